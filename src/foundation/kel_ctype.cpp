@@ -1,0 +1,135 @@
+// kel_ctype.cpp - character classes and byte-string utilities.
+//
+// The class tests and case mapping read the library's constant table
+// (kel_ctype_table.h), never the process locale.  The comparisons read bytes
+// as unsigned values 0 to 255.  kel_unsignstricmp and kel_unsignstrnicmp are
+// the exception: they compare the runtime's lower-case forms, which follow
+// the process locale.
+
+#include "kel_ctype.h"
+#include "kel_ctype_table.h"
+#include "kel_internal.h"
+#include "tbxintl.h"
+
+#include <cctype>
+#include <cstring>
+#include <ctime>
+
+KEL_SOURCE_PATH("generic\\src\\kel_ctype")
+
+namespace {
+
+int32_t flags_of(unsigned char c, uint8_t mask) { return kel::ctype_row(c).flags & mask; }
+
+int32_t runtime_lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+
+}  // namespace
+
+extern "C" {
+
+KEL_API int32_t kel_isalpha(unsigned char c) { return flags_of(c, KEL_CT_UPPER | KEL_CT_LOWER); }
+KEL_API int32_t kel_isupper(unsigned char c) { return flags_of(c, KEL_CT_UPPER); }
+KEL_API int32_t kel_islower(unsigned char c) { return flags_of(c, KEL_CT_LOWER); }
+KEL_API int32_t kel_isdigit(unsigned char c) { return flags_of(c, KEL_CT_DIGIT); }
+KEL_API int32_t kel_isspace(unsigned char c) { return flags_of(c, KEL_CT_SPACE); }
+KEL_API int32_t kel_isxdigit(unsigned char c) { return flags_of(c, KEL_CT_XDIGIT); }
+KEL_API int32_t kel_isgraph(unsigned char c) { return flags_of(c, KEL_CT_GRAPH); }
+KEL_API int32_t kel_toupper(unsigned char c) { return kel::ctype_row(c).upper; }
+KEL_API int32_t kel_tolower(unsigned char c) { return kel::ctype_row(c).lower; }
+
+KEL_API int32_t kel_unsignstrcmp(const char *a, const char *b) {
+    const auto *x = reinterpret_cast<const unsigned char *>(a);
+    const auto *y = reinterpret_cast<const unsigned char *>(b);
+    while (*x == *y && *x != 0) ++x, ++y;
+    return int32_t(*x) - int32_t(*y);
+}
+
+KEL_API int32_t kel_unsignstrncmp(const char *a, const char *b, int32_t n) {
+    const auto *x = reinterpret_cast<const unsigned char *>(a);
+    const auto *y = reinterpret_cast<const unsigned char *>(b);
+    for (int32_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return int32_t(x[i]) - int32_t(y[i]);
+    return 0;
+}
+
+KEL_API int32_t kel_unsignstricmp(const char *a, const char *b) {
+    for (;; ++a, ++b) {
+        const int32_t d = runtime_lower(*a) - runtime_lower(*b);
+        if (d != 0 || *a == '\0') return d;
+    }
+}
+
+KEL_API int32_t kel_unsignstrnicmp(const char *a, const char *b, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t d = runtime_lower(a[i]) - runtime_lower(b[i]);
+        if (d != 0) return d;
+    }
+    return 0;
+}
+
+KEL_API int32_t kel_memhilo(const void *a, int32_t len_a, const void *b, int32_t len_b) {
+    KEL_REQUIRE_PTR(a);
+    KEL_REQUIRE_PTR(b);
+    const int32_t common = len_a < len_b ? len_a : len_b;
+    KEL_REQUIRE(common >= 0);
+    if (common > 0) {
+        const int d = std::memcmp(a, b, static_cast<size_t>(common));  // memcmp reads bytes unsigned
+        if (d != 0) return d < 0 ? -1 : 1;
+    }
+    if (len_a == len_b) return 0;
+    return len_a < len_b ? -1 : 1;
+}
+
+KEL_API void *kel_secure_memset(void *p, int32_t c, uint64_t count) {
+    // Volatile stores cannot be dropped as dead, whatever follows.
+    volatile unsigned char *q = static_cast<volatile unsigned char *>(p);
+    const auto byte = static_cast<unsigned char>(c);
+    for (uint64_t i = 0; i < count; ++i) q[i] = byte;
+    return p;
+}
+
+KEL_API int32_t kel_setstring(char **str, int32_t *str_len, const char *text, int32_t len) {
+    if (str == nullptr || str_len == nullptr || text == nullptr) return 0;
+    if (len == KEL_NULLTERM) {
+        const size_t measured = std::strlen(text);
+        if (measured > static_cast<size_t>(INT32_MAX - 1)) return 0;
+        len = static_cast<int32_t>(measured);
+    }
+    if (len <= 0) return 0;
+    char *block = static_cast<char *>(keln_realloc(*str, static_cast<size_t>(len) + 1));
+    if (block == nullptr) {
+        // keln_realloc left the old block alone: release it rather than leak it.
+        keln_free(*str);
+        *str = nullptr;
+        *str_len = 0;
+        return -1;
+    }
+    std::memcpy(block, text, static_cast<size_t>(len));
+    block[len] = '\0';
+    *str = block;
+    *str_len = len;
+    return 1;
+}
+
+// The wrappers accept a count of 0 with any pointers, null included, as
+// callers expect of memset and friends (the C library itself does not
+// promise that).
+KEL_API void *kel_memsetfn_nt(void *p, int32_t c, uint64_t count) {
+    return count == 0 ? p : std::memset(p, c, count);
+}
+
+KEL_API void *kel_memmovefn_nt(void *dst, const void *src, uint64_t count) {
+    return count == 0 ? dst : std::memmove(dst, src, count);
+}
+
+KEL_API int32_t kel_memcmpfn_nt(const void *a, const void *b, uint64_t count) {
+    return count == 0 ? 0 : std::memcmp(a, b, count);
+}
+
+KEL_API int64_t kel_timefn_nt(int64_t *t) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (t != nullptr) *t = now;
+    return now;
+}
+
+}  // extern "C"

@@ -1,0 +1,223 @@
+// The built-in character table, the unsigned comparisons, the ordering of
+// byte strings, the secure fill and the heap string setter.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "kel_ctype.h"
+#include "kel_ctype_table.h"
+#include "tbxintl.h"
+
+namespace {
+
+// The table described independently of how it is built: the C locale's
+// classes for 7-bit bytes with the library's three differences, and the
+// high half by its rows.
+struct Expected {
+    int flags;
+    int upper;
+    int lower;
+};
+
+Expected expected_row(int b) {
+    Expected e{0, b, b};
+    if (b < 0x80) {
+        if (std::isupper(b)) e.flags |= KEL_CT_UPPER, e.lower = b + 0x20;
+        if (std::islower(b)) e.flags |= KEL_CT_LOWER, e.upper = b - 0x20;
+        if (std::isdigit(b)) e.flags |= KEL_CT_DIGIT;
+        if (std::isspace(b) || b == 0x0E || b == 0x0F) e.flags |= KEL_CT_SPACE;
+        if (std::isxdigit(b)) e.flags |= KEL_CT_XDIGIT;
+        if (std::ispunct(b)) e.flags |= KEL_CT_PUNCT;
+        if (std::isgraph(b) || b == 0x20) e.flags |= KEL_CT_GRAPH;
+        return e;
+    }
+    if (b == 0x8E || b == 0x8F) e.flags = KEL_CT_UPPER;
+    if (b >= 0xA0 && b <= 0xDF) e.flags = KEL_CT_UPPER | KEL_CT_GRAPH;
+    if (b >= 0xE0) e.flags = b == 0xF7 ? KEL_CT_UPPER | KEL_CT_GRAPH : KEL_CT_LOWER | KEL_CT_GRAPH;
+    if (b >= 0xC0 && b <= 0xDE && b != 0xD7) e.lower = b + 0x20;
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7) e.upper = b - 0x20;
+    return e;
+}
+
+TEST(CtypeTable, EveryRowMatchesTheDescription) {
+    static_assert(kel::kCtypeTable.size() == 256);
+    static_assert(sizeof(kel_ctype_entry) == 4);
+    for (int b = 0; b < 256; ++b) {
+        const Expected e = expected_row(b);
+        const kel_ctype_entry &row = kel::kCtypeTable[b];
+        EXPECT_EQ(row.flags, e.flags) << std::hex << b;
+        EXPECT_EQ(row.upper, e.upper) << std::hex << b;
+        EXPECT_EQ(row.lower, e.lower) << std::hex << b;
+        EXPECT_EQ(row.reserved, 0) << std::hex << b;
+        const auto c = static_cast<unsigned char>(b);
+        EXPECT_EQ(kel_isupper(c), e.flags & KEL_CT_UPPER);
+        EXPECT_EQ(kel_islower(c), e.flags & KEL_CT_LOWER);
+        EXPECT_EQ(kel_isalpha(c), e.flags & (KEL_CT_UPPER | KEL_CT_LOWER));
+        EXPECT_EQ(kel_isdigit(c), e.flags & KEL_CT_DIGIT);
+        EXPECT_EQ(kel_isspace(c), e.flags & KEL_CT_SPACE);
+        EXPECT_EQ(kel_isxdigit(c), e.flags & KEL_CT_XDIGIT);
+        EXPECT_EQ(kel_isgraph(c), e.flags & KEL_CT_GRAPH);
+        EXPECT_EQ(kel_toupper(c), e.upper);
+        EXPECT_EQ(kel_tolower(c), e.lower);
+    }
+}
+
+TEST(CtypeTable, NotableRows) {
+    EXPECT_NE(kel_isspace(0x0E), 0);
+    EXPECT_NE(kel_isspace(0x0F), 0);
+    EXPECT_NE(kel_isspace(0x20), 0);
+    EXPECT_EQ(kel_isspace(0x10), 0);
+    EXPECT_NE(kel_isgraph(0x20), 0);
+    EXPECT_EQ(kel_isgraph(0x7F), 0);
+    EXPECT_EQ(kel_isxdigit('a'), 16);
+    EXPECT_EQ(kel_isalpha('A'), 1);
+    EXPECT_EQ(kel_isalpha('a'), 2);
+    EXPECT_EQ(kel_tolower(0xC9), 0xE9);
+    EXPECT_EQ(kel_tolower(0xD7), 0xD7);
+    EXPECT_EQ(kel_tolower(0xDF), 0xDF);
+    EXPECT_EQ(kel_toupper(0xE9), 0xC9);
+    EXPECT_EQ(kel_toupper(0xF7), 0xF7);
+    EXPECT_EQ(kel_toupper(0xFF), 0xFF);
+    EXPECT_NE(kel_isupper(0x8E), 0);
+    EXPECT_EQ(kel_isgraph(0x8E), 0);
+}
+
+TEST(UnsignedCompare, BytesCompareAsUnsigned) {
+    EXPECT_EQ(kel_unsignstrcmp("\xE9", "A"), 0xE9 - 0x41);
+    EXPECT_EQ(kel_unsignstrcmp("abc", "abc"), 0);
+    EXPECT_LT(kel_unsignstrcmp("ab", "abc"), 0);
+    EXPECT_EQ(kel_unsignstrcmp("abc", "ab"), 'c');
+    EXPECT_EQ(kel_unsignstrcmp("", ""), 0);
+
+    const char x[] = {'a', 'b', '\0', 'x'};
+    const char y[] = {'a', 'b', '\0', 'y'};
+    EXPECT_EQ(kel_unsignstrncmp(x, y, 4), 'x' - 'y');
+    EXPECT_EQ(kel_unsignstrncmp(x, y, 3), 0);
+    EXPECT_EQ(kel_unsignstrncmp(x, y, 0), 0);
+    EXPECT_EQ(kel_unsignstrncmp(x, y, -5), 0);
+    EXPECT_EQ(kel_unsignstrncmp("\xFF", "\x01", 1), 254);
+}
+
+TEST(UnsignedCompare, CaseFoldingComparisons) {
+    EXPECT_EQ(kel_unsignstricmp("Hello", "hELLO"), 0);
+    EXPECT_EQ(kel_unsignstricmp("abc", "ABD"), 'c' - 'd');
+    EXPECT_EQ(kel_unsignstricmp("ab", "ABC"), -'c');
+    EXPECT_EQ(kel_unsignstricmp("\xE9", "a"), 0xE9 - 'a');
+
+    const char x[] = {'A', '\0', 'Q'};
+    const char y[] = {'a', '\0', 'q'};
+    EXPECT_EQ(kel_unsignstrnicmp(x, y, 3), 0);
+    const char z[] = {'a', '\0', 'r'};
+    EXPECT_EQ(kel_unsignstrnicmp(x, z, 3), 'q' - 'r');
+    EXPECT_EQ(kel_unsignstrnicmp(x, z, 2), 0);
+    EXPECT_EQ(kel_unsignstrnicmp(x, z, 0), 0);
+}
+
+struct HiLoCase {
+    const char *a;
+    int32_t len_a;
+    const char *b;
+    int32_t len_b;
+    int32_t expected;
+};
+
+const HiLoCase kHiLoCases[] = {
+    {"ab", 2, "abc", 3, -1},
+    {"abc", 3, "ab", 2, 1},
+    {"", 0, "", 0, 0},
+    {"abc", 3, "abc", 3, 0},
+    {"\x80", 1, "\x7F", 1, 1},        // unsigned bytes
+    {"a\0b", 3, "a\0c", 3, -1},       // zero bytes are ordinary
+    {"zzz", 3, "b", 1, 1},            // first difference wins over length
+};
+
+TEST(MemHiLo, OrdersByBytesThenLength) {
+    for (const HiLoCase &c : kHiLoCases)
+        EXPECT_EQ(kel_memhilo(c.a, c.len_a, c.b, c.len_b), c.expected) << c.a << " vs " << c.b;
+}
+
+TEST(MemHiLoDeath, RefusesNullAndNegativeLength) {
+    EXPECT_EXIT(kel_memhilo(nullptr, 1, "a", 1), ::testing::KilledBySignal(SIGABRT), "Invalid NULL pointer");
+    EXPECT_EXIT(kel_memhilo("a", 1, nullptr, 1), ::testing::KilledBySignal(SIGABRT), "Invalid NULL pointer");
+    EXPECT_EXIT(kel_memhilo("a", -1, "b", 1), ::testing::KilledBySignal(SIGABRT), "assertion failed");
+}
+
+TEST(SecureMemset, FillsEveryByte) {
+    unsigned char buf[16];
+    std::memset(buf, 0xAA, sizeof buf);
+    EXPECT_EQ(kel_secure_memset(buf + 2, 0x1FF, 12), buf + 2);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(buf[i], (i >= 2 && i < 14) ? 0xFF : 0xAA) << i;
+    EXPECT_EQ(kel_secure_memset(nullptr, 0, 0), nullptr);
+}
+
+TEST(SetString, ReplacesTheHeapString) {
+    char *s = nullptr;
+    int32_t len = -1;
+    EXPECT_EQ(kel_setstring(&s, &len, "hello", KEL_NULLTERM), 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s, "hello");
+    EXPECT_EQ(len, 5);
+
+    EXPECT_EQ(kel_setstring(&s, &len, "a longer text\0tail", 18), 1);  // the length rules, not the NUL
+    EXPECT_EQ(len, 18);
+    EXPECT_EQ(std::string(s, 19), std::string("a longer text\0tail\0", 19));
+
+    EXPECT_EQ(kel_setstring(&s, &len, "xy", 1), 1);
+    EXPECT_STREQ(s, "x");
+    EXPECT_EQ(len, 1);
+    keln_free(s);
+}
+
+TEST(SetString, RefusalsChangeNothing) {
+    char *s = nullptr;
+    int32_t len = 0;
+    ASSERT_EQ(kel_setstring(&s, &len, "keep", KEL_NULLTERM), 1);
+    char *const before = s;
+    EXPECT_EQ(kel_setstring(&s, &len, "", KEL_NULLTERM), 0);
+    EXPECT_EQ(kel_setstring(&s, &len, "abc", 0), 0);
+    EXPECT_EQ(kel_setstring(&s, &len, "abc", -2), 0);
+    EXPECT_EQ(kel_setstring(&s, &len, nullptr, 3), 0);
+    EXPECT_EQ(kel_setstring(nullptr, &len, "abc", 3), 0);
+    EXPECT_EQ(kel_setstring(&s, nullptr, "abc", 3), 0);
+    EXPECT_EQ(s, before);
+    EXPECT_STREQ(s, "keep");
+    EXPECT_EQ(len, 4);
+    keln_free(s);
+}
+
+TEST(SetString, OutOfMemoryFreesTheOldString) {
+    char *s = nullptr;
+    int32_t len = 0;
+    ASSERT_EQ(kel_setstring(&s, &len, "old", KEL_NULLTERM), 1);
+    intl_fault_fail_nth(1);
+    EXPECT_EQ(kel_setstring(&s, &len, "a much longer replacement text", KEL_NULLTERM), -1);
+    EXPECT_EQ(s, nullptr);  // the old block went back: LeakSanitizer would see it otherwise
+    EXPECT_EQ(len, 0);
+}
+
+TEST(MemWrappers, CallTheRuntime) {
+    char buf[8] = "abcdefg";
+    EXPECT_EQ(kel_memsetfn_nt(buf, 'x', 2), buf);
+    EXPECT_STREQ(buf, "xxcdefg");
+    EXPECT_EQ(kel_memmovefn_nt(buf + 1, buf, 4), buf + 1);
+    EXPECT_STREQ(buf, "xxxcdfg");
+    EXPECT_LT(kel_memcmpfn_nt("ab", "ac", 2), 0);
+    EXPECT_EQ(kel_memcmpfn_nt(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(kel_memmovefn_nt(nullptr, nullptr, 0), nullptr);
+}
+
+TEST(TimeWrapper, GivesAndStoresTheCalendarTime) {
+    int64_t stored = 0;
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    const int64_t now = kel_timefn_nt(&stored);
+    EXPECT_EQ(stored, now);
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, before + 5);
+    EXPECT_GE(kel_timefn_nt(nullptr), now);
+}
+
+}  // namespace

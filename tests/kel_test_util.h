@@ -1,0 +1,106 @@
+// kel_test_util.h - small fixtures shared by the test suites: a scratch
+// folder, whole-file reads, capture of a file descriptor and of the debug
+// stream.
+#ifndef KEL_TEST_UTIL_H
+#define KEL_TEST_UTIL_H
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "kel_debug.h"
+
+namespace kel_test {
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the object goes.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kel_test_XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::filesystem::path &path() const { return path_; }
+    std::string file(const std::string &name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Sends a file descriptor (1 or 2) to a scratch file until text() is asked
+// for or the object goes; the C streams are flushed on both sides.
+class FdCapture {
+public:
+    explicit FdCapture(int fd) : fd_(fd), file_(dir_.file("capture")) {
+        std::fflush(nullptr);
+        saved_ = dup(fd_);
+        const int sink = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(sink, fd_);
+        close(sink);
+    }
+    ~FdCapture() { restore(); }
+    FdCapture(const FdCapture &) = delete;
+    FdCapture &operator=(const FdCapture &) = delete;
+
+    std::string text() {
+        restore();
+        return read_file(file_);
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(nullptr);
+        dup2(saved_, fd_);
+        close(saved_);
+        saved_ = -1;
+    }
+    int fd_;
+    TempDir dir_;
+    std::string file_;
+    int saved_ = -1;
+};
+
+// Points the library's debug stream at a scratch file while it lives.
+class DebugCapture {
+public:
+    DebugCapture() : file_(dir_.file("debug.out")) { keln_debug_setfile(nullptr, file_.c_str(), 1); }
+    ~DebugCapture() { keln_debug_setfile(nullptr, nullptr, 0); }
+    DebugCapture(const DebugCapture &) = delete;
+    DebugCapture &operator=(const DebugCapture &) = delete;
+
+    // Everything printed so far (the library flushes after each print).
+    std::string text() const { return read_file(file_); }
+
+private:
+    TempDir dir_;
+    std::string file_;
+};
+
+}  // namespace kel_test
+
+#endif  // KEL_TEST_UTIL_H
