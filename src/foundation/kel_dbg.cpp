@@ -11,7 +11,7 @@
 //     on after its failed check.
 //
 // The debug stream is the file opened by keln_debug_setfile, or standard
-// output when none is open.  It and the abort mode are process-wide and
+// output when none is open.  Text for it is formatted in the C locale.  It and the abort mode are process-wide and
 // unlocked (relaxed atomics, so concurrent readers are race-free); set them
 // while the process is single-threaded.
 
@@ -69,6 +69,39 @@ void write_all(int fd, const char *data, size_t len) {
     }
 }
 
+// Formats in the C locale (through intl_vsnprintf, so numbers never take
+// the process locale's decimal comma) and writes the text to `out`.  Short
+// texts are built on the stack; longer ones in one heap block, and a text
+// that cannot be allocated is written cut to the stack buffer.
+void write_formatted(FILE *out, const char *fmt, va_list ap) {
+    char local[512];
+    va_list again;
+    va_copy(again, ap);
+    const int32_t need = intl_vsnprintf(local, sizeof local, fmt, ap);
+    if (need < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<size_t>(need) < sizeof local) {
+        std::fwrite(local, 1, static_cast<size_t>(need), out);
+    } else if (char *big = static_cast<char *>(keln_malloc(static_cast<size_t>(need) + 1))) {
+        intl_vsnprintf(big, static_cast<size_t>(need) + 1, fmt, again);
+        std::fwrite(big, 1, static_cast<size_t>(need), out);
+        keln_free(big);
+    } else {
+        std::fwrite(local, 1, sizeof local - 1, out);
+    }
+    va_end(again);
+}
+
+// One conversion with its single argument, through write_formatted.
+void emit(FILE *out, const char *spec, ...) {
+    va_list ap;
+    va_start(ap, spec);
+    write_formatted(out, spec, ap);
+    va_end(ap);
+}
+
 // --- the formatter of keln_debug_vprint --------------------------------------
 //
 // A conversion specification is '%', then every character up to and
@@ -116,22 +149,22 @@ void format_one(FILE *out, const char *spec, size_t len, char conv, size_t conv_
         case 'x':
         case 'X': {
             const int value = va_arg(ap, int);
-            if (pass) std::fprintf(out, buf, value);
+            if (pass) emit(out, buf, value);
             break;
         }
         case 'c': {
             const int value = static_cast<signed char>(va_arg(ap, int) & 0xFF);
-            if (pass) std::fprintf(out, buf, value);
+            if (pass) emit(out, buf, value);
             break;
         }
         case 's': {
             const char *value = va_arg(ap, const char *);
-            if (pass) std::fprintf(out, buf, value ? value : "(null)");
+            if (pass) emit(out, buf, value ? value : "(null)");
             break;
         }
         case 'l': {
             const long value = va_arg(ap, long);
-            if (pass) std::fprintf(out, buf, value);
+            if (pass) emit(out, buf, value);
             break;
         }
         default:
@@ -178,7 +211,7 @@ KEL_API int32_t keln_debug_print(const char *fmt, ...) {
     FILE *out = debug_stream();
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(out, fmt, ap);
+    write_formatted(out, fmt, ap);
     va_end(ap);
     std::fflush(out);
     return 1;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -86,6 +87,22 @@ TEST(DebugStream, PrintGoesToTheDebugFileFlushed) {
     EXPECT_EQ(keln_debug_print("%d-%s|%5.1f", 12, "ab", 2.25), 1);
     EXPECT_EQ(kel_test::read_file(file), "12-ab|  2.2");  // "w" empties it; flushed at once
     EXPECT_EQ(keln_debug_setfile(nullptr, nullptr, 1), 1);
+}
+
+TEST(DebugStream, LongTextsPrintWhole) {
+    kel_test::DebugCapture out;
+    const std::string long_text(3000, 'x');
+    keln_debug_print("<%s>", long_text.c_str());
+    EXPECT_EQ(out.text(), "<" + long_text + ">");
+}
+
+TEST(DebugStream, NumbersIgnoreTheProcessLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    kel_test::DebugCapture out;
+    keln_debug_print("%.2f", 2.5);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(out.text(), "2.50");
 }
 
 TEST(DebugStream, NewFileClosesTheEarlierOne) {
