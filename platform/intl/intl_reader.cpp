@@ -43,6 +43,9 @@
 #include <cstdio>
 #include <cstring>
 
+// Callers put the state on their stacks: its size is part of the interface.
+static_assert(sizeof(void *) != 8 || sizeof(intl_reader) == 72, "intl_reader changed size");
+
 namespace {
 
 constexpr uint32_t kOpenMagic = 0x52444c4eu;  // marks an open state

@@ -316,7 +316,7 @@ protected:
         put("charsets/roman8/charset.loc", "[charset]\nname = roman8\n");
         put("locales/locales.dat", "[NT]\nlocale = default, us_english, utf8\n");
         put("locales/message/french/kelnlib.loc", "[keldefaults]\n1 = 00000, \"d\"\"accord\"\n");
-        put("ini/objectid.dat", "[charset]\n1.3.6.1.4.1.897.4.9.1.1 = utf8\n");
+        put("ini/objectid.dat", "[charset]\n1.3.6.1.4.1.99999.1.1 = utf8\n");
     }
     void put(const std::string &rel, const std::string &text) {
         const std::filesystem::path p = home_.path() / rel;
@@ -354,7 +354,7 @@ TEST_F(Openers, EachOpensItsFileAndNamesIt) {
     EXPECT_EQ(first_entry(&reader_), "keldefaults|1|00000|d\"accord");
 
     ASSERT_EQ(kel__open_cfgfile(&ctx_, "objectid.dat", &reader_, 0), 1);
-    EXPECT_EQ(first_entry(&reader_), "charset|1.3.6.1.4.1.897.4.9.1.1|utf8");
+    EXPECT_EQ(first_entry(&reader_), "charset|1.3.6.1.4.1.99999.1.1|utf8");
     EXPECT_EQ(ctx_.last_reader_error, 0);
 }
 
