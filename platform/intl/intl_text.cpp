@@ -58,6 +58,7 @@ constexpr ErrorText kErrorTexts[] = {
     {INTL_E_READ, "the file cannot be read"},
     {INTL_E_SYNTAX, "the file is malformed"},
     {INTL_E_STATE, "the reader was called out of order"},
+    {INTL_E_TOOBIG, "the file is too large"},
 };
 
 }  // namespace

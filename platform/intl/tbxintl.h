@@ -1,11 +1,13 @@
 /*
- * tbxintl.h - the internationalisation library: memory and text services.
+ * tbxintl.h - the internationalisation library: memory and text services,
+ * and the reader of the installation's sectioned localisation files.
  *
  * This is the library that the support library takes its memory from and
  * that reads the installation's environment.  Everything it formats or parses
  * is done in the C locale, whatever locale the process has selected.
  *
- * All functions are safe to call from several threads at once.
+ * All functions are safe to call from several threads at once; a reader
+ * state is used by one thread at a time.
  */
 #ifndef TBXINTL_H
 #define TBXINTL_H
@@ -34,6 +36,7 @@ extern "C" {
 #define INTL_E_READ     -6 /* a file cannot be read */
 #define INTL_E_SYNTAX   -7 /* a file is malformed */
 #define INTL_E_STATE    -8 /* a reader call out of order */
+#define INTL_E_TOOBIG   -9 /* a file is larger than the reader takes */
 
 /* Memory.  keln_malloc and keln_calloc give a block or null; keln_realloc
  * with a null block makes a new one, and on failure leaves the old block
@@ -79,6 +82,80 @@ INTL_API int32_t intl_home(char *buf, int32_t size);
  * when the value does not fit with its terminator (buf untouched: a value is
  * never cut silently), INTL_E_ARG for a null argument or a size below 1. */
 INTL_API int32_t intlgetenv(char *buf, int32_t size, const char *name);
+
+/* The sectioned file reader.
+ *
+ * A localisation file is a sequence of named sections, a section a sequence
+ * of entries, and an entry a key with an ordered list of values; the text
+ * syntax is described in docs/localisation-files.md.  The reader walks a
+ * file forwards only: intl_nextsection moves to the next section (skipping
+ * what is left of the current one), intl_nextentry to the next entry of the
+ * current section, intl_nextvalue to the next value of the current entry.
+ *
+ * The state is an ordinary record owned by the caller (on its stack, for
+ * example); its fields are private to the reader.  intl_open fills it and
+ * allocates the copy of the file and a value buffer; intl_close frees them.
+ * After intl_open has returned INTL_OK the caller must call intl_close once,
+ * whatever the reading gave; after a failed open the state holds nothing and
+ * must not be closed (intl_close then answers INTL_E_STATE harmlessly if it
+ * is).
+ *
+ * Texts handed out stay valid as follows: a section name until the next
+ * intl_nextsection, an entry key until the next intl_nextentry or
+ * intl_nextsection, a value until the next call of any of the three; all of
+ * them until intl_close.  Every value is NUL-terminated and followed by at
+ * least four more zero bytes, so that its first four bytes can always be
+ * read, also for a raw value of fewer bytes.
+ *
+ * A failure of the file (malformed text) or of memory is sticky: every
+ * later call answers null with the same status.  A call out of order
+ * (INTL_E_STATE) leaves the state as it was. */
+#define INTL_READER_MAX_FILE_BYTES ((size_t)16 * 1024 * 1024) /* larger files: INTL_E_TOOBIG */
+
+typedef struct intl_reader {
+    uint32_t magic_;       /* private: marks an open state */
+    int32_t error_;        /* private: the first file or memory failure, else 0 */
+    char *text_;           /* private: the whole file, NUL-terminated */
+    size_t text_len_;      /* private: its length in bytes */
+    size_t pos_;           /* private: start of the next unread line */
+    size_t vpos_;          /* private: next value of the current entry */
+    size_t vend_;          /* private: end of the current entry's line */
+    char *value_;          /* private: the value last handed out */
+    size_t value_room_;    /* private: bytes allocated at value_ */
+    int32_t in_section_;   /* private: 1 once a section has been entered */
+    int32_t entry_;        /* private: 0 no entry, 1 values left, 2 values done */
+} intl_reader;
+
+/* Opens the file at `path` and reads it whole into memory.  Returns INTL_OK
+ * with the state open; INTL_E_ARG for a null argument, INTL_E_OPEN when the
+ * file cannot be opened, INTL_E_READ when it cannot be read (a directory,
+ * for example), INTL_E_TOOBIG beyond INTL_READER_MAX_FILE_BYTES,
+ * INTL_E_MEMORY.  On failure the state holds nothing (a non-null state is
+ * overwritten in every case; its old contents are not looked at). */
+INTL_API int32_t intl_open(const char *path, intl_reader *reader);
+
+/* The name of the next section, or null.  *status is 0 with a name and with
+ * null at the end of the file; negative (INTL_E_SYNTAX, INTL_E_MEMORY, or
+ * INTL_E_ARG / INTL_E_STATE for a null or closed state) with null on
+ * failure.  Lines passed over, also in skipped sections, are checked. */
+INTL_API const char *intl_nextsection(intl_reader *reader, int32_t *status);
+
+/* The key of the next entry of the current section, or null at the end of
+ * the section (*status 0).  Values of the current entry not yet read are
+ * passed over.  INTL_E_STATE before the first section; INTL_E_SYNTAX and the
+ * other failures as for intl_nextsection. */
+INTL_API const char *intl_nextentry(intl_reader *reader, int32_t *status);
+
+/* The next value of the current entry, or null when it has no more
+ * (*status 0).  With a value, *status is 1 when another value follows on the
+ * same entry and 0 when this was its last.  INTL_E_STATE when there is no
+ * current entry (before the first entry of a section, or after
+ * intl_nextentry has answered null); INTL_E_SYNTAX for a malformed value. */
+INTL_API const char *intl_nextvalue(intl_reader *reader, int32_t *status);
+
+/* Frees what the open state holds and marks it closed.  INTL_OK; INTL_E_ARG
+ * for null, INTL_E_STATE for a state that is not open. */
+INTL_API int32_t intl_close(intl_reader *reader);
 
 /* The constant text of one of the codes above; unknown codes give
  * "unknown error". */

@@ -160,7 +160,7 @@ TEST_F(IntlEnv, GetenvNeverCutsAValue) {
 
 TEST(IntlErrors, EveryCodeHasItsOwnText) {
     const int32_t codes[] = {INTL_OK, INTL_E_MEMORY, INTL_E_NOHOME, INTL_E_NOROOM, INTL_E_ARG,
-                             INTL_E_OPEN, INTL_E_READ, INTL_E_SYNTAX, INTL_E_STATE};
+                             INTL_E_OPEN, INTL_E_READ, INTL_E_SYNTAX, INTL_E_STATE, INTL_E_TOOBIG};
     for (int32_t a : codes) {
         EXPECT_STRNE(intl_errstr(a), "unknown error") << a;
         for (int32_t b : codes) {
