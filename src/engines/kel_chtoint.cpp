@@ -136,6 +136,18 @@ T overflow_value(T partial) {
 template <class T, bool Negative, class Units>
 int32_t read_digits(Units units, uint8_t unit, T *dst) {
     T v = 0;
+    // The first digits10 digits cannot overflow (9 for 32 bits, 18 or 19 for
+    // 64), so they are taken without the limit tests; the tests would not
+    // fire on them either, and what a read leaves is the same.
+    for (int i = 0; i < std::numeric_limits<T>::digits10; ++i) {
+        const unsigned d = unsigned(unit) - '0';
+        if (d > 9) goto trailing;
+        v = Negative ? T(v * 10 - T(d)) : T(v * 10 + T(d));
+        if (!units.next(unit)) {
+            *dst = v;
+            return KEL_NUMTEXT_READ;
+        }
+    }
     for (;;) {
         const unsigned d = unsigned(unit) - '0';
         if (d > 9) break;
@@ -148,6 +160,7 @@ int32_t read_digits(Units units, uint8_t unit, T *dst) {
             return KEL_NUMTEXT_READ;
         }
     }
+trailing:
     for (;;) {
         if (unit != ' ') {
             *dst = v;
@@ -163,23 +176,28 @@ int32_t read_digits(Units units, uint8_t unit, T *dst) {
 // The leading phase: blanks, and one sign ('-' only when T is signed).
 template <class T, class Units>
 int32_t read_units(Units units, T *dst) {
-    bool minus = false, plus = false;
     uint8_t unit = 0;
+    if (!units.next(unit)) {
+        *dst = 0;
+        return KEL_NUMTEXT_READ;
+    }
+    // Most texts start with a digit: straight to the digits phase.
+    if (unsigned(unit) - '0' <= 9u) return read_digits<T, false>(units, unit, dst);
+    bool minus = false, plus = false;
     for (;;) {
-        if (!units.next(unit)) {
-            *dst = 0;
-            return KEL_NUMTEXT_READ;
-        }
-        if (unit == ' ') continue;
         if (unit == '-' || unit == '+') {
             if (minus || plus || (unit == '-' && !std::is_signed_v<T>)) {
                 *dst = 0;
                 return KEL_NUMTEXT_SYNTAX;
             }
             (unit == '-' ? minus : plus) = true;
-            continue;
+        } else if (unit != ' ') {
+            break;
         }
-        break;
+        if (!units.next(unit)) {
+            *dst = 0;
+            return KEL_NUMTEXT_READ;
+        }
     }
     if constexpr (std::is_signed_v<T>) {
         if (minus) return read_digits<T, true>(units, unit, dst);
