@@ -17,14 +17,12 @@
 // Units are ' ' (blank), '-', '+', '0' to '9' and anything else.
 
 #include "intl/kel_mbrules.h"
-#include "kel_internal.h"
 #include "kel_numtext.h"
 
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
-KEL_SOURCE_PATH("generic\\src\\kel_chtoint")
 
 namespace {
 

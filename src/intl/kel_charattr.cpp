@@ -19,13 +19,11 @@
 
 #include "intl/kel_mbrules.h"
 #include "kel_charattr.h"
-#include "kel_internal.h"
 #include "tbxintl.h"
 
 #include <array>
 #include <cstring>
 
-KEL_SOURCE_PATH("generic\\src\\kel_charattr")
 
 namespace kel {
 
