@@ -52,8 +52,8 @@ const Texts &texts64() {
 template <class Read>
 void run(benchmark::State &state, const Texts &t, Read read) {
     for (auto _ : state) {
-        int64_t sum = 0;
-        for (size_t i = 0; i < t.start.size(); ++i) sum += read(t.buf.data() + t.start[i], t.len[i]);
+        uint64_t sum = 0;  // wraps, unsigned
+        for (size_t i = 0; i < t.start.size(); ++i) sum += uint64_t(read(t.buf.data() + t.start[i], t.len[i]));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(t.start.size()));
