@@ -12,7 +12,7 @@
 // Defines the label of the current source file.
 #define KEL_SOURCE_PATH(label) \
     namespace {                \
-    constexpr const char kSourcePath[] = label; \
+    [[maybe_unused]] constexpr const char kSourcePath[] = label; \
     }
 
 // Passes a return code through the trace point with this file and line.
