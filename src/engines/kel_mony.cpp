@@ -274,24 +274,20 @@ KEL_API int32_t kel__flt8tomny(const double *src, int32_t src_len, kel_mny *dst,
         put_count(dst, x < 0 ? -kMax : kMax);
         return 8;
     }
-    // y < 922337203685477.6, so y / kHighUnit < 2^31: the high word fits.
-    auto high = static_cast<int64_t>(y / kHighUnit);
-    double low = (y - double(high) * kHighUnit) * 10000.0;
-    // Just below a multiple of 2^32 ten-thousandths the quotient can round up
-    // and leave a negative low part: borrow from the high word.  The other
-    // way round, a low part of 2^32 or more carries into it.
-    if (low < 0.0) {
-        --high;
-        low = (y - double(high) * kHighUnit) * 10000.0;
-    } else if (low >= 4294967296.0) {
-        ++high;
-        low = (y - double(high) * kHighUnit) * 10000.0;
-    }
-    if (low < 0.0) low = 0.0;
-    if (low >= 4294967296.0) low = 4294967295.0;
-    const auto low_word = static_cast<uint32_t>(low);  // [0, 2^32)
-    int64_t c = high * 4294967296 + low_word;           // [0, 2^63)
-    put_count(dst, x < 0 ? -c : c);
+    // The count is y x 10000 truncated, taken exactly from the double's
+    // mantissa and exponent.  (Splitting y into a high word by division and
+    // a low word by subtraction in double arithmetic can leave a negative
+    // low part just below a multiple of 2^32 ten-thousandths, and loses the
+    // last digits of large values.)
+    int exp2 = 0;
+    const double frac = std::frexp(y, &exp2);                      // y = frac x 2^exp2, frac in [0.5, 1)
+    const auto mant = static_cast<uint64_t>(std::ldexp(frac, 53));  // exact: 53 bits
+    const u128 scaled = u128(mant) * kUnit;                         // < 2^67
+    const int shift = exp2 - 53;                                    // y < 2^50: shift < 0
+    u128 c = shift >= 0 ? scaled << shift : (-shift >= 128 ? u128(0) : scaled >> -shift);
+    if (c > u128(kMax)) c = u128(kMax);  // cannot happen below the limit
+    const auto count = static_cast<int64_t>(c);
+    put_count(dst, x < 0 ? -count : count);
     return 8;
 }
 
