@@ -226,17 +226,18 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
             continue;
         }
         phase = 2;
-        if (c == '.') {
-            if (in_frac) return KEL_NUM_BADLEN;
-            in_frac = true;
-            continue;
-        }
-        if (kel_isspace(c)) {
+        if (!is_digit(c)) {
+            if (c == '.') {
+                if (in_frac) return KEL_NUM_BADLEN;
+                in_frac = true;
+                continue;
+            }
+            if (!kel_isspace(c)) return KEL_NUM_BADLEN;
+            // White space ends the number; only white space may follow.
             for (int32_t j = i + 1; j < len; ++j)
                 if (!kel_isspace(static_cast<unsigned char>(text[j]))) return KEL_NUM_BADLEN;
             break;
         }
-        if (!is_digit(c)) return KEL_NUM_BADLEN;
         const auto d = static_cast<uint8_t>(c - '0');
         if (!in_frac) {
             if (nsig == 0 && d == 0) continue;
