@@ -1,0 +1,363 @@
+// kel_nummag.h - unsigned magnitudes of the exact-numeric engine in 64-bit
+// limbs, for the sources of the engine only.
+//
+// The stored form of a value is a big-endian byte string; the engine loads
+// the magnitude into a Mag (little-endian 64-bit limbs, `n` significant
+// limbs, 0 for zero), computes, and stores the result back right-aligned.
+// A valid magnitude is below 10^77 < 2^256, four limbs; products and
+// pre-scaled dividends reach eight, and the normalised division nine, so
+// kMagLimbs = 10 leaves room.  load() refuses more than four significant
+// limbs, which keeps every later step inside the array.
+//
+// Division is Knuth's Algorithm D (TAOCP vol. 2, 4.3.1) in base 2^64, with
+// a 128-by-64 bit hardware division for each quotient digit.  Division by
+// 10^19 (text output) uses the reciprocal of Moller and Granlund, "Improved
+// division by invariant integers" (2011), since 10^19 is already normalised.
+#ifndef KEL_NUMMAG_H
+#define KEL_NUMMAG_H
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "kel_numeric.h"
+
+namespace kel::num {
+
+using u128 = unsigned __int128;
+
+constexpr int32_t kMagLimbs = 10;
+constexpr int32_t kLoadLimbs = 4;  // most significant limbs load() accepts
+
+struct Mag {
+    uint64_t w[kMagLimbs];  // little-endian limbs; w[n..] unspecified
+    int32_t n;              // significant limbs, [0, kMagLimbs]
+};
+
+inline void trim(Mag &m) {
+    while (m.n > 0 && m.w[m.n - 1] == 0) --m.n;
+}
+
+inline bool is_zero(const Mag &m) { return m.n == 0; }
+
+inline void set_u64(Mag &m, uint64_t v) {
+    m.w[0] = v;
+    m.n = v != 0 ? 1 : 0;
+}
+
+// Loads the big-endian magnitude mag[0..nbytes).  False when it has more
+// than kLoadLimbs significant limbs (m is then unusable).
+inline bool load(Mag &m, const uint8_t *mag, int32_t nbytes) {
+    while (nbytes > 0 && *mag == 0) ++mag, --nbytes;
+    if (nbytes > kLoadLimbs * 8) return false;
+    int32_t k = 0;
+    while (nbytes >= 8) {
+        uint64_t v;
+        std::memcpy(&v, mag + nbytes - 8, 8);
+        m.w[k++] = __builtin_bswap64(v);
+        nbytes -= 8;
+    }
+    if (nbytes > 0) {
+        uint64_t v = 0;
+        for (int32_t i = 0; i < nbytes; ++i) v = (v << 8) | mag[i];
+        m.w[k++] = v;
+    }
+    m.n = k;
+    return true;
+}
+
+// Loads the magnitude of a descriptor (the bytes after the sign byte).
+inline bool load(Mag &m, const kel_exctnume *e) {
+    if (e->len_bytes < 2) {
+        m.n = 0;
+        return true;
+    }
+    return load(m, e->data + 1, e->len_bytes - 1);
+}
+
+// Number of bytes of the minimal big-endian form, 0 for zero.
+inline int32_t byte_count(const Mag &m) {
+    if (m.n == 0) return 0;
+    const uint64_t top = m.w[m.n - 1];
+    return (m.n - 1) * 8 + (64 - __builtin_clzll(top) + 7) / 8;
+}
+
+// Stores m right-aligned into mag[0..nbytes), zero-filling the high bytes.
+// False, nothing written, when it needs more bytes.
+inline bool store(const Mag &m, uint8_t *mag, int32_t nbytes) {
+    if (byte_count(m) > nbytes) return false;
+    int32_t pos = nbytes;
+    int32_t k = 0;
+    while (pos >= 8 && k < m.n) {
+        const uint64_t v = __builtin_bswap64(m.w[k++]);
+        std::memcpy(mag + pos - 8, &v, 8);
+        pos -= 8;
+    }
+    if (k < m.n) {
+        uint64_t v = m.w[k];
+        while (pos > 0 && v != 0) mag[--pos] = static_cast<uint8_t>(v), v >>= 8;
+    }
+    if (pos > 0) std::memset(mag, 0, static_cast<size_t>(pos));
+    return true;
+}
+
+// Stores m into the magnitude bytes of a descriptor.
+inline bool store(const Mag &m, kel_exctnume *e) {
+    if (e->len_bytes < 2) return m.n == 0;
+    return store(m, e->data + 1, e->len_bytes - 1);
+}
+
+inline int32_t cmp(const Mag &a, const Mag &b) {
+    if (a.n != b.n) return a.n < b.n ? -1 : 1;
+    for (int32_t i = a.n - 1; i >= 0; --i)
+        if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
+    return 0;
+}
+
+// r = a + b.  Needs max(a.n, b.n) < kMagLimbs.  r may alias a or b.
+inline void add(Mag &r, const Mag &a, const Mag &b) {
+    const Mag &x = a.n >= b.n ? a : b;
+    const Mag &y = a.n >= b.n ? b : a;
+    const int32_t nx = x.n, ny = y.n;
+    uint64_t carry = 0;
+    for (int32_t i = 0; i < nx; ++i) {
+        const u128 s = u128(x.w[i]) + (i < ny ? y.w[i] : 0) + carry;
+        r.w[i] = static_cast<uint64_t>(s);
+        carry = static_cast<uint64_t>(s >> 64);
+    }
+    r.n = nx;
+    if (carry != 0) r.w[r.n++] = carry;
+}
+
+// r = a - b, a >= b.  r may alias a or b.
+inline void sub(Mag &r, const Mag &a, const Mag &b) {
+    const int32_t na = a.n, nb = b.n;
+    uint64_t borrow = 0;
+    for (int32_t i = 0; i < na; ++i) {
+        const uint64_t y = i < nb ? b.w[i] : 0;
+        const uint64_t d = a.w[i] - y - borrow;
+        borrow = (a.w[i] < y || (a.w[i] == y && borrow != 0)) ? 1 : 0;
+        r.w[i] = d;
+    }
+    r.n = na;
+    trim(r);
+}
+
+// r = a x b.  Needs a.n + b.n <= kMagLimbs; r must not alias a or b.
+inline void mul(Mag &r, const Mag &a, const Mag &b) {
+    if (a.n == 0 || b.n == 0) {
+        r.n = 0;
+        return;
+    }
+    const int32_t n = a.n + b.n;
+    for (int32_t i = 0; i < n; ++i) r.w[i] = 0;
+    for (int32_t j = 0; j < b.n; ++j) {
+        uint64_t carry = 0;
+        const uint64_t bj = b.w[j];
+        for (int32_t i = 0; i < a.n; ++i) {
+            const u128 t = u128(a.w[i]) * bj + r.w[i + j] + carry;
+            r.w[i + j] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
+        }
+        r.w[j + a.n] = carry;
+    }
+    r.n = n;
+    trim(r);
+}
+
+// m = m x f + addend.  Needs m.n < kMagLimbs.
+inline void mul_small_add(Mag &m, uint64_t f, uint64_t addend) {
+    uint64_t carry = addend;
+    for (int32_t i = 0; i < m.n; ++i) {
+        const u128 t = u128(m.w[i]) * f + carry;
+        m.w[i] = static_cast<uint64_t>(t);
+        carry = static_cast<uint64_t>(t >> 64);
+    }
+    if (carry != 0) m.w[m.n++] = carry;
+    trim(m);
+}
+
+// (hi:lo) / d with hi < d; the remainder goes to *rem.
+inline uint64_t div_2by1(uint64_t hi, uint64_t lo, uint64_t d, uint64_t *rem) {
+#if defined(__x86_64__)
+    uint64_t q, r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+    *rem = r;
+    return q;
+#else
+    const u128 x = (u128(hi) << 64) | lo;
+    *rem = static_cast<uint64_t>(x % d);
+    return static_cast<uint64_t>(x / d);
+#endif
+}
+
+// q = a / d, returns a % d; d nonzero.  q may alias a.
+inline uint64_t divmod_small(Mag &q, const Mag &a, uint64_t d) {
+    uint64_t r = 0;
+    const int32_t n = a.n;
+    for (int32_t i = n - 1; i >= 0; --i) q.w[i] = div_2by1(r, a.w[i], d, &r);
+    q.n = n;
+    trim(q);
+    return r;
+}
+
+// q = a / b, r = a % b; b nonzero, a.n < kMagLimbs.  q and r must not alias
+// a, b or each other.
+inline void divmod(Mag &q, Mag &r, const Mag &a, const Mag &b) {
+    if (cmp(a, b) < 0) {
+        q.n = 0;
+        r = a;
+        return;
+    }
+    if (b.n == 1) {
+        set_u64(r, divmod_small(q, a, b.w[0]));
+        return;
+    }
+    // Normalise so that the divisor's top limb has its high bit set.
+    const int32_t m = a.n, n = b.n;
+    const int s = __builtin_clzll(b.w[n - 1]);
+    uint64_t un[kMagLimbs + 1], vn[kMagLimbs];
+    for (int32_t i = n - 1; i > 0; --i) vn[i] = (b.w[i] << s) | (s ? b.w[i - 1] >> (64 - s) : 0);
+    vn[0] = b.w[0] << s;
+    un[m] = s ? a.w[m - 1] >> (64 - s) : 0;
+    for (int32_t i = m - 1; i > 0; --i) un[i] = (a.w[i] << s) | (s ? a.w[i - 1] >> (64 - s) : 0);
+    un[0] = a.w[0] << s;
+
+    for (int32_t j = m - n; j >= 0; --j) {
+        // Trial digit from the top two limbs of the window, corrected with
+        // the divisor's second limb; it is then at most one too large.
+        uint64_t qhat, rhat;
+        bool rhat_big = false;
+        if (un[j + n] >= vn[n - 1]) {
+            qhat = ~uint64_t(0);
+            const u128 t = (u128(un[j + n]) << 64 | un[j + n - 1]) - u128(qhat) * vn[n - 1];
+            rhat_big = (t >> 64) != 0;
+            rhat = static_cast<uint64_t>(t);
+        } else {
+            qhat = div_2by1(un[j + n], un[j + n - 1], vn[n - 1], &rhat);
+        }
+        while (!rhat_big && u128(qhat) * vn[n - 2] > ((u128(rhat) << 64) | un[j + n - 2])) {
+            --qhat;
+            const uint64_t old = rhat;
+            rhat += vn[n - 1];
+            if (rhat < old) rhat_big = true;
+        }
+        // Multiply and subtract.
+        uint64_t borrow = 0, carry = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const u128 p = u128(qhat) * vn[i] + carry;
+            carry = static_cast<uint64_t>(p >> 64);
+            const uint64_t lo = static_cast<uint64_t>(p);
+            const uint64_t t = un[i + j] - lo - borrow;
+            borrow = (un[i + j] < lo || (un[i + j] == lo && borrow)) ? 1 : 0;
+            un[i + j] = t;
+        }
+        const uint64_t top = un[j + n];
+        un[j + n] = top - carry - borrow;
+        if (top < carry || (top == carry && borrow)) {
+            // Subtracted one divisor too many: add it back.
+            --qhat;
+            uint64_t c = 0;
+            for (int32_t i = 0; i < n; ++i) {
+                const u128 t = u128(un[i + j]) + vn[i] + c;
+                un[i + j] = static_cast<uint64_t>(t);
+                c = static_cast<uint64_t>(t >> 64);
+            }
+            un[j + n] += c;
+        }
+        q.w[j] = qhat;
+    }
+    q.n = m - n + 1;
+    trim(q);
+    for (int32_t i = 0; i < n; ++i) r.w[i] = (un[i] >> s) | (s ? un[i + 1] << (64 - s) : 0);
+    r.n = n;
+    trim(r);
+}
+
+// ---- Powers of ten ----------------------------------------------------
+
+struct Pow10Table {
+    Mag p[KEL_NUM_MAXPREC + 1];
+};
+
+consteval Pow10Table make_pow10() {
+    Pow10Table t{};
+    t.p[0].w[0] = 1;
+    t.p[0].n = 1;
+    for (int32_t i = 1; i <= KEL_NUM_MAXPREC; ++i) {
+        Mag m = t.p[i - 1];
+        uint64_t carry = 0;
+        for (int32_t k = 0; k < m.n; ++k) {
+            const u128 v = u128(m.w[k]) * 10 + carry;
+            m.w[k] = static_cast<uint64_t>(v);
+            carry = static_cast<uint64_t>(v >> 64);
+        }
+        if (carry != 0) m.w[m.n++] = carry;
+        t.p[i] = m;
+    }
+    return t;
+}
+
+inline constexpr Pow10Table kPow10 = make_pow10();
+
+// 10^k for k in [0, 77].
+inline const Mag &pow10(int32_t k) { return kPow10.p[k]; }
+
+// ---- Division by 10^19 ------------------------------------------------
+
+constexpr uint64_t kTen19 = 10000000000000000000ull;
+// floor((2^128 - 1) / 10^19) - 2^64; 10^19 has its top bit set.
+constexpr uint64_t kTen19Inv = static_cast<uint64_t>(~u128(0) / kTen19);
+
+// (hi:lo) / 10^19 with hi < 10^19.
+inline uint64_t div_ten19(uint64_t hi, uint64_t lo, uint64_t *rem) {
+    const u128 q = u128(kTen19Inv) * hi + ((u128(hi) << 64) | lo);
+    uint64_t q1 = static_cast<uint64_t>(q >> 64) + 1;
+    const uint64_t q0 = static_cast<uint64_t>(q);
+    uint64_t r = lo - q1 * kTen19;
+    if (r > q0) {
+        --q1;
+        r += kTen19;
+    }
+    if (r >= kTen19) {
+        ++q1;
+        r -= kTen19;
+    }
+    *rem = r;
+    return q1;
+}
+
+// m = m / 10^19, returns the remainder.
+inline uint64_t divmod_ten19(Mag &m) {
+    uint64_t r = 0;
+    for (int32_t i = m.n - 1; i >= 0; --i) m.w[i] = div_ten19(r, m.w[i], &r);
+    trim(m);
+    return r;
+}
+
+// Decimal digits of m (0 for zero).
+inline int32_t digit_count(const Mag &m) {
+    if (m.n == 0) return 0;
+    int32_t lo = 0, hi = KEL_NUM_MAXPREC + 1;  // 10^lo <= m, m < 10^hi (or beyond the table)
+    while (hi - lo > 1) {
+        const int32_t mid = (lo + hi) / 2;
+        if (cmp(m, pow10(mid)) >= 0)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo + 1;
+}
+
+// Element routines kept inside the library (numfuncs.cpp).
+// magnitude := magnitude x 10 + digit; 1 when a carry is left above byte 1.
+int32_t kel__exctnume_mul10_add(kel_exctnume *e, int16_t digit);
+// 1 when every magnitude byte is 0xFF (the next increment would carry out).
+int32_t kel__exctnume_allones(const kel_exctnume *e);
+
+// Sign of a descriptor: any nonzero sign byte is negative.
+inline bool negative(const kel_exctnume *e) { return e->len_bytes >= 1 && e->data[0] != 0; }
+
+}  // namespace kel::num
+
+#endif  // KEL_NUMMAG_H

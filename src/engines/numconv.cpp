@@ -1,0 +1,561 @@
+// numconv.cpp - conversions of the exact-numeric engine: decimal text in
+// both directions, doubles in both directions, 32- and 64-bit integers in,
+// 64-bit integers out, and 8-byte money in both directions.
+//
+// Text is single-byte ASCII ('0'-'9', '+', '-', '.', 'e', 'E', blanks),
+// length-delimited and never read past its length; callers holding text in
+// another character set fold it to ASCII first.  Text is written and read in
+// the C locale whatever the process locale is.  The longest text of a valid
+// value is KEL_NUM_TEXT_MAX (80) characters: a sign, "0.", and 77 digits.
+//
+// Rounding: the text reader with its round flag, doubles in and money in and
+// out round half away from zero; integers out truncate towards zero.
+//
+// No allocation: fixed stack buffers of KEL_NUM_TEXT_MAX + 1 bytes for
+// numeric text and 1024 bytes for a formatted double.
+
+#include <cerrno>
+#include <charconv>
+#include <cfloat>
+#include <climits>
+#include <cstring>
+#include <limits>
+
+#include "kel_ctype.h"
+#include "kel_internal.h"
+#include "kel_money.h"
+#include "kel_nummag.h"
+#include "kel_numeric.h"
+#include "numtables.h"
+#include "tbxintl.h"
+
+KEL_SOURCE_PATH("generic\\src\\numconv")
+
+using namespace kel::num;
+
+namespace {
+
+constexpr int32_t kTextBuf = KEL_NUM_TEXT_MAX + 1;  // text plus terminator
+constexpr int32_t kDoubleBuf = 1024;
+
+bool fits_precision(const Mag &m, int32_t precision) {
+    return precision > KEL_NUM_MAXPREC || cmp(m, pow10(precision)) < 0;
+}
+
+bool precision_given(uint8_t p) { return p >= 1 && p <= KEL_NUM_MAXPREC; }
+
+// Two decimal digits per entry, for the text writer.
+struct DigitPairs {
+    char c[200];
+};
+consteval DigitPairs make_pairs() {
+    DigitPairs t{};
+    for (int32_t i = 0; i < 100; ++i) {
+        t.c[2 * i] = static_cast<char>('0' + i / 10);
+        t.c[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}
+constexpr DigitPairs kPairs = make_pairs();
+
+// Writes the decimal digits of m, least significant first, into out;
+// returns their count (0 for zero).  out holds at least 80 characters.
+int32_t digits_lsf(Mag m, char *out) {
+    int32_t n = 0;
+    auto pair = [&](uint64_t &chunk) {
+        const uint64_t p = chunk % 100;  // [0, 99]
+        chunk /= 100;
+        out[n++] = kPairs.c[2 * p + 1];
+        out[n++] = kPairs.c[2 * p];
+    };
+    while (!is_zero(m)) {
+        uint64_t chunk = divmod_ten19(m);  // [0, 10^19)
+        if (!is_zero(m)) {                 // a full chunk of 19 digits
+            for (int32_t k = 0; k < 9; ++k) pair(chunk);
+            out[n++] = static_cast<char>('0' + chunk);
+        } else {  // the leading chunk, nonzero: no leading zeros
+            while (chunk >= 100) pair(chunk);
+            if (chunk >= 10)
+                pair(chunk);
+            else
+                out[n++] = static_cast<char>('0' + chunk);
+        }
+    }
+    return n;
+}
+
+// Backward bounded writer over buf[0..size).
+struct BackWriter {
+    char *buf;
+    int32_t pos;  // index of the first character written so far
+    bool put(char c) {
+        if (pos <= 0) return false;
+        buf[--pos] = c;
+        return true;
+    }
+};
+
+// A producer's destination: checks the length, fills in a precision that
+// is not given.  False for a length outside 2 to 33.
+bool prepare_dest(int32_t len_bytes, uint8_t *precision, uint8_t *scale, bool set_scale) {
+    if (len_bytes < 2 || len_bytes > KEL_NUM_MAXLEN) return false;
+    if (!precision_given(*precision)) {
+        *precision = kLen_To_Prec[len_bytes - 2];
+        if (set_scale) *scale = 0;
+    }
+    return true;
+}
+
+// Integer producers: magnitude `mag` of sign `neg` at the destination's scale.
+int32_t integer_to_num(bool neg, uint64_t mag, uint8_t *data, int32_t len_bytes, uint8_t *precision,
+                       uint8_t *scale) {
+    if (!prepare_dest(len_bytes, precision, scale, true)) return KEL_NUM_BADLEN;
+    std::memset(data, 0, static_cast<size_t>(len_bytes));
+    Mag m;
+    set_u64(m, mag);
+    if (*scale > KEL_NUM_MAXSCALE) return KEL_NUM_BADLEN;
+    if (*scale > 0 && !is_zero(m)) {
+        Mag r;
+        mul(r, m, pow10(*scale));
+        m = r;
+    }
+    if (!store(m, data + 1, len_bytes - 1)) return KEL_NUM_OVERFLOW;
+    data[0] = neg && !is_zero(m) ? 1 : 0;
+    return fits_precision(m, *precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Reads the exponent text[from..len): an optional sign, then digits; the
+// first two characters after the sign must be digits, and from the third on
+// a blank ends the exponent, followed by blanks only.  The value saturates
+// at +-10^9, far beyond any usable shift.
+bool read_exponent(const char *text, int32_t from, int32_t len, int64_t *exp) {
+    int32_t i = from;
+    bool neg = false;
+    if (i < len && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+    int64_t v = 0;
+    bool ended = false;
+    for (int32_t k = 0; i < len; ++i, ++k) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (ended) {
+            if (c != ' ') return false;
+        } else if (is_digit(c)) {
+            v = v * 10 + (c - '0');
+            if (v > 1000000000) v = 1000000000;
+        } else if (c == ' ' && k >= 2) {
+            ended = true;
+        } else {
+            return false;
+        }
+    }
+    *exp = neg ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- Text out ---------------------------------------------------------
+
+KEL_API int32_t kel__subexctnumetochar(const kel_exctnume *e, char *buf, int32_t size) {
+    if (size <= 0) return -1;
+    Mag m;
+    if (!load(m, e)) return -1;
+    const int32_t scale = e->scale;
+    BackWriter w{buf, size};
+    char digs[96];
+    const int32_t nd = digits_lsf(m, digs);
+    for (int32_t i = 0; i < scale; ++i)
+        if (!w.put(i < nd ? digs[i] : '0')) return -1;
+    if (scale > 0 && !w.put('.')) return -1;
+    if (nd <= scale) {
+        if (!w.put('0')) return -1;
+    } else {
+        for (int32_t i = scale; i < nd; ++i)
+            if (!w.put(digs[i])) return -1;
+    }
+    if (nd > 0 && negative(e) && !w.put('-')) return -1;
+    return w.pos;
+}
+
+// ---- Text in ----------------------------------------------------------
+
+KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **data, int32_t *len_bytes,
+                                       uint8_t *precision, uint8_t *scale, int32_t round_flag) {
+    if (len < 0) return KEL_NUM_BADLEN;
+    int32_t area = *len_bytes;
+    if (area == 0) area = KEL_NUM_MAXLEN;
+    if (area < 2 || area > KEL_NUM_MAXLEN) return KEL_NUM_BADLEN;
+    *len_bytes = area;
+    uint8_t *bytes = *data;
+    std::memset(bytes, 0, static_cast<size_t>(area));
+    const int32_t max_digits = kLen_To_Prec[area - 2];
+    const bool rounding = round_flag == 1;
+    const bool scale_given = *scale <= KEL_NUM_MAXSCALE;
+    const bool prec_given = precision_given(*precision);
+
+    // The exponent starts at the first 'e' or 'E'.
+    int32_t mantissa_len = len;
+    int64_t exp = 0;
+    for (int32_t i = 0; i < len; ++i) {
+        if (text[i] == 'e' || text[i] == 'E') {
+            mantissa_len = i;
+            if (!read_exponent(text, i + 1, len, &exp)) return KEL_NUM_BADLEN;
+            break;
+        }
+    }
+    const bool has_exp = mantissa_len < len;
+    // Fraction digits taken at most: up to the scale's place.
+    const int64_t frac_limit = !scale_given ? INT64_MAX : has_exp ? int64_t(*scale) + exp : int64_t(*scale);
+
+    // Mantissa.  Significant digits taken go to dig[] (most significant
+    // first); leading zeros are taken without being stored.
+    uint8_t dig[KEL_NUM_MAXPREC];
+    int32_t nsig = 0, int_not_taken = 0, frac_taken = 0;
+    bool neg = false, in_frac = false, round_up = false, int_lost = false;
+    int32_t phase = 0;  // 0 before anything, 1 after the sign, 2 in the number
+    for (int32_t i = 0; i < mantissa_len; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (phase < 2 && c == ' ') continue;
+        if (c == '+' || c == '-') {
+            if (phase != 0) return KEL_NUM_BADLEN;
+            neg = c == '-';
+            phase = 1;
+            continue;
+        }
+        phase = 2;
+        if (!is_digit(c)) {
+            if (c == '.') {
+                if (in_frac) return KEL_NUM_BADLEN;
+                in_frac = true;
+                continue;
+            }
+            if (!kel_isspace(c)) return KEL_NUM_BADLEN;
+            // White space ends the number; only white space may follow.
+            for (int32_t j = i + 1; j < len; ++j)
+                if (!kel_isspace(static_cast<unsigned char>(text[j]))) return KEL_NUM_BADLEN;
+            break;
+        }
+        const auto d = static_cast<uint8_t>(c - '0');
+        if (!in_frac) {
+            if (nsig == 0 && d == 0) continue;
+            if (nsig < max_digits) {
+                dig[nsig++] = d;
+            } else {
+                if (d != 0) {
+                    if (!rounding) return KEL_NUM_LOST;
+                    int_lost = true;
+                }
+                ++int_not_taken;
+            }
+            continue;
+        }
+        if (nsig < max_digits && frac_taken < frac_limit) {
+            ++frac_taken;
+            if (nsig > 0 || d != 0) dig[nsig++] = d;
+            continue;
+        }
+        if (!rounding) {
+            if (d != 0) return KEL_NUM_LOST;
+            continue;  // a dropped zero loses nothing
+        }
+        round_up = d >= 5;
+        break;  // the rest of the text is not examined
+    }
+
+    // The digits taken, as a magnitude.
+    Mag v;
+    v.n = 0;
+    for (int32_t i = 0; i < nsig;) {
+        uint64_t chunk = 0, f = 1;
+        for (int32_t k = 0; k < 19 && i < nsig; ++k, ++i) chunk = chunk * 10 + dig[i], f *= 10;
+        mul_small_add(v, f, chunk);
+    }
+    if (round_up) mul_small_add(v, 1, 1);
+    if (int_lost) return KEL_NUM_OVERFLOW;
+
+    // Bring the value to its scale: power still to apply plus the scale.
+    const int64_t power = exp + int_not_taken - frac_taken;
+    int64_t target_scale;
+    if (scale_given)
+        target_scale = *scale;
+    else if (!has_exp)
+        target_scale = frac_taken;
+    else
+        target_scale = power >= 0 ? 0 : (-power > KEL_NUM_MAXSCALE ? KEL_NUM_MAXSCALE : -power);
+    const int64_t shift = target_scale + power;
+    int32_t code = KEL_NUM_OK;
+    if (!is_zero(v) && shift > 0) {
+        if (shift > KEL_NUM_MAXSCALE) return KEL_NUM_BADLEN;
+        Mag r;
+        mul(r, v, pow10(static_cast<int32_t>(shift)));
+        v = r;
+    } else if (!is_zero(v) && shift < 0) {
+        Mag q, r;
+        if (-shift > KEL_NUM_MAXPREC) {
+            q.n = 0;  // every digit is dropped, the first one (beyond v) a 0
+            r = v;
+        } else {
+            const Mag &p = pow10(static_cast<int32_t>(-shift));
+            divmod(q, r, v, p);
+            Mag twice;
+            add(twice, r, r);
+            if (rounding && cmp(twice, p) >= 0) mul_small_add(q, 1, 1);
+        }
+        if (!rounding && !is_zero(r)) code = KEL_NUM_LOST;
+        v = q;
+    }
+    if (!store(v, bytes + 1, area - 1)) return KEL_NUM_OVERFLOW;
+    if (!scale_given) *scale = static_cast<uint8_t>(target_scale);
+
+    const uint8_t sign = neg && !is_zero(v) ? 1 : 0;
+    if (prec_given) {
+        bytes[0] = sign;
+        if (!fits_precision(v, *precision)) return KEL_NUM_OVERFLOW;
+        return code;
+    }
+    // Inferred precision: the value's digits, at least scale + 1 (a digit
+    // before the point), at most 77.
+    const int32_t nd = digit_count(v);
+    if (nd > KEL_NUM_MAXPREC) return KEL_NUM_OVERFLOW;
+    int64_t p = nd > target_scale + 1 ? nd : target_scale + 1;
+    if (p > KEL_NUM_MAXPREC) p = KEL_NUM_MAXPREC;
+    const int32_t new_len = kPrec_To_Len[p];
+    *precision = static_cast<uint8_t>(p);
+    *data = bytes + (area - new_len);
+    *len_bytes = new_len;
+    (*data)[0] = sign;
+    return code;
+}
+
+// ---- Doubles ----------------------------------------------------------
+
+KEL_API int32_t kel__subexctnumetoflt8(const kel_exctnume *e, double *out) {
+    if (e->len_bytes == 0) return KEL_NUM_OK;
+    if (kel__exctnume_intcmp(e, 0)) {
+        *out = 0.0;
+        return KEL_NUM_OK;
+    }
+    char text[kTextBuf];
+    const int32_t start = kel__subexctnumetochar(e, text, kTextBuf - 1);
+    if (start < 0) return KEL_NUM_OVERFLOW;
+    text[kTextBuf - 1] = '\0';
+    double d = 0.0;
+    const char *first = text + start, *last = text + kTextBuf - 1;
+    const auto res = std::from_chars(first, last, d);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Beyond the range when the integer part is nonzero, else below it.
+        const char *p = *first == '-' ? first + 1 : first;
+        if (*p != '0') {
+            *out = *first == '-' ? -DBL_MAX : DBL_MAX;
+            return KEL_NUM_OVERFLOW;
+        }
+        *out = 0.0;
+        return KEL_NUM_UNDERFLOW;
+    }
+    *out = d;
+    return KEL_NUM_OK;
+}
+
+KEL_API int32_t kel__doubletoexctnume(double value, uint8_t *data, int32_t len_bytes, uint8_t *precision,
+                                      uint8_t *scale) {
+    if (!prepare_dest(len_bytes, precision, scale, true)) return KEL_NUM_BADLEN;
+    if (value == 0.0) value = 0.0;  // -0.0 becomes +0.0
+    char text[kDoubleBuf];
+    const int32_t n = intl_snprintf(text, sizeof text, "%.*g", 17, value);
+    if (n < 0 || n >= kDoubleBuf) return KEL_NUM_BADLEN;
+    uint8_t *area = data;
+    int32_t area_len = len_bytes;
+    const int32_t code = kel__subchartoexctnume(text, n, &area, &area_len, precision, scale, 1);
+    switch (code) {
+    case KEL_NUM_OK:
+    case KEL_NUM_LOST: return KEL_NUM_OK;
+    case KEL_NUM_OVERFLOW: return KEL_NUM_OVERFLOW;
+    case KEL_NUM_BADLEN: return KEL_NUM_BADLEN;
+    default: KEL_REQUIRE(false); return KEL_NUM_BADLEN;
+    }
+}
+
+// ---- Integers in ------------------------------------------------------
+
+KEL_API int32_t kel__longtoexctnume(int32_t value, uint8_t *data, int32_t len_bytes, uint8_t *precision,
+                                    uint8_t *scale) {
+    const uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(int64_t(value)) : static_cast<uint64_t>(value);
+    return integer_to_num(value < 0, mag, data, len_bytes, precision, scale);
+}
+
+KEL_API int32_t kel__longlongtoexctnume(int64_t value, uint8_t *data, int32_t len_bytes, uint8_t *precision,
+                                        uint8_t *scale) {
+    const uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return integer_to_num(value < 0, mag, data, len_bytes, precision, scale);
+}
+
+KEL_API int32_t kel__ulongtoexctnume(uint32_t value, uint8_t *data, int32_t len_bytes, uint8_t *precision,
+                                     uint8_t *scale) {
+    return integer_to_num(false, value, data, len_bytes, precision, scale);
+}
+
+KEL_API int32_t kel__ulonglongtoexctnume(uint64_t value, uint8_t *data, int32_t len_bytes, uint8_t *precision,
+                                         uint8_t *scale) {
+    return integer_to_num(false, value, data, len_bytes, precision, scale);
+}
+
+// ---- Integers out -----------------------------------------------------
+
+KEL_API int64_t kel__strtoi8(const char *text) {
+    const char *p = text;
+    bool neg = false;
+    if (*p == '-') neg = true, ++p;
+    if (*p == '+') neg = false, ++p;
+    if (!is_digit(static_cast<unsigned char>(*p))) {
+        errno = EINVAL;
+        return 0;
+    }
+    const uint64_t limit = neg ? uint64_t(1) << 63 : uint64_t(INT64_MAX);
+    uint64_t acc = 0;
+    bool over = false;
+    for (; is_digit(static_cast<unsigned char>(*p)); ++p) {
+        const auto d = static_cast<uint64_t>(*p - '0');
+        if (acc > (limit - d) / 10)
+            over = true;
+        else
+            acc = acc * 10 + d;
+    }
+    if (over) {
+        errno = ERANGE;
+        return neg ? INT64_MIN : INT64_MAX;
+    }
+    if (!neg) return static_cast<int64_t>(acc);
+    return acc == uint64_t(1) << 63 ? INT64_MIN : -static_cast<int64_t>(acc);
+}
+
+KEL_API uint64_t kel__strtoui8(const char *text) {
+    const char *p = text;
+    if (*p == '-') {
+        errno = ERANGE;
+        return 0;
+    }
+    if (*p == '+') ++p;
+    if (!is_digit(static_cast<unsigned char>(*p))) {
+        errno = EINVAL;
+        return 0;
+    }
+    uint64_t acc = 0;
+    bool over = false;
+    for (; is_digit(static_cast<unsigned char>(*p)); ++p) {
+        const auto d = static_cast<uint64_t>(*p - '0');
+        if (acc > (UINT64_MAX - d) / 10)
+            over = true;
+        else
+            acc = acc * 10 + d;
+    }
+    if (over) {
+        errno = ERANGE;
+        return UINT64_MAX;
+    }
+    return acc;
+}
+
+KEL_API int32_t kel__subexctnumetoi8(const kel_exctnume *e, int64_t *out) {
+    if (e->len_bytes == 0) return KEL_NUM_OK;
+    if (kel__exctnume_intcmp(e, 0)) {
+        *out = 0;
+        return KEL_NUM_OK;
+    }
+    char text[kTextBuf];
+    const int32_t start = kel__subexctnumetochar(e, text, kTextBuf - 1);
+    if (start < 0) return KEL_NUM_OVERFLOW;
+    text[kTextBuf - 1] = '\0';
+    errno = 0;
+    const int64_t v = kel__strtoi8(text + start);  // stops at the point: truncation towards zero
+    const bool err = errno == ERANGE || errno == EINVAL;
+    *out = v;
+    if (err && v == 0) return KEL_NUM_UNDERFLOW;
+    if (err && v == INT64_MAX) return KEL_NUM_OVERFLOW;
+    if (err && v == INT64_MIN) return KEL_NUM_UNDERFLOW;
+    return KEL_NUM_OK;
+}
+
+KEL_API int32_t kel__subexctnumetoui8(const kel_exctnume *e, uint64_t *out) {
+    if (e->len_bytes == 0) return KEL_NUM_OK;
+    if (kel__exctnume_intcmp(e, 0)) {
+        *out = 0;
+        return KEL_NUM_OK;
+    }
+    char text[kTextBuf];
+    const int32_t start = kel__subexctnumetochar(e, text, kTextBuf - 1);
+    if (start < 0) return KEL_NUM_OVERFLOW;
+    text[kTextBuf - 1] = '\0';
+    errno = 0;
+    const uint64_t v = kel__strtoui8(text + start);
+    const bool err = errno == ERANGE || errno == EINVAL;
+    *out = v;
+    if (err && v == 0) return KEL_NUM_UNDERFLOW;
+    if (err && v == UINT64_MAX) return KEL_NUM_OVERFLOW;
+    return KEL_NUM_OK;
+}
+
+// ---- Money ------------------------------------------------------------
+
+KEL_API int32_t kel__exctnumetomny(const kel_exctnume *e, kel_mny *m) {
+    Mag v, q;
+    if (!load(v, e)) return 0;
+    const int32_t scale = e->scale;
+    if (scale > KEL_NUM_MAXSCALE) return 0;
+    if (scale > 4) {  // round half away from zero to four decimals
+        Mag r, twice;
+        const Mag &p = pow10(scale - 4);
+        divmod(q, r, v, p);
+        add(twice, r, r);
+        if (cmp(twice, p) >= 0) mul_small_add(q, 1, 1);
+    } else if (scale < 4 && !is_zero(v)) {
+        mul(q, v, pow10(4 - scale));
+    } else {
+        q = v;
+    }
+    if (q.n > 1) return 0;
+    const uint64_t mag = q.n == 0 ? 0 : q.w[0];
+    const bool neg = negative(e) && mag != 0;
+    int64_t count;
+    if (neg) {
+        if (mag > uint64_t(1) << 63) return 0;
+        count = mag == uint64_t(1) << 63 ? INT64_MIN : -static_cast<int64_t>(mag);
+    } else {
+        if (mag > uint64_t(INT64_MAX)) return 0;
+        count = static_cast<int64_t>(mag);
+    }
+    const auto bits = static_cast<uint64_t>(count);
+    m->high = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32));
+    m->low = static_cast<uint32_t>(bits);
+    return 1;
+}
+
+KEL_API int32_t kel__mnytoexctnume(const kel_mny *m, uint8_t *data, int32_t len_bytes, uint8_t *precision,
+                                   uint8_t *scale, int32_t) {
+    if (!prepare_dest(len_bytes, precision, scale, false)) return KEL_NUM_BADLEN;
+    if (*scale > KEL_NUM_MAXSCALE) *scale = 0;
+    const uint64_t bits = (uint64_t(uint32_t(m->high)) << 32) | m->low;
+    const bool neg = m->high < 0;
+    const uint64_t mag = neg ? 0 - bits : bits;  // 2^63 for the smallest value
+    Mag v, q;
+    set_u64(v, mag);
+    const int32_t s = *scale;
+    if (s < 4) {  // round half away from zero to s decimals
+        Mag r, twice;
+        const Mag &p = pow10(4 - s);
+        divmod(q, r, v, p);
+        add(twice, r, r);
+        if (cmp(twice, p) >= 0) mul_small_add(q, 1, 1);
+    } else if (s > 4 && !is_zero(v)) {
+        mul(q, v, pow10(s - 4));
+    } else {
+        q = v;
+    }
+    if (!store(q, data + 1, len_bytes - 1)) return KEL_NUM_OVERFLOW;
+    data[0] = neg && !is_zero(q) ? 1 : 0;
+    return fits_precision(q, *precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+}  // extern "C"

@@ -1,0 +1,441 @@
+// numfuncs.cpp - the exact-numeric engine: its constant tables, the
+// element routines and the arithmetic on kel_exctnume descriptors.
+//
+// Representation (see kel_numeric.h): a descriptor points at a sign byte
+// (0 positive, nonzero negative) followed by a big-endian base-256
+// magnitude equal to value x 10^scale; len_bytes counts the sign byte.  A
+// valid value has at most 77 digits (magnitude below 10^precision) and at
+// most 33 bytes.  The arithmetic loads magnitudes into 64-bit limbs
+// (kel_nummag.h), computes exactly and stores the result back; the codes are
+// those of the engine (KEL_NUM_*).
+//
+// Rounding rules: kel__exctnume_round rounds half away from zero; every
+// other narrowing of the scale (rescaling, multiplication, division)
+// truncates towards zero and says so with code 6 where it drops nonzero
+// digits.
+//
+// Work-area limits kept for compatibility: a product is formed in the
+// destination when its precision covers both operands' and otherwise in a
+// 33-byte value, and must fit there; a division whose pre-scaled dividend,
+// quotient area and divisor together exceed 132 bytes reports overflow.
+//
+// Nothing here allocates or keeps state; every routine may run on any
+// number of threads on descriptors that no other thread writes.
+
+#include <cstddef>
+#include <cstring>
+
+#include "kel_internal.h"
+#include "kel_nummag.h"
+#include "kel_numeric.h"
+#include "numtables.h"
+
+KEL_SOURCE_PATH("generic\\src\\numfuncs")
+
+using namespace kel::num;
+
+// The stored value and the descriptor are exchanged with callers and with
+// the no-bounds value record, which shares the descriptor's layout.
+static_assert(sizeof(kel_numeric) == 35);
+static_assert(offsetof(kel_numeric, precision) == 0 && offsetof(kel_numeric, scale) == 1 &&
+              offsetof(kel_numeric, array) == 2);
+static_assert(offsetof(kel_exctnume, len_bytes) == 0);
+static_assert(offsetof(kel_exctnume, token) == 4);
+static_assert(offsetof(kel_exctnume, maxlen_bytes) == 8);
+static_assert(offsetof(kel_exctnume, precision) == 12);
+static_assert(offsetof(kel_exctnume, scale) == 13);
+static_assert(offsetof(kel_exctnume, user) == 16);
+static_assert(offsetof(kel_exctnume, charset) == 24);
+static_assert(offsetof(kel_exctnume, data) == 32);
+static_assert(sizeof(kel_exctnume) == 40);
+
+namespace {
+
+constexpr int32_t kDivWorkBytes = 132;  // bytes of the division work area
+
+// True when m is below 10^precision; precisions beyond the table always fit.
+bool fits_precision(const Mag &m, int32_t precision) {
+    if (precision > KEL_NUM_MAXPREC) return true;
+    return cmp(m, pow10(precision)) < 0;
+}
+
+void clear_bytes(kel_exctnume *e) {
+    if (e->len_bytes > 0) std::memset(e->data, 0, static_cast<size_t>(e->len_bytes));
+}
+
+void set_sign(kel_exctnume *e, bool neg, const Mag &m) {
+    if (e->len_bytes > 0) e->data[0] = (neg && !is_zero(m)) ? 1 : 0;
+}
+
+// Brings the magnitude r (of sign neg) to dst by 10^shift, stores it and
+// checks dst's precision: the common tail of rescaling, addition and
+// multiplication.  Codes: 0, 1 (does not fit dst's bytes or, shifting down,
+// its precision: dst untouched), 2 (shift beyond 77), 6 (nonzero digits
+// dropped: the truncated value is stored).  check_after runs the precision
+// check on the stored result.
+int32_t place(const Mag &r, bool neg, int32_t shift, kel_exctnume *dst, bool check_after) {
+    int32_t code = KEL_NUM_OK;
+    Mag out;
+    if (shift == 0) {
+        out = r;
+    } else if (shift > KEL_NUM_MAXSCALE || shift < -KEL_NUM_MAXSCALE) {
+        return KEL_NUM_BADLEN;
+    } else if (shift > 0) {
+        if (is_zero(r)) {
+            out.n = 0;
+        } else {
+            if (r.n + pow10(shift).n > kMagLimbs) return KEL_NUM_OVERFLOW;
+            mul(out, r, pow10(shift));
+        }
+    } else {
+        Mag rem;
+        divmod(out, rem, r, pow10(-shift));
+        if (!fits_precision(out, dst->precision)) return KEL_NUM_OVERFLOW;
+        if (!is_zero(rem)) code = KEL_NUM_LOST;
+    }
+    if (!store(out, dst)) return KEL_NUM_OVERFLOW;
+    set_sign(dst, neg, out);
+    if (code == KEL_NUM_OK && check_after && !fits_precision(out, dst->precision)) return KEL_NUM_OVERFLOW;
+    return code;
+}
+
+// Magnitude comparison of two descriptors that load() refused (more than 32
+// significant bytes): aligned from the least significant byte.
+int32_t cmp_bytes(const kel_exctnume *a, const kel_exctnume *b) {
+    const int32_t la = a->len_bytes - 1, lb = b->len_bytes - 1;
+    const int32_t n = la > lb ? la : lb;
+    for (int32_t i = n; i > 0; --i) {
+        const uint8_t x = i <= la ? a->data[1 + la - i] : 0;
+        const uint8_t y = i <= lb ? b->data[1 + lb - i] : 0;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- Element routines that are not exported ---------------------------
+
+namespace kel::num {
+
+// magnitude := magnitude x 10 + digit over bytes 1..len-1; 1 when a carry
+// is left above byte 1.
+int32_t kel__exctnume_mul10_add(kel_exctnume *e, int16_t digit) {
+    uint32_t carry = static_cast<uint16_t>(digit);
+    for (int32_t i = e->len_bytes - 1; i >= 1; --i) {
+        const uint32_t v = uint32_t(e->data[i]) * 10 + carry;
+        e->data[i] = static_cast<uint8_t>(v);
+        carry = v >> 8;
+    }
+    return carry != 0 ? 1 : 0;
+}
+
+// 1 when every magnitude byte is 0xFF.
+int32_t kel__exctnume_allones(const kel_exctnume *e) {
+    for (int32_t i = 1; i < e->len_bytes; ++i)
+        if (e->data[i] != 0xFF) return 0;
+    return 1;
+}
+
+}  // namespace kel::num
+
+extern "C" {
+
+// ---- Tables -----------------------------------------------------------
+
+KEL_API uint8_t kelb_get_Byte_Power_val(int32_t row, int32_t column) { return kByte_Power[row][column]; }
+KEL_API const uint8_t *kelb_get_Byte_Power_ptr(int32_t row, int32_t column) { return &kByte_Power[row][column]; }
+KEL_API uint8_t kelb_get_Len_To_Prec(int32_t index) { return kLen_To_Prec[index]; }
+KEL_API uint8_t kelb_get_Prec_To_Len(int32_t precision) { return kPrec_To_Len[precision]; }
+KEL_API double kelb_get_Flt_Power(int32_t) { return 0.0; }
+KEL_API double kelb_get_Flt_256(int32_t) { return 0.0; }
+
+KEL_API int32_t keln_num_getlen(int32_t precision) {
+    KEL_REQUIRE(precision >= 1 && precision <= KEL_NUM_MAXPREC);
+    if (precision < 1 || precision > KEL_NUM_MAXPREC) return 0;  // continuable abort mode
+    return kPrec_To_Len[precision];
+}
+
+KEL_API int32_t keln_num_getprec(int32_t len_bytes) {
+    KEL_REQUIRE(len_bytes >= 0 && len_bytes <= KEL_NUM_MAXLEN);
+    if (len_bytes < 2 || len_bytes > KEL_NUM_MAXLEN) return 0;
+    return kLen_To_Prec[len_bytes - 2];
+}
+
+// ---- Element routines -------------------------------------------------
+
+KEL_API int32_t kel__exctnume_intcmp(const kel_exctnume *e, int32_t v) {
+    if (e->len_bytes < 2) return v == 0 ? 1 : 0;
+    for (int32_t i = 1; i < e->len_bytes - 1; ++i)
+        if (e->data[i] != 0) return 0;
+    return int32_t(e->data[e->len_bytes - 1]) == v ? 1 : 0;
+}
+
+KEL_API int32_t kel__exctnume_copy(const kel_exctnume *from, kel_exctnume *to) {
+    const int32_t fl = from->len_bytes, tl = to->len_bytes;
+    if (tl < 1) return 0;
+    if (fl < 1) {  // no value at all: zero
+        clear_bytes(to);
+        return 0;
+    }
+    if (fl == tl) {
+        std::memmove(to->data, from->data, static_cast<size_t>(fl));
+        return 0;
+    }
+    const uint8_t sign = from->data[0] != 0 ? 1 : 0;
+    if (tl > fl) {
+        const int32_t pad = tl - fl;
+        std::memmove(to->data + 1 + pad, from->data + 1, static_cast<size_t>(fl - 1));
+        std::memset(to->data + 1, 0, static_cast<size_t>(pad));
+        to->data[0] = sign;
+        return 0;
+    }
+    const int32_t extra = fl - tl;
+    bool lost = false;
+    for (int32_t i = 1; i <= extra; ++i) lost = lost || from->data[i] != 0;
+    std::memmove(to->data + 1, from->data + 1 + extra, static_cast<size_t>(tl - 1));
+    if (lost) return 1;
+    to->data[0] = sign;
+    return 0;
+}
+
+KEL_API int32_t kel__exctnume_divby10(uint8_t **bytes, int32_t *len_bytes) {
+    uint8_t *p = *bytes;
+    const int32_t len = *len_bytes;
+    uint32_t rem = 0;
+    for (int32_t i = 0; i < len; ++i) {
+        const uint32_t cur = (rem << 8) | p[i];  // [0, 2559]
+        p[i] = static_cast<uint8_t>(cur / 10);
+        rem = cur % 10;
+    }
+    if (len > 2 && p[1] == 0 && !(p[len - 1] == 255 && len - 1 == 2)) {
+        *bytes = p + 1;
+        *len_bytes = len - 1;
+    }
+    return static_cast<int32_t>(rem);
+}
+
+KEL_API int32_t kel__exctnume_inc(kel_exctnume *e) {
+    if (e->len_bytes < 2) return KEL_NUM_BADLEN;
+    if (e->data[0] != 0) {
+        if (kel__exctnume_intcmp(e, 0)) {  // negative zero: + 1 is plus one
+            e->data[0] = 0;
+            return kel__exctnume_inc(e);
+        }
+        e->data[0] = 0;
+        const int32_t r = kel__exctnume_dec(e);
+        KEL_REQUIRE(r == 0);
+        if (!kel__exctnume_intcmp(e, 0)) e->data[0] = 1;
+        return KEL_NUM_OK;
+    }
+    for (int32_t i = e->len_bytes - 1; i >= 1; --i)
+        if (++e->data[i] != 0) return KEL_NUM_OK;
+    return KEL_NUM_OVERFLOW;  // wrapped to zero
+}
+
+KEL_API int32_t kel__exctnume_dec(kel_exctnume *e) {
+    if (e->len_bytes < 2) return KEL_NUM_BADLEN;
+    if (e->data[0] != 0) {
+        e->data[0] = 0;
+        const int32_t r = kel__exctnume_inc(e);
+        e->data[0] = 1;
+        return r == 0 ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+    }
+    if (kel__exctnume_intcmp(e, 0)) {
+        clear_bytes(e);
+        e->data[e->len_bytes - 1] = 1;
+        e->data[0] = 1;
+        return KEL_NUM_OK;
+    }
+    for (int32_t i = e->len_bytes - 1; i >= 1; --i)
+        if (e->data[i]-- != 0) break;
+    return KEL_NUM_OK;
+}
+
+// ---- Arithmetic -------------------------------------------------------
+
+KEL_API int32_t kel__exctnume_cmp(const kel_exctnume *a, const kel_exctnume *b, uint32_t flags) {
+    Mag ma, mb;
+    const bool la = load(ma, a), lb = load(mb, b);
+    const bool za = la && is_zero(ma), zb = lb && is_zero(mb);
+    int32_t outer = 1;  // -1 when both values are negative
+    if (flags & 1) {
+        const bool na = negative(a) && !za, nb = negative(b) && !zb;
+        if (na != nb) return na ? -1 : 1;
+        if (na) outer = -1;
+    }
+    if (!la || !lb) return outer * cmp_bytes(a, b);
+    if ((flags & 2) && a->scale != b->scale) {
+        // Compare exactly: the operand of smaller scale is multiplied up.
+        const bool a_lo = a->scale < b->scale;
+        Mag &lo = a_lo ? ma : mb;
+        const Mag &hi = a_lo ? mb : ma;
+        const int32_t d = a_lo ? b->scale - a->scale : a->scale - b->scale;
+        int32_t c;
+        if (d > KEL_NUM_MAXSCALE) {
+            // |hi| < 2^256 < 10^78 <= |lo| x 10^d unless lo is zero.
+            c = !is_zero(lo) ? 1 : (is_zero(hi) ? 0 : -1);
+        } else {
+            Mag scaled;
+            mul(scaled, lo, pow10(d));
+            c = cmp(scaled, hi);
+        }
+        return outer * (a_lo ? c : -c);
+    }
+    return outer * cmp(ma, mb);
+}
+
+KEL_API int32_t kel__exctnume_scale(kel_exctnume *src, kel_exctnume *dst, int32_t shift, int32_t) {
+    if (shift == 0) return dst != nullptr ? kel__exctnume_copy(src, dst) : KEL_NUM_OK;
+    if (shift > KEL_NUM_MAXSCALE || shift < -KEL_NUM_MAXSCALE) return KEL_NUM_BADLEN;
+    Mag m;
+    if (!load(m, src)) return KEL_NUM_OVERFLOW;
+    return place(m, negative(src), shift, dst != nullptr ? dst : src, false);
+}
+
+KEL_API int32_t kel__exctnume_checkprecision(const kel_exctnume *e) {
+    Mag m;
+    if (!load(m, e)) return 1;
+    return fits_precision(m, e->precision) ? 0 : 1;
+}
+
+KEL_API int32_t kel__exctnume_addorsub(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst,
+                                       uint32_t op) {
+    Mag ma, mb, r;
+    if (!load(ma, a) || !load(mb, b)) {
+        clear_bytes(dst);
+        return KEL_NUM_OVERFLOW;
+    }
+    const bool na = negative(a), nb = negative(b);
+    const bool subtract = op != 0;
+    const int32_t a_scale = a->scale;
+    bool neg;
+    if (subtract ? na != nb : na == nb) {
+        add(r, ma, mb);
+        neg = na;
+    } else {
+        const int32_t c = cmp(ma, mb);
+        if (c == 0) {
+            clear_bytes(dst);
+            return KEL_NUM_OK;
+        }
+        if (c < 0) {
+            sub(r, mb, ma);
+            neg = subtract != nb;
+        } else {
+            sub(r, ma, mb);
+            neg = na;
+        }
+    }
+    if (byte_count(r) > dst->len_bytes - 1) {
+        clear_bytes(dst);
+        return KEL_NUM_OVERFLOW;
+    }
+    return place(r, neg, int32_t(dst->scale) - a_scale, dst, true);
+}
+
+KEL_API int32_t kel__exctnume_mul(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
+    Mag ma, mb, r;
+    if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
+    const bool neg = negative(a) != negative(b);
+    const int32_t product_scale = int32_t(a->scale) + b->scale;
+    // The product lives in dst when dst's precision covers both operands,
+    // else in a 33-byte value; it must fit the one it lives in.
+    const int32_t room = int32_t(dst->precision) >= int32_t(a->precision) + b->precision ? dst->len_bytes - 1
+                                                                                        : KEL_NUM_MAXLEN - 1;
+    mul(r, ma, mb);
+    if (byte_count(r) > room) return KEL_NUM_OVERFLOW;
+    return place(r, neg, int32_t(dst->scale) - product_scale, dst, true);
+}
+
+KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst,
+                                  kel_exctnume *rem) {
+    const int32_t k = int32_t(dst->scale) - a->scale + b->scale;
+    if (k > KEL_NUM_MAXSCALE || k < -KEL_NUM_MAXSCALE) return KEL_NUM_OVERFLOW;
+    // The work area holds the pre-scaled dividend, a quotient area one byte
+    // longer and the divisor.
+    const int32_t dividend_len = k > 0 ? a->len_bytes + kPrec_To_Len[k] + 1 : a->len_bytes;
+    const int32_t divisor_len = k < 0 ? b->len_bytes + kPrec_To_Len[-k] + 1 : b->len_bytes;
+    if (2 * dividend_len + 1 + divisor_len > kDivWorkBytes) return KEL_NUM_OVERFLOW;
+
+    Mag ma, mb, n, d, q, r;
+    if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
+    if (is_zero(mb)) return KEL_NUM_DIVZERO;
+    if (k > 0 && !is_zero(ma)) {
+        mul(n, ma, pow10(k));
+    } else {
+        n = ma;
+    }
+    if (k < 0) {
+        mul(d, mb, pow10(-k));
+    } else {
+        d = mb;
+    }
+    divmod(q, r, n, d);
+    if (rem != nullptr) rem->len_bytes = is_zero(r) ? 0 : byte_count(r) + 1;
+    if (is_zero(q)) {
+        clear_bytes(dst);
+        return KEL_NUM_OK;
+    }
+    if (!store(q, dst)) return KEL_NUM_OVERFLOW;
+    set_sign(dst, negative(a) != negative(b), q);
+    return fits_precision(q, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+KEL_API int32_t kel__exctnume_round(const kel_exctnume *src, int32_t newscale, kel_exctnume *dst) {
+    Mag m;
+    if (!load(m, src)) return KEL_NUM_OVERFLOW;
+    const bool neg = negative(src);
+    const int64_t dropped = int64_t(src->scale) - newscale;  // digits to drop
+    Mag out;
+    if (dropped <= 0) {
+        out = m;
+    } else if (dropped > KEL_NUM_MAXPREC) {
+        out.n = 0;  // |m| < 10^78: the first dropped digit is 0 or beyond the value
+    } else {
+        const int32_t n = static_cast<int32_t>(dropped);
+        Mag q, r, twice;
+        divmod(q, r, m, pow10(n));
+        add(twice, r, r);
+        if (cmp(twice, pow10(n)) >= 0) {  // first dropped digit 5 or more
+            Mag one;
+            set_u64(one, 1);
+            add(q, q, one);
+        }
+        if (is_zero(q))
+            out.n = 0;
+        else
+            mul(out, q, pow10(n));
+    }
+    if (!store(out, dst)) return KEL_NUM_OVERFLOW;
+    set_sign(dst, neg, out);
+    return KEL_NUM_OK;
+}
+
+KEL_API int32_t kel__exctnume_ceilingfloor(const kel_exctnume *src, kel_exctnume *dst, int32_t ceiling) {
+    Mag m, q, r;
+    const bool neg = negative(src);
+    const int32_t len = src->len_bytes, precision = src->precision, scale = src->scale;
+    if (!load(m, src)) {
+        m.n = 0;
+    }
+    if (scale > KEL_NUM_MAXPREC) {
+        q.n = 0;
+        r = m;
+    } else {
+        divmod(q, r, m, pow10(scale));
+    }
+    if (!is_zero(r) && (ceiling != 0) != neg) {
+        Mag one;
+        set_u64(one, 1);
+        add(q, q, one);
+    }
+    dst->len_bytes = len;
+    dst->precision = static_cast<uint8_t>(precision);
+    dst->scale = 0;
+    if (!store(q, dst)) clear_bytes(dst);  // cannot happen for a valid source
+    set_sign(dst, neg, q);
+    return KEL_NUM_OK;
+}
+
+}  // extern "C"
