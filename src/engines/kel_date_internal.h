@@ -405,13 +405,29 @@ int32_t kel_dt_name_cut(const char *name, int32_t max_bytes);
 
 // Lowers the record's day to the length of its month when it is larger
 // (leap years by the Gregorian rule).
-void kel__daterec_clampday(kel_daterec *r);
+inline void kel__daterec_clampday(kel_daterec *r) {
+    if (r->month < 0 || r->month > 11) return;
+    const int32_t len = kel::dt::month_table(r->year)[r->month].days;
+    if (r->mday > len) r->mday = len;
+}
 
 // 1 when binary date data holds a usable value: exactly 4 bytes (a date4)
 // or 8 bytes (a datetime) whose date lies in years 1 to 9999 and whose ticks
 // lie within the day, a negative tick count of less than one day being
 // carried into the previous day; any other length gives 0.  Reads *length
 // and that many bytes.
-int32_t kel__bin_date_valid(const int32_t *length, const uint8_t *bytes);
+inline int32_t kel__bin_date_valid(const int32_t *length, const uint8_t *bytes) {
+    kel_datetime v;
+    if (*length == 4) {
+        kel_date4 d4;
+        std::memcpy(&d4, bytes, sizeof d4);
+        kel__date4todt(&d4, &v);
+    } else if (*length == 8) {
+        std::memcpy(&v, bytes, sizeof v);
+    } else {
+        return 0;
+    }
+    return kel__date_add(KEL_DP_YEAR, 0, &v) == 0 && kel__date_add(KEL_DP_MINUTE, 0, &v) == 0 ? 1 : 0;
+}
 
 #endif  // KEL_DATE_INTERNAL_H

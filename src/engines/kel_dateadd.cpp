@@ -33,30 +33,6 @@ int32_t bigdate_add(int32_t part, int32_t count, uint64_t *value, uint8_t token)
 
 }  // namespace
 
-// Lowers the day to the length of the record's month when it is larger.
-void kel__daterec_clampday(kel_daterec *r) {
-    if (r->month < 0 || r->month > 11) return;
-    const int32_t len = month_table(r->year)[r->month].days;
-    if (r->mday > len) r->mday = len;
-}
-
-// 1 when 4 bytes (a date4) or 8 bytes (a datetime) of binary data hold a
-// date of years 1 to 9999 with a time of day inside the day; any other
-// length is invalid.
-int32_t kel__bin_date_valid(const int32_t *length, const uint8_t *bytes) {
-    kel_datetime v;
-    if (*length == 4) {
-        kel_date4 d4;
-        std::memcpy(&d4, bytes, sizeof d4);
-        kel__date4todt(&d4, &v);
-    } else if (*length == 8) {
-        std::memcpy(&v, bytes, sizeof v);
-    } else {
-        return 0;
-    }
-    return kel__date_add(KEL_DP_YEAR, 0, &v) == 0 && kel__date_add(KEL_DP_MINUTE, 0, &v) == 0 ? 1 : 0;
-}
-
 extern "C" {
 
 KEL_API int32_t kel__datediff(int32_t part, const kel_datetime *start, const kel_datetime *end,

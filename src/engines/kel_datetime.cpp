@@ -8,12 +8,21 @@
 // these datatypes may sit unaligned.  Every bit pattern is accepted; a value
 // outside its form's range cracks by the same proleptic calendar.
 
+#include <cstddef>
+
 #include "engines/kel_date_internal.h"
 #include "kel_internal.h"
 
 KEL_SOURCE_PATH("generic\\src\\datetime")
 
 using namespace kel::dt;
+
+// The stored forms are binary images that callers and wire data rely on.
+static_assert(sizeof(kel_datetime) == 8 && offsetof(kel_datetime, dt_ticks) == 4);
+static_assert(sizeof(kel_date4) == 4 && offsetof(kel_date4, d4_minutes) == 2);
+static_assert(sizeof(kel_datea) == 4 && sizeof(kel_timea) == 4);
+static_assert(sizeof(kel_bigdatetime) == 8 && sizeof(kel_bigtime) == 8);
+static_assert(sizeof(kel_daterec) == 48 && offsetof(kel_daterec, frac_scale) == 44);
 
 extern "C" {
 
