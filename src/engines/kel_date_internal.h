@@ -84,7 +84,8 @@ constexpr int64_t floor_mod(int64_t a, int64_t m) {
 }
 constexpr int64_t floor_div(int64_t a, int64_t m) { return (a - floor_mod(a, m)) / m; }
 
-constexpr bool is_leap_year(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+// Divisible by 400 is divisible by 100 and by 16.
+constexpr bool is_leap_year(int64_t y) { return (y & 3) == 0 && (y % 100 != 0 || (y & 15) == 0); }
 constexpr const kel_month_row *month_table(int64_t year) {
     return is_leap_year(year) ? kel_leap_month_lengths : kel_month_lengths;
 }
@@ -93,8 +94,9 @@ constexpr const kel_month_row *month_table(int64_t year) {
 constexpr int32_t weekday_of(int64_t day) { return int32_t(floor_mod(day + 693596, 7)); }
 
 // Fills year, month, day, day of year and weekday from any 64-bit day
-// number within a few million years of the epoch.
-constexpr void crack_days(int64_t day, kel_daterec *r) {
+// number within a few million years of the epoch (Hinnant's algorithm in
+// 64-bit arithmetic; the general path).
+constexpr void crack_days_wide(int64_t day, kel_daterec *r) {
     const int64_t z = day + 693901;                   // days since 0000-03-01
     const int64_t era = floor_div(z, 146097);
     const int64_t doe = z - era * 146097;             // [0, 146096]
@@ -109,6 +111,37 @@ constexpr void crack_days(int64_t day, kel_daterec *r) {
     r->mday = int32_t(mday);
     r->yday = int32_t(month_table(year)[month].before + mday);
     r->wday = weekday_of(day);
+}
+
+// The same for day numbers of -12000000 to 250000000 (years about -30950
+// to 686000), by Neri and Schneider's 32-bit Euclidean affine algorithm
+// ("Euclidean affine functions and their application to calendar
+// algorithms", 2022), which counts from 0000-03-01 shifted by 82 eras so
+// that every intermediate is an unsigned 32-bit number.
+constexpr void crack_days(int64_t day, kel_daterec *r) {
+    constexpr int64_t kFastMin = -12000000, kFastMax = 250000000;
+    if (day < kFastMin || day > kFastMax) {
+        crack_days_wide(day, r);
+        return;
+    }
+    constexpr uint32_t kEras = 82;
+    const uint32_t n = uint32_t(day + 693901 + int64_t(146097) * kEras);  // [0, 2^28)
+    const uint32_t n1 = 4 * n + 3;
+    const uint32_t century = n1 / 146097;
+    const uint32_t n2 = (n1 % 146097) | 3;                               // 4 x day of century + 3
+    const uint64_t p2 = uint64_t(2939745) * n2;
+    const uint32_t year_of_century = uint32_t(p2 >> 32);
+    const uint32_t doy_mar = uint32_t(p2) / 2939745 / 4;                 // [0, 365], 0 = 1 March
+    const uint32_t n3 = 2141 * doy_mar + 197913;
+    const uint32_t month_mar = n3 >> 16;                                 // [3, 14]
+    const uint32_t mday = (n3 & 0xFFFF) / 2141 + 1;                      // [1, 31]
+    const bool jan_feb = doy_mar >= 306;
+    const int32_t year = int32_t(100 * century + year_of_century) - int32_t(400 * kEras) + (jan_feb ? 1 : 0);
+    r->year = year;
+    r->month = int32_t(jan_feb ? month_mar - 13 : month_mar - 1);
+    r->mday = int32_t(mday);
+    r->yday = jan_feb ? int32_t(doy_mar) - 305 : int32_t(doy_mar) + 60 + (is_leap_year(year) ? 1 : 0);
+    r->wday = int32_t(uint32_t(day + 693596 + 7 * 2000000) % 7u);
 }
 
 // Hour, minute, second, millisecond, fraction 0 and scale 300 from ticks.

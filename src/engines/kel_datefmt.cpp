@@ -93,8 +93,8 @@ KEL_API int32_t kel__itochar(int32_t value, char *dst, int32_t width) {
 KEL_API int32_t kel__datetochar(const kel_datetime *value, char *out, int32_t out_len,
                                 int32_t style, const char *const *months) {
     kel_daterec rec{};
-    kel__datecrack(value, &rec);
-    kel__timecrack(value, &rec);
+    kel::dt::crack_days(kel::dt::load_i32(value), &rec);
+    kel::dt::crack_ticks(kel::dt::load_u32(reinterpret_cast<const unsigned char *>(value) + 4), &rec);
     return format_record(&rec, out, out_len, style, months, 300, Engine::kDate);
 }
 
@@ -238,11 +238,15 @@ constexpr StyleTable make_time_styles() {
 constexpr StyleTable kDateStyles = make_date_styles();
 constexpr StyleTable kTimeStyles = make_time_styles();
 
-bool needs_names(const char *layout) { return std::strchr(layout, 'N') != nullptr; }
+bool needs_names(const char *layout) {
+    for (; *layout != '\0'; ++layout)
+        if (*layout == 'N') return true;
+    return false;
+}
 
 int32_t format_record(const kel_daterec *rec, char *out, int32_t out_len, int32_t style,
                       const char *const *months, int32_t frac_scale, Engine engine) {
-    const kel_daterec r = *rec;
+    const kel_daterec &r = *rec;
     if (out_len < 0) return KEL_DTFMT_BADROOM;
     if (uint32_t(style) > uint32_t(kMaxStyle)) return KEL_DTFMT_BADSTYLE;
     const char *layout = (engine == Engine::kDate ? kDateStyles : kTimeStyles).layout[style];
@@ -260,6 +264,13 @@ int32_t format_record(const kel_daterec *rec, char *out, int32_t out_len, int32_
 // Two digits of 0 to 99, zero-padded.
 inline char *put2(char *p, uint32_t v) {
     p[0] = char('0' + v / 10u);
+    p[1] = char('0' + v % 10u);
+    return p + 2;
+}
+
+// Two characters of 0 to 99, blank-padded.
+inline char *put2_blank(char *p, uint32_t v) {
+    p[0] = v < 10u ? ' ' : char('0' + v / 10u);
     p[1] = char('0' + v % 10u);
     return p + 2;
 }
@@ -285,7 +296,7 @@ int32_t format_layout(const kel_daterec &r, const char *layout, char *out, int32
         }
         case 'm': p = put2(p, magnitude(r.month + 1) % 100u); break;
         case 'd': p = put2(p, magnitude(r.mday) % 100u); break;
-        case 'e': p += kel__cpint(p, r.mday % 100, '\0', 2); break;
+        case 'e': p = put2_blank(p, magnitude(r.mday) % 100u); break;
         case 'y': p = put2(p, magnitude(r.year) % 100u); break;
         case 'Y': {
             const uint32_t y = magnitude(r.year) % 10000u;
@@ -296,7 +307,7 @@ int32_t format_layout(const kel_daterec &r, const char *layout, char *out, int32
         case 'H': p = put2(p, magnitude(hour) % 100u); break;
         case 'h': {
             const int32_t h12 = hour % 12 == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
-            p += kel__cpint(p, h12 % 100, '\0', 2);
+            p = put2_blank(p, magnitude(h12) % 100u);
             break;
         }
         case 'i': p = put2(p, magnitude(r.minute) % 100u); break;
@@ -309,7 +320,8 @@ int32_t format_layout(const kel_daterec &r, const char *layout, char *out, int32
             } else {
                 ms = magnitude(r.millisecond) % 1000u;
             }
-            p += kel__cpint(p, int32_t(ms), '\0', -3);
+            *p++ = char('0' + ms / 100u);
+            p = put2(p, ms % 100u);
             break;
         }
         case 'u': {
