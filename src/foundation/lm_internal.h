@@ -74,6 +74,8 @@ constexpr uint32_t widen_byte(unsigned char b) {
 }
 
 constexpr uint32_t key_word(const unsigned char *p) {
+    const uint32_t raw = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    if ((raw & 0x80808080u) == 0) return raw;  // no byte to widen: the plain big-endian word
     uint32_t w = widen_byte(p[0]);
     for (int i = 1; i < 4; ++i) w = (w << 8) | widen_byte(p[i]);
     return w;

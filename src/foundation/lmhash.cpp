@@ -51,6 +51,7 @@ int32_t hash_print_all(const lm_buckets *rec, lm_item_fn fn);
 int32_t hash_apply(const lm_buckets *rec, lm_item_fn fn);
 
 uint32_t first_probe(const lm_slots *rec, const Key &k);
+uint32_t next_slot(const lm_slots *rec, uint32_t at);
 int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k);
 int32_t slot_print_all(const lm_slots *rec, lm_item_fn fn);
 int32_t slot_apply(const lm_slots *rec, lm_item_fn fn);
@@ -163,7 +164,7 @@ int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
         case LM_ADD: {
             lm_node *free_slot = nullptr;
             uint32_t at = first_probe(rec, k);
-            for (uint32_t probes = 0; probes < rec->size; ++probes, at = (at + 1) % rec->size) {
+            for (uint32_t probes = 0; probes < rec->size; ++probes, at = next_slot(rec, at)) {
                 if (rec->slots[at]->state != LM_STORED) {
                     free_slot = rec->slots[at];
                     break;
@@ -303,14 +304,29 @@ int32_t hash_apply(const lm_buckets *rec, lm_item_fn fn) {
 
 uint32_t first_probe(const lm_slots *rec, const Key &k) {
     uint32_t b = 0, s = 0;
-    rec->bucket_fn(k.bytes, k.len, rec->size, &b);
-    rec->step_fn(k.bytes, k.len, rec->size, &s);
-    return (b + s) % rec->size;  // the sum wraps in 32 bits before the modulo
+    if (rec->bucket_fn == lm__hash_bucket && rec->step_fn == lm__hash_step) {
+        // The table's own routines: hash the key once for both.
+        uint32_t h = 0;
+        lm__hash_key(k.bytes, k.len, &h);
+        b = kel::lm::bucket_of(h, rec->size);
+        s = kel::lm::step_of(h, rec->size);
+    } else {
+        rec->bucket_fn(k.bytes, k.len, rec->size, &b);
+        rec->step_fn(k.bytes, k.len, rec->size, &s);
+    }
+    // (b + s) mod size, the sum taken in 32 bits.  Both are below size, so
+    // unless the sum wrapped (sizes above 2^31) one subtraction does.
+    const uint32_t sum = b + s;
+    if (sum < b) return sum % rec->size;
+    return sum >= rec->size ? sum - rec->size : sum;
 }
+
+// The slot after `at`, wrapping from the last to slot 0.
+uint32_t next_slot(const lm_slots *rec, uint32_t at) { return at + 1 == rec->size ? 0 : at + 1; }
 
 int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k) {
     uint32_t at = first_probe(rec, k);
-    for (uint32_t probes = 0; probes < rec->size; ++probes, at = (at + 1) % rec->size) {
+    for (uint32_t probes = 0; probes < rec->size; ++probes, at = next_slot(rec, at)) {
         lm_node *slot = rec->slots[at];
         if (slot->state == LM_STORED && same_key(slot, k)) {
             list->cursor = slot;
