@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kel_internal.h"
 #include "kel_list.h"
@@ -107,6 +108,18 @@ constexpr uint32_t bucket_of(uint32_t hash, uint32_t size) { return hash % size;
 
 // Step of a hash for open addressing (size of 2 or more).  [1, size - 1]
 constexpr uint32_t step_of(uint32_t hash, uint32_t size) { return (hash * 7u) % (size - 1) + 1; }
+
+// Property outputs: a 32-bit word or a pointer into the caller's buffer
+// (which need not be aligned), and its length into *out_len when given.
+inline void put_word(void *buffer, int32_t *out_len, uint32_t value) {
+    std::memcpy(buffer, &value, sizeof value);
+    if (out_len != nullptr) *out_len = int32_t(sizeof value);
+}
+
+inline void put_pointer(void *buffer, int32_t *out_len, const void *value) {
+    std::memcpy(buffer, &value, sizeof value);
+    if (out_len != nullptr) *out_len = int32_t(sizeof value);
+}
 
 // The item function of a print or apply: the list's print function, or the
 // one whose address the data argument holds (null when either is missing).

@@ -47,16 +47,6 @@ int32_t current_name_property(lm_ctx *ctx, int32_t action, void *buffer, int32_t
 void *lm__default_alloc(void *, size_t size_bytes) { return keln_malloc(size_bytes); }
 void lm__default_free(void *, void *block) { keln_free(block); }
 
-void put_word(void *buffer, int32_t *out_len, uint32_t value) {
-    std::memcpy(buffer, &value, sizeof value);
-    if (out_len != nullptr) *out_len = int32_t(sizeof value);
-}
-
-void put_pointer(void *buffer, int32_t *out_len, const void *value) {
-    std::memcpy(buffer, &value, sizeof value);
-    if (out_len != nullptr) *out_len = int32_t(sizeof value);
-}
-
 }  // namespace
 
 extern "C" {
@@ -110,14 +100,14 @@ KEL_API int32_t lm_property(lm_ctx *ctx, int32_t action, int32_t prop, void *buf
         case LM_PROP_LIST_COUNT:
             LM_EXPECT(action == LM_GET && len == KEL_UNUSED, PV_FAIL);
             LM_EXPECT_PTR(buffer, PV_FAIL);
-            put_word(buffer, out_len,
+            kel::lm::put_word(buffer, out_len,
                      static_cast<uint32_t>(prop == LM_PROP_VERSION ? st->version : st->list_count));
             return KEL_TRACE(PV_SUCCEED);
         case LM_PROP_CURRENT_LIST:
             LM_EXPECT(live(st->current_list), PV_FAIL);
             LM_EXPECT(action == LM_GET && len == KEL_UNUSED, PV_FAIL);
             LM_EXPECT_PTR(buffer, PV_FAIL);
-            put_pointer(buffer, out_len, st->current_list);
+            kel::lm::put_pointer(buffer, out_len, st->current_list);
             return KEL_TRACE(PV_SUCCEED);
         case LM_PROP_CURRENT_NAME:
             return KEL_TRACE(current_name_property(ctx, action, buffer, len, out_len));
@@ -264,7 +254,7 @@ int32_t default_property(lm_ctx_state *st, int32_t action, int32_t prop, void *b
     switch (action) {
         case LM_GET:
             LM_EXPECT_PTR(buffer, PV_FAIL);
-            put_word(buffer, out_len, *field);
+            kel::lm::put_word(buffer, out_len, *field);
             return PV_SUCCEED;
         case LM_SET:
             LM_EXPECT_PTR(buffer, PV_FAIL);

@@ -24,16 +24,6 @@ int32_t pointer_property(void **field, int32_t action, void *buffer, int32_t *ou
 int32_t buckets_rehash(lm_list *list);
 int32_t slots_rehash(lm_list *list);
 
-void put_word(void *buffer, int32_t *out_len, uint32_t value) {
-    std::memcpy(buffer, &value, sizeof value);
-    if (out_len != nullptr) *out_len = int32_t(sizeof value);
-}
-
-void put_pointer(void *buffer, int32_t *out_len, const void *value) {
-    std::memcpy(buffer, &value, sizeof value);
-    if (out_len != nullptr) *out_len = int32_t(sizeof value);
-}
-
 }  // namespace
 
 extern "C" {
@@ -53,9 +43,9 @@ KEL_API int32_t lm_list_prop(lm_list *list, int32_t action, int32_t prop, void *
             LM_EXPECT(action == LM_GET && len == KEL_UNUSED, PV_FAIL);
             LM_EXPECT_PTR(buffer, PV_FAIL);
             if (prop == LM_PROP_CONTEXT)
-                put_pointer(buffer, out_len, info->ctx);
+                kel::lm::put_pointer(buffer, out_len, info->ctx);
             else
-                put_word(buffer, out_len,
+                kel::lm::put_word(buffer, out_len,
                          prop == LM_PROP_LIST_TYPE ? info->type : static_cast<uint32_t>(info->item_count));
             return KEL_TRACE(PV_SUCCEED);
         case LM_PROP_TABLE_SIZE:
@@ -95,7 +85,7 @@ int32_t table_size_property(lm_list *list, int32_t action, void *buffer, int32_t
     switch (action) {
         case LM_GET:
             LM_EXPECT_PTR(buffer, PV_FAIL);
-            put_word(buffer, out_len, info->table_size);
+            kel::lm::put_word(buffer, out_len, info->table_size);
             return PV_SUCCEED;
         case LM_SET:
             LM_EXPECT_PTR(buffer, PV_FAIL);
@@ -125,7 +115,7 @@ int32_t prefill_property(lm_list *list, int32_t action, void *buffer, int32_t *o
     switch (action) {
         case LM_GET:
             LM_EXPECT_PTR(buffer, PV_FAIL);
-            put_word(buffer, out_len, static_cast<uint32_t>(info->prefill));
+            kel::lm::put_word(buffer, out_len, static_cast<uint32_t>(info->prefill));
             return PV_SUCCEED;
         case LM_SET:
             LM_EXPECT_PTR(buffer, PV_FAIL);
@@ -154,7 +144,7 @@ int32_t pointer_property(void **field, int32_t action, void *buffer, int32_t *ou
     switch (action) {
         case LM_GET:
             LM_EXPECT_PTR(buffer, PV_FAIL);
-            put_pointer(buffer, out_len, *field);
+            kel::lm::put_pointer(buffer, out_len, *field);
             return PV_SUCCEED;
         case LM_SET:
             LM_EXPECT_PTR(buffer, PV_FAIL);
