@@ -1,0 +1,361 @@
+// lmhash.cpp - the key hash, the bucket and step routines, and the
+// operations of the chained and open-addressing hash tables.
+//
+// A key is the caller's pointer and length, stored in the node as given and
+// compared by length and bytes.  Neither table checks for duplicates: a key
+// added twice is stored twice.  The key hash itself (lm_key_hash) is
+// described in lm_internal.h.
+//
+// Chained table (lm_buckets): size buckets, each the head of a doubly linked
+// chain of LM_STORED nodes; a new node goes to the head of its bucket, so a
+// key stored twice is found in its newest copy.  Nodes come from the list's
+// pool or allocate callback and go back to the pool on delete.
+//
+// Open-addressing table (lm_slots): size slots, each with its own node,
+// LM_READY (never used), LM_STORED (holds an item) or LM_EMPTIED (its item
+// was deleted).  The probe sequence of a key with bucket b and step s starts
+// at (b + s) mod size (the sum in unsigned 32 bits) and goes on slot by slot,
+// wrapping, for at most size probes.  A lookup goes past slots that hold no
+// item, so an absent key costs size probes.  At most size items fit; adds and
+// deletes allocate nothing.
+//
+// The current item of a table is the cursor when it holds an item
+// (LM_STORED); a delete from an open table leaves the cursor on the emptied
+// slot, which is then no current item.
+
+#include "lm_internal.h"
+
+#include "kel_debug.h"
+
+#include <cstring>
+
+KEL_SOURCE_PATH("generic\\src\\lmhash")
+
+namespace {
+
+// A key argument resolved: `given` when the caller passed a key pointer and
+// a length other than KEL_UNUSED; otherwise the empty key.
+struct Key {
+    void *bytes = nullptr;
+    int32_t len = 0;
+    bool given = false;
+};
+
+bool resolve_key(void *key, int32_t key_len, Key *out);
+bool same_key(const lm_node *node, const Key &k);
+bool holds_item(const lm_node *node) { return node != nullptr && node->state == LM_STORED; }
+
+int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bucket);
+void hash_unlink(lm_list *list, lm_buckets *rec, lm_node *node);
+int32_t hash_print_all(const lm_buckets *rec, lm_item_fn fn);
+int32_t hash_apply(const lm_buckets *rec, lm_item_fn fn);
+
+uint32_t first_probe(const lm_slots *rec, const Key &k);
+uint32_t next_slot(const lm_slots *rec, uint32_t at);
+int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k);
+int32_t slot_print_all(const lm_slots *rec, lm_item_fn fn);
+int32_t slot_apply(const lm_slots *rec, lm_item_fn fn);
+
+}  // namespace
+
+int32_t lm__hash_key(const void *key, int32_t len, uint32_t *out_hash) {
+    LM_EXPECT(len >= 0, PV_FAIL);
+    LM_EXPECT(len == 0 || key != nullptr, PV_FAIL);
+    *out_hash = len == 0 ? 0 : kel::lm::lm_key_hash(static_cast<const unsigned char *>(key), size_t(len));
+    return PV_SUCCEED;
+}
+
+int32_t lm__hash_bucket(const void *key, int32_t len, uint32_t size, uint32_t *out_bucket) {
+    *out_bucket = 0;
+    uint32_t h = 0;
+    if (size < kel::lm::kMinChainedSize || lm__hash_key(key, len, &h) != PV_SUCCEED) return PV_FAIL;
+    *out_bucket = kel::lm::bucket_of(h, size);
+    return PV_SUCCEED;
+}
+
+// The step is taken modulo size - 1, so it needs two slots at least.
+int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint32_t *out_step) {
+    *out_step = 0;
+    uint32_t h = 0;
+    if (size < kel::lm::kMinOpenSize || lm__hash_key(key, len, &h) != PV_SUCCEED) return PV_FAIL;
+    *out_step = kel::lm::step_of(h, size);
+    return PV_SUCCEED;
+}
+
+int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
+    using kel::lm::live;
+    LM_EXPECT(live(list) && live(list->info), PV_FAIL);
+    auto *rec = static_cast<lm_buckets *>(list->storage);
+    LM_EXPECT(live(rec) && rec->buckets != nullptr, PV_FAIL);
+    Key k;
+    LM_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
+    uint32_t bucket = 0;
+    int32_t rc = PV_SUCCEED;
+
+    switch (op) {
+        case LM_ADD: {
+            LM_EXPECT(rec->bucket_fn(k.bytes, k.len, rec->size, &bucket) == PV_SUCCEED, PV_FAIL);
+            lm_node *node = nullptr;
+            rc = lm__node_get(list, &node);
+            if (rc != PV_SUCCEED) return KEL_TRACE(rc);
+            node->key = k.bytes;
+            node->key_len = k.len;
+            node->data = data;
+            node->prev = nullptr;
+            node->next = rec->buckets[bucket];
+            if (node->next != nullptr) node->next->prev = node;
+            rec->buckets[bucket] = node;
+            node->state = LM_STORED;
+            list->cursor = node;
+            list->info->item_count += 1;
+            break;
+        }
+        case LM_DELETE:
+            // A key absent from an empty table is as absent as from any other.
+            if (k.given && hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+            LM_EXPECT(list->info->item_count >= 1, PV_FAIL);
+            LM_EXPECT(holds_item(list->cursor), PV_FAIL);
+            hash_unlink(list, rec, list->cursor);
+            break;
+        case LM_FIND:
+            if (hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+            break;
+        case LM_REPLACE:
+            if (k.given && hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+            if (!holds_item(list->cursor)) return KEL_TRACE(PV_FAIL);  // nothing to replace
+            list->cursor->data = data;
+            break;
+        case LM_CURRENT:
+            break;
+        case LM_PRINT: {
+            const lm_item_fn fn = kel::lm::item_function(list, op, data);
+            if (fn == nullptr) return KEL_TRACE(PV_FAIL);
+            if (k.given && hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+            if (!holds_item(list->cursor))
+                keln_debug_print("\nNULL\n");
+            else
+                rc = fn(list->cursor->data);
+            break;
+        }
+        case LM_PRINT_ALL:
+        case LM_APPLY: {
+            const lm_item_fn fn = kel::lm::item_function(list, op, data);
+            if (fn == nullptr) return KEL_TRACE(PV_FAIL);
+            rc = op == LM_APPLY ? hash_apply(rec, fn) : hash_print_all(rec, fn);
+            break;
+        }
+        default:
+            LM_BOMB(PV_FAIL);  // the walking operations and unknown numbers
+    }
+    if (out_data != nullptr) *out_data = list->cursor != nullptr ? list->cursor->data : nullptr;
+    return KEL_TRACE(rc);
+}
+
+int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
+    using kel::lm::live;
+    LM_EXPECT(live(list) && live(list->info), PV_FAIL);
+    auto *rec = static_cast<lm_slots *>(list->storage);
+    LM_EXPECT(live(rec) && rec->slots != nullptr && rec->size >= kel::lm::kMinOpenSize, PV_FAIL);
+    Key k;
+    LM_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
+    int32_t rc = PV_SUCCEED;
+
+    switch (op) {
+        case LM_ADD: {
+            lm_node *free_slot = nullptr;
+            uint32_t at = first_probe(rec, k);
+            for (uint32_t probes = 0; probes < rec->size; ++probes, at = next_slot(rec, at)) {
+                if (rec->slots[at]->state != LM_STORED) {
+                    free_slot = rec->slots[at];
+                    break;
+                }
+            }
+            if (free_slot == nullptr) return KEL_TRACE(PV_FAIL);  // every slot holds an item
+            free_slot->key = k.bytes;
+            free_slot->key_len = k.len;
+            free_slot->data = data;
+            free_slot->prev = nullptr;
+            free_slot->next = nullptr;
+            free_slot->state = LM_STORED;
+            list->cursor = free_slot;
+            list->info->item_count += 1;
+            break;
+        }
+        case LM_DELETE: {
+            if (k.given && slot_find(list, rec, k) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+            LM_EXPECT(holds_item(list->cursor), PV_FAIL);
+            lm_node *slot = list->cursor;
+            list->info->item_count -= 1;
+            slot->key = nullptr;
+            slot->key_len = 0;
+            slot->data = nullptr;
+            slot->state = LM_EMPTIED;
+            break;
+        }
+        case LM_FIND:
+            if (slot_find(list, rec, k) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+            break;
+        case LM_REPLACE:
+            if (k.given && slot_find(list, rec, k) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+            if (!holds_item(list->cursor)) return KEL_TRACE(PV_FAIL);  // nothing to replace
+            list->cursor->data = data;
+            break;
+        case LM_CURRENT:
+            break;
+        case LM_PRINT: {
+            const lm_item_fn fn = kel::lm::item_function(list, op, data);
+            if (fn == nullptr) return KEL_TRACE(PV_FAIL);
+            if (k.given && slot_find(list, rec, k) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+            if (!holds_item(list->cursor))
+                keln_debug_print("\nNULL\n");
+            else
+                rc = fn(list->cursor->data);
+            break;
+        }
+        case LM_PRINT_ALL:
+        case LM_APPLY: {
+            const lm_item_fn fn = kel::lm::item_function(list, op, data);
+            if (fn == nullptr) return KEL_TRACE(PV_FAIL);
+            rc = op == LM_APPLY ? slot_apply(rec, fn) : slot_print_all(rec, fn);
+            break;
+        }
+        default:
+            LM_BOMB(PV_FAIL);  // the walking operations and unknown numbers
+    }
+    if (out_data != nullptr) *out_data = list->cursor != nullptr ? list->cursor->data : nullptr;
+    return KEL_TRACE(rc);
+}
+
+// End of public API. Implementation details follow.
+
+namespace {
+
+bool resolve_key(void *key, int32_t key_len, Key *out) {
+    *out = Key{};
+    if (key == nullptr || key_len == KEL_UNUSED) return true;  // no key: the empty key
+    int32_t len = 0;
+    if (!lm__measure(static_cast<const char *>(key), key_len, false, &len)) return false;
+    out->bytes = key;
+    out->len = len;
+    out->given = true;
+    return true;
+}
+
+bool same_key(const lm_node *node, const Key &k) {
+    return node->key_len == k.len && (k.len == 0 || std::memcmp(node->key, k.bytes, size_t(k.len)) == 0);
+}
+
+
+// --- chained table -----------------------------------------------------------
+
+int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bucket) {
+    if (rec->bucket_fn(k.bytes, k.len, rec->size, out_bucket) != PV_SUCCEED) return PV_FAIL;
+    for (lm_node *node = rec->buckets[*out_bucket]; node != nullptr; node = node->next) {
+        if (same_key(node, k)) {
+            list->cursor = node;
+            return PV_SUCCEED;
+        }
+    }
+    return PV_FAIL;
+}
+
+void hash_unlink(lm_list *list, lm_buckets *rec, lm_node *node) {
+    uint32_t bucket = 0;
+    rec->bucket_fn(node->key, node->key_len, rec->size, &bucket);
+    if (node->prev != nullptr) node->prev->next = node->next;
+    if (node->next != nullptr) node->next->prev = node->prev;
+    if (rec->buckets[bucket] == node) rec->buckets[bucket] = node->next;
+    list->cursor = node->prev != nullptr ? node->prev : node->next;
+    list->info->item_count -= 1;
+    lm__node_put(list, node);
+}
+
+// Each bucket: its keys, then its data; a call that gives 0 ends the pass it
+// is in, and the walk stops after that bucket.
+int32_t hash_print_all(const lm_buckets *rec, lm_item_fn fn) {
+    int32_t last = PV_SUCCEED;
+    bool stopped = false;
+    for (uint32_t i = 0; i < rec->size && !stopped; ++i) {
+        lm_node *head = rec->buckets[i];
+        if (head == nullptr) {
+            keln_debug_print("\n***Chain empty***\n");
+            continue;
+        }
+        keln_debug_print("\nKeys:\n");
+        for (lm_node *n = head; n != nullptr; n = n->next)
+            if ((last = fn(n->key)) == 0) { stopped = true; break; }
+        keln_debug_print("\nData:\n");
+        for (lm_node *n = head; n != nullptr; n = n->next)
+            if ((last = fn(n->data)) == 0) { stopped = true; break; }
+        keln_debug_print("\n");
+    }
+    return stopped ? PV_FAIL : last;
+}
+
+int32_t hash_apply(const lm_buckets *rec, lm_item_fn fn) {
+    int32_t last = PV_SUCCEED;
+    for (uint32_t i = 0; i < rec->size; ++i)
+        for (lm_node *n = rec->buckets[i]; n != nullptr; n = n->next)
+            if ((last = fn(n->data)) == 0) return last;
+    return last;
+}
+
+// --- open-addressing table ---------------------------------------------------
+
+uint32_t first_probe(const lm_slots *rec, const Key &k) {
+    uint32_t b = 0, s = 0;
+    if (rec->bucket_fn == lm__hash_bucket && rec->step_fn == lm__hash_step) {
+        // The table's own routines: hash the key once for both.
+        uint32_t h = 0;
+        lm__hash_key(k.bytes, k.len, &h);
+        b = kel::lm::bucket_of(h, rec->size);
+        s = kel::lm::step_of(h, rec->size);
+    } else {
+        rec->bucket_fn(k.bytes, k.len, rec->size, &b);
+        rec->step_fn(k.bytes, k.len, rec->size, &s);
+    }
+    // (b + s) mod size, the sum taken in 32 bits.  Both are below size, so
+    // unless the sum wrapped (sizes above 2^31) one subtraction does.
+    const uint32_t sum = b + s;
+    if (sum < b) return sum % rec->size;
+    return sum >= rec->size ? sum - rec->size : sum;
+}
+
+// The slot after `at`, wrapping from the last to slot 0.
+uint32_t next_slot(const lm_slots *rec, uint32_t at) { return at + 1 == rec->size ? 0 : at + 1; }
+
+int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k) {
+    uint32_t at = first_probe(rec, k);
+    for (uint32_t probes = 0; probes < rec->size; ++probes, at = next_slot(rec, at)) {
+        lm_node *slot = rec->slots[at];
+        if (slot->state == LM_STORED && same_key(slot, k)) {
+            list->cursor = slot;
+            return PV_SUCCEED;
+        }
+    }
+    return PV_FAIL;
+}
+
+// Keys of every item in slot order, then their data; a call that gives 0
+// ends the pass it is in (the data pass still runs).
+int32_t slot_print_all(const lm_slots *rec, lm_item_fn fn) {
+    int32_t last = PV_SUCCEED;
+    bool stopped = false;
+    keln_debug_print("Keys:\n");
+    for (uint32_t i = 0; i < rec->size; ++i)
+        if (holds_item(rec->slots[i]) && (last = fn(rec->slots[i]->key)) == 0) { stopped = true; break; }
+    keln_debug_print("\nData:\n");
+    for (uint32_t i = 0; i < rec->size; ++i)
+        if (holds_item(rec->slots[i]) && (last = fn(rec->slots[i]->data)) == 0) { stopped = true; break; }
+    keln_debug_print("\n");
+    return stopped ? PV_FAIL : last;
+}
+
+int32_t slot_apply(const lm_slots *rec, lm_item_fn fn) {
+    int32_t last = PV_SUCCEED;
+    for (uint32_t i = 0; i < rec->size; ++i)
+        if (holds_item(rec->slots[i]) && (last = fn(rec->slots[i]->data)) == 0) return last;
+    return last;
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// The key hash, bucket and step, and the operations of chained and
+// open-addressing hash tables.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kel_debug.h"
+#include "kel_list.h"
+#include "kel_test_util.h"
+#include "lm_fixture.h"
+#include "lm_internal.h"
+
+namespace {
+
+using lm_test::item;
+using lm_test::LmTest;
+using lm_test::num;
+using lm_test::op;
+
+const std::string kZero(4, '\0');
+
+struct HashCase {
+    std::string key;
+    uint32_t hash;
+};
+
+// 1.x the worked examples; 2.x bytes of 0x80 and above; 3.x keys of 16
+// bytes with runs of zero words: a zero word that would open a pair is
+// dropped and the pair re-forms from the next word.
+const HashCase kHashCases[] = {
+    {"", 0},                                                   // 1.1
+    {"abc", 0x6162635A},                                       // 1.2
+    {"abcd", 0x61626364},                                      // 1.3
+    {"abcdefgh", 0x789EC4DC},                                  // 1.4
+    {kZero + "abcd", 0x61626364},                              // 1.5 like "abcd"
+    {"abcde", 0x7892B7CE},                                     // 1.6 0x61626364 * 37 + 0x655A5A5A
+    {std::string("\x80\x41\xFF\x10\x7F\x80", 6), 0xFF8037AA},  // 2.1
+    {std::string("\xFF", 1), 0xFF5A5A5A},                      // 2.2 the widened high bits shift out
+    {kZero + "abcd" + kZero + "efgh", 0x2C8BE92C},             // 3.1 (abcd * 37 + 0) * 37 + efgh
+    {kZero + kZero + "abcdefgh", 0x789EC4DC},                  // 3.2 like "abcdefgh"
+    {"abcd" + kZero + kZero + "efgh", 0x2C8BE92C},             // 3.3 the second zero opens and is dropped
+    {"abcd" + kZero + "efgh" + kZero, 0x7038B35C},             // 3.4 a closing zero is folded
+};
+
+TEST(LmKeyHash, MatchesTheTable) {
+    for (const HashCase &c : kHashCases) {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(c.key.data());
+        EXPECT_EQ(kel::lm::lm_key_hash(bytes, c.key.size()), c.hash) << testing::PrintToString(c.key);
+    }
+    // The hash is usable at compile time as well.
+    constexpr unsigned char kAbcde[] = {'a', 'b', 'c', 'd', 'e'};
+    static_assert(kel::lm::lm_key_hash(kAbcde, 5) == 0x7892B7CE);
+}
+
+TEST(LmKeyHash, BucketAndStepOfTheExamples) {
+    struct {
+        uint32_t hash;
+        uint32_t bucket;  // size 10
+        uint32_t step;    // size 10
+    } const cases[] = {{0x6162635A, 4, 2}, {0x61626364, 4, 9}, {0x789EC4DC, 4, 2}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(kel::lm::bucket_of(c.hash, 10), c.bucket);
+        EXPECT_EQ(kel::lm::step_of(c.hash, 10), c.step);
+    }
+    // The step is 1 to size - 1 whatever the hash.
+    for (uint32_t h : {0u, 8u, 9u, 0xFFFFFFFFu}) {
+        EXPECT_GE(kel::lm::step_of(h, 10), 1u);
+        EXPECT_LE(kel::lm::step_of(h, 10), 9u);
+        EXPECT_EQ(kel::lm::step_of(h, 2), 1u);
+    }
+}
+
+// Table fixtures: the keys outlive the lists that point at them.
+class HashTable : public LmTest {
+protected:
+    lm_list *table(int32_t type, uint32_t size) {
+        set_ctx_word(LM_PROP_TABLE_SIZE, size);
+        return make(type);
+    }
+    std::vector<intptr_t> bucket_items(lm_list *list, uint32_t b) {
+        std::vector<intptr_t> items;
+        const auto *rec = static_cast<const lm_buckets *>(list->storage);
+        for (lm_node *n = rec->buckets[b]; n != nullptr; n = n->next) items.push_back(num(n->data));
+        return items;
+    }
+    const lm_node *slot(lm_list *list, uint32_t i) { return static_cast<const lm_slots *>(list->storage)->slots[i]; }
+
+    const std::string abc = "abc", abcd = "abcd", abcdefgh = "abcdefgh";
+};
+
+TEST_F(HashTable, KeysSharingABucketAreKeptApart) {
+    lm_list *list = table(LM_HASH_CHAINED, 10);
+    ASSERT_EQ(op(list, LM_ADD, abc, item(1)), 1);
+    ASSERT_EQ(op(list, LM_ADD, abcd, item(2)), 1);
+    ASSERT_EQ(op(list, LM_ADD, abcdefgh, item(3)), 1);
+    EXPECT_EQ(bucket_items(list, 4), (std::vector<intptr_t>{3, 2, 1})) << "newest at the head";
+    const std::string *keys[] = {&abcd, &abc, &abcdefgh};
+    for (const std::string *k : keys) {
+        void *out = nullptr;
+        EXPECT_EQ(op(list, LM_FIND, *k, nullptr, &out), 1) << *k;
+        EXPECT_EQ(op(list, LM_DELETE, *k), 1) << *k;
+        out = item(99);
+        EXPECT_EQ(op(list, LM_FIND, *k, nullptr, &out), LM_NOT_FOUND) << *k;
+        EXPECT_EQ(num(out), 99) << "an absent key leaves out data alone";
+        EXPECT_EQ(op(list, LM_DELETE, *k), LM_NOT_FOUND) << *k;
+    }
+    EXPECT_EQ(list->info->item_count, 0);
+}
+
+TEST_F(HashTable, AKeyAddedTwiceIsFoundNewestFirst) {
+    lm_list *list = table(LM_HASH_CHAINED, 10);
+    ASSERT_EQ(op(list, LM_ADD, abc, item(1)), 1);
+    ASSERT_EQ(op(list, LM_ADD, abc, item(2)), 1);
+    void *out = nullptr;
+    ASSERT_EQ(op(list, LM_FIND, abc, nullptr, &out), 1);
+    EXPECT_EQ(num(out), 2);
+    ASSERT_EQ(op(list, LM_DELETE, abc), 1);
+    ASSERT_EQ(op(list, LM_FIND, abc, nullptr, &out), 1);
+    EXPECT_EQ(num(out), 1);
+}
+
+TEST_F(HashTable, DeleteWithoutAKeyRemovesTheCurrentItem) {
+    lm_list *list = table(LM_HASH_CHAINED, 10);
+    ASSERT_EQ(op(list, LM_ADD, abc, item(1)), 1);
+    ASSERT_EQ(op(list, LM_ADD, abcd, item(2)), 1);
+    ASSERT_EQ(op(list, LM_ADD, abcdefgh, item(3)), 1);  // chain 3, 2, 1
+    void *out = nullptr;
+    ASSERT_EQ(op(list, LM_FIND, abcd), 1);
+    ASSERT_EQ(lm_list_op(list, LM_DELETE, nullptr, KEL_UNUSED, nullptr, &out), 1);
+    EXPECT_EQ(num(out), 3) << "to its predecessor in the chain";
+    EXPECT_EQ(bucket_items(list, 4), (std::vector<intptr_t>{3, 1}));
+    ASSERT_EQ(lm_list_op(list, LM_DELETE, nullptr, KEL_UNUSED, nullptr, &out), 1);
+    EXPECT_EQ(num(out), 1) << "the head goes: to its successor";
+    ASSERT_EQ(lm_list_op(list, LM_DELETE, nullptr, KEL_UNUSED, nullptr, &out), 1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(list->cursor, nullptr);
+    EXPECT_EQ(bucket_items(list, 4), std::vector<intptr_t>{});
+}
+
+TEST_F(HashTable, OpenAddressingProbesPastEmptiedSlots) {
+    lm_list *list = table(LM_HASH_OPEN, 10);
+    ASSERT_EQ(op(list, LM_ADD, abc, item(1)), 1);
+    ASSERT_EQ(op(list, LM_ADD, abcdefgh, item(3)), 1);
+    EXPECT_EQ(slot(list, 6)->state, LM_STORED);
+    EXPECT_EQ(num(slot(list, 6)->data), 1);
+    EXPECT_EQ(num(slot(list, 7)->data), 3);
+    void *out = item(99);
+    ASSERT_EQ(op(list, LM_DELETE, abc, nullptr, &out), 1);
+    EXPECT_EQ(out, nullptr) << "the cursor stays on the emptied slot";
+    EXPECT_EQ(slot(list, 6)->state, LM_EMPTIED);
+    ASSERT_EQ(op(list, LM_FIND, abcdefgh, nullptr, &out), 1);
+    EXPECT_EQ(num(out), 3);
+    EXPECT_EQ(op(list, LM_FIND, abc), LM_NOT_FOUND);
+}
+
+TEST_F(HashTable, AFullOpenTableRefusesAddsUntilADelete) {
+    lm_list *list = table(LM_HASH_OPEN, 3);
+    const std::string keys[] = {"k1", "k2", "k3", "k4"};
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(op(list, LM_ADD, keys[i], item(i + 1)), 1);
+    const int64_t allocs = heap_.allocs;
+    EXPECT_EQ(op(list, LM_ADD, keys[3], item(4)), 0);
+    EXPECT_EQ(list->info->item_count, 3);
+    ASSERT_EQ(op(list, LM_DELETE, keys[1]), 1);
+    ASSERT_EQ(op(list, LM_ADD, keys[3], item(4)), 1);
+    EXPECT_EQ(heap_.allocs, allocs) << "open-addressing adds allocate nothing";
+    void *out = nullptr;
+    for (int i : {0, 2, 3}) {
+        ASSERT_EQ(op(list, LM_FIND, keys[i], nullptr, &out), 1) << i;
+        EXPECT_EQ(num(out), i + 1);
+    }
+}
+
+TEST_F(HashTable, APrefixOfAStoredKeyIsNotFound) {
+    for (int32_t type : {LM_HASH_CHAINED, LM_HASH_OPEN}) {
+        lm_list *list = table(type, 10);
+        ASSERT_EQ(op(list, LM_ADD, abcdefgh, item(1)), 1);
+        EXPECT_EQ(op(list, LM_FIND, abcd), LM_NOT_FOUND) << type;
+        EXPECT_EQ(lm_list_op(list, LM_FIND, const_cast<char *>(abcdefgh.data()), 7, nullptr, nullptr),
+                  LM_NOT_FOUND)
+            << type;
+        // A measured key is the same key.
+        EXPECT_EQ(lm_list_op(list, LM_FIND, const_cast<char *>("abcdefgh"), KEL_NULLTERM, nullptr, nullptr), 1)
+            << type;
+        EXPECT_EQ(lm_list_drop(list, LM_DROP_FORCE), 1);
+    }
+}
+
+TEST_F(HashTable, ReplaceFindsByKeyAndNeedsACurrentItem) {
+    for (int32_t type : {LM_HASH_CHAINED, LM_HASH_OPEN}) {
+        lm_list *list = table(type, 10);
+        void *out = item(99);
+        EXPECT_EQ(lm_list_op(list, LM_REPLACE, nullptr, KEL_UNUSED, item(5), &out), 0) << type;
+        EXPECT_EQ(num(out), 99);
+        ASSERT_EQ(op(list, LM_ADD, abc, item(1)), 1);
+        ASSERT_EQ(op(list, LM_ADD, abcd, item(2)), 1);
+        EXPECT_EQ(op(list, LM_REPLACE, abcdefgh, item(5), &out), LM_NOT_FOUND) << type;
+        EXPECT_EQ(num(out), 99);
+        ASSERT_EQ(op(list, LM_REPLACE, abc, item(5), &out), 1) << type;
+        EXPECT_EQ(num(out), 5);
+        ASSERT_EQ(op(list, LM_FIND, abc, nullptr, &out), 1);
+        EXPECT_EQ(num(out), 5);
+        ASSERT_EQ(op(list, LM_DELETE, abc), 1);
+        ASSERT_EQ(op(list, LM_DELETE, abcd), 1);
+        // The last delete left no current item (chained) or the cursor on an
+        // emptied slot (open): nothing to replace.
+        EXPECT_EQ(lm_list_op(list, LM_REPLACE, nullptr, KEL_UNUSED, item(6), nullptr), 0) << type;
+        EXPECT_EQ(list->info->item_count, 0);
+        EXPECT_EQ(lm_list_drop(list, KEL_UNUSED), 1);
+    }
+}
+
+std::vector<intptr_t> g_calls;
+int32_t record(void *p) {
+    g_calls.push_back(num(p));
+    return 1;
+}
+int32_t print_text(void *p) {
+    keln_debug_print("%s,", static_cast<const char *>(p));
+    return 1;
+}
+
+TEST_F(HashTable, ApplyVisitsEveryItemOnce) {
+    lm_list *list = table(LM_HASH_OPEN, 10);
+    ASSERT_EQ(op(list, LM_ADD, abc, item(1)), 1);
+    ASSERT_EQ(op(list, LM_ADD, abcd, item(2)), 1);
+    ASSERT_EQ(op(list, LM_ADD, abcdefgh, item(3)), 1);
+    ASSERT_EQ(op(list, LM_DELETE, abcd), 1);
+    g_calls.clear();
+    lm_item_fn fn = record;
+    EXPECT_EQ(lm_list_op(list, LM_APPLY, nullptr, KEL_UNUSED, &fn, nullptr), 1);
+    EXPECT_EQ(g_calls, (std::vector<intptr_t>{1, 3})) << "slot order, emptied slots left out";
+}
+
+TEST_F(HashTable, PrintAllWritesEachTableKindsLayout) {
+    struct {
+        int32_t type;
+        uint32_t size;
+        int keys;  // 0, or 2 for abc and abcd
+        const char *expected;
+    } const cases[] = {
+        {LM_HASH_CHAINED, 2, 0, "\n***Chain empty***\n\n***Chain empty***\n"},          // 1
+        {LM_HASH_CHAINED, 2, 2, "\nKeys:\nabcd,abc,\nData:\nD2,D1,\n\n***Chain empty***\n"},  // 2
+        {LM_HASH_OPEN, 10, 0, "Keys:\n\nData:\n\n"},                                    // 3
+        {LM_HASH_OPEN, 10, 2, "Keys:\nabcd,abc,\nData:\nD2,D1,\n"},                     // 4 slots 3 and 6
+    };
+    char d1[] = "D1", d2[] = "D2";
+    int n = 0;
+    for (const auto &c : cases) {
+        ++n;
+        lm_list *list = table(c.type, c.size);
+        if (c.keys > 0) {
+            ASSERT_EQ(op(list, LM_ADD, abc, d1), 1);
+            ASSERT_EQ(op(list, LM_ADD, abcd, d2), 1);
+        }
+        EXPECT_EQ(lm_list_op(list, LM_PRINT_ALL, nullptr, KEL_UNUSED, nullptr, nullptr), 0) << "no print function";
+        lm_item_fn fn = print_text;
+        ASSERT_EQ(lm_list_prop(list, LM_SET, LM_PROP_PRINT_FN, &fn, 8, nullptr), 1);
+        kel_test::DebugCapture debug;
+        EXPECT_EQ(lm_list_op(list, LM_PRINT_ALL, nullptr, KEL_UNUSED, nullptr, nullptr), 1) << n;
+        EXPECT_EQ(debug.text(), c.expected) << n;
+        EXPECT_EQ(lm_list_drop(list, LM_DROP_FORCE), 1);
+    }
+}
+
+TEST_F(HashTable, PrintLooksTheKeyUpFirst) {
+    for (int32_t type : {LM_HASH_CHAINED, LM_HASH_OPEN}) {
+        lm_list *list = table(type, 10);
+        lm_item_fn fn = print_text;
+        ASSERT_EQ(lm_list_prop(list, LM_SET, LM_PROP_PRINT_FN, &fn, 8, nullptr), 1);
+        char d1[] = "D1";
+        kel_test::DebugCapture debug;
+        EXPECT_EQ(lm_list_op(list, LM_PRINT, nullptr, KEL_UNUSED, nullptr, nullptr), 1);
+        ASSERT_EQ(op(list, LM_ADD, abc, d1), 1);
+        EXPECT_EQ(op(list, LM_PRINT, abcd), LM_NOT_FOUND);
+        EXPECT_EQ(op(list, LM_PRINT, abc), 1);
+        EXPECT_EQ(debug.text(), "\nNULL\nD1,") << type;
+        EXPECT_EQ(lm_list_drop(list, LM_DROP_FORCE), 1);
+    }
+}
+
+TEST_F(HashTable, AChainedAddWithoutMemoryChangesNothing) {
+    lm_list *list = table(LM_HASH_CHAINED, 10);
+    ASSERT_EQ(op(list, LM_ADD, abc, item(1)), 1);
+    heap_.fail_at = 1;
+    void *out = item(99);
+    EXPECT_EQ(op(list, LM_ADD, abcd, item(2), &out), -1);
+    EXPECT_EQ(num(out), 99);
+    EXPECT_EQ(list->info->item_count, 1);
+    EXPECT_EQ(bucket_items(list, 4), (std::vector<intptr_t>{1}));
+    EXPECT_EQ(op(list, LM_FIND, abcd), LM_NOT_FOUND);
+}
+
+TEST_F(HashTable, ProgrammingErrors) {
+    for (int32_t type : {LM_HASH_CHAINED, LM_HASH_OPEN}) {
+        lm_list *list = table(type, 10);
+        EXPECT_DEATH(lm_list_op(list, LM_DELETE, nullptr, KEL_UNUSED, nullptr, nullptr),
+                     "assertion failed, file 'generic\\\\src\\\\lmhash'");
+        ASSERT_EQ(op(list, LM_ADD, abc, item(1)), 1);
+        for (int32_t bad : {LM_NEXT, LM_PREVIOUS, LM_FIRST, LM_LAST, 19, 32})
+            EXPECT_DEATH(lm_list_op(list, bad, nullptr, KEL_UNUSED, nullptr, nullptr), "assertion failed") << bad;
+        EXPECT_DEATH(lm_list_op(list, LM_FIND, const_cast<char *>("abc"), -2, nullptr, nullptr), "assertion failed");
+        EXPECT_EQ(lm_list_drop(list, LM_DROP_FORCE), 1);
+    }
+}
+
+}  // namespace
