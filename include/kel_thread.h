@@ -13,7 +13,8 @@
  * returns.  Other handle arguments must be live handles of this layer.
  *
  * The handles are as thread-safe as the kernel objects behind them; the
- * layer adds no locking of its own except inside a condition variable.
+ * layer adds no locking of its own except the lock of a condition
+ * variable's queue of waiters.
  */
 #ifndef KEL_THREAD_H
 #define KEL_THREAD_H
@@ -168,21 +169,22 @@ KEL_API int32_t keln_set_threaduserdata(keln_key key, void *value);
  * at that moment, and later waits wait again. */
 
 /* Creates a condition and stores it in *cond (not null): 1, or 0 when memory
- * or kernel objects run out (*cond untouched, nothing left allocated). */
+ * runs out (*cond untouched). */
 KEL_API int32_t keln_create_cond(keln_cond *cond);
-/* Releases one waiting thread (cond not null); 1, or 0 when the kernel
- * refuses.  With no thread waiting it does nothing. */
+/* Releases the oldest waiting thread (cond not null); 1, or 0 when the
+ * kernel refuses.  With no thread waiting it does nothing. */
 KEL_API int32_t keln_signal_cond(keln_cond cond);
 /* Releases every waiting thread (cond not null); 1, or 0 likewise. */
 KEL_API int32_t keln_broadcast_cond(keln_cond cond);
 /* The caller holds `mutex` (taken once).  Releases it, waits until a signal
  * or broadcast releases the caller, takes the mutex again and returns 1.
- * Returns 0 at once (mutex still held) when releasing fails, and 0 without
- * the mutex when the wait fails.  Failing to take the mutex again is an
- * assertion failure (kel_bomb).  Both arguments not null. */
+ * Returns 0 at once, with the mutex still held, when the kernel has no
+ * event left for the wait or releasing the mutex fails; 0 without the mutex
+ * when the wait fails.  Failing to take the mutex again is an assertion
+ * failure (kel_bomb).  Both arguments not null. */
 KEL_API int32_t keln_wait_cond(keln_cond cond, keln_mutex mutex);
-/* Deletes a condition nobody waits on and frees it: 1 when its kernel
- * objects closed, else 0 (it is freed either way); 0 for a null handle. */
+/* Deletes a condition nobody waits on and frees it: 1, or 0 for a null
+ * handle. */
 KEL_API int32_t keln_delete_cond(keln_cond cond);
 
 /* --- coroutine mode ----------------------------------------------------------

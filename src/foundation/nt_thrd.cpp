@@ -4,9 +4,8 @@
 //
 // Representation (nt_thrd_rec.h): a mutex is a heap critical section; an
 // event, a semaphore and a thread are heap boxes holding one kernel handle;
-// a condition variable is a heap record of a signal event, a broadcast event
-// and the counters that tie releases to the threads waiting at the moment of
-// a signal or broadcast; a key is a kernel thread-local index widened to 64
+// a condition variable is a heap record of a lock and the queue of the
+// threads waiting on it, each with its own wake event; a key is a kernel thread-local index widened to 64
 // bits.  Every record comes from keln_malloc and goes back with keln_free.
 //
 // Time-outs are milliseconds; KELN_WAIT_FOREVER (-9999) and every value
@@ -52,6 +51,7 @@ std::atomic<int32_t> g_coroutine_mode{0};  // 1 on, 0 off
 uint32_t kernel_timeout(int32_t timeout_ms);
 int32_t wait_result(uint32_t kernel_result);
 int32_t put_tid(uint32_t id, void *buffer, int32_t buffer_len, int32_t *result_len);
+int32_t release_oldest(keln_cond cond);
 int32_t cond_wait(keln_cond cond, keln_mutex mutex);
 
 }  // namespace
@@ -272,11 +272,7 @@ KEL_API int32_t keln_create_cond(keln_cond *cond) {
     if (cond == nullptr) return 0;
     auto *c = static_cast<keln_cond>(keln_calloc(1, sizeof(keln_cond_rec)));
     if (c == nullptr) return 0;
-    c->signal_event = win_create_event(0, 0);
-    c->broadcast_event = c->signal_event != 0 ? win_create_event(1, 0) : 0;
-    if (c->broadcast_event == 0 || win_critsec_init(&c->lock) != 1) {
-        if (c->signal_event != 0) win_close_handle(c->signal_event);
-        if (c->broadcast_event != 0) win_close_handle(c->broadcast_event);
+    if (win_critsec_init(&c->lock) != 1) {
         keln_free(c);
         return 0;
     }
@@ -287,13 +283,8 @@ KEL_API int32_t keln_create_cond(keln_cond *cond) {
 KEL_API int32_t keln_signal_cond(keln_cond cond) {
     KEL_REQUIRE_PTR(cond);
     if (cond == nullptr) return 0;
-    int32_t ok = 1;
     win_critsec_enter(&cond->lock);
-    if (cond->waiters > cond->signals) {
-        // The event carries the first pending signal; the thread it releases
-        // passes it on for the others.
-        if (cond->signals++ == 0) ok = win_set_event(cond->signal_event) == 1 ? 1 : 0;
-    }
+    const int32_t ok = cond->head != nullptr ? release_oldest(cond) : 1;
     win_critsec_leave(&cond->lock);
     return ok;
 }
@@ -303,13 +294,7 @@ KEL_API int32_t keln_broadcast_cond(keln_cond cond) {
     if (cond == nullptr) return 0;
     int32_t ok = 1;
     win_critsec_enter(&cond->lock);
-    if (cond->waiters > 0) {
-        cond->releasing += cond->waiters;
-        cond->waiters = 0;
-        cond->signals = 0;  // every thread a signal was meant for goes now
-        cond->generation += 1;
-        ok = win_set_event(cond->broadcast_event) == 1 ? 1 : 0;
-    }
+    while (cond->head != nullptr) ok &= release_oldest(cond);
     win_critsec_leave(&cond->lock);
     return ok;
 }
@@ -323,11 +308,9 @@ KEL_API int32_t keln_wait_cond(keln_cond cond, keln_mutex mutex) {
 
 KEL_API int32_t keln_delete_cond(keln_cond cond) {
     if (cond == nullptr) return 0;
-    const bool signal_closed = win_close_handle(cond->signal_event) == 1;
-    const bool broadcast_closed = win_close_handle(cond->broadcast_event) == 1;
     win_critsec_delete(&cond->lock);
     keln_free(cond);
-    return signal_closed && broadcast_closed ? 1 : 0;
+    return 1;
 }
 
 // --- coroutine mode ---------------------------------------------------------------------------
@@ -386,89 +369,78 @@ int32_t put_tid(uint32_t id, void *buffer, int32_t buffer_len, int32_t *result_l
     return 1;
 }
 
-// A thread's place among the waiters of a condition, from its arrival until
-// a signal or broadcast releases it.  A place that is given up without a
-// release (a failed wait, or a thread ended inside the wait) is withdrawn
-// from the counters, so that a later broadcast is not left waiting for it.
-class CondPlace {
+// Takes the oldest waiter off the queue and sets its wake event: 1, or 0
+// when the kernel refuses.  Condition lock held; the queue is not empty.
+int32_t release_oldest(keln_cond cond) {
+    keln_cond_waiter *w = cond->head;
+    cond->head = w->next;
+    if (cond->head == nullptr) cond->tail = nullptr;
+    w->next = nullptr;
+    w->queued = false;
+    return win_set_event(w->wake) == 1 ? 1 : 0;
+}
+
+// A thread's entry in the queue of a condition.  Whatever way the wait ends
+// (a release, a failed kernel wait, or the thread ended inside it), the
+// destructor takes an entry that is still queued off the queue before its
+// wake event is closed, so that no release is ever sent to a thread that
+// has gone.
+class CondEntry {
 public:
-    explicit CondPlace(keln_cond cond) : cond_(cond) {
+    explicit CondEntry(keln_cond cond) : cond_(cond) { self_.wake = win_create_event(0, 0); }
+    ~CondEntry() {
+        if (self_.wake == 0) return;
         win_critsec_enter(&cond_->lock);
-        cond_->waiters += 1;
-        generation_ = cond_->generation;
+        if (self_.queued) unlink();
+        win_critsec_leave(&cond_->lock);
+        win_close_handle(self_.wake);
+    }
+    CondEntry(const CondEntry &) = delete;
+    CondEntry &operator=(const CondEntry &) = delete;
+
+    // False when no wake event could be made.
+    bool ready() const { return self_.wake != 0; }
+
+    // Joins the queue as its youngest waiter.
+    void enqueue() {
+        win_critsec_enter(&cond_->lock);
+        if (cond_->tail) cond_->tail->next = &self_;
+        else cond_->head = &self_;
+        cond_->tail = &self_;
+        self_.queued = true;
         win_critsec_leave(&cond_->lock);
     }
-    ~CondPlace() {
-        if (!released_) withdraw();
-    }
-    CondPlace(const CondPlace &) = delete;
-    CondPlace &operator=(const CondPlace &) = delete;
 
-    // Waits until a signal or broadcast releases this place: true, or false
-    // when the kernel wait fails.
-    bool wait_release() {
-        const win_handle events[2] = {cond_->signal_event, cond_->broadcast_event};
-        for (;;) {
-            const uint32_t r = win_wait_any(2, events, WIN_INFINITE);
-            if (r != WIN_WAIT_OBJECT_0 && r != WIN_WAIT_OBJECT_0 + 1) return false;
-            const bool by_signal = r == WIN_WAIT_OBJECT_0;
-            win_critsec_enter(&cond_->lock);
-            const bool done = broadcast_seen() ? leave_broadcast(by_signal) : by_signal && take_signal();
-            win_critsec_leave(&cond_->lock);
-            if (done) return true;
-            // The broadcast event is still set for the threads of an earlier
-            // broadcast: let them leave and reset it.
-            if (!by_signal) win_switch_to_thread();
-        }
-    }
+    // Waits until a signal or broadcast releases the entry: true, or false
+    // when the kernel wait fails.  A release given before the wait begins is
+    // kept by the wake event.
+    bool wait_release() { return win_wait_one(self_.wake, WIN_INFINITE) == WIN_WAIT_OBJECT_0; }
 
 private:
-    // Condition lock held.
-    bool broadcast_seen() const { return cond_->generation != generation_; }
-
-    // A broadcast released this place (the wake may have come through the
-    // signal event all the same).  Condition lock held.
-    bool leave_broadcast(bool by_signal) {
-        if (by_signal && cond_->signals > 0) win_set_event(cond_->signal_event);  // it was someone else's
-        cond_->releasing -= 1;
-        if (cond_->releasing == 0) win_reset_event(cond_->broadcast_event);
-        released_ = true;
-        return true;
-    }
-
-    // Takes the signal the event carried, passing the event on while signals
-    // remain; false for a signal no longer pending.  Condition lock held.
-    bool take_signal() {
-        if (cond_->signals == 0) return false;
-        cond_->signals -= 1;
-        cond_->waiters -= 1;
-        if (cond_->signals > 0) win_set_event(cond_->signal_event);
-        released_ = true;
-        return true;
-    }
-
-    void withdraw() {
-        win_critsec_enter(&cond_->lock);
-        if (broadcast_seen()) {
-            cond_->releasing -= 1;
-            if (cond_->releasing == 0) win_reset_event(cond_->broadcast_event);
-        } else {
-            cond_->waiters -= 1;
-            if (cond_->signals > cond_->waiters) cond_->signals = cond_->waiters;
+    // Condition lock held; the entry is queued.
+    void unlink() {
+        keln_cond_waiter *prev = nullptr;
+        for (keln_cond_waiter *w = cond_->head; w != nullptr; prev = w, w = w->next) {
+            if (w != &self_) continue;
+            if (prev) prev->next = w->next;
+            else cond_->head = w->next;
+            if (cond_->tail == w) cond_->tail = prev;
+            break;
         }
-        win_critsec_leave(&cond_->lock);
+        self_.queued = false;
     }
 
     keln_cond cond_;
-    uint32_t generation_ = 0;
-    bool released_ = false;
+    keln_cond_waiter self_{0, nullptr, false};
 };
 
 int32_t cond_wait(keln_cond cond, keln_mutex mutex) {
     {
-        CondPlace place(cond);
+        CondEntry entry(cond);
+        if (!entry.ready()) return 0;  // no kernel event: the mutex is still held
+        entry.enqueue();
         if (keln_release_mutex(mutex) != 1) return 0;
-        if (!place.wait_release()) return 0;
+        if (!entry.wait_release()) return 0;
     }
     if (keln_take_mutex(mutex) != 1) kel_bomb(kSourcePath, __LINE__);
     return 1;

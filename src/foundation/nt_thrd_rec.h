@@ -28,22 +28,25 @@ struct keln_thread_rec {
     win_handle thread;
 };
 
+// One thread inside keln_wait_cond; lives on that thread's stack.
+struct keln_cond_waiter {
+    win_handle wake;         // auto-reset event, set when the thread is released
+    keln_cond_waiter *next;  // the next younger waiter
+    bool queued;             // on the condition's queue, not yet released
+};
+
 // keln_cond: a condition variable.
 //
-// `signal_event` (auto-reset) carries signals: it is set while `signals` is
-// above 0, and each thread it releases passes it on while signals remain.
-// `broadcast_event` (manual-reset) releases the threads waiting at the
-// moment of a broadcast; the waiters record the generation they came in
-// under, so that the event only releases threads of an earlier generation,
-// and the last of them to leave resets it.  `lock` guards the counters.
+// The threads waiting on it form a queue, oldest first, each with its own
+// wake event.  A signal takes the oldest off the queue and sets its event; a
+// broadcast does so for the whole queue.  So a release reaches exactly the
+// threads that were waiting when it was given: a thread that starts waiting
+// later cannot take it, and nothing of it is left over for later waits.
+// `lock` guards the queue and the `queued` flags.
 struct keln_cond_rec {
-    win_handle signal_event;     // auto-reset: releases one waiter
-    win_handle broadcast_event;  // manual-reset: releases the waiters of a broadcast
     win_critsec lock;
-    uint32_t waiters;     // threads waiting that no signal or broadcast has released
-    uint32_t signals;     // signals given and not yet taken, [0, waiters]
-    uint32_t releasing;   // threads released by broadcasts that have not left yet
-    uint32_t generation;  // number of broadcasts that released a thread
+    keln_cond_waiter *head;  // oldest waiter, or null
+    keln_cond_waiter *tail;  // youngest waiter, or null
 };
 
 #endif  // NT_THRD_REC_H

@@ -711,26 +711,30 @@ TEST_F(ThrdCond, ThreadsTakeTurns) {
     }
 }
 
-TEST(ThrdCondCreate, FailuresLeaveNothingBehind) {
-    // 1: no memory for the record; 2: the signal event; 3: the broadcast event.
-    for (int n = 1; n <= 3; ++n) {
-        SCOPED_TRACE(n);
-        keln_cond c = reinterpret_cast<keln_cond>(&c);
-        const keln_cond marker = c;
-        if (n == 1) intl_fault_fail_nth(1);
-        if (n == 2) win_fault_fail_nth(1);
-        if (n == 3) win_fault_fail_nth(2);
-        EXPECT_EQ(keln_create_cond(&c), 0);
-        EXPECT_EQ(c, marker);
-    }
+TEST(ThrdCondCreate, CreateWithoutMemory) {
+    keln_cond c = reinterpret_cast<keln_cond>(&c);
+    const keln_cond marker = c;
+    intl_fault_fail_nth(1);
+    EXPECT_EQ(keln_create_cond(&c), 0);
+    EXPECT_EQ(c, marker);
     EXPECT_EQ(keln_delete_cond(nullptr), 0);
 }
 
-TEST(ThrdCondCreate, DeleteReportsAnEventThatWouldNotClose) {
-    keln_cond c = nullptr;
-    ASSERT_EQ(keln_create_cond(&c), 1);
-    ASSERT_EQ(win_close_handle(c->broadcast_event), 1);
-    EXPECT_EQ(keln_delete_cond(c), 0);  // and the record is freed all the same
+TEST_F(ThrdCond, WaitWithoutAKernelEventKeepsTheMutex) {
+    keln_take_mutex(mutex_);
+    win_fault_fail_nth(1);
+    EXPECT_EQ(keln_wait_cond(cond_, mutex_), 0);
+    int32_t other = -1;
+    std::thread([&] { other = keln_try_mutex(mutex_); }).join();
+    EXPECT_EQ(other, 0);  // still ours
+    keln_release_mutex(mutex_);
+    // Nothing was left queued: a signal now is not kept for the next wait.
+    EXPECT_EQ(keln_signal_cond(cond_), 1);
+    add_waiter();
+    ASSERT_TRUE(arrived(1));
+    EXPECT_TRUE(none_returns_within(60));
+    EXPECT_EQ(keln_signal_cond(cond_), 1);
+    EXPECT_TRUE(returned(1));
 }
 
 // --- coroutine mode --------------------------------------------------------------------------------------
