@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <ctime>
 #include <exception>
-#include <new>
 
 namespace {
 
