@@ -1,0 +1,52 @@
+// nt_thrd_rec.h - the records behind the thread layer's opaque handles, for
+// the layer itself and for white-box tests that need the kernel objects.
+//
+// Every record lives in memory from keln_malloc and is freed with keln_free.
+#ifndef NT_THRD_REC_H
+#define NT_THRD_REC_H
+
+#include "kel_thread.h"
+#include "tbxwin.h"
+
+// keln_mutex: the critical section itself.
+struct keln_mutex_rec {
+    win_critsec cs;
+};
+
+// keln_event: one kernel event.
+struct keln_event_rec {
+    win_handle event;
+};
+
+// keln_sem: one kernel semaphore (initial count 0).
+struct keln_sem_rec {
+    win_handle sem;
+};
+
+// keln_thread: the kernel handle of the thread.
+struct keln_thread_rec {
+    win_handle thread;
+};
+
+// One thread inside keln_wait_cond; lives on that thread's stack.
+struct keln_cond_waiter {
+    win_handle wake;         // auto-reset event, set when the thread is released
+    keln_cond_waiter *next;  // the next younger waiter
+    bool queued;             // on the condition's queue, not yet released
+};
+
+// keln_cond: a condition variable.
+//
+// The threads waiting on it form a queue, oldest first, each with its own
+// wake event.  A signal takes the oldest off the queue and sets its event; a
+// broadcast does so for the whole queue.  So a release reaches exactly the
+// threads that were waiting when it was given: a thread that starts waiting
+// later cannot take it, and nothing of it is left over for later waits.
+// `lock` guards the queue and the `queued` flags.
+struct keln_cond_rec {
+    win_critsec lock;
+    keln_cond_waiter *head;  // oldest waiter, or null
+    keln_cond_waiter *tail;  // youngest waiter, or null
+};
+
+#endif  // NT_THRD_REC_H
