@@ -12,11 +12,21 @@
  * 0 to PV_SUCCEED, 1 and 6 to -101, 2 to -105, 3 to -108, anything else to
  * PV_SUCCEED.  Everything here is pure computation on caller-owned values
  * and may run on any number of threads.
+ *
+ * Money text: kel__mnytochar writes a value right-aligned into a buffer,
+ * kel__mnyfromchar_mb reads it from text in any described character set,
+ * keln_mnyinit and keln_mnyndigit hand out its digits one at a time.
+ *
+ * 4-byte money (kel_mny4): a signed 32-bit count of ten-thousandths, from
+ * -214748.3648 to 214748.3647.  Addition, subtraction and negation work on
+ * the 32-bit count; everything else widens to kel_mny, runs the 8-byte
+ * routine and narrows the result.
  */
 #ifndef KEL_MONEY_H
 #define KEL_MONEY_H
 
 #include "kel_base.h"
+#include "kel_charattr.h"
 #include "kel_numeric.h"
 
 KEL_BEGIN_DECLS
@@ -134,6 +144,125 @@ KEL_API void keln_mnymaxneg(kel_mny *m);
  * integer (its high word is not read), truncated towards zero.  A low word of
  * 0 gives a zero quotient. */
 KEL_API void keln_mnyxdiv(const kel_mny *dividend, const kel_mny *divisor, kel_mny *quotient);
+
+/* ---- Money text -------------------------------------------------------- */
+
+/* Options of kel__mnytochar: the low byte KEL_MNY_GROUP puts a ',' after
+ * every three integer digits; KEL_MNY_DECIMALS(n) asks for n decimals
+ * (0 means 2, 1 to 4 that many, more than 4 prints 4). */
+#define KEL_MNY_GROUP 1
+#define KEL_MNY_DECIMALS(n) ((n) << 8)
+
+/* Writes m as text ending at buf[size - 1]: an optional '-', the integer
+ * digits (at least one) with the grouping commas asked for, '.', and the
+ * decimals asked for, rounded half away from zero.  No terminator.
+ * Returns the first character of the text, or null when the text does not
+ * fit `size` bytes (what was written before the room ran out stays; a size
+ * of 0 or below writes nothing).  With grouping, a blank may be written in
+ * the byte before the text, where a leading comma would have stood.
+ * At most 25 bytes are needed ("-922,337,203,685,477.5808"). Thread-safe. */
+KEL_API char *kel__mnytochar(const kel_mny *m, char *buf, int32_t size, int32_t options);
+
+/* Reads money from `len_bytes` bytes of `text` (no terminator needed)
+ * written in the character set of `attr` (null: the built-in code page 850
+ * descriptor), character by character, each judged by its ASCII equivalent:
+ * blanks, at most one sign and at most one currency sign (lexical class
+ * KEL_LEX_CURRENCY) in any order; digits with at most one '.', grouping
+ * commas (the first after one to three digits, or seven, each later one
+ * after exactly three); then only white space.  Up to four decimals are
+ * kept, the fifth rounds half away from zero, later ones are ignored.
+ * Empty or all-blank text is zero.  No byte at or past len_bytes is read,
+ * whatever the descriptor's length table says; a character cut by the end
+ * of the text is a syntax error.
+ * Returns KEL_MNY_OK with *dst the value; KEL_MNY_OVERFLOW when the value
+ * is outside the money range, KEL_MNY_SYNTAX for anything else, *dst then
+ * holding the unsigned count of the digits read so far.  `unused` is not
+ * read. */
+KEL_API int32_t kel__mnyfromchar_mb(kel_mny *dst, const char *text, int32_t len_bytes, int32_t unused,
+                                    const kel_char_attrib *attr);
+
+/* Replaces m by its magnitude divided by 10^digits, rounded half up by the
+ * most significant dropped digit (digits of 0 or below drop none).  Returns
+ * -1 when m was negative, else 0.  The smallest value with digits 0 has no
+ * magnitude that fits; m is then left as it was and -1 returned. */
+KEL_API int32_t keln_mnyinit(kel_mny *m, int32_t digits);
+KEL_API int32_t kel__mnyinit_trim(kel_mny *m, int32_t digits);
+
+/* Divides m by 10 in place and stores the remainder of its magnitude as
+ * '0' to '9' in *digit.  Returns 1 while the quotient is not zero (more
+ * digits follow), else 0: repeated calls give the digits of the magnitude
+ * from the least significant. */
+KEL_API int32_t keln_mnyndigit(kel_mny *m, char *digit);
+KEL_API int32_t kel__mnyndigit(kel_mny *m, char *digit);
+
+/* ---- 4-byte money ------------------------------------------------------ */
+
+typedef struct kel_mny4 {
+    int32_t count; /* signed count of ten-thousandths */
+} kel_mny4;
+
+/* Widening: dst = src, always exact. */
+KEL_API void kel__mny4tomny(const kel_mny4 *src, kel_mny *dst);
+/* Narrowing: 4 with dst = src when it fits; else -1 with dst clamped to
+ * 214748.3647 or -214748.3648 in the value's direction. */
+KEL_API int32_t kel__mnytomny4(const kel_mny *src, kel_mny4 *dst);
+
+/* dst = a + b or a - b; 1 on overflow with dst zeroed, else 0.  The
+ * operands are read first, so dst may be one of them. */
+KEL_API int32_t kel__mnyadd4(const kel_mny4 *a, const kel_mny4 *b, kel_mny4 *dst);
+KEL_API int32_t kel__mnysub4(const kel_mny4 *a, const kel_mny4 *b, kel_mny4 *dst);
+/* dst = -src; 1 for the smallest value with dst untouched, else 0. */
+KEL_API int32_t kel__mnyminus4(const kel_mny4 *src, kel_mny4 *dst);
+/* dst = a x b rounded half away from zero (kel__mnymul), or a / b truncated
+ * towards zero (kel__mnydiv).  0; the 8-byte routine's code (1, or 3 for a
+ * zero divisor) or 1 when the result does not fit 4 bytes, dst then zeroed. */
+KEL_API int32_t kel__mnymul4(const kel_mny4 *a, const kel_mny4 *b, kel_mny4 *dst);
+KEL_API int32_t kel__mnydiv4(const kel_mny4 *a, const kel_mny4 *b, kel_mny4 *dst);
+/* The remainder is not supported: always 1, nothing written. */
+KEL_API int32_t kel__mnyrem4(const kel_mny4 *a, const kel_mny4 *b, kel_mny4 *dst);
+
+/* As kel__mnytochar for the widened value (same options, room and result). */
+KEL_API char *kel__mny4tochar(const kel_mny4 *m, char *buf, int32_t size, int32_t options);
+/* As kel__mnyfromchar_mb; a parse failure returns its code with dst
+ * untouched; a value outside the 4-byte range gives 1 with dst clamped. */
+KEL_API int32_t kel__mny4fromchar_mb(kel_mny4 *dst, const char *text, int32_t len_bytes, int32_t unused,
+                                     const kel_char_attrib *attr);
+
+/* *out = count / 10000.0; return 8 (double) or 4 (the double narrowed). */
+KEL_API int32_t kel__mny4toflt8(const kel_mny4 *m, double *out);
+KEL_API int32_t kel__mny4toflt4(const kel_mny4 *m, float *out);
+/* dst = *src rounded half away from zero to ten-thousandths.  dst is zeroed
+ * first; a null src or a length of 0 returns 4 at once.  Returns 4; -1 with
+ * dst zero when the value is outside the 8-byte range or not a number; -1
+ * with dst clamped when it is outside the 4-byte range only. */
+KEL_API int32_t kel__flt8tomny4(const double *src, int32_t src_len, kel_mny4 *dst, int32_t unused);
+KEL_API int32_t kel__flt4tomny4(const float *src, int32_t src_len, kel_mny4 *dst, int32_t unused);
+
+/* Integers into 4-byte money (value x 10000): 0, or 1 with dst clamped to
+ * the limit in the value's direction when it does not fit. */
+KEL_API int32_t kel__i4tomny4(kel_mny4 *dst, const int32_t *value);
+KEL_API int32_t kel__i8tomny4(kel_mny4 *dst, const int64_t *value);
+KEL_API int32_t kel__ui4tomny4(kel_mny4 *dst, const uint32_t *value);
+KEL_API int32_t kel__ui8tomny4(kel_mny4 *dst, const uint64_t *value);
+/* 4-byte money into integers, rounded half away from zero to a whole unit,
+ * with the codes of kel__mnytoi4 .. kel__mnytoui8 (a negative value gives 1
+ * and leaves an unsigned result untouched). */
+KEL_API int32_t kel__mny4toi4(const kel_mny4 *m, int32_t *out);
+KEL_API int32_t kel__mny4toi8(const kel_mny4 *m, int64_t *out);
+KEL_API int32_t kel__mny4toui4(const kel_mny4 *m, uint32_t *out);
+KEL_API int32_t kel__mny4toui8(const kel_mny4 *m, uint64_t *out);
+
+/* Public interface: codes mapped as for 8-byte money (1, -101, -105,
+ * -108); the destination holds what the internal routine leaves. */
+KEL_API kel_mny4 *keln_mny4zero(kel_mny4 *m);
+KEL_API int32_t keln_mny4copy(const kel_mny4 *src, kel_mny4 *dst);
+/* -1, 0 or 1 as a is below, equal to or above b. */
+KEL_API int32_t keln_mny4cmp(const kel_mny4 *a, const kel_mny4 *b);
+KEL_API int32_t keln_mny4minus(const kel_mny4 *src, kel_mny4 *dst);
+KEL_API int32_t keln_mny4add(const kel_mny4 *a, const kel_mny4 *b, kel_mny4 *dst);
+KEL_API int32_t keln_mny4sub(const kel_mny4 *a, const kel_mny4 *b, kel_mny4 *dst);
+KEL_API int32_t keln_mny4divide(const kel_mny4 *a, const kel_mny4 *b, kel_mny4 *dst);
+KEL_API int32_t keln_mny4mul(const kel_mny4 *a, const kel_mny4 *b, kel_mny4 *dst);
 
 KEL_END_DECLS
 

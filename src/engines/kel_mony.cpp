@@ -19,6 +19,7 @@
 
 #include "kel_internal.h"
 #include "kel_money.h"
+#include "engines/kel_mnyrep.h"
 
 KEL_SOURCE_PATH("generic\\src\\kel_mony")
 
@@ -35,19 +36,9 @@ constexpr int64_t kUnit = 10000;         // ten-thousandths in one unit
 constexpr double kHighUnit = 429496.7296;  // 2^32 / 10000: value of one high word step
 constexpr u128 kTen19 = u128(10000000000000000000ull);
 
-int64_t count_of(const kel_mny *m) {
-    const uint64_t bits = (uint64_t(uint32_t(m->high)) << 32) | m->low;
-    return static_cast<int64_t>(bits);  // modular conversion, well defined
-}
-
-void put_count(kel_mny *m, int64_t c) {
-    const auto bits = static_cast<uint64_t>(c);
-    m->high = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32));
-    m->low = static_cast<uint32_t>(bits);
-}
-
-// Two's complement magnitude: 2^63 for the smallest value.
-uint64_t magnitude(int64_t c) { return c < 0 ? 0 - static_cast<uint64_t>(c) : static_cast<uint64_t>(c); }
+using kel::mny::count_of;
+using kel::mny::magnitude;
+using kel::mny::put_count;
 
 // The count of sign `neg` and magnitude `mag`; false when out of range.
 bool from_magnitude(u128 mag, bool neg, int64_t *out) {
@@ -62,16 +53,7 @@ bool from_magnitude(u128 mag, bool neg, int64_t *out) {
 }
 
 // Maps a money engine code to the library's return code.
-int32_t mapped(int32_t code) {
-    switch (code) {
-    case KEL_MNY_OK: return PV_SUCCEED;
-    case KEL_MNY_OVERFLOW: return KEL_E_OVERFLOW;
-    case KEL_MNY_SYNTAX: return KEL_E_SYNTAX;
-    case KEL_MNY_DIVZERO: return KEL_E_DIVZERO;
-    case KEL_NUM_LOST: return KEL_E_OVERFLOW;
-    default: return PV_SUCCEED;
-    }
-}
+constexpr auto mapped = kel::mny::public_code;
 
 // Divides the count by 10000 rounding half away from zero.
 int64_t whole_units(const kel_mny *m) {

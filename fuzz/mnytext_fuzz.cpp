@@ -1,0 +1,66 @@
+// Fuzzes the money text reader over Shift-JIS text.  The first input byte
+// picks the descriptor (bit 0: the Shift-JIS descriptor, or a copy whose
+// length table claims 0 or 15 bytes for some characters); the rest is the
+// text, in an exact-size copy so that a read past its length is caught.
+//
+// Properties: every call returns one of the reader's three codes and stays
+// inside the text; a text that reads without error prints back (four
+// decimals, with and without grouping) to text that reads to the same
+// value.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "../tests/fixtures/charsets/sjis_image.h"
+#include "kel_charattr.h"
+#include "kel_money.h"
+
+namespace {
+
+struct Descriptors {
+    std::vector<unsigned char> image, broken_image;
+    std::vector<uint8_t> broken_lentable;
+    kel_char_attrib sjis{}, broken{};
+    Descriptors()
+        : image(std::begin(kel_fixture::kSjisImage), std::end(kel_fixture::kSjisImage)),
+          broken_image(image) {
+        if (kel_build_char_attrib(KEL_CHARATTR_IMAGE_MB, 0, "sjis", image.data(), &sjis) != 1 ||
+            kel_build_char_attrib(KEL_CHARATTR_IMAGE_MB, 0, "sjis", broken_image.data(), &broken) != 1)
+            std::abort();
+        broken_lentable.assign(broken.lentable, broken.lentable + 256);
+        for (int b = 0; b < 256; b += 3) broken_lentable[size_t(b)] = uint8_t(b % 2 ? 0x10 : 0x1F);
+        broken.lentable = broken_lentable.data();
+    }
+};
+
+bool same(const kel_mny &a, const kel_mny &b) { return a.high == b.high && a.low == b.low; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const Descriptors d;
+    if (size == 0 || size > 4096) return 0;
+    const kel_char_attrib *attr = (data[0] & 1) != 0 ? &d.broken : &d.sjis;
+    std::vector<char> text(data + 1, data + size);
+    const char dummy = 0;
+    const char *p = text.empty() ? &dummy : text.data();
+
+    kel_mny m;
+    const int32_t rc = kel__mnyfromchar_mb(&m, p, int32_t(text.size()), 0, attr);
+    if (rc != KEL_MNY_OK && rc != KEL_MNY_OVERFLOW && rc != KEL_MNY_SYNTAX) std::abort();
+    if (rc != KEL_MNY_OK) return 0;
+
+    for (const int32_t options : {KEL_MNY_DECIMALS(4), KEL_MNY_GROUP | KEL_MNY_DECIMALS(4)}) {
+        char buf[25];  // the longest text exactly
+        const char *out = kel__mnytochar(&m, buf, int32_t(sizeof buf), options);
+        if (out == nullptr) std::abort();
+        const std::vector<char> printed(out, static_cast<const char *>(buf + sizeof buf));
+        kel_mny back;
+        if (kel__mnyfromchar_mb(&back, printed.data(), int32_t(printed.size()), 0, &d.sjis) != KEL_MNY_OK ||
+            !same(back, m))
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+// kel_mnyrep.h - the word pair of 8-byte money read and written as one
+// 64-bit count, and the mapping of the money engine's codes to the
+// library's return codes; shared by the money facilities (arithmetic,
+// text, 4-byte money).
+//
+// A kel_mny is a signed high word and an unsigned low word; together they
+// are a 64-bit two's complement count of ten-thousandths.  The helpers
+// convert through uint64_t so that nothing relies on signed wrap-around.
+#ifndef KEL_MNYREP_H
+#define KEL_MNYREP_H
+
+#include <cstdint>
+
+#include "kel_money.h"
+
+namespace kel::mny {
+
+// The count of ten-thousandths held by m.
+inline int64_t count_of(const kel_mny *m) {
+    const uint64_t bits = (uint64_t(uint32_t(m->high)) << 32) | m->low;
+    return static_cast<int64_t>(bits);  // modular conversion, well defined
+}
+
+// Stores the count c into m.
+inline void put_count(kel_mny *m, int64_t c) {
+    const auto bits = static_cast<uint64_t>(c);
+    m->high = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32));
+    m->low = static_cast<uint32_t>(bits);
+}
+
+// Two's complement magnitude: 2^63 for the smallest value.
+inline uint64_t magnitude(int64_t c) { return c < 0 ? 0 - static_cast<uint64_t>(c) : static_cast<uint64_t>(c); }
+
+// The count of sign `negative` and magnitude `mag` (at most 2^63, and 2^63
+// only when negative): the caller has checked the range.
+inline int64_t signed_count(uint64_t mag, bool negative) {
+    return static_cast<int64_t>(negative ? 0 - mag : mag);  // modular conversion, well defined
+}
+
+// Maps a money engine code to the library's return code: 0 to PV_SUCCEED,
+// 1 (overflow) and 6 (digits lost) to -101, 2 to -105, 3 to -108, anything
+// else to PV_SUCCEED.
+inline int32_t public_code(int32_t code) {
+    switch (code) {
+    case KEL_MNY_OK: return PV_SUCCEED;
+    case KEL_MNY_OVERFLOW: return KEL_E_OVERFLOW;
+    case KEL_MNY_SYNTAX: return KEL_E_SYNTAX;
+    case KEL_MNY_DIVZERO: return KEL_E_DIVZERO;
+    case KEL_NUM_LOST: return KEL_E_OVERFLOW;
+    default: return PV_SUCCEED;
+    }
+}
+
+}  // namespace kel::mny
+
+#endif  // KEL_MNYREP_H
