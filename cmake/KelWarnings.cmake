@@ -18,3 +18,21 @@ if(KEL_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# The fuzz build instruments the whole library for coverage and checks it
+# with ASan and UBSan, so that libFuzzer is guided by the library's branches
+# and a bad read inside the library is caught, not only in the target.
+if(KEL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Shared libraries are linked with --no-undefined so that a missing symbol
+# shows at build time.  Under clang's sanitizers the runtime lives in the
+# executable and the libraries' references to it resolve at load time, so
+# the check is left out there.
+if(KEL_FUZZ)
+  set(KEL_NO_UNDEFINED "")
+else()
+  set(KEL_NO_UNDEFINED "-Wl,--no-undefined")
+endif()

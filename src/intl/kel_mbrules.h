@@ -63,11 +63,19 @@ inline const uint8_t *typemap_row(const kel_char_attrib *a, const uint8_t *p, si
 // ASCII equivalent (0: none) of the character at p of length `len` with
 // `have` bytes readable.  A longer character whose second byte is not
 // readable has none.
+//
+// The map does not carry its page count, so a page is followed only for a
+// character whose first byte the typemap marks as a lead byte: in a
+// consistent description those are exactly the bytes with a page, and a
+// length table that disagrees with the map (a damaged description) can then
+// never send the lookup outside the map.
 inline uint8_t ascii_of(const kel_char_attrib *a, const uint8_t *p, uint32_t len, size_t have) {
     if (const uint8_t *m = a->toascii) {
         if (len == 1) return m[p[0]];
         const uint32_t page = m[p[0]];
         if (page == 0 || have < 2) return 0;
+        const uint8_t *t = a->typemap;
+        if (t == nullptr || (t[size_t(p[0]) * KEL_TYPEMAP_ROW_BYTES + 3] & KEL_TM_LEAD) == 0) return 0;
         return m[size_t(page) * KEL_TOASCII_PAGE_BYTES + p[1]];
     }
     if (a->typemap == nullptr) return p[0];
