@@ -23,6 +23,7 @@
 // KEL_DTPARSE_EAMPM).  KEL_DTPARSE_NODATE is the parser's "time only".
 
 #include "engines/kel_date_internal.h"
+#include "engines/kel_datescan.h"
 #include "kel_dateparse.h"
 #include "kel_internal.h"
 
@@ -249,7 +250,7 @@ struct Parse {
     int32_t result_type;
     int32_t *lost;
 
-    int32_t find(int32_t k) const { return kel__dt_token_find(tok, k); }
+    int32_t find(int32_t k) const { return kel::dtscan::token_find(tok, k); }
     void use(int32_t i) { tok[i].kind = KEL_DTTOK_USED; }
     bool is(int32_t i, int32_t k) const { return tok[i].kind == k; }
     bool is_point(int32_t i) const { return tok[i].kind == KEL_DTTOK_DATESEP && tok[i].value == -1; }
@@ -275,7 +276,7 @@ int32_t Parse::scan(const char *text, int32_t len, const char *const *months, co
     const char *pos = text;
     int32_t left = len;
     for (int32_t n = 0; n < KEL_DT_TOKENS; ++n) {
-        const int32_t k = kel__dt_scan(&pos, &left, &tok[n], months, shortm, attr);
+        const int32_t k = kel::dtscan::scan(&pos, &left, &tok[n], months, shortm, attr);
         if (k == KEL_DTTOK_FAIL) return KEL_DTPARSE_SYNTAX;
         if (k == KEL_DTTOK_END) return 0;
     }

@@ -25,6 +25,7 @@
 #include "intl/kel_mbrules.h"
 #include "kel_ctype.h"
 #include "kel_dateparse.h"
+#include "engines/kel_datescan.h"
 #include "kel_internal.h"
 
 KEL_SOURCE_PATH("generic\\src\\datetime")
@@ -39,13 +40,13 @@ struct CharView {
     const uint8_t *row;  // its typemap row (valid only when whole)
 };
 
-CharView view_char(const kel_char_attrib *a, const uint8_t *p, size_t left);
-bool is_number_start(const kel_char_attrib *a, const CharView &c);
-bool is_digit_char(const CharView &c);
-bool is_ident_char(const CharView &c);
+[[gnu::always_inline]] inline CharView view_char(const kel_char_attrib *a, const uint8_t *p, size_t left);
+[[gnu::always_inline]] inline bool is_number_start(const kel_char_attrib *a, const CharView &c);
+[[gnu::always_inline]] inline bool is_digit_char(const CharView &c);
+[[gnu::always_inline]] inline bool is_ident_char(const CharView &c);
 int32_t number_kind(int32_t digits);
 int32_t fold_word(const uint8_t *p, size_t len, const kel_char_attrib *a, uint8_t *out);
-int32_t fold_name(const uint8_t *p, const kel_char_attrib *a, uint8_t *out);
+bool name_matches(const uint8_t *name, const kel_char_attrib *a, const uint8_t *word, int32_t word_len);
 
 }  // namespace
 
@@ -58,6 +59,28 @@ KEL_API int32_t kel__dt_scan(const char **pos, int32_t *remaining, kel_dt_token 
     KEL_REQUIRE_PTR(remaining);
     KEL_REQUIRE_PTR(token);
     if (pos == nullptr || remaining == nullptr || token == nullptr) return KEL_DTTOK_FAIL;
+    return kel::dtscan::scan(pos, remaining, token, months, shortmonths, attr);
+}
+
+KEL_API int32_t kel__dt_match_name(const char *word, int32_t word_len, const char *const *names,
+                                   int32_t count, const kel_char_attrib *attr) {
+    return kel::dtscan::match_name(word, word_len, names, count, attr);
+}
+
+KEL_API int32_t kel__dt_token_find(const kel_dt_token *tokens, int32_t kind) {
+    KEL_REQUIRE_PTR(tokens);
+    if (tokens == nullptr) return -1;
+    return kel::dtscan::token_find(tokens, kind);
+}
+
+}  // extern "C"
+
+// End of public API. Implementation details follow.
+
+namespace kel::dtscan {
+
+int32_t scan(const char **pos, int32_t *remaining, kel_dt_token *token, const char *const *months,
+             const char *const *shortmonths, const kel_char_attrib *attr) {
     token->digits = 0;
     token->value = 0;
     const kel_char_attrib *a = kel::mb::resolve(attr);
@@ -137,13 +160,13 @@ KEL_API int32_t kel__dt_scan(const char **pos, int32_t *remaining, kel_dt_token 
         int32_t value = -1;
         kind = KEL_DTTOK_FAIL;
         if (chars == 2) {
-            value = kel__dt_match_name(wtext, word_len, kel__get_ampm(), 2, attr);
+            value = match_name(wtext, word_len, kel__get_ampm(), 2, attr);
             if (value >= 0) kind = KEL_DTTOK_AMPM;
         }
         if (kind == KEL_DTTOK_FAIL) {
             if (months == nullptr || shortmonths == nullptr) return KEL_DTTOK_FAIL;
-            value = kel__dt_match_name(wtext, word_len, months, 12, attr);
-            if (value < 0) value = kel__dt_match_name(wtext, word_len, shortmonths, 12, attr);
+            value = match_name(wtext, word_len, months, 12, attr);
+            if (value < 0) value = match_name(wtext, word_len, shortmonths, 12, attr);
             if (value < 0) return KEL_DTTOK_FAIL;
             kind = KEL_DTTOK_MONTH;
         }
@@ -156,25 +179,20 @@ KEL_API int32_t kel__dt_scan(const char **pos, int32_t *remaining, kel_dt_token 
     return KEL_DTTOK_FAIL;
 }
 
-KEL_API int32_t kel__dt_match_name(const char *word, int32_t word_len, const char *const *names,
-                                   int32_t count, const kel_char_attrib *attr) {
+int32_t match_name(const char *word, int32_t word_len, const char *const *names, int32_t count,
+                   const kel_char_attrib *attr) {
     if (word == nullptr || names == nullptr || word_len < 0 || word_len > KEL_DT_NAME_MAX) return -1;
     const kel_char_attrib *a = kel::mb::resolve(attr);
-    uint8_t folded_word[KEL_DT_NAME_MAX + 1];
-    const int32_t wlen = fold_word(reinterpret_cast<const uint8_t *>(word), size_t(word_len), a, folded_word);
-    uint8_t folded_name[KEL_DT_NAME_MAX + 1];
+    uint8_t folded[KEL_DT_NAME_MAX + 1];
+    const int32_t wlen = fold_word(reinterpret_cast<const uint8_t *>(word), size_t(word_len), a, folded);
     for (int32_t i = 0; i < count; ++i) {
         if (names[i] == nullptr) continue;
-        const int32_t nlen = fold_name(reinterpret_cast<const uint8_t *>(names[i]), a, folded_name);
-        if (nlen < 0) continue;
-        if (kel_memhilo(folded_word, wlen, folded_name, nlen) == 0) return i;
+        if (name_matches(reinterpret_cast<const uint8_t *>(names[i]), a, folded, wlen)) return i;
     }
     return -1;
 }
 
-KEL_API int32_t kel__dt_token_find(const kel_dt_token *tokens, int32_t kind) {
-    KEL_REQUIRE_PTR(tokens);
-    if (tokens == nullptr) return -1;
+int32_t token_find(const kel_dt_token *tokens, int32_t kind) {
     const bool negate = kind < 0;
     const int64_t k = negate ? -int64_t(kind) : kind;
     for (int32_t i = 0; i < KEL_DT_TOKENS; ++i) {
@@ -185,13 +203,11 @@ KEL_API int32_t kel__dt_token_find(const kel_dt_token *tokens, int32_t kind) {
     return -1;
 }
 
-}  // extern "C"
-
-// End of public API. Implementation details follow.
+}  // namespace kel::dtscan
 
 namespace {
 
-CharView view_char(const kel_char_attrib *a, const uint8_t *p, size_t left) {
+[[gnu::always_inline]] inline CharView view_char(const kel_char_attrib *a, const uint8_t *p, size_t left) {
     CharView c{};
     c.len = kel::mb::char_len(a->lentable, p, left);
     c.whole = c.len <= left;
@@ -204,7 +220,7 @@ CharView view_char(const kel_char_attrib *a, const uint8_t *p, size_t left) {
 
 // The first digit of a number: an ASCII digit equivalent whose own page-0
 // row (the row of the ASCII character) is a digit's.
-bool is_number_start(const kel_char_attrib *a, const CharView &c) {
+[[gnu::always_inline]] inline bool is_number_start(const kel_char_attrib *a, const CharView &c) {
     if (!c.whole || c.ascii < '0' || c.ascii > '9' || a->typemap == nullptr) return false;
     return (a->typemap[size_t(c.ascii) * KEL_TYPEMAP_ROW_BYTES + 3] & KEL_TM_DIGIT) != 0;
 }
@@ -212,11 +228,11 @@ bool is_number_start(const kel_char_attrib *a, const CharView &c) {
 // A following digit: a digit by its own row, with an ASCII digit as its
 // equivalent (a digit of the set that folds to no ASCII digit ends the
 // number, and the next scan rejects it).
-bool is_digit_char(const CharView &c) {
+[[gnu::always_inline]] inline bool is_digit_char(const CharView &c) {
     return c.whole && (c.row[3] & KEL_TM_DIGIT) != 0 && c.ascii >= '0' && c.ascii <= '9';
 }
 
-bool is_ident_char(const CharView &c) { return c.whole && (c.row[2] & KEL_LEX_IDENT) != 0; }
+[[gnu::always_inline]] inline bool is_ident_char(const CharView &c) { return c.whole && (c.row[2] & KEL_LEX_IDENT) != 0; }
 
 // Digit count to token kind; 7 and more than 8 digits fail.
 int32_t number_kind(int32_t digits) {
@@ -262,10 +278,20 @@ int32_t fold_word(const uint8_t *p, size_t len, const kel_char_attrib *a, uint8_
     return n;
 }
 
-// Folds a NUL-terminated name, reading nothing past its NUL; -1 when the
-// folded form is longer than KEL_DT_NAME_MAX bytes.
-int32_t fold_name(const uint8_t *p, const kel_char_attrib *a, uint8_t *out) {
-    int32_t n = 0;
+// Whether a NUL-terminated name, folded, equals the folded word: the name
+// is folded a character at a time and compared as it goes, so a mismatch
+// stops the walk and nothing past its NUL is read.
+bool name_matches(const uint8_t *p, const kel_char_attrib *a, const uint8_t *word, int32_t word_len) {
+    int32_t n = 0;  // folded bytes of the name so far, at most KEL_DT_NAME_MAX
+    uint8_t ch[KEL_DT_NAME_MAX + 1];
+    if (a->lentable == nullptr) {
+        // One byte a character: each folds to its ASCII equivalent or itself.
+        for (; *p != 0; ++p, ++n) {
+            const uint8_t c = kel::mb::ascii_of(a, p, 1, 1);
+            if (n >= word_len || word[n] != (c != 0 ? c : *p)) return false;
+        }
+        return n == word_len;
+    }
     while (*p != 0) {
         // The bytes readable from here: those before the NUL, as many as
         // the longest character may need.
@@ -273,10 +299,15 @@ int32_t fold_name(const uint8_t *p, const kel_char_attrib *a, uint8_t *out) {
         while (avail < 15 && p[avail] != 0) ++avail;
         const uint32_t clen = kel::mb::char_len(a->lentable, p, avail);
         const size_t have = clen < avail ? clen : avail;
-        if (!fold_char(a, p, clen, have, out, &n)) return -1;
+        int32_t k = 0;
+        if (!fold_char(a, p, clen, have, ch, &k)) return false;
+        if (n + k > word_len) return false;
+        for (int32_t j = 0; j < k; ++j)
+            if (word[n + j] != ch[j]) return false;
+        n += k;
         p += have;
     }
-    return n;
+    return n == word_len;
 }
 
 }  // namespace
