@@ -1,0 +1,313 @@
+// kel_datescan.cpp - the date-time text scanner: cuts length-delimited text
+// in any described character set into tokens (numbers, separators, AM/PM,
+// month names, 'T', the end), and matches words against lists of names.
+//
+// A character is classified through the descriptor by its ASCII equivalent
+// A (0 when it has none): A ' ' is a blank, ',', '-', '/', '.', ':', 'T'
+// and 't' are one-character tokens, an A of '0' to '9' whose page-0 typemap
+// row carries the digit flag starts a number, and a character of the
+// identifier lexical class starts a word.  So a double-byte set's
+// full-width digits and separators read as their ASCII forms.  Because the
+// one-character tokens are looked at before words, a word beginning with
+// 'T' is cut after the 'T'.
+//
+// Bounds: `remaining` bytes from the position are readable and no byte at
+// or beyond them is read.  A character whose bytes run past the end (a cut
+// last character, or a length-table entry longer than what is left) is of
+// no class: scanning it fails.  A number holds at most 8 digits, so its
+// value fits 32 bits; the ninth digit ends the scan with a failure before
+// the value could grow further.  Names are folded into 31-byte buffers, and
+// a word or folded name longer than 30 bytes never matches.
+
+#include <cstring>
+
+#include "intl/kel_dtnames_builtin.h"
+#include "intl/kel_mbrules.h"
+#include "kel_ctype.h"
+#include "kel_dateparse.h"
+#include "engines/kel_datescan.h"
+#include "kel_internal.h"
+
+KEL_SOURCE_PATH("generic\\src\\datetime")
+
+namespace {
+
+// One character at a position, as the scanner sees it.
+struct CharView {
+    uint32_t len;        // its byte length, 1 to 15
+    bool whole;          // all of its bytes lie before the end
+    uint8_t ascii;       // ASCII equivalent, 0 when none or cut
+    const uint8_t *row;  // its typemap row (valid only when whole)
+};
+
+[[gnu::always_inline]] inline CharView view_char(const kel_char_attrib *a, const uint8_t *p, size_t left);
+[[gnu::always_inline]] inline bool is_number_start(const kel_char_attrib *a, const CharView &c);
+[[gnu::always_inline]] inline bool is_digit_char(const CharView &c);
+[[gnu::always_inline]] inline bool is_ident_char(const CharView &c);
+int32_t number_kind(int32_t digits);
+int32_t fold_word(const uint8_t *p, size_t len, const kel_char_attrib *a, uint8_t *out);
+bool name_matches(const uint8_t *name, const kel_char_attrib *a, const uint8_t *word, int32_t word_len);
+
+}  // namespace
+
+extern "C" {
+
+KEL_API int32_t kel__dt_scan(const char **pos, int32_t *remaining, kel_dt_token *token,
+                             const char *const *months, const char *const *shortmonths,
+                             const kel_char_attrib *attr) {
+    KEL_REQUIRE_PTR(pos);
+    KEL_REQUIRE_PTR(remaining);
+    KEL_REQUIRE_PTR(token);
+    if (pos == nullptr || remaining == nullptr || token == nullptr) return KEL_DTTOK_FAIL;
+    return kel::dtscan::scan(pos, remaining, token, months, shortmonths, attr);
+}
+
+KEL_API int32_t kel__dt_match_name(const char *word, int32_t word_len, const char *const *names,
+                                   int32_t count, const kel_char_attrib *attr) {
+    return kel::dtscan::match_name(word, word_len, names, count, attr);
+}
+
+KEL_API int32_t kel__dt_token_find(const kel_dt_token *tokens, int32_t kind) {
+    KEL_REQUIRE_PTR(tokens);
+    if (tokens == nullptr) return -1;
+    return kel::dtscan::token_find(tokens, kind);
+}
+
+}  // extern "C"
+
+// End of public API. Implementation details follow.
+
+namespace kel::dtscan {
+
+int32_t scan(const char **pos, int32_t *remaining, kel_dt_token *token, const char *const *months,
+             const char *const *shortmonths, const kel_char_attrib *attr) {
+    token->digits = 0;
+    token->value = 0;
+    const kel_char_attrib *a = kel::mb::resolve(attr);
+    const auto *p = reinterpret_cast<const uint8_t *>(*pos);
+    int32_t left = *remaining;
+
+    // Blanks are skipped; only the blank itself, not a tab.
+    CharView c{};
+    for (;;) {
+        if (left < 1) {
+            token->kind = KEL_DTTOK_END;
+            *pos = reinterpret_cast<const char *>(p);
+            *remaining = left;
+            return KEL_DTTOK_END;
+        }
+        c = view_char(a, p, size_t(left));
+        if (!c.whole) return KEL_DTTOK_FAIL;
+        if (c.ascii != ' ') break;
+        p += c.len;
+        left -= int32_t(c.len);
+    }
+
+    int32_t kind = -1;
+    switch (c.ascii) {
+        case ',': kind = KEL_DTTOK_COMMA; break;
+        case '-':
+        case '/': kind = KEL_DTTOK_DATESEP; break;
+        case '.': kind = KEL_DTTOK_DATESEP, token->value = -1; break;
+        case ':': kind = KEL_DTTOK_COLON; break;
+        case 'T':
+        case 't': kind = KEL_DTTOK_T; break;
+        default: break;
+    }
+    if (kind >= 0) {
+        token->kind = kind;
+        *pos = reinterpret_cast<const char *>(p + c.len);
+        *remaining = left - int32_t(c.len);
+        return kind;
+    }
+
+    if (is_number_start(a, c)) {
+        int32_t value = c.ascii - '0';  // [0, 99999999] throughout
+        int32_t digits = 1;
+        p += c.len;
+        left -= int32_t(c.len);
+        while (left > 0) {
+            const CharView d = view_char(a, p, size_t(left));
+            if (!is_digit_char(d)) break;
+            if (digits == 8) return KEL_DTTOK_FAIL;  // a ninth digit: too long
+            value = value * 10 + (d.ascii - '0');
+            ++digits;
+            p += d.len;
+            left -= int32_t(d.len);
+        }
+        kind = number_kind(digits);
+        if (kind == KEL_DTTOK_FAIL) return kind;
+        token->kind = kind;
+        token->digits = digits;
+        token->value = value;
+        *pos = reinterpret_cast<const char *>(p);
+        *remaining = left;
+        return kind;
+    }
+
+    if (is_ident_char(c)) {
+        const uint8_t *word = p;
+        int32_t chars = 0;
+        while (left > 0) {
+            const CharView w = view_char(a, p, size_t(left));
+            if (!w.whole || !is_ident_char(w)) break;
+            ++chars;
+            p += w.len;
+            left -= int32_t(w.len);
+        }
+        const auto word_len = int32_t(p - word);
+        const char *wtext = reinterpret_cast<const char *>(word);
+        int32_t value = -1;
+        kind = KEL_DTTOK_FAIL;
+        if (chars == 2) {
+            value = match_name(wtext, word_len, kel__get_ampm(), 2, attr);
+            if (value >= 0) kind = KEL_DTTOK_AMPM;
+        }
+        if (kind == KEL_DTTOK_FAIL) {
+            if (months == nullptr || shortmonths == nullptr) return KEL_DTTOK_FAIL;
+            value = match_name(wtext, word_len, months, 12, attr);
+            if (value < 0) value = match_name(wtext, word_len, shortmonths, 12, attr);
+            if (value < 0) return KEL_DTTOK_FAIL;
+            kind = KEL_DTTOK_MONTH;
+        }
+        token->kind = kind;
+        token->value = value;
+        *pos = reinterpret_cast<const char *>(p);
+        *remaining = left;
+        return kind;
+    }
+    return KEL_DTTOK_FAIL;
+}
+
+int32_t match_name(const char *word, int32_t word_len, const char *const *names, int32_t count,
+                   const kel_char_attrib *attr) {
+    if (word == nullptr || names == nullptr || word_len < 0 || word_len > KEL_DT_NAME_MAX) return -1;
+    const kel_char_attrib *a = kel::mb::resolve(attr);
+    uint8_t folded[KEL_DT_NAME_MAX + 1];
+    const int32_t wlen = fold_word(reinterpret_cast<const uint8_t *>(word), size_t(word_len), a, folded);
+    for (int32_t i = 0; i < count; ++i) {
+        if (names[i] == nullptr) continue;
+        if (name_matches(reinterpret_cast<const uint8_t *>(names[i]), a, folded, wlen)) return i;
+    }
+    return -1;
+}
+
+int32_t token_find(const kel_dt_token *tokens, int32_t kind) {
+    const bool negate = kind < 0;
+    const int64_t k = negate ? -int64_t(kind) : kind;
+    for (int32_t i = 0; i < KEL_DT_TOKENS; ++i) {
+        const int32_t t = tokens[i].kind;
+        if (t == KEL_DTTOK_END) return -1;
+        if ((t == k) != negate) return i;
+    }
+    return -1;
+}
+
+}  // namespace kel::dtscan
+
+namespace {
+
+[[gnu::always_inline]] inline CharView view_char(const kel_char_attrib *a, const uint8_t *p, size_t left) {
+    CharView c{};
+    c.len = kel::mb::char_len(a->lentable, p, left);
+    c.whole = c.len <= left;
+    if (c.whole) {
+        c.ascii = kel::mb::ascii_of(a, p, c.len, c.len);
+        c.row = kel::mb::typemap_row(a, p, c.len);
+    }
+    return c;
+}
+
+// The first digit of a number: an ASCII digit equivalent whose own page-0
+// row (the row of the ASCII character) is a digit's.
+[[gnu::always_inline]] inline bool is_number_start(const kel_char_attrib *a, const CharView &c) {
+    if (!c.whole || c.ascii < '0' || c.ascii > '9' || a->typemap == nullptr) return false;
+    return (a->typemap[size_t(c.ascii) * KEL_TYPEMAP_ROW_BYTES + 3] & KEL_TM_DIGIT) != 0;
+}
+
+// A following digit: a digit by its own row, with an ASCII digit as its
+// equivalent (a digit of the set that folds to no ASCII digit ends the
+// number, and the next scan rejects it).
+[[gnu::always_inline]] inline bool is_digit_char(const CharView &c) {
+    return c.whole && (c.row[3] & KEL_TM_DIGIT) != 0 && c.ascii >= '0' && c.ascii <= '9';
+}
+
+[[gnu::always_inline]] inline bool is_ident_char(const CharView &c) { return c.whole && (c.row[2] & KEL_LEX_IDENT) != 0; }
+
+// Digit count to token kind; 7 and more than 8 digits fail.
+int32_t number_kind(int32_t digits) {
+    switch (digits) {
+        case 1:
+        case 2:
+        case 3: return KEL_DTTOK_NUM;
+        case 4: return KEL_DTTOK_NUM4;
+        case 5: return KEL_DTTOK_NUM5;
+        case 6:
+        case 8: return KEL_DTTOK_NUM68;
+        default: return KEL_DTTOK_FAIL;
+    }
+}
+
+// Folds one character of `have` readable bytes (its length `len`, or fewer
+// when cut) onto out + n; false when it would pass KEL_DT_NAME_MAX bytes.
+bool fold_char(const kel_char_attrib *a, const uint8_t *p, uint32_t len, size_t have, uint8_t *out,
+               int32_t *n) {
+    const uint8_t ascii = len <= have ? kel::mb::ascii_of(a, p, len, len) : 0;
+    const size_t take = ascii != 0 ? 1 : (len < have ? len : have);
+    if (size_t(*n) + take > KEL_DT_NAME_MAX) return false;
+    if (ascii != 0) out[(*n)++] = ascii;
+    else {
+        std::memcpy(out + *n, p, take);
+        *n += int32_t(take);
+    }
+    return true;
+}
+
+// Folds a word of `len` bytes (at most KEL_DT_NAME_MAX, and folding never
+// lengthens) and returns the folded length.
+int32_t fold_word(const uint8_t *p, size_t len, const kel_char_attrib *a, uint8_t *out) {
+    int32_t n = 0;
+    size_t at = 0;
+    while (at < len) {
+        const size_t left = len - at;
+        const uint32_t clen = kel::mb::char_len(a->lentable, p + at, left);
+        const size_t have = clen < left ? clen : left;
+        fold_char(a, p + at, clen, have, out, &n);
+        at += have;
+    }
+    return n;
+}
+
+// Whether a NUL-terminated name, folded, equals the folded word: the name
+// is folded a character at a time and compared as it goes, so a mismatch
+// stops the walk and nothing past its NUL is read.
+bool name_matches(const uint8_t *p, const kel_char_attrib *a, const uint8_t *word, int32_t word_len) {
+    int32_t n = 0;  // folded bytes of the name so far, at most KEL_DT_NAME_MAX
+    uint8_t ch[KEL_DT_NAME_MAX + 1];
+    if (a->lentable == nullptr) {
+        // One byte a character: each folds to its ASCII equivalent or itself.
+        for (; *p != 0; ++p, ++n) {
+            const uint8_t c = kel::mb::ascii_of(a, p, 1, 1);
+            if (n >= word_len || word[n] != (c != 0 ? c : *p)) return false;
+        }
+        return n == word_len;
+    }
+    while (*p != 0) {
+        // The bytes readable from here: those before the NUL, as many as
+        // the longest character may need.
+        size_t avail = 1;
+        while (avail < 15 && p[avail] != 0) ++avail;
+        const uint32_t clen = kel::mb::char_len(a->lentable, p, avail);
+        const size_t have = clen < avail ? clen : avail;
+        int32_t k = 0;
+        if (!fold_char(a, p, clen, have, ch, &k)) return false;
+        if (n + k > word_len) return false;
+        for (int32_t j = 0; j < k; ++j)
+            if (word[n + j] != ch[j]) return false;
+        n += k;
+        p += have;
+    }
+    return n == word_len;
+}
+
+}  // namespace

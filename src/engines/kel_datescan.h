@@ -1,0 +1,20 @@
+// kel_datescan.h - the date-time scanner's routines for the library's own
+// parser, without the argument checks of the exported kel__dt_scan,
+// kel__dt_match_name and kel__dt_token_find (whose contracts they share;
+// every pointer must be valid).
+#ifndef KEL_DATESCAN_H
+#define KEL_DATESCAN_H
+
+#include "kel_dateparse.h"
+
+namespace kel::dtscan {
+
+int32_t scan(const char **pos, int32_t *remaining, kel_dt_token *token, const char *const *months,
+             const char *const *shortmonths, const kel_char_attrib *attr);
+int32_t match_name(const char *word, int32_t word_len, const char *const *names, int32_t count,
+                   const kel_char_attrib *attr);
+int32_t token_find(const kel_dt_token *tokens, int32_t kind);
+
+}  // namespace kel::dtscan
+
+#endif  // KEL_DATESCAN_H
