@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     kelnb_value src{}, dst{};
     uint64_t out8 = 0;
-    src.length = 8, src.token = KEL_TOKEN_BIGDATETIME, src.data = value;
-    dst.maxlength = 8, dst.token = (data[1] & 1) ? KEL_TOKEN_BIGDATETIME : KEL_TOKEN_BIGTIME;
+    src.len_bytes = 8, src.token = KEL_TOKEN_BIGDATETIME, src.data = value;
+    dst.maxlen_bytes = 8, dst.token = (data[1] & 1) ? KEL_TOKEN_BIGDATETIME : KEL_TOKEN_BIGTIME;
     dst.data = reinterpret_cast<uint8_t *>(&out8);
     (void)kel__bigdateadd_both(part, count, &src, &dst);
     int64_t bdiff;

@@ -28,6 +28,7 @@
 #define KEL_DATETIME_H
 
 #include "kel_base.h"
+#include "kel_numeric.h"
 
 KEL_BEGIN_DECLS
 
@@ -128,18 +129,13 @@ typedef struct kel_daterec {
 #define KEL_TOKEN_BIGDATETIME 0xBB
 #define KEL_TOKEN_BIGTIME     0xBC
 
-/* The value record of the no-bounds conversion family, as far as the date
- * arithmetic reads it.  Built and owned by the caller. */
-typedef struct kelnb_value {
-    int32_t length;      /* bytes of the value; written for a destination */
-    uint8_t token;       /* wire datatype token (KEL_TOKEN_) */
-    int32_t maxlength;   /* room of a destination's buffer, in bytes */
-    uint8_t precision;   /* exact numerics only */
-    uint8_t scale;       /* exact numerics only */
-    void *user;          /* the caller's; never read or written */
-    const void *charset; /* identity of a text value's character set */
-    uint8_t *data;       /* the value's bytes (the caller's buffer) */
-} kelnb_value;
+/* The value record of the no-bounds conversion family, which the date
+ * arithmetic also takes.  It has the layout of the exact-numeric engine's
+ * descriptor, so that exact numerics pass to the engine unchanged: the
+ * date routines read and write len_bytes (the value's bytes), maxlen_bytes
+ * (the room of a destination), token (the wire datatype token, KEL_TOKEN_)
+ * and data. */
+typedef kel_exctnume kelnb_value;
 
 /* ---- cracking ----------------------------------------------------------
  * Each reads the value (through an unaligned-safe copy) and fills only the

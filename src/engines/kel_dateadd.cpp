@@ -126,9 +126,9 @@ KEL_API int32_t kel__date_add(int32_t part, int32_t count, kel_datetime *value) 
 
 KEL_API int32_t kel__dateadd_both(int32_t part, int32_t count, const kelnb_value *src,
                                   kelnb_value *dst) {
-    if (src->length != 8 && src->length != 4) return KEL_DT_RANGE;
+    if (src->len_bytes != 8 && src->len_bytes != 4) return KEL_DT_RANGE;
     kel_datetime v{0, 0};
-    if (src->length == 8) {
+    if (src->len_bytes == 8) {
         // A datetime, whichever the destination (a time destination takes
         // the time of day of the result).
         std::memcpy(&v, src->data, 8);
@@ -140,26 +140,26 @@ KEL_API int32_t kel__dateadd_both(int32_t part, int32_t count, const kelnb_value
     if (kel__date_add(part, count, &v) != KEL_DT_OK) return KEL_DT_RANGE;
     switch (dst->token) {
     case KEL_TOKEN_DATETIME:
-        if (dst->maxlength != 8 || kel__datetime_check_range(&v)) return KEL_DT_RANGE;
+        if (dst->maxlen_bytes != 8 || kel__datetime_check_range(&v)) return KEL_DT_RANGE;
         std::memcpy(dst->data, &v, 8);
-        dst->length = 8;
+        dst->len_bytes = 8;
         return KEL_DT_OK;
     case KEL_TOKEN_DATEA:
-        if (dst->maxlength != 4) return KEL_DT_RANGE;
+        if (dst->maxlen_bytes != 4) return KEL_DT_RANGE;
         std::memcpy(dst->data, &v.dt_days, 4);
-        dst->length = 4;
+        dst->len_bytes = 4;
         return KEL_DT_OK;
     case KEL_TOKEN_TIMEA:
-        if (dst->maxlength != 4) return KEL_DT_RANGE;
+        if (dst->maxlen_bytes != 4) return KEL_DT_RANGE;
         std::memcpy(dst->data, &v.dt_ticks, 4);
-        dst->length = 4;
+        dst->len_bytes = 4;
         return KEL_DT_OK;
     case KEL_TOKEN_DATE4: {
-        if (dst->maxlength != 4) return KEL_DT_RANGE;
+        if (dst->maxlen_bytes != 4) return KEL_DT_RANGE;
         kel_date4 d4{};
         if (kel__datetodate4(&v, &d4) != 0) return KEL_DT_RANGE;
         std::memcpy(dst->data, &d4, 4);
-        dst->length = 4;
+        dst->len_bytes = 4;
         return KEL_DT_OK;
     }
     default: return KEL_DT_RANGE;
@@ -168,10 +168,10 @@ KEL_API int32_t kel__dateadd_both(int32_t part, int32_t count, const kelnb_value
 
 KEL_API int32_t kel__bigdateadd_both(int32_t part, int32_t count, const kelnb_value *src,
                                      kelnb_value *dst) {
-    if (src->length != 8) return KEL_DT_RANGE;
+    if (src->len_bytes != 8) return KEL_DT_RANGE;
     uint64_t v = load_u64(src->data);
     if (bigdate_add(part, count, &v, dst->token) != KEL_DT_OK) return KEL_DT_RANGE;
-    if (dst->maxlength != 8) return KEL_DT_RANGE;
+    if (dst->maxlen_bytes != 8) return KEL_DT_RANGE;
     if (dst->token == KEL_TOKEN_BIGDATETIME) {
         store_u64(dst->data, v);
     } else if (dst->token == KEL_TOKEN_BIGTIME) {
@@ -179,7 +179,7 @@ KEL_API int32_t kel__bigdateadd_both(int32_t part, int32_t count, const kelnb_va
     } else {
         return KEL_DT_RANGE;
     }
-    dst->length = 8;
+    dst->len_bytes = 8;
     return KEL_DT_OK;
 }
 

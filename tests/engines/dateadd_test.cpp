@@ -146,8 +146,8 @@ TEST(DateAddDeathTest, UnknownCodeAsserts) {
 kelnb_value rec(uint8_t token, int32_t length, int32_t maxlength, void *data) {
     kelnb_value v{};
     v.token = token;
-    v.length = length;
-    v.maxlength = maxlength;
+    v.len_bytes = length;
+    v.maxlen_bytes = maxlength;
     v.data = static_cast<uint8_t *>(data);
     return v;
 }
@@ -158,7 +158,7 @@ TEST(DateAddBoth, ValueRecords) {
     kelnb_value src = rec(KEL_TOKEN_TIMEA, 4, 4, &t), dst = rec(KEL_TOKEN_TIMEA, 0, 4, &out4);
     EXPECT_EQ(kel__dateadd_both(KEL_DP_HOUR, 1, &src, &dst), 0);
     EXPECT_EQ(out4, 30 * 18000);
-    EXPECT_EQ(dst.length, 4);
+    EXPECT_EQ(dst.len_bytes, 4);
 
     // 2: a 4-byte date into a datetime of maximum length 4: refused.
     int32_t d = day_of(2024, 3, 5);
@@ -170,7 +170,7 @@ TEST(DateAddBoth, ValueRecords) {
     EXPECT_EQ(out8[0], 0xEE);
 
     // 3: a date into a datetime.
-    dst.maxlength = 8;
+    dst.maxlen_bytes = 8;
     EXPECT_EQ(kel__dateadd_both(KEL_DP_DAY, 1, &src, &dst), 0);
     kel_datetime got;
     std::memcpy(&got, out8, 8);
@@ -201,7 +201,7 @@ TEST(DateAddBoth, ValueRecords) {
     src = rec(KEL_TOKEN_DATETIME, 8, 8, &old);
     dst = rec(KEL_TOKEN_DATETIME, 0, 8, out8);
     EXPECT_EQ(kel__dateadd_both(KEL_DP_DAY, -1, &src, &dst), 1);
-    src.length = 6;
+    src.len_bytes = 6;
     EXPECT_EQ(kel__dateadd_both(KEL_DP_DAY, 1, &src, &dst), 1);
 }
 
