@@ -50,6 +50,9 @@ void hash_unlink(lm_list *list, lm_buckets *rec, lm_node *node);
 int32_t hash_print_all(const lm_buckets *rec, lm_item_fn fn);
 int32_t hash_apply(const lm_buckets *rec, lm_item_fn fn);
 
+template <class Find, class Walk>
+bool keyed_op(lm_list *list, int32_t op, const Key &k, void *data, Find find, Walk walk, int32_t *rc);
+
 uint32_t first_probe(const lm_slots *rec, const Key &k);
 uint32_t next_slot(const lm_slots *rec, uint32_t at);
 int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k);
@@ -117,35 +120,12 @@ int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
             LM_EXPECT(holds_item(list->cursor), PV_FAIL);
             hash_unlink(list, rec, list->cursor);
             break;
-        case LM_FIND:
-            if (hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
-            break;
-        case LM_REPLACE:
-            if (k.given && hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
-            if (!holds_item(list->cursor)) return KEL_TRACE(PV_FAIL);  // nothing to replace
-            list->cursor->data = data;
-            break;
-        case LM_CURRENT:
-            break;
-        case LM_PRINT: {
-            const lm_item_fn fn = kel::lm::item_function(list, op, data);
-            if (fn == nullptr) return KEL_TRACE(PV_FAIL);
-            if (k.given && hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
-            if (!holds_item(list->cursor))
-                keln_debug_print("\nNULL\n");
-            else
-                rc = fn(list->cursor->data);
+        default: {
+            const auto find = [&](const Key &key) { return hash_find(list, rec, key, &bucket); };
+            const auto walk = [&](bool apply, lm_item_fn fn) { return apply ? hash_apply(rec, fn) : hash_print_all(rec, fn); };
+            if (!keyed_op(list, op, k, data, find, walk, &rc)) return KEL_TRACE(rc);
             break;
         }
-        case LM_PRINT_ALL:
-        case LM_APPLY: {
-            const lm_item_fn fn = kel::lm::item_function(list, op, data);
-            if (fn == nullptr) return KEL_TRACE(PV_FAIL);
-            rc = op == LM_APPLY ? hash_apply(rec, fn) : hash_print_all(rec, fn);
-            break;
-        }
-        default:
-            LM_BOMB(PV_FAIL);  // the walking operations and unknown numbers
     }
     if (out_data != nullptr) *out_data = list->cursor != nullptr ? list->cursor->data : nullptr;
     return KEL_TRACE(rc);
@@ -192,35 +172,12 @@ int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
             slot->state = LM_EMPTIED;
             break;
         }
-        case LM_FIND:
-            if (slot_find(list, rec, k) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
-            break;
-        case LM_REPLACE:
-            if (k.given && slot_find(list, rec, k) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
-            if (!holds_item(list->cursor)) return KEL_TRACE(PV_FAIL);  // nothing to replace
-            list->cursor->data = data;
-            break;
-        case LM_CURRENT:
-            break;
-        case LM_PRINT: {
-            const lm_item_fn fn = kel::lm::item_function(list, op, data);
-            if (fn == nullptr) return KEL_TRACE(PV_FAIL);
-            if (k.given && slot_find(list, rec, k) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
-            if (!holds_item(list->cursor))
-                keln_debug_print("\nNULL\n");
-            else
-                rc = fn(list->cursor->data);
+        default: {
+            const auto find = [&](const Key &key) { return slot_find(list, rec, key); };
+            const auto walk = [&](bool apply, lm_item_fn fn) { return apply ? slot_apply(rec, fn) : slot_print_all(rec, fn); };
+            if (!keyed_op(list, op, k, data, find, walk, &rc)) return KEL_TRACE(rc);
             break;
         }
-        case LM_PRINT_ALL:
-        case LM_APPLY: {
-            const lm_item_fn fn = kel::lm::item_function(list, op, data);
-            if (fn == nullptr) return KEL_TRACE(PV_FAIL);
-            rc = op == LM_APPLY ? slot_apply(rec, fn) : slot_print_all(rec, fn);
-            break;
-        }
-        default:
-            LM_BOMB(PV_FAIL);  // the walking operations and unknown numbers
     }
     if (out_data != nullptr) *out_data = list->cursor != nullptr ? list->cursor->data : nullptr;
     return KEL_TRACE(rc);
@@ -245,6 +202,54 @@ bool same_key(const lm_node *node, const Key &k) {
     return node->key_len == k.len && (k.len == 0 || std::memcmp(node->key, k.bytes, size_t(k.len)) == 0);
 }
 
+
+// The operations that both tables do alike once they can find a key: find,
+// replace, current, print, print all and apply.  `find(k)` makes the item of
+// key k current and answers PV_SUCCEED, or answers PV_FAIL; `walk(apply,
+// fn)` applies fn to every item (apply) or prints them all.  Stores the
+// operation's result in *rc and answers true when the caller is to finish
+// the operation (hand out the current item); false when it ends here, with
+// the caller's out data untouched (an absent key, nothing to replace, no
+// item function, or a programming error: the walking operations and
+// unknown numbers).
+template <class Find, class Walk>
+bool keyed_op(lm_list *list, int32_t op, const Key &k, void *data, Find find, Walk walk, int32_t *rc) {
+    const auto stop = [rc](int32_t code) {
+        *rc = code;
+        return false;
+    };
+    *rc = PV_SUCCEED;
+    switch (op) {
+        case LM_FIND:
+            return find(k) == PV_SUCCEED || stop(LM_NOT_FOUND);
+        case LM_REPLACE:
+            if (k.given && find(k) != PV_SUCCEED) return stop(LM_NOT_FOUND);
+            if (!holds_item(list->cursor)) return stop(PV_FAIL);  // nothing to replace
+            list->cursor->data = data;
+            return true;
+        case LM_CURRENT:
+            return true;
+        case LM_PRINT:
+        case LM_PRINT_ALL:
+        case LM_APPLY: {
+            const lm_item_fn fn = kel::lm::item_function(list, op, data);
+            if (fn == nullptr) return stop(PV_FAIL);
+            if (op != LM_PRINT) {
+                *rc = walk(op == LM_APPLY, fn);
+                return true;
+            }
+            if (k.given && find(k) != PV_SUCCEED) return stop(LM_NOT_FOUND);
+            if (holds_item(list->cursor))
+                *rc = fn(list->cursor->data);
+            else
+                keln_debug_print("\nNULL\n");
+            return true;
+        }
+        default:
+            kel_bomb(kSourcePath, __LINE__);  // the walking operations and unknown numbers
+            return stop(PV_FAIL);
+    }
+}
 
 // --- chained table -----------------------------------------------------------
 
