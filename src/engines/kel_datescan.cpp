@@ -192,17 +192,6 @@ int32_t match_name(const char *word, int32_t word_len, const char *const *names,
     return -1;
 }
 
-int32_t token_find(const kel_dt_token *tokens, int32_t kind) {
-    const bool negate = kind < 0;
-    const int64_t k = negate ? -int64_t(kind) : kind;
-    for (int32_t i = 0; i < KEL_DT_TOKENS; ++i) {
-        const int32_t t = tokens[i].kind;
-        if (t == KEL_DTTOK_END) return -1;
-        if ((t == k) != negate) return i;
-    }
-    return -1;
-}
-
 }  // namespace kel::dtscan
 
 namespace {
