@@ -273,14 +273,7 @@ struct Parse {
 // the text holds more than KEL_DT_TOKENS - 1 tokens.
 int32_t Parse::scan(const char *text, int32_t len, const char *const *months, const char *const *shortm,
                     const kel_char_attrib *attr) {
-    const char *pos = text;
-    int32_t left = len;
-    for (int32_t n = 0; n < KEL_DT_TOKENS; ++n) {
-        const int32_t k = kel::dtscan::scan(&pos, &left, &tok[n], months, shortm, attr);
-        if (k == KEL_DTTOK_FAIL) return KEL_DTPARSE_SYNTAX;
-        if (k == KEL_DTTOK_END) return 0;
-    }
-    return KEL_DTPARSE_SYNTAX;
+    return kel::dtscan::scan_text(text, len, tok, months, shortm, attr) ? 0 : KEL_DTPARSE_SYNTAX;
 }
 
 // h:m[:s][:ms | .fraction][AM|PM], or h AM|PM.  Every token read lies

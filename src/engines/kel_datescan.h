@@ -11,6 +11,12 @@ namespace kel::dtscan {
 
 int32_t scan(const char **pos, int32_t *remaining, kel_dt_token *token, const char *const *months,
              const char *const *shortmonths, const kel_char_attrib *attr);
+// Cuts the `len` bytes of text into tokens[0] onwards up to and with the
+// end token, each as scan() gives it.  False when a scan fails or the end
+// token would not fit in KEL_DT_TOKENS records; the records then hold what
+// was scanned so far.
+bool scan_text(const char *text, int32_t len, kel_dt_token *tokens, const char *const *months,
+               const char *const *shortmonths, const kel_char_attrib *attr);
 int32_t match_name(const char *word, int32_t word_len, const char *const *names, int32_t count,
                    const kel_char_attrib *attr);
 
