@@ -81,6 +81,19 @@ constexpr ByteClass kByteNumStart = 0x08;  // may start a number (is_number_star
 constexpr ByteClass kByteDigit = 0x10;     // may continue a number (is_digit_char)
 constexpr ByteClass kByteIdent = 0x20;     // an identifier character (is_ident_char)
 
+// The token kind of each one-character class; -1 for none (and the blank,
+// which is skipped before).
+constexpr int8_t kOneCharKind[8] = {
+    -1,                 // kByteNone
+    -1,                 // kByteBlank
+    KEL_DTTOK_COMMA,    // kByteComma
+    KEL_DTTOK_DATESEP,  // kByteDateSep
+    KEL_DTTOK_DATESEP,  // kBytePoint (value -1)
+    KEL_DTTOK_COLON,    // kByteColon
+    KEL_DTTOK_T,        // kByteT
+    -1,                 // unused
+};
+
 constexpr ByteClass byte_class(uint8_t ascii, uint8_t lex, uint8_t flags, bool ascii_row_digit);
 
 // Classes of the built-in descriptor: one table lookup a byte.
@@ -371,15 +384,10 @@ template <class Classes>
         --left;
     }
 
-    int32_t kind = -1;
-    switch (c & kByteTokenMask) {
-        case kByteComma: kind = KEL_DTTOK_COMMA; break;
-        case kByteDateSep: kind = KEL_DTTOK_DATESEP; break;
-        case kBytePoint: kind = KEL_DTTOK_DATESEP, token->value = -1; break;
-        case kByteColon: kind = KEL_DTTOK_COLON; break;
-        case kByteT: kind = KEL_DTTOK_T; break;
-        default: break;
-    }
+    // The one-character tokens by table, not by a jump on the class.
+    const uint32_t code = c & kByteTokenMask;
+    int32_t kind = kOneCharKind[code];
+    if (code == kBytePoint) token->value = -1;
     if (kind >= 0) {
         token->kind = kind;
         *pos = reinterpret_cast<const char *>(p + 1);
