@@ -22,6 +22,8 @@
 // of its range (the builders' KEL_DT_ codes, KEL_DTPARSE_EYEAR2,
 // KEL_DTPARSE_EAMPM).  KEL_DTPARSE_NODATE is the parser's "time only".
 
+#include <iterator>
+
 #include "engines/kel_date_internal.h"
 #include "engines/kel_datescan.h"
 #include "kel_dateparse.h"
@@ -230,6 +232,30 @@ constexpr StyleRow kStyleRows[] = {
     {105, 2, YearRule::kFourDigit},
 };
 
+// The kStyleRows index of each style number up to the largest, -1 for a
+// style that reads no separated date.
+constexpr int32_t kStyleLimit = 112;  // styles 0 to 111
+struct StyleIndex {
+    int8_t row[kStyleLimit];
+};
+constexpr StyleIndex make_style_index() {
+    StyleIndex t{};
+    for (int8_t &r : t.row) r = -1;
+    for (size_t i = 0; i < std::size(kStyleRows); ++i) {
+        const int16_t s = kStyleRows[i].style;
+        if (s < 0 || s >= kStyleLimit || t.row[s] != -1) throw "a style outside the index, or twice";
+        t.row[s] = int8_t(i);
+    }
+    return t;
+}
+constexpr StyleIndex kStyleIndex = make_style_index();
+
+const StyleRow *style_row(int32_t style) {
+    if (style < 0 || style >= kStyleLimit) return nullptr;
+    const int8_t i = kStyleIndex.row[style];
+    return i >= 0 ? &kStyleRows[i] : nullptr;
+}
+
 enum Place : uint8_t { kMonth, kDay, kYear };
 
 // The fields of each date order id in text order; row 0 is unused.
@@ -242,19 +268,33 @@ constexpr Place kOrderPlaces[7][3] = {
 // Microseconds of one unit of the last digit of an n-digit fraction.
 constexpr int32_t kFractionUnit[7] = {0, 100000, 10000, 1000, 100, 10, 1};
 
-// One parse: the token array and the state the rules share.
+// One parse: the token array and the state the rules share.  Beside the
+// array it keeps which kinds the scan produced (a token only ever turns
+// into KEL_DTTOK_USED, so a kind absent after the scan stays absent and its
+// search answers at once) and how many tokens before the end are not yet
+// used (so "anything left over" needs no search).
 struct Parse {
     kel_dt_token tok[KEL_DT_TOKENS];
     kel_daterec *rec;
     int32_t kind;
     int32_t result_type;
     int32_t *lost;
+    uint32_t kinds_seen = 0;  // bit k: some token has or had kind k
+    int32_t unused = 0;       // tokens before the end not marked used
 
-    int32_t find(int32_t k) const { return kel::dtscan::token_find(tok, k); }
-    void use(int32_t i) { tok[i].kind = KEL_DTTOK_USED; }
+    int32_t find(int32_t k) const {
+        if (k >= 0 && (k >= 32 || (kinds_seen >> k & 1u) == 0)) return -1;
+        return kel::dtscan::token_find(tok, k);
+    }
+    void use(int32_t i) {
+        if (tok[i].kind == KEL_DTTOK_USED) return;
+        tok[i].kind = KEL_DTTOK_USED;
+        kinds_seen |= 1u << KEL_DTTOK_USED;
+        --unused;
+    }
     bool is(int32_t i, int32_t k) const { return tok[i].kind == k; }
     bool is_point(int32_t i) const { return tok[i].kind == KEL_DTTOK_DATESEP && tok[i].value == -1; }
-    bool left_over() const { return find(-KEL_DTTOK_USED) >= 0; }
+    bool left_over() const { return unused > 0; }
     // The end of a date rule: leftovers are refused for date and time.
     int32_t finish() const {
         return kind == KEL_DTPARSE_DATETIME && left_over() ? KEL_DTPARSE_LEFTOVER : 0;
@@ -273,14 +313,13 @@ struct Parse {
 // the text holds more than KEL_DT_TOKENS - 1 tokens.
 int32_t Parse::scan(const char *text, int32_t len, const char *const *months, const char *const *shortm,
                     const kel_char_attrib *attr) {
-    const char *pos = text;
-    int32_t left = len;
-    for (int32_t n = 0; n < KEL_DT_TOKENS; ++n) {
-        const int32_t k = kel::dtscan::scan(&pos, &left, &tok[n], months, shortm, attr);
-        if (k == KEL_DTTOK_FAIL) return KEL_DTPARSE_SYNTAX;
-        if (k == KEL_DTTOK_END) return 0;
+    if (!kel::dtscan::scan_text(text, len, tok, months, shortm, attr)) return KEL_DTPARSE_SYNTAX;
+    for (int32_t i = 0; tok[i].kind != KEL_DTTOK_END; ++i) {  // scan_text stored an end token
+        kinds_seen |= 1u << tok[i].kind;                     // kinds 0 to 12
+        ++unused;
     }
-    return KEL_DTPARSE_SYNTAX;
+    kinds_seen |= 1u << KEL_DTTOK_END;
+    return 0;
 }
 
 // h:m[:s][:ms | .fraction][AM|PM], or h AM|PM.  Every token read lies
@@ -386,9 +425,7 @@ int32_t Parse::month_name(int32_t m) {
 
 // Two date separators: the fields by the style's rule and order.
 int32_t Parse::separated(int32_t style, int32_t order_id) {
-    const StyleRow *row = nullptr;
-    for (const StyleRow &r : kStyleRows)
-        if (r.style == style) row = &r;
+    const StyleRow *row = style_row(style);
     const int32_t s2 = find(KEL_DTTOK_DATESEP);
     if (s2 < 0) return KEL_DTPARSE_SYNTAX;
     use(s2);

@@ -18,11 +18,23 @@
 // value fits 32 bits; the ninth digit ends the scan with a failure before
 // the value could grow further.  Names are folded into 31-byte buffers, and
 // a word or folded name longer than 30 bytes never matches.
+//
+// Paths: a descriptor without a length table has one byte a character, and
+// each byte then has a fixed class (token character, digit, identifier
+// character, ASCII equivalent) that the rules above give it.  The scanner
+// reads such text a byte at a time through that class: for the built-in
+// descriptor from a 256-entry table made at compile time from its typemap,
+// for any other from the descriptor's own tables, byte by byte.  Text of a
+// descriptor with a length table walks through the descriptor's rules a
+// character at a time.  All three give the same tokens for the same
+// description (a test holds them to it).
 
+#include <array>
 #include <cstring>
 
 #include "intl/kel_dtnames_builtin.h"
 #include "intl/kel_mbrules.h"
+#include "intl/kel_typemap_builtin.h"
 #include "kel_ctype.h"
 #include "kel_dateparse.h"
 #include "engines/kel_datescan.h"
@@ -45,8 +57,62 @@ struct CharView {
 [[gnu::always_inline]] inline bool is_digit_char(const CharView &c);
 [[gnu::always_inline]] inline bool is_ident_char(const CharView &c);
 int32_t number_kind(int32_t digits);
+int32_t scan_general(const char **pos, int32_t *remaining, kel_dt_token *token, const char *const *months,
+                     const char *const *shortmonths, const kel_char_attrib *attr, const kel_char_attrib *a);
+int32_t word_token(const uint8_t *word, const uint8_t *end, int32_t chars, int32_t left, const char **pos,
+                   int32_t *remaining, kel_dt_token *token, const char *const *months,
+                   const char *const *shortmonths, const kel_char_attrib *attr);
 int32_t fold_word(const uint8_t *p, size_t len, const kel_char_attrib *a, uint8_t *out);
 bool name_matches(const uint8_t *name, const kel_char_attrib *a, const uint8_t *word, int32_t word_len);
+
+// The class of a one-byte character: bits 0 to 2 the one-character token
+// it is (kByte*), then three flags, and in the high byte its ASCII
+// equivalent.
+using ByteClass = uint16_t;
+constexpr ByteClass kByteNone = 0;     // no one-character token
+constexpr ByteClass kByteBlank = 1;    // ' '
+constexpr ByteClass kByteComma = 2;    // ','
+constexpr ByteClass kByteDateSep = 3;  // '-' or '/'
+constexpr ByteClass kBytePoint = 4;    // '.'
+constexpr ByteClass kByteColon = 5;    // ':'
+constexpr ByteClass kByteT = 6;        // 'T' or 't'
+constexpr ByteClass kByteTokenMask = 0x07;
+constexpr ByteClass kByteNumStart = 0x08;  // may start a number (is_number_start)
+constexpr ByteClass kByteDigit = 0x10;     // may continue a number (is_digit_char)
+constexpr ByteClass kByteIdent = 0x20;     // an identifier character (is_ident_char)
+
+// The token kind of each one-character class; -1 for none (and the blank,
+// which is skipped before).
+constexpr int8_t kOneCharKind[8] = {
+    -1,                 // kByteNone
+    -1,                 // kByteBlank
+    KEL_DTTOK_COMMA,    // kByteComma
+    KEL_DTTOK_DATESEP,  // kByteDateSep
+    KEL_DTTOK_DATESEP,  // kBytePoint (value -1)
+    KEL_DTTOK_COLON,    // kByteColon
+    KEL_DTTOK_T,        // kByteT
+    -1,                 // unused
+};
+
+constexpr ByteClass byte_class(uint8_t ascii, uint8_t lex, uint8_t flags, bool ascii_row_digit);
+
+// Classes of the built-in descriptor: one table lookup a byte.
+struct BuiltinClasses {
+    [[gnu::always_inline]] inline ByteClass operator()(uint8_t b) const;
+};
+
+// Classes of another descriptor without a length table, from its tables.
+struct DescribedClasses {
+    const kel_char_attrib *a;
+    [[gnu::always_inline]] inline ByteClass operator()(uint8_t b) const;
+};
+
+template <class Classes>
+[[gnu::always_inline]] inline int32_t scan_one_byte(const Classes &cls, const char **pos, int32_t *remaining, kel_dt_token *token,
+                      const char *const *months, const char *const *shortmonths, const kel_char_attrib *attr);
+template <class Classes>
+bool scan_tokens(const Classes &cls, const char *text, int32_t len, kel_dt_token *tokens,
+                 const char *const *months, const char *const *shortmonths, const kel_char_attrib *attr);
 
 }  // namespace
 
@@ -81,102 +147,28 @@ namespace kel::dtscan {
 
 int32_t scan(const char **pos, int32_t *remaining, kel_dt_token *token, const char *const *months,
              const char *const *shortmonths, const kel_char_attrib *attr) {
-    token->digits = 0;
-    token->value = 0;
     const kel_char_attrib *a = kel::mb::resolve(attr);
-    const auto *p = reinterpret_cast<const uint8_t *>(*pos);
-    int32_t left = *remaining;
+    if (a == &kel::kBuiltinCharAttrib)
+        return scan_one_byte(BuiltinClasses{}, pos, remaining, token, months, shortmonths, attr);
+    if (a->lentable == nullptr)
+        return scan_one_byte(DescribedClasses{a}, pos, remaining, token, months, shortmonths, attr);
+    return scan_general(pos, remaining, token, months, shortmonths, attr, a);
+}
 
-    // Blanks are skipped; only the blank itself, not a tab.
-    CharView c{};
-    for (;;) {
-        if (left < 1) {
-            token->kind = KEL_DTTOK_END;
-            *pos = reinterpret_cast<const char *>(p);
-            *remaining = left;
-            return KEL_DTTOK_END;
-        }
-        c = view_char(a, p, size_t(left));
-        if (!c.whole) return KEL_DTTOK_FAIL;
-        if (c.ascii != ' ') break;
-        p += c.len;
-        left -= int32_t(c.len);
+bool scan_text(const char *text, int32_t len, kel_dt_token *tokens, const char *const *months,
+               const char *const *shortmonths, const kel_char_attrib *attr) {
+    const kel_char_attrib *a = kel::mb::resolve(attr);
+    if (a == &kel::kBuiltinCharAttrib) return scan_tokens(BuiltinClasses{}, text, len, tokens, months, shortmonths, attr);
+    if (a->lentable == nullptr)
+        return scan_tokens(DescribedClasses{a}, text, len, tokens, months, shortmonths, attr);
+    const char *pos = text;
+    int32_t left = len;
+    for (int32_t n = 0; n < KEL_DT_TOKENS; ++n) {
+        const int32_t k = scan_general(&pos, &left, &tokens[n], months, shortmonths, attr, a);
+        if (k == KEL_DTTOK_FAIL) return false;
+        if (k == KEL_DTTOK_END) return true;
     }
-
-    int32_t kind = -1;
-    switch (c.ascii) {
-        case ',': kind = KEL_DTTOK_COMMA; break;
-        case '-':
-        case '/': kind = KEL_DTTOK_DATESEP; break;
-        case '.': kind = KEL_DTTOK_DATESEP, token->value = -1; break;
-        case ':': kind = KEL_DTTOK_COLON; break;
-        case 'T':
-        case 't': kind = KEL_DTTOK_T; break;
-        default: break;
-    }
-    if (kind >= 0) {
-        token->kind = kind;
-        *pos = reinterpret_cast<const char *>(p + c.len);
-        *remaining = left - int32_t(c.len);
-        return kind;
-    }
-
-    if (is_number_start(a, c)) {
-        int32_t value = c.ascii - '0';  // [0, 99999999] throughout
-        int32_t digits = 1;
-        p += c.len;
-        left -= int32_t(c.len);
-        while (left > 0) {
-            const CharView d = view_char(a, p, size_t(left));
-            if (!is_digit_char(d)) break;
-            if (digits == 8) return KEL_DTTOK_FAIL;  // a ninth digit: too long
-            value = value * 10 + (d.ascii - '0');
-            ++digits;
-            p += d.len;
-            left -= int32_t(d.len);
-        }
-        kind = number_kind(digits);
-        if (kind == KEL_DTTOK_FAIL) return kind;
-        token->kind = kind;
-        token->digits = digits;
-        token->value = value;
-        *pos = reinterpret_cast<const char *>(p);
-        *remaining = left;
-        return kind;
-    }
-
-    if (is_ident_char(c)) {
-        const uint8_t *word = p;
-        int32_t chars = 0;
-        while (left > 0) {
-            const CharView w = view_char(a, p, size_t(left));
-            if (!w.whole || !is_ident_char(w)) break;
-            ++chars;
-            p += w.len;
-            left -= int32_t(w.len);
-        }
-        const auto word_len = int32_t(p - word);
-        const char *wtext = reinterpret_cast<const char *>(word);
-        int32_t value = -1;
-        kind = KEL_DTTOK_FAIL;
-        if (chars == 2) {
-            value = match_name(wtext, word_len, kel__get_ampm(), 2, attr);
-            if (value >= 0) kind = KEL_DTTOK_AMPM;
-        }
-        if (kind == KEL_DTTOK_FAIL) {
-            if (months == nullptr || shortmonths == nullptr) return KEL_DTTOK_FAIL;
-            value = match_name(wtext, word_len, months, 12, attr);
-            if (value < 0) value = match_name(wtext, word_len, shortmonths, 12, attr);
-            if (value < 0) return KEL_DTTOK_FAIL;
-            kind = KEL_DTTOK_MONTH;
-        }
-        token->kind = kind;
-        token->value = value;
-        *pos = reinterpret_cast<const char *>(p);
-        *remaining = left;
-        return kind;
-    }
-    return KEL_DTTOK_FAIL;
+    return false;
 }
 
 int32_t match_name(const char *word, int32_t word_len, const char *const *names, int32_t count,
@@ -188,17 +180,6 @@ int32_t match_name(const char *word, int32_t word_len, const char *const *names,
     for (int32_t i = 0; i < count; ++i) {
         if (names[i] == nullptr) continue;
         if (name_matches(reinterpret_cast<const uint8_t *>(names[i]), a, folded, wlen)) return i;
-    }
-    return -1;
-}
-
-int32_t token_find(const kel_dt_token *tokens, int32_t kind) {
-    const bool negate = kind < 0;
-    const int64_t k = negate ? -int64_t(kind) : kind;
-    for (int32_t i = 0; i < KEL_DT_TOKENS; ++i) {
-        const int32_t t = tokens[i].kind;
-        if (t == KEL_DTTOK_END) return -1;
-        if ((t == k) != negate) return i;
     }
     return -1;
 }
@@ -308,6 +289,268 @@ bool name_matches(const uint8_t *p, const kel_char_attrib *a, const uint8_t *wor
         p += have;
     }
     return n == word_len;
+}
+
+}  // namespace
+
+namespace {
+
+// The class the scanner's rules give a one-byte character with ASCII
+// equivalent `ascii`, lexical class `lex` and flags `flags` (its typemap
+// row), where `ascii_row_digit` says whether the row of the ASCII
+// character itself carries the digit flag.
+constexpr ByteClass byte_class(uint8_t ascii, uint8_t lex, uint8_t flags, bool ascii_row_digit) {
+    ByteClass c = kByteNone;
+    switch (ascii) {
+        case ' ': c = kByteBlank; break;
+        case ',': c = kByteComma; break;
+        case '-':
+        case '/': c = kByteDateSep; break;
+        case '.': c = kBytePoint; break;
+        case ':': c = kByteColon; break;
+        case 'T':
+        case 't': c = kByteT; break;
+        default: break;
+    }
+    const bool ascii_digit = ascii >= '0' && ascii <= '9';
+    if (ascii_digit && ascii_row_digit) c |= kByteNumStart;
+    if (ascii_digit && (flags & KEL_TM_DIGIT) != 0) c |= kByteDigit;
+    if ((lex & KEL_LEX_IDENT) != 0) c |= kByteIdent;
+    return ByteClass(c | ByteClass(ascii) << 8);
+}
+
+using ByteClassTable = std::array<ByteClass, 256>;
+
+// The built-in descriptor has no to-ASCII map: the equivalent is the
+// lower-case byte of the row.
+constexpr ByteClassTable make_builtin_classes() {
+    const auto &t = kel::charattr_detail::kTypemap;
+    ByteClassTable out{};
+    for (size_t b = 0; b < 256; ++b) {
+        const uint8_t ascii = t[b * KEL_TYPEMAP_ROW_BYTES + 1];
+        const bool ascii_row_digit = (t[size_t(ascii) * KEL_TYPEMAP_ROW_BYTES + 3] & KEL_TM_DIGIT) != 0;
+        out[b] = byte_class(ascii, t[b * KEL_TYPEMAP_ROW_BYTES + 2], t[b * KEL_TYPEMAP_ROW_BYTES + 3],
+                            ascii_row_digit);
+    }
+    return out;
+}
+
+constexpr ByteClassTable kBuiltinClasses = make_builtin_classes();
+
+// Spot checks of the table against the built-in code page.
+static_assert(kBuiltinClasses[' '] == (kByteBlank | ' ' << 8));
+static_assert(kBuiltinClasses['7'] == (kByteNumStart | kByteDigit | '7' << 8));
+static_assert(kBuiltinClasses['T'] == (kByteT | kByteIdent | 't' << 8));
+static_assert(kBuiltinClasses['J'] == (kByteIdent | 'j' << 8));
+static_assert(kBuiltinClasses['\t'] == ('\t' << 8));
+
+[[gnu::always_inline]] inline ByteClass BuiltinClasses::operator()(uint8_t b) const { return kBuiltinClasses[b]; }
+
+// The same rules as view_char, is_number_start, is_digit_char and
+// is_ident_char for a character of one byte: whole, its equivalent from the
+// to-ASCII map or the row, its row always the page-0 row of the byte (a
+// one-byte character never follows a lead row).
+[[gnu::always_inline]] inline ByteClass DescribedClasses::operator()(uint8_t b) const {
+    const uint8_t *t = a->typemap;
+    const uint8_t ascii = kel::mb::ascii_of(a, &b, 1, 1);
+    if (t == nullptr) return byte_class(ascii, 0, 0, false);
+    const uint8_t *row = t + size_t(b) * KEL_TYPEMAP_ROW_BYTES;
+    const bool ascii_row_digit = (t[size_t(ascii) * KEL_TYPEMAP_ROW_BYTES + 3] & KEL_TM_DIGIT) != 0;
+    return byte_class(ascii, row[2], row[3], ascii_row_digit);
+}
+
+// One token of one-byte text; the contract of scan().
+template <class Classes>
+[[gnu::always_inline]] inline int32_t scan_one_byte(const Classes &cls, const char **pos, int32_t *remaining,
+                                                    kel_dt_token *token, const char *const *months,
+                                                    const char *const *shortmonths,
+                                                    const kel_char_attrib *attr) {
+    token->digits = 0;
+    token->value = 0;
+    const auto *p = reinterpret_cast<const uint8_t *>(*pos);
+    int32_t left = *remaining;
+
+    ByteClass c = 0;
+    for (;;) {
+        if (left < 1) {
+            token->kind = KEL_DTTOK_END;
+            *pos = reinterpret_cast<const char *>(p);
+            *remaining = left;
+            return KEL_DTTOK_END;
+        }
+        c = cls(*p);
+        if ((c & kByteTokenMask) != kByteBlank) break;
+        ++p;
+        --left;
+    }
+
+    // The one-character tokens by table, not by a jump on the class.
+    const uint32_t code = c & kByteTokenMask;
+    int32_t kind = kOneCharKind[code];
+    if (code == kBytePoint) token->value = -1;
+    if (kind >= 0) {
+        token->kind = kind;
+        *pos = reinterpret_cast<const char *>(p + 1);
+        *remaining = left - 1;
+        return kind;
+    }
+
+    if ((c & kByteNumStart) != 0) {
+        int32_t value = (c >> 8) - '0';  // [0, 99999999] throughout
+        int32_t digits = 1;
+        ++p;
+        --left;
+        while (left > 0) {
+            const ByteClass d = cls(*p);
+            if ((d & kByteDigit) == 0) break;
+            if (digits == 8) return KEL_DTTOK_FAIL;  // a ninth digit: too long
+            value = value * 10 + ((d >> 8) - '0');
+            ++digits;
+            ++p;
+            --left;
+        }
+        kind = number_kind(digits);
+        if (kind == KEL_DTTOK_FAIL) return kind;
+        token->kind = kind;
+        token->digits = digits;
+        token->value = value;
+        *pos = reinterpret_cast<const char *>(p);
+        *remaining = left;
+        return kind;
+    }
+
+    if ((c & kByteIdent) != 0) {
+        const uint8_t *word = p;
+        while (left > 0 && (cls(*p) & kByteIdent) != 0) {
+            ++p;
+            --left;
+        }
+        return word_token(word, p, int32_t(p - word), left, pos, remaining, token, months, shortmonths, attr);
+    }
+    return KEL_DTTOK_FAIL;
+}
+
+// The whole text of one-byte characters; the contract of scan_text().
+template <class Classes>
+bool scan_tokens(const Classes &cls, const char *text, int32_t len, kel_dt_token *tokens,
+                 const char *const *months, const char *const *shortmonths, const kel_char_attrib *attr) {
+    const char *pos = text;
+    int32_t left = len;
+    for (int32_t n = 0; n < KEL_DT_TOKENS; ++n) {
+        const int32_t k = scan_one_byte(cls, &pos, &left, &tokens[n], months, shortmonths, attr);
+        if (k == KEL_DTTOK_FAIL) return false;
+        if (k == KEL_DTTOK_END) return true;
+    }
+    return false;
+}
+
+// Any descriptor: every character through the descriptor's rules.
+int32_t scan_general(const char **pos, int32_t *remaining, kel_dt_token *token, const char *const *months,
+                     const char *const *shortmonths, const kel_char_attrib *attr, const kel_char_attrib *a) {
+    token->digits = 0;
+    token->value = 0;
+    const auto *p = reinterpret_cast<const uint8_t *>(*pos);
+    int32_t left = *remaining;
+
+    // Blanks are skipped; only the blank itself, not a tab.
+    CharView c{};
+    for (;;) {
+        if (left < 1) {
+            token->kind = KEL_DTTOK_END;
+            *pos = reinterpret_cast<const char *>(p);
+            *remaining = left;
+            return KEL_DTTOK_END;
+        }
+        c = view_char(a, p, size_t(left));
+        if (!c.whole) return KEL_DTTOK_FAIL;
+        if (c.ascii != ' ') break;
+        p += c.len;
+        left -= int32_t(c.len);
+    }
+
+    int32_t kind = -1;
+    switch (c.ascii) {
+        case ',': kind = KEL_DTTOK_COMMA; break;
+        case '-':
+        case '/': kind = KEL_DTTOK_DATESEP; break;
+        case '.': kind = KEL_DTTOK_DATESEP, token->value = -1; break;
+        case ':': kind = KEL_DTTOK_COLON; break;
+        case 'T':
+        case 't': kind = KEL_DTTOK_T; break;
+        default: break;
+    }
+    if (kind >= 0) {
+        token->kind = kind;
+        *pos = reinterpret_cast<const char *>(p + c.len);
+        *remaining = left - int32_t(c.len);
+        return kind;
+    }
+
+    if (is_number_start(a, c)) {
+        int32_t value = c.ascii - '0';  // [0, 99999999] throughout
+        int32_t digits = 1;
+        p += c.len;
+        left -= int32_t(c.len);
+        while (left > 0) {
+            const CharView d = view_char(a, p, size_t(left));
+            if (!is_digit_char(d)) break;
+            if (digits == 8) return KEL_DTTOK_FAIL;  // a ninth digit: too long
+            value = value * 10 + (d.ascii - '0');
+            ++digits;
+            p += d.len;
+            left -= int32_t(d.len);
+        }
+        kind = number_kind(digits);
+        if (kind == KEL_DTTOK_FAIL) return kind;
+        token->kind = kind;
+        token->digits = digits;
+        token->value = value;
+        *pos = reinterpret_cast<const char *>(p);
+        *remaining = left;
+        return kind;
+    }
+
+    if (is_ident_char(c)) {
+        const uint8_t *word = p;
+        int32_t chars = 0;
+        while (left > 0) {
+            const CharView w = view_char(a, p, size_t(left));
+            if (!w.whole || !is_ident_char(w)) break;
+            ++chars;
+            p += w.len;
+            left -= int32_t(w.len);
+        }
+        return word_token(word, p, chars, left, pos, remaining, token, months, shortmonths, attr);
+    }
+    return KEL_DTTOK_FAIL;
+}
+
+// The end of a word [word, end) of `chars` characters, `left` bytes after
+// it: AM or PM for a two-character word, else a month name, full or short;
+// a word that is neither fails.
+int32_t word_token(const uint8_t *word, const uint8_t *end, int32_t chars, int32_t left, const char **pos,
+                   int32_t *remaining, kel_dt_token *token, const char *const *months,
+                   const char *const *shortmonths, const kel_char_attrib *attr) {
+    const auto word_len = int32_t(end - word);
+    const char *wtext = reinterpret_cast<const char *>(word);
+    int32_t value = -1;
+    int32_t kind = KEL_DTTOK_FAIL;
+    if (chars == 2) {
+        value = kel::dtscan::match_name(wtext, word_len, kel__get_ampm(), 2, attr);
+        if (value >= 0) kind = KEL_DTTOK_AMPM;
+    }
+    if (kind == KEL_DTTOK_FAIL) {
+        if (months == nullptr || shortmonths == nullptr) return KEL_DTTOK_FAIL;
+        value = kel::dtscan::match_name(wtext, word_len, months, 12, attr);
+        if (value < 0) value = kel::dtscan::match_name(wtext, word_len, shortmonths, 12, attr);
+        if (value < 0) return KEL_DTTOK_FAIL;
+        kind = KEL_DTTOK_MONTH;
+    }
+    token->kind = kind;
+    token->value = value;
+    *pos = reinterpret_cast<const char *>(end);
+    *remaining = left;
+    return kind;
 }
 
 }  // namespace

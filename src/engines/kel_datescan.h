@@ -11,9 +11,28 @@ namespace kel::dtscan {
 
 int32_t scan(const char **pos, int32_t *remaining, kel_dt_token *token, const char *const *months,
              const char *const *shortmonths, const kel_char_attrib *attr);
+// Cuts the `len` bytes of text into tokens[0] onwards up to and with the
+// end token, each as scan() gives it.  False when a scan fails or the end
+// token would not fit in KEL_DT_TOKENS records; the records then hold what
+// was scanned so far.
+bool scan_text(const char *text, int32_t len, kel_dt_token *tokens, const char *const *months,
+               const char *const *shortmonths, const kel_char_attrib *attr);
 int32_t match_name(const char *word, int32_t word_len, const char *const *names, int32_t count,
                    const kel_char_attrib *attr);
-int32_t token_find(const kel_dt_token *tokens, int32_t kind);
+
+// Inline: the parser searches its token array many times a parse, each
+// search with a constant kind, so the loop is compiled for each kind in
+// place rather than called.
+inline int32_t token_find(const kel_dt_token *tokens, int32_t kind) {
+    const bool negate = kind < 0;
+    const int64_t k = negate ? -int64_t(kind) : kind;
+    for (int32_t i = 0; i < KEL_DT_TOKENS; ++i) {
+        const int32_t t = tokens[i].kind;
+        if (t == KEL_DTTOK_END) return -1;
+        if ((t == k) != negate) return i;
+    }
+    return -1;
+}
 
 }  // namespace kel::dtscan
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -203,6 +206,130 @@ TEST(DateScan, TokenFind) {
     kel_dt_token full[KEL_DT_TOKENS];
     for (auto &r : full) r = {KEL_DTTOK_USED, 0, 0};
     EXPECT_EQ(kel__dt_token_find(full, -KEL_DTTOK_USED), -1);
+}
+
+// The scanner reads text of a descriptor without a length table a byte at a
+// time through a class per byte (for the built-in descriptor from a table
+// made at compile time), and text of any other descriptor through the
+// descriptor's rules.  The same description must give the same tokens and
+// the same parse either way.
+//
+// Three descriptors describe code page 850 alike: the built-in one, a copy
+// of it (another address, so not the built-in table), and a copy with a
+// length table of all ones (every character walks through the rules).
+struct OneByteTwins {
+    OneByteTwins() : copy(*kel_get_charattrib()), ruled(*kel_get_charattrib()) {
+        lentable.fill(0x11);
+        ruled.lentable = lentable.data();
+    }
+    kel_char_attrib copy;
+    kel_char_attrib ruled;
+    std::array<uint8_t, 256> lentable{};
+};
+
+// The texts both ways are held to: every byte alone, between digits, after
+// a digit run and inside a word, and a table of whole dates.
+std::vector<std::string> differential_texts() {
+    std::vector<std::string> out;
+    for (int b = 0; b < 256; ++b) {
+        const std::string ch(1, char(b));
+        for (const std::string &t : {ch, "1" + ch + "2", "2000" + ch, "Ja" + ch + "n", ch + "pm", "10:20" + ch})
+            out.push_back(t);
+    }
+    const char *const texts[] = {
+        "2000-01-05 10:20:30",       "2000-01-05T10:20:30.5",   "Jan 5 2000 10:20PM",
+        "january 05, 2000 12:00am",  "05.01.00",                "20000105",
+        "000105 1:2:3:4",            "12345",                   "1234567",
+        "123456789",                 "  10 PM  ",               "\x90VRIER 5 2000",
+        "2000/1/5 23:59:59.999999",  "Dec,31,1999",             "t10:20",
+        "10:20 AM Jan 2000",         "1.2.3",                   "Janu 5",
+        "",                          " ",                       "9999-12-31 23:59:59:999",
+    };
+    for (const char *t : texts) out.push_back(t);
+    return out;
+}
+
+TEST(DateScan, OneBytePathsAgreeWithTheDescriptorRules) {
+    OneByteTwins twins;
+    const std::vector<std::string> texts = differential_texts();
+    for (size_t n = 0; n < texts.size(); ++n) {
+        const std::string ruled = scan_all(texts[n], &twins.ruled);
+        EXPECT_EQ(scan_all(texts[n], nullptr), ruled) << n;
+        EXPECT_EQ(scan_all(texts[n], &twins.copy), ruled) << n;
+    }
+}
+
+TEST(DateScan, OneBytePathsAgreeInTheParser) {
+    OneByteTwins twins;
+    const std::vector<std::string> texts = differential_texts();
+    auto parse = [](const std::string &text, const kel_char_attrib *attr, int32_t kind, int32_t style) {
+        std::vector<char> buf(text.begin(), text.end());
+        kel_daterec r{};
+        int32_t lost = -1;
+        const int32_t code = kel__dt_parse(&r, buf.data(), int32_t(buf.size()), kind, style, 1, kFull, kShort,
+                                           attr, 12, &lost);
+        char out[160];
+        std::snprintf(out, sizeof out, "%d: %d %d %d %d:%d:%d.%d %d/%d lost %d", code, r.year, r.month, r.mday,
+                      r.hour, r.minute, r.second, r.millisecond, r.fraction, r.frac_scale, lost);
+        return std::string(out);
+    };
+    for (size_t n = 0; n < texts.size(); ++n)
+        for (int32_t kind : {KEL_DTPARSE_DATETIME, KEL_DTPARSE_DATE, KEL_DTPARSE_TIMEONLY})
+            for (int32_t style : {0, 3, 102}) {
+                const std::string ruled = parse(texts[n], &twins.ruled, kind, style);
+                EXPECT_EQ(parse(texts[n], nullptr, kind, style), ruled) << n << " " << kind << " " << style;
+                EXPECT_EQ(parse(texts[n], &twins.copy, kind, style), ruled) << n << " " << kind << " " << style;
+            }
+}
+
+// A bent single-byte description, where the byte-at-a-time classes must
+// follow the descriptor's tables and not code page 850: a to-ASCII map, a
+// byte whose equivalent is a digit but whose row is no digit's, a digit row
+// whose equivalent is no digit, a separator that is also an identifier
+// character, an ASCII digit whose own row lost the digit flag, and no
+// typemap at all.
+TEST(DateScan, OneBytePathFollowsABentDescriptor) {
+    struct Bent {
+        std::array<uint8_t, KEL_TYPEMAP_PAGE_BYTES> typemap{};
+        std::array<uint8_t, 256> toascii{};
+        std::array<uint8_t, 256> lentable{};
+        kel_char_attrib one_byte{};
+        kel_char_attrib ruled{};
+        Bent(bool with_map, bool with_typemap) {
+            std::memcpy(typemap.data(), kel_get_typemap(), typemap.size());
+            for (int b = 0; b < 256; ++b) toascii[size_t(b)] = uint8_t(b);
+            toascii[0xB1] = '5';                // equivalent '5', row of no digit
+            typemap[0xB1 * 4 + 3] = 0;
+            toascii[0xB2] = '7';                // equivalent '7', row of a digit
+            typemap[0xB2 * 4 + 3] = KEL_TM_DIGIT;
+            toascii[0xB3] = 'x';                // a digit row, equivalent no digit
+            typemap[0xB3 * 4 + 3] = KEL_TM_DIGIT;
+            typemap[size_t(',') * 4 + 2] = KEL_LEX_IDENT;  // ',' inside words
+            typemap[size_t('8') * 4 + 3] = 0;              // '8' starts no number
+            toascii['J'] = 'J';                            // upper-case stays upper
+            one_byte = *kel_get_charattrib();
+            one_byte.toascii = with_map ? toascii.data() : nullptr;
+            one_byte.typemap = with_typemap ? typemap.data() : nullptr;
+            ruled = one_byte;
+            lentable.fill(0x11);
+            ruled.lentable = lentable.data();
+        }
+    };
+    struct Case {
+        int n;
+        const char *text;
+    } cases[] = {
+        {1, "1\xB1"}, {2, "\xB1"},    {3, "1\xB2\xB2"}, {4, "\xB2"},     {5, "1\xB3"},
+        {6, "\xB3"},  {7, "Jan,5"},   {8, ",5"},        {9, "18"},       {10, "81"},
+        {11, "Jan 5"}, {12, "jan 5"}, {13, "10:20 pm"}, {14, "2000-1-5"}, {15, "\xB2\xB2:\xB2"},
+    };
+    for (bool with_map : {false, true})
+        for (bool with_typemap : {false, true}) {
+            Bent bent(with_map, with_typemap);
+            for (const auto &c : cases)
+                EXPECT_EQ(scan_all(c.text, &bent.one_byte), scan_all(c.text, &bent.ruled))
+                    << c.n << " map " << with_map << " typemap " << with_typemap;
+        }
 }
 
 }  // namespace
