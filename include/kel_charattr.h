@@ -203,8 +203,9 @@ KEL_API char keln_get_lex(const kel_char_attrib *attr, const char *pos);
  * copied unchanged; a last character cut by `src_len` is copied as the bytes
  * that lie inside.  *out_len receives the bytes written, never more than
  * src_len (so `dst` needs src_len bytes and may be `src` itself).  No
- * terminator.  A src_len of 0 or below writes nothing.  `src`, `dst` and
- * `out_len` must be non-null. */
+ * terminator.  A src_len of 0 or below writes nothing but *out_len = 0,
+ * and `src` and `dst` may then be null.  `out_len` must be non-null, and so
+ * must `src` and `dst` when src_len is above 0. */
 KEL_API void keln_str_to_ascii(const char *src, int32_t src_len, char *dst, uint32_t *out_len,
                                const kel_char_attrib *attr);
 

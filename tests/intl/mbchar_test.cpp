@@ -118,6 +118,20 @@ TEST(MbBuiltin, CaseMappingAndAscii) {
         EXPECT_EQ(uint8_t(keln_to_ascii(nullptr, src)), k.ascii) << k.n;
     }
     EXPECT_EQ(to_ascii_str("AbC", nullptr), "abc");
+    // With nothing to fold the text and the destination are not looked at.
+    for (const int32_t len : {0, -4}) {
+        uint32_t n = 9;
+        keln_str_to_ascii(nullptr, len, nullptr, &n, nullptr);
+        EXPECT_EQ(n, 0u) << len;
+    }
+}
+
+TEST(MbBuiltinDeathTest, NullTextToFoldIsAProgrammingError) {
+    char dst[4];
+    uint32_t n = 0;
+    EXPECT_DEATH(keln_str_to_ascii(nullptr, 1, dst, &n, nullptr), "kel_mbchar");
+    EXPECT_DEATH(keln_str_to_ascii("a", 1, nullptr, &n, nullptr), "kel_mbchar");
+    EXPECT_DEATH(keln_str_to_ascii("a", 0, dst, nullptr, nullptr), "kel_mbchar");
 }
 
 // --- Shift-JIS --------------------------------------------------------------
