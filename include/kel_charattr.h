@@ -148,9 +148,11 @@ KEL_API int32_t kel_build_char_attrib(int32_t kind, uint32_t charset_id, const c
  * None allocates, locks or keeps state; all are thread-safe. */
 
 /* Upper- (lower-) case form of the character at `src`, written to `dst`:
- * for a two-byte character with a lead row, the first byte unchanged and the
- * mapped second byte; else the mapped first byte when its row has one
- * (non-zero); the character's other bytes follow unchanged.  Exactly
+ * for a character whose lead row is followed, the first byte unchanged and
+ * the mapped second byte; for one whose lead row is not followed, the
+ * character unchanged (byte 0 of a lead row names a page, not a case form);
+ * else the mapped first byte when its row has one (non-zero).  The
+ * character's other bytes follow unchanged.  Exactly
  * keln_char_width(src) bytes are written (1 to 15; 4 at most for a valid
  * descriptor); `dst` may be `src`. */
 KEL_API void keln_toupper(const kel_char_attrib *attr, const char *src, char *dst);
