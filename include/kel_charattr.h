@@ -148,9 +148,11 @@ KEL_API int32_t kel_build_char_attrib(int32_t kind, uint32_t charset_id, const c
  * None allocates, locks or keeps state; all are thread-safe. */
 
 /* Upper- (lower-) case form of the character at `src`, written to `dst`:
- * for a two-byte character with a lead row, the first byte unchanged and the
- * mapped second byte; else the mapped first byte when its row has one
- * (non-zero); the character's other bytes follow unchanged.  Exactly
+ * for a character whose lead row is followed, the first byte unchanged and
+ * the mapped second byte; for one whose lead row is not followed, the
+ * character unchanged (byte 0 of a lead row names a page, not a case form);
+ * else the mapped first byte when its row has one (non-zero).  The
+ * character's other bytes follow unchanged.  Exactly
  * keln_char_width(src) bytes are written (1 to 15; 4 at most for a valid
  * descriptor); `dst` may be `src`. */
 KEL_API void keln_toupper(const kel_char_attrib *attr, const char *src, char *dst);
@@ -203,8 +205,9 @@ KEL_API char keln_get_lex(const kel_char_attrib *attr, const char *pos);
  * copied unchanged; a last character cut by `src_len` is copied as the bytes
  * that lie inside.  *out_len receives the bytes written, never more than
  * src_len (so `dst` needs src_len bytes and may be `src` itself).  No
- * terminator.  A src_len of 0 or below writes nothing.  `src`, `dst` and
- * `out_len` must be non-null. */
+ * terminator.  A src_len of 0 or below writes nothing but *out_len = 0,
+ * and `src` and `dst` may then be null.  `out_len` must be non-null, and so
+ * must `src` and `dst` when src_len is above 0. */
 KEL_API void keln_str_to_ascii(const char *src, int32_t src_len, char *dst, uint32_t *out_len,
                                const kel_char_attrib *attr);
 

@@ -118,12 +118,13 @@ KEL_API char keln_get_lex(const kel_char_attrib *attr, const char *pos) {
 
 KEL_API void keln_str_to_ascii(const char *src, int32_t src_len, char *dst, uint32_t *out_len,
                                const kel_char_attrib *attr) {
+    KEL_REQUIRE_PTR(out_len);
+    if (out_len == nullptr) return;
+    *out_len = 0;
+    if (src_len <= 0) return;  // nothing to read or write: src and dst are not looked at
     KEL_REQUIRE_PTR(src);
     KEL_REQUIRE_PTR(dst);
-    KEL_REQUIRE_PTR(out_len);
-    if (src == nullptr || dst == nullptr || out_len == nullptr) return;
-    *out_len = 0;
-    if (src_len <= 0) return;
+    if (src == nullptr || dst == nullptr) return;
     const kel_char_attrib *a = kel::mb::resolve(attr);
     const uint8_t *p = bytes(src);
     const size_t total = size_t(src_len);

@@ -112,7 +112,11 @@ TEST(BuiltinDescriptor, NotableRows) {
     auto row = [t](int b) { return t + b * 4; };
     EXPECT_EQ(row(0x7F)[3], KEL_TM_SPACE);
     EXPECT_EQ(row(0x00)[3], 0);
-    for (int b : {0x01, 0x08, 0x0E, 0x1F}) EXPECT_EQ(row(b)[3], KEL_TM_PUNCT) << b;
+    for (int b = 0x01; b <= 0x1F; ++b) {  // the controls outside 09 to 0D
+        if (b < 0x09 || b > 0x0D) {
+            EXPECT_EQ(row(b)[3], KEL_TM_PUNCT) << b;
+        }
+    }
     for (int b = 0; b < 256; ++b) EXPECT_EQ(row(b)[3] & (KEL_TM_GRAPH | KEL_TM_LEAD), 0) << b;
     // y with diaeresis and dotless i go up to plain Y and I, which come back
     // down to y and i.

@@ -63,6 +63,25 @@ TEST(MbBuiltin, NullMeansTheBuiltinDescriptor) {
         EXPECT_EQ(uint8_t(keln_get_lex(nullptr, c)), kel_get_typemap()[v * 4 + 2]);
     }
     EXPECT_EQ(kel__mtyp_lentable(nullptr), nullptr);
+
+    // The walkers, over text that holds every byte value but 0.
+    std::string all;
+    for (int v = 1; v < 256; ++v) all += char(v);
+    auto text = exact(all + '\0');
+    char *pn = text.get(), *pb = text.get();
+    for (int v = 1; v < 256; ++v) {
+        EXPECT_EQ(keln_char_width(nullptr, pn), keln_char_width(b, pb)) << v;
+        EXPECT_EQ(keln_disp_width(nullptr, pn), keln_disp_width(b, pb)) << v;
+        EXPECT_EQ(keln_inc_char(nullptr, &pn), keln_inc_char(b, &pb)) << v;
+    }
+    uint32_t wn[4], wb[4];
+    keln_whole_char(nullptr, text.get(), text.get() + all.size(), &wn[0], &wn[1], &wn[2], &wn[3]);
+    keln_whole_char(b, text.get(), text.get() + all.size(), &wb[0], &wb[1], &wb[2], &wb[3]);
+    EXPECT_EQ(std::memcmp(wn, wb, sizeof wn), 0);
+    EXPECT_EQ(wn[0], all.size());
+    EXPECT_EQ(to_ascii_str(all, nullptr), to_ascii_str(all, b));
+    for (int v = 1; v < 256; ++v)
+        EXPECT_EQ(keln_mb_strchr(nullptr, text.get(), char(v)), keln_mb_strchr(b, text.get(), char(v))) << v;
 }
 
 TEST(MbBuiltin, Classes) {
@@ -118,6 +137,20 @@ TEST(MbBuiltin, CaseMappingAndAscii) {
         EXPECT_EQ(uint8_t(keln_to_ascii(nullptr, src)), k.ascii) << k.n;
     }
     EXPECT_EQ(to_ascii_str("AbC", nullptr), "abc");
+    // With nothing to fold the text and the destination are not looked at.
+    for (const int32_t len : {0, -4}) {
+        uint32_t n = 9;
+        keln_str_to_ascii(nullptr, len, nullptr, &n, nullptr);
+        EXPECT_EQ(n, 0u) << len;
+    }
+}
+
+TEST(MbBuiltinDeathTest, NullTextToFoldIsAProgrammingError) {
+    char dst[4];
+    uint32_t n = 0;
+    EXPECT_DEATH(keln_str_to_ascii(nullptr, 1, dst, &n, nullptr), "kel_mbchar");
+    EXPECT_DEATH(keln_str_to_ascii("a", 1, nullptr, &n, nullptr), "kel_mbchar");
+    EXPECT_DEATH(keln_str_to_ascii("a", 0, dst, nullptr, nullptr), "kel_mbchar");
 }
 
 // --- Shift-JIS --------------------------------------------------------------
@@ -295,6 +328,18 @@ TEST(MbFourByteRule, DigitSecondByteMakesFourBytes) {
     EXPECT_EQ(inside, 1u);
     EXPECT_EQ(beyond, 1u);
     EXPECT_EQ(chars, 0u);
+
+    // Cut after its second byte, it is known to be four bytes long.
+    auto three = exact("a\x81\x30\x81");
+    keln_whole_char(toy.get(), three.get(), three.get() + 4, &bytes, &inside, &beyond, &chars);
+    EXPECT_EQ(bytes, 1u);
+    EXPECT_EQ(inside, 3u);
+    EXPECT_EQ(beyond, 1u);
+    EXPECT_EQ(chars, 1u);
+    // The search steps over all four bytes: '=' as the third and fourth
+    // byte is no character of its own.
+    auto eq = exact(std::string("\x81\x30==x=") + '\0');
+    EXPECT_EQ(keln_mb_strchr(toy.get(), eq.get(), '='), eq.get() + 5);
 }
 
 TEST(MbToy, LeadRowCaseMapping) {
