@@ -272,7 +272,9 @@ KEL_API int32_t lm_list_drop(lm_list *list, int32_t option);
  * function, no current item for LM_REPLACE, a full open-addressing table);
  * LM_NOT_FOUND when a key is absent; -1 when no node can be had; for
  * LM_PRINT, LM_PRINT_ALL and LM_APPLY the last result of the item function
- * (0 when one stopped the walk). */
+ * (0 when one stopped the walk).  LM_DELETE without a current item, or on
+ * an empty linked list, queue, stack or chained table (by key or not), is
+ * an assertion failure (kel_bomb). */
 KEL_API int32_t lm_list_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data,
                            void **out_data);
 

@@ -114,9 +114,9 @@ int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
             break;
         }
         case LM_DELETE:
-            // A key absent from an empty table is as absent as from any other.
-            if (k.given && hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+            // Deleting from an empty table, by key or not, is a caller's error.
             LM_EXPECT(list->info->item_count >= 1, PV_FAIL);
+            if (k.given && hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
             LM_EXPECT(holds_item(list->cursor), PV_FAIL);
             hash_unlink(list, rec, list->cursor);
             break;
