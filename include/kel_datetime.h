@@ -297,8 +297,12 @@ KEL_API int32_t kel__date_add(int32_t part, int32_t count, kel_datetime *value);
 KEL_API int32_t kel__dateadd_both(int32_t part, int32_t count, const kelnb_value *src,
                                   kelnb_value *dst);
 /* Adds to a bigdatetime or bigtime source (8 bytes) and writes a
- * bigdatetime or bigtime destination; 0, or 1 with the destination
- * untouched. */
+ * bigdatetime or bigtime destination (the time of day of the result); 0, or
+ * 1 with the destination untouched.  The result must lie within 0001-01-01
+ * to 9999-12-31 for a bigdatetime destination and within one day for a
+ * bigtime one; years, quarters and months leave a bigtime source unchanged,
+ * and must keep a bigdatetime source within years 1 to 9999 whatever the
+ * destination. */
 KEL_API int32_t kel__bigdateadd_both(int32_t part, int32_t count, const kelnb_value *src,
                                      kelnb_value *dst);
 

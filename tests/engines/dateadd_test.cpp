@@ -272,6 +272,31 @@ TEST(DateAddBoth, MicrosecondRecords) {
     }
     src = rec(KEL_TOKEN_BIGDATETIME, 4, 8, &v);
     EXPECT_EQ(kel__bigdateadd_both(KEL_DP_DAY, 1, &src, &dst), 1);
+
+    // A bigdatetime into a bigtime: the calendar step still has to succeed,
+    // then the time of day is kept.
+    struct TimeCase {
+        int n;
+        int part;
+        int32_t count;
+        uint64_t from;
+        int code;
+        uint64_t to;
+    } time_cases[] = {
+        {1, KEL_DP_MONTH, 1, big(2024, 1, 31, 10, 0, 0, 5), 0, 10 * 3600000000ULL + 5},
+        {2, KEL_DP_YEAR, 1, big(9999, 6, 1, 10), 1, 0},
+        {3, KEL_DP_QUARTER, -1, big(1, 2, 1, 10), 1, 0},
+        {4, KEL_DP_YEAR, 5, 10 * 3600000000ULL, 0, 10 * 3600000000ULL},  // a time of day
+        {5, KEL_DP_MINUTE, 1, big(2024, 1, 31, 10), 1, 0},  // not within one day
+    };
+    for (const auto &c : time_cases) {
+        uint64_t s = c.from, o = 0xAAAA;
+        src = rec(KEL_TOKEN_BIGDATETIME, 8, 8, &s);
+        dst = rec(KEL_TOKEN_BIGTIME, 0, 8, &o);
+        EXPECT_EQ(kel__bigdateadd_both(c.part, c.count, &src, &dst), c.code) << c.n;
+        EXPECT_EQ(o, c.code == 0 ? c.to : 0xAAAAu) << c.n;
+        EXPECT_EQ(dst.len_bytes, c.code == 0 ? 8 : 0) << c.n;
+    }
 }
 
 TEST(BinDateValid, LengthsAndValues) {
