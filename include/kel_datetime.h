@@ -212,10 +212,11 @@ KEL_API int32_t kel__bigtimetodate(const kel_bigtime *src, kel_datetime *dst);
  * longest text is KEL_DTFMT_MAXLEN bytes.
  *
  * A month name is written up to its NUL and at most 9 bytes.  A longer name
- * is cut at the last character boundary within 9 bytes when the whole name
- * is well-formed UTF-8; otherwise it keeps only its leading 7-bit bytes (at
- * most 9), so that a cut never falls inside a character of any
- * ASCII-compatible multibyte character set. */
+ * is cut at the last character boundary within 9 bytes when its leading
+ * bytes, through the character that crosses the limit, are well-formed
+ * UTF-8; otherwise it keeps only its 7-bit bytes before the first byte
+ * above 0x7F (at most 9), so that a cut never falls inside a character of
+ * any ASCII-compatible multibyte character set. */
 KEL_API int32_t kel__datetochar(const kel_datetime *value, char *out, int32_t out_len,
                                 int32_t style, const char *const *months);
 KEL_API int32_t kel__bigdatetimetochar(const kel_bigdatetime *value, char *out, int32_t out_len,
@@ -278,7 +279,10 @@ KEL_API int32_t kel__bigdatename(int32_t part, const kel_bigdatetime *value, cha
  * KEL_DT_EPART for an unknown code (nothing written). */
 KEL_API int32_t kel__datediff(int32_t part, const kel_datetime *start, const kel_datetime *end,
                               int32_t *result);
-/* The same for bigdatetimes, codes 0 to 14, a 64-bit difference. */
+/* The same for bigdatetimes, codes 0 to 14, a 64-bit difference: 0; 1 when
+ * the difference does not fit 64 bits (only for values far outside the
+ * bigdatetime range; nothing written); KEL_DT_EPART for an unknown code
+ * (nothing written). */
 KEL_API int32_t kel__bigdatediff(int32_t part, const kel_bigdatetime *start,
                                  const kel_bigdatetime *end, int64_t *result);
 /* Adds `count` units of the part (codes 0 to 13) to the value in place.
@@ -293,8 +297,12 @@ KEL_API int32_t kel__date_add(int32_t part, int32_t count, kel_datetime *value);
 KEL_API int32_t kel__dateadd_both(int32_t part, int32_t count, const kelnb_value *src,
                                   kelnb_value *dst);
 /* Adds to a bigdatetime or bigtime source (8 bytes) and writes a
- * bigdatetime or bigtime destination; 0, or 1 with the destination
- * untouched. */
+ * bigdatetime or bigtime destination (the time of day of the result); 0, or
+ * 1 with the destination untouched.  The result must lie within 0001-01-01
+ * to 9999-12-31 for a bigdatetime destination and within one day for a
+ * bigtime one; years, quarters and months leave a bigtime source unchanged,
+ * and must keep a bigdatetime source within years 1 to 9999 whatever the
+ * destination. */
 KEL_API int32_t kel__bigdateadd_both(int32_t part, int32_t count, const kelnb_value *src,
                                      kelnb_value *dst);
 

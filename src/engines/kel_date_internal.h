@@ -309,8 +309,10 @@ inline int32_t kel__bigtime_check_range(const kel_bigtime *value) {
 
 // ---- conversions between the forms ---------------------------------------
 
-// Stores the day and the nearest minute (30 seconds round up) of a day
-// number and a tick count; a minute count of 1440 carries into the next day.
+// Stores a day number and a rounded minute count [0, 1864] as a date4.  A
+// count of a day or more carries into the next day: 1440 from 23:59:30 on,
+// more only from a 25-bit tick word beyond the day, whose surplus minutes
+// are kept rather than lost.
 inline int32_t store_date4(kel_date4 *dst, int64_t day, int64_t minutes) {
     if (day < 0 || day > 65535) return 1;
     if (minutes >= 1440) {
@@ -320,15 +322,16 @@ inline int32_t store_date4(kel_date4 *dst, int64_t day, int64_t minutes) {
             return 1;
         }
         ++day;
-        minutes = 0;
+        minutes -= 1440;  // [0, 424]
     }
     dst->d4_days = uint16_t(day);
     dst->d4_minutes = uint16_t(minutes);
     return 0;
 }
 
-// Datetime to date4: 0, or 1 for a day outside 0 to 65535 (after a carry
-// past 65535 the destination holds no meaningful value).
+// Datetime to date4, the low 25 bits of the ticks rounded to the nearest
+// minute: 0, or 1 for a day outside 0 to 65535 (after a carry past 65535 the
+// destination holds no meaningful value).
 inline int32_t kel__datetodate4(const kel_datetime *src, kel_date4 *dst) {
     const int64_t day = kel::dt::load_i32(&src->dt_days);
     const int64_t ticks = kel::dt::load_u32(&src->dt_ticks) & 0x1FFFFFF;

@@ -316,8 +316,11 @@ int32_t bigdatediff_value(int32_t part, uint64_t start, uint64_t end, int64_t *r
 // Adds to a microsecond value in place; 0, 1 out of range or overflow, or
 // a builder code for the calendar parts.  Token 0xBB keeps the result in
 // 0001-01-01 to 9999-12-31 23:59:59.999999, 0xBC within one day; any other
-// token only within the 64-bit form.  A bigtime (token 0xBC) has no
-// calendar: adding years, quarters or months leaves it unchanged.
+// token only within the 64-bit form.  The calendar parts (years, quarters,
+// months) do not look at the token, with one exception: a bigtime has no
+// calendar, so a value that lies before 0001-01-01 (a time of day) bound
+// for a bigtime is left unchanged.  A bigdatetime bound for a bigtime is
+// moved in its calendar first, and fails when that leaves years 1 to 9999.
 int32_t bigdate_add(int32_t part, int32_t count, uint64_t *value, uint8_t token) {
     const uint64_t v = *value;
     switch (part) {
@@ -325,7 +328,7 @@ int32_t bigdate_add(int32_t part, int32_t count, uint64_t *value, uint8_t token)
     case KEL_DP_ISOYEAR:
     case KEL_DP_QUARTER:
     case KEL_DP_MONTH: {
-        if (token == KEL_TOKEN_BIGTIME) return KEL_DT_OK;
+        if (token == KEL_TOKEN_BIGTIME && v < kUsecToYear1) return KEL_DT_OK;
         kel_daterec r{};
         crack_days(big_day_number(v), &r);
         crack_usec(v, &r);

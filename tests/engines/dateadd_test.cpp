@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "date_test_util.h"
 #include "kel_datetime.h"
+#include "kel_debug.h"
 
 namespace {
 
@@ -138,11 +141,6 @@ TEST(DateAdd, TicksOutsideTheDay) {
     EXPECT_EQ(kel__date_add(KEL_DP_MINUTE, 0, &v), 1);
 }
 
-TEST(DateAddDeathTest, UnknownCodeAsserts) {
-    kel_datetime v = dt(2024, 3, 5);
-    EXPECT_DEATH(kel__date_add(14, 1, &v), "assertion failed");
-}
-
 kelnb_value rec(uint8_t token, int32_t length, int32_t maxlength, void *data) {
     kelnb_value v{};
     v.token = token;
@@ -150,6 +148,38 @@ kelnb_value rec(uint8_t token, int32_t length, int32_t maxlength, void *data) {
     v.maxlen_bytes = maxlength;
     v.data = static_cast<uint8_t *>(data);
     return v;
+}
+
+TEST(DateAddDeathTest, UnknownCodeAsserts) {
+    kel_datetime v = dt(2024, 3, 5);
+    EXPECT_DEATH(kel__date_add(14, 1, &v), "assertion failed");
+    EXPECT_DEATH(kel__date_add(-1, 1, &v), "assertion failed, file 'generic\\\\src\\\\datetime'");
+    uint64_t b = big(2024, 3, 5), out = 0;
+    kelnb_value src = rec(KEL_TOKEN_BIGDATETIME, 8, 8, &b), dst = rec(KEL_TOKEN_BIGDATETIME, 0, 8, &out);
+    EXPECT_DEATH(kel__bigdateadd_both(15, 1, &src, &dst), "assertion failed");
+}
+
+TEST(DateAddDeathTest, AReturningAbortGivesTheFailureResults) {
+    // Under a continuable abort mode the caller goes on after the report: the
+    // addition gives -101 with the value unchanged, the record entry point 1
+    // with the destination untouched.
+    EXPECT_EXIT(
+        {
+            kel_toggle_abort(0);
+            std::signal(SIGABRT, [](int) {});
+            int bad = 0;
+            kel_datetime v = dt(2024, 3, 5, 1, 2, 3);
+            if (kel__date_add(14, 1, &v) != KEL_E_OVERFLOW) bad |= 1;
+            if (v.dt_days != day_of(2024, 3, 5) || v.dt_ticks != dt(2024, 3, 5, 1, 2, 3).dt_ticks) bad |= 2;
+            uint64_t b = big(2024, 3, 5);
+            uint64_t out = 0xAAAA;
+            kelnb_value src = rec(KEL_TOKEN_BIGDATETIME, 8, 8, &b);
+            kelnb_value dst = rec(KEL_TOKEN_BIGDATETIME, 0, 8, &out);
+            if (kel__bigdateadd_both(15, 1, &src, &dst) != 1) bad |= 4;
+            if (out != 0xAAAA || dst.len_bytes != 0) bad |= 8;
+            std::exit(bad);
+        },
+        ::testing::ExitedWithCode(0), "assertion failed");
 }
 
 TEST(DateAddBoth, ValueRecords) {
@@ -242,6 +272,31 @@ TEST(DateAddBoth, MicrosecondRecords) {
     }
     src = rec(KEL_TOKEN_BIGDATETIME, 4, 8, &v);
     EXPECT_EQ(kel__bigdateadd_both(KEL_DP_DAY, 1, &src, &dst), 1);
+
+    // A bigdatetime into a bigtime: the calendar step still has to succeed,
+    // then the time of day is kept.
+    struct TimeCase {
+        int n;
+        int part;
+        int32_t count;
+        uint64_t from;
+        int code;
+        uint64_t to;
+    } time_cases[] = {
+        {1, KEL_DP_MONTH, 1, big(2024, 1, 31, 10, 0, 0, 5), 0, 10 * 3600000000ULL + 5},
+        {2, KEL_DP_YEAR, 1, big(9999, 6, 1, 10), 1, 0},
+        {3, KEL_DP_QUARTER, -1, big(1, 2, 1, 10), 1, 0},
+        {4, KEL_DP_YEAR, 5, 10 * 3600000000ULL, 0, 10 * 3600000000ULL},  // a time of day
+        {5, KEL_DP_MINUTE, 1, big(2024, 1, 31, 10), 1, 0},  // not within one day
+    };
+    for (const auto &c : time_cases) {
+        uint64_t s = c.from, o = 0xAAAA;
+        src = rec(KEL_TOKEN_BIGDATETIME, 8, 8, &s);
+        dst = rec(KEL_TOKEN_BIGTIME, 0, 8, &o);
+        EXPECT_EQ(kel__bigdateadd_both(c.part, c.count, &src, &dst), c.code) << c.n;
+        EXPECT_EQ(o, c.code == 0 ? c.to : 0xAAAAu) << c.n;
+        EXPECT_EQ(dst.len_bytes, c.code == 0 ? 8 : 0) << c.n;
+    }
 }
 
 TEST(BinDateValid, LengthsAndValues) {

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "date_test_util.h"
 #include "kel_datetime.h"
+#include "kel_debug.h"
 #include "kel_dtnames.h"
 
 namespace {
@@ -80,6 +82,36 @@ TEST(DatePartDeathTest, UnknownCodeAsserts) {
     const kel_datetime v = dt(2024, 3, 5);
     EXPECT_DEATH(kel__datepart(15, &v, 7), "assertion failed");
     EXPECT_DEATH(kel__datepart(-1, &v, 7), "assertion failed");
+    const kel_bigdatetime b = big(2024, 3, 5);
+    const char *const *m = kel__get_months();
+    const char *const *w = kel__get_weekdays();
+    char buf[KEL_DATENAME_ROOM];
+    const char *where = "assertion failed, file 'generic\\\\src\\\\datetime'";
+    EXPECT_DEATH(kel__bigdatepart(15, &b, 7), where);
+    EXPECT_DEATH(kel__datename(15, &v, buf, m, w), where);
+    EXPECT_DEATH(kel__bigdatename(-1, &b, buf, m, w), where);
+}
+
+TEST(DatePartDeathTest, AReturningAbortGivesTheFailureResults) {
+    // Under a continuable abort mode the caller goes on after the report: the
+    // part value is -101 and the name is empty, nothing written.
+    EXPECT_EXIT(
+        {
+            kel_toggle_abort(0);
+            std::signal(SIGABRT, [](int) {});
+            const kel_datetime v = dt(2024, 3, 5);
+            const kel_bigdatetime b = big(2024, 3, 5);
+            char buf[KEL_DATENAME_ROOM];
+            std::memset(buf, '#', sizeof buf);
+            int bad = 0;
+            if (kel__datepart(15, &v, 7) != KEL_E_OVERFLOW) bad |= 1;
+            if (kel__bigdatepart(-1, &b, 7) != KEL_E_OVERFLOW) bad |= 2;
+            if (kel__datename(15, &v, buf, kel__get_months(), kel__get_weekdays()) != 0) bad |= 4;
+            if (kel__bigdatename(15, &b, buf, kel__get_months(), kel__get_weekdays()) != 0) bad |= 8;
+            if (buf[0] != '#') bad |= 16;
+            std::exit(bad);
+        },
+        ::testing::ExitedWithCode(0), "assertion failed");
 }
 
 std::string name_of(int part, const kel_datetime &v, const char *const *m, const char *const *w,

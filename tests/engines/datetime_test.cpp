@@ -214,6 +214,31 @@ TEST(Conversions, Date4) {
     EXPECT_EQ(kel__datetodate4(&v, &d4), 1);
     v = {-1, 0};
     EXPECT_EQ(kel__datetodate4(&v, &d4), 1);
+    struct D4Case {
+        int n;
+        int32_t days;
+        uint32_t ticks;
+        int code, d4_days, d4_minutes;
+    } d4_cases[] = {
+        {1, 0, 0, 0, 0, 0},
+        {2, 0, 8999, 0, 0, 0},  // 29.996 s rounds down
+        {3, 0, 9000, 0, 0, 1},  // 30 s rounds up
+        {4, 65535, 25919999 - 9000, 0, 65535, 1439},
+        // A tick word beyond the day keeps its surplus minutes in the next day.
+        {5, 100, 25920000 + 18000 * 5, 0, 101, 5},
+        {6, 100, 0x1FFFFFFu, 0, 101, 424},
+        {7, 100, 0x02000000u + 18000, 0, 100, 1},  // bits above the low 25 ignored
+        {8, 65535, 25920000, 1, 0, 0},
+    };
+    for (const auto &c : d4_cases) {
+        kel_datetime in{c.days, c.ticks};
+        kel_date4 out{7, 7};
+        EXPECT_EQ(kel__datetodate4(&in, &out), c.code) << c.n;
+        if (c.code == 0) {
+            EXPECT_EQ(out.d4_days, c.d4_days) << c.n;
+            EXPECT_EQ(out.d4_minutes, c.d4_minutes) << c.n;
+        }
+    }
 
     const kel_date4 last{65535, 1439};
     kel_datetime back{};
