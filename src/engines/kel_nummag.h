@@ -45,24 +45,74 @@ inline void set_u64(Mag &m, uint64_t v) {
     m.n = v != 0 ? 1 : 0;
 }
 
+// Big-endian helpers over at most eight bytes.  Every access is a memcpy of
+// bytes inside the range given, so no alignment is assumed and nothing past
+// the range is touched.
+inline uint64_t be64_at(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+inline void put_be64(uint8_t *p, uint64_t v) {
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+// Big-endian value of p[0..r), r in [0, 8]: two overlapping loads of four
+// (or two) bytes, the low one masked to the bytes the high one lacks.
+inline uint64_t be_partial_at(const uint8_t *p, int32_t r) {
+    if (r >= 4) {
+        uint32_t hi, lo;
+        std::memcpy(&hi, p, 4);
+        std::memcpy(&lo, p + r - 4, 4);
+        const int32_t extra_bits = 8 * (r - 4);  // [0, 32]
+        return (uint64_t(__builtin_bswap32(hi)) << extra_bits) |
+               (uint64_t(__builtin_bswap32(lo)) & ((uint64_t(1) << extra_bits) - 1));
+    }
+    if (r >= 2) {
+        uint16_t hi, lo;
+        std::memcpy(&hi, p, 2);
+        std::memcpy(&lo, p + r - 2, 2);
+        const int32_t extra_bits = 8 * (r - 2);  // [0, 8]
+        return (uint64_t(__builtin_bswap16(hi)) << extra_bits) |
+               (uint64_t(__builtin_bswap16(lo)) & ((uint64_t(1) << extra_bits) - 1));
+    }
+    return r == 1 ? p[0] : 0;
+}
+
+// Writes v < 256^r as r big-endian bytes at p, r in [1, 7]: the same
+// overlapping halves as be_partial_at, which agree where they overlap.
+inline void put_be_partial(uint8_t *p, int32_t r, uint64_t v) {
+    if (r >= 4) {
+        const uint32_t hi = __builtin_bswap32(static_cast<uint32_t>(v >> (8 * (r - 4))));
+        const uint32_t lo = __builtin_bswap32(static_cast<uint32_t>(v));
+        std::memcpy(p + r - 4, &lo, 4);
+        std::memcpy(p, &hi, 4);
+    } else if (r >= 2) {
+        const uint16_t hi = __builtin_bswap16(static_cast<uint16_t>(v >> (8 * (r - 2))));
+        const uint16_t lo = __builtin_bswap16(static_cast<uint16_t>(v));
+        std::memcpy(p + r - 2, &lo, 2);
+        std::memcpy(p, &hi, 2);
+    } else {
+        p[0] = static_cast<uint8_t>(v);
+    }
+}
+
 // Loads the big-endian magnitude mag[0..nbytes).  False when it has more
-// than kLoadLimbs significant limbs (m is then unusable).
+// than kLoadLimbs significant limbs (m is then unusable).  Limbs n to
+// kLoadLimbs - 1 are left zero.
 inline bool load(Mag &m, const uint8_t *mag, int32_t nbytes) {
-    while (nbytes > 0 && *mag == 0) ++mag, --nbytes;
+    while (nbytes > kLoadLimbs * 8 && *mag == 0) ++mag, --nbytes;  // only over-long areas
     if (nbytes > kLoadLimbs * 8) return false;
-    int32_t k = 0;
-    while (nbytes >= 8) {
-        uint64_t v;
-        std::memcpy(&v, mag + nbytes - 8, 8);
-        m.w[k++] = __builtin_bswap64(v);
-        nbytes -= 8;
-    }
-    if (nbytes > 0) {
-        uint64_t v = 0;
-        for (int32_t i = 0; i < nbytes; ++i) v = (v << 8) | mag[i];
-        m.w[k++] = v;
-    }
-    m.n = k;
+    m.w[0] = m.w[1] = m.w[2] = m.w[3] = 0;
+    const int32_t full = nbytes >> 3;  // [0, 4]
+    const uint8_t *end = mag + nbytes;
+    for (int32_t k = 0; k < full; ++k) m.w[k] = be64_at(end - 8 * (k + 1));
+    if ((nbytes & 7) != 0) m.w[full] = be_partial_at(mag, nbytes & 7);
+    int32_t n = kLoadLimbs;
+    while (n > 0 && m.w[n - 1] == 0) --n;
+    m.n = n;
     return true;
 }
 
@@ -86,18 +136,16 @@ inline int32_t byte_count(const Mag &m) {
 // False, nothing written, when it needs more bytes.
 inline bool store(const Mag &m, uint8_t *mag, int32_t nbytes) {
     if (byte_count(m) > nbytes) return false;
-    int32_t pos = nbytes;
-    int32_t k = 0;
-    while (pos >= 8 && k < m.n) {
-        const uint64_t v = __builtin_bswap64(m.w[k++]);
-        std::memcpy(mag + pos - 8, &v, 8);
-        pos -= 8;
+    if (nbytes > kLoadLimbs * 8) {  // over-long area: zero its head
+        std::memset(mag, 0, static_cast<size_t>(nbytes - kLoadLimbs * 8));
+        mag += nbytes - kLoadLimbs * 8;
+        nbytes = kLoadLimbs * 8;
     }
-    if (k < m.n) {
-        uint64_t v = m.w[k];
-        while (pos > 0 && v != 0) mag[--pos] = static_cast<uint8_t>(v), v >>= 8;
-    }
-    if (pos > 0) std::memset(mag, 0, static_cast<size_t>(pos));
+    // m fits nbytes <= 32, so m.n <= 4.
+    const int32_t full = nbytes >> 3;  // [0, 4]
+    uint8_t *end = mag + nbytes;
+    for (int32_t k = 0; k < full; ++k) put_be64(end - 8 * (k + 1), k < m.n ? m.w[k] : 0);
+    if ((nbytes & 7) != 0) put_be_partial(mag, nbytes & 7, full < m.n ? m.w[full] : 0);
     return true;
 }
 
@@ -302,6 +350,76 @@ inline constexpr Pow10Table kPow10 = make_pow10();
 
 // 10^k for k in [0, 77].
 inline const Mag &pow10(int32_t k) { return kPow10.p[k]; }
+
+// ---- Fixed four-limb steps of the fast paths --------------------------
+// A value of at most 32 magnitude bytes is four limbs; the table rows of
+// 10^0 to 10^77 are four limbs too (10^77 < 2^256) with zero limbs above
+// their n.  The fast paths of the arithmetic work on w[0..3] of such Mags
+// without trimming, and keep n exact where they hand a Mag on.
+
+static_assert(KEL_NUM_MAXLEN - 1 == kLoadLimbs * 8);
+
+// True when the descriptor's magnitude is 1 to 32 bytes, so that load()
+// cannot refuse it and leaves w[0..3] zero-extended.
+inline bool short_form(const kel_exctnume *e) { return e->len_bytes >= 2 && e->len_bytes <= KEL_NUM_MAXLEN; }
+
+// Significant limbs of w[0..3].
+inline int32_t limbs4(const uint64_t *w) {
+    return w[3] != 0 ? 4 : w[2] != 0 ? 3 : w[1] != 0 ? 2 : w[0] != 0 ? 1 : 0;
+}
+
+// -1, 0 or 1 as x[0..3] is below, equal to or above y[0..3].
+inline int32_t cmp4(const uint64_t *x, const uint64_t *y) {
+    for (int32_t i = 3; i >= 0; --i)
+        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+    return 0;
+}
+
+// r = x + y over four limbs; returns the carry out (0 or 1).
+inline uint64_t add4(uint64_t *r, const uint64_t *x, const uint64_t *y) {
+    u128 s = u128(x[0]) + y[0];
+    r[0] = static_cast<uint64_t>(s);
+    s = (s >> 64) + x[1] + y[1];
+    r[1] = static_cast<uint64_t>(s);
+    s = (s >> 64) + x[2] + y[2];
+    r[2] = static_cast<uint64_t>(s);
+    s = (s >> 64) + x[3] + y[3];
+    r[3] = static_cast<uint64_t>(s);
+    return static_cast<uint64_t>(s >> 64);
+}
+
+// r = x - y over four limbs, x >= y.
+inline void sub4(uint64_t *r, const uint64_t *x, const uint64_t *y) {
+    uint64_t borrow = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const u128 d = u128(x[i]) - y[i] - borrow;
+        r[i] = static_cast<uint64_t>(d);
+        borrow = static_cast<uint64_t>(d >> 64) & 1;
+    }
+}
+
+// True when w[0..3] is below 256^nbytes, nbytes in [1, 32].
+inline bool fits_bytes4(const uint64_t *w, int32_t nbytes) {
+    const int32_t full = nbytes >> 3;           // [0, 4]
+    const int32_t part_bits = 8 * (nbytes & 7);  // [0, 56]
+    for (int32_t k = 3; k > full; --k)
+        if (w[k] != 0) return false;
+    return full == 4 || (w[full] >> part_bits) == 0;
+}
+
+// True when w[0..3] is below 10^precision; precisions beyond 77 always fit.
+inline bool fits_precision4(const uint64_t *w, int32_t precision) {
+    return precision > KEL_NUM_MAXPREC || cmp4(w, kPow10.p[precision].w) < 0;
+}
+
+// Stores w[0..3] right-aligned into mag[0..nbytes), nbytes in [1, 32];
+// the caller has checked fits_bytes4.
+inline void store4(const uint64_t *w, uint8_t *mag, int32_t nbytes) {
+    const int32_t full = nbytes >> 3;  // [0, 4]
+    uint8_t *end = mag + nbytes;
+    for (int32_t k = 0; k < full; ++k) put_be64(end - 8 * (k + 1), w[k]);
+    if ((nbytes & 7) != 0) put_be_partial(mag, nbytes & 7, w[full]);
+}
 
 // ---- Division by 10^19 ------------------------------------------------
 

@@ -74,11 +74,14 @@ void set_sign(kel_exctnume *e, bool neg, const Mag &m) {
 // dropped: the truncated value is stored).  check_after runs the precision
 // check on the stored result.
 int32_t place(const Mag &r, bool neg, int32_t shift, kel_exctnume *dst, bool check_after) {
+    if (shift == 0) {  // the common case: no rescaling, no copy
+        if (!store(r, dst)) return KEL_NUM_OVERFLOW;
+        set_sign(dst, neg, r);
+        return check_after && !fits_precision(r, dst->precision) ? KEL_NUM_OVERFLOW : KEL_NUM_OK;
+    }
     int32_t code = KEL_NUM_OK;
     Mag out;
-    if (shift == 0) {
-        out = r;
-    } else if (shift > KEL_NUM_MAXSCALE || shift < -KEL_NUM_MAXSCALE) {
+    if (shift > KEL_NUM_MAXSCALE || shift < -KEL_NUM_MAXSCALE) {
         return KEL_NUM_BADLEN;
     } else if (shift > 0) {
         if (is_zero(r)) {
