@@ -19,6 +19,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include "kel_numeric.h"
 
@@ -48,20 +51,20 @@ inline void set_u64(Mag &m, uint64_t v) {
 // Big-endian helpers over at most eight bytes.  Every access is a memcpy of
 // bytes inside the range given, so no alignment is assumed and nothing past
 // the range is touched.
-inline uint64_t be64_at(const uint8_t *p) {
+[[gnu::always_inline]] inline uint64_t be64_at(const uint8_t *p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     return __builtin_bswap64(v);
 }
 
-inline void put_be64(uint8_t *p, uint64_t v) {
+[[gnu::always_inline]] inline void put_be64(uint8_t *p, uint64_t v) {
     v = __builtin_bswap64(v);
     std::memcpy(p, &v, 8);
 }
 
 // Big-endian value of p[0..r), r in [0, 8]: two overlapping loads of four
 // (or two) bytes, the low one masked to the bytes the high one lacks.
-inline uint64_t be_partial_at(const uint8_t *p, int32_t r) {
+[[gnu::always_inline]] inline uint64_t be_partial_at(const uint8_t *p, int32_t r) {
     if (r >= 4) {
         uint32_t hi, lo;
         std::memcpy(&hi, p, 4);
@@ -83,7 +86,7 @@ inline uint64_t be_partial_at(const uint8_t *p, int32_t r) {
 
 // Writes v < 256^r as r big-endian bytes at p, r in [1, 7]: the same
 // overlapping halves as be_partial_at, which agree where they overlap.
-inline void put_be_partial(uint8_t *p, int32_t r, uint64_t v) {
+[[gnu::always_inline]] inline void put_be_partial(uint8_t *p, int32_t r, uint64_t v) {
     if (r >= 4) {
         const uint32_t hi = __builtin_bswap32(static_cast<uint32_t>(v >> (8 * (r - 4))));
         const uint32_t lo = __builtin_bswap32(static_cast<uint32_t>(v));
@@ -99,20 +102,86 @@ inline void put_be_partial(uint8_t *p, int32_t r, uint64_t v) {
     }
 }
 
+// ---- Four-limb form of a short magnitude ------------------------------
+static_assert(KEL_NUM_MAXLEN - 1 == kLoadLimbs * 8);
+
+struct L4 {
+    uint64_t w0, w1, w2, w3;  // least significant first
+};
+
+// True when the descriptor's magnitude is 1 to 32 bytes: an L4.
+inline bool short_form(const kel_exctnume *e) { return e->len_bytes >= 2 && e->len_bytes <= KEL_NUM_MAXLEN; }
+
+// The big-endian magnitude mag[0..nbytes), nbytes in [1, 32].  The partial
+// top limb of a magnitude of eight bytes or more is the first eight bytes
+// shifted down, so only a magnitude below eight bytes needs be_partial_at.
+[[gnu::always_inline]] inline L4 load4(const uint8_t *mag, int32_t nbytes) {
+    const uint8_t *end = mag + nbytes;
+    const int32_t part = nbytes & 7;  // bytes of the partial top limb, [0, 7]
+    L4 x{0, 0, 0, 0};
+    if (nbytes < 8) {
+        x.w0 = be_partial_at(mag, part);
+        return x;
+    }
+    // (v >> 1) >> (63 - 8 part): the top `part` bytes of v, 0 for part 0.
+    const uint64_t top = (be64_at(mag) >> 1) >> (63 - 8 * part);
+    switch (nbytes >> 3) {
+    case 4: x = {be64_at(end - 8), be64_at(end - 16), be64_at(end - 24), be64_at(end - 32)}; break;
+    case 3: x = {be64_at(end - 8), be64_at(end - 16), be64_at(end - 24), top}; break;
+    case 2: x = {be64_at(end - 8), be64_at(end - 16), top, 0}; break;
+    default: x = {be64_at(end - 8), top, 0, 0}; break;
+    }
+    return x;
+}
+
+[[gnu::always_inline]] inline L4 load4(const kel_exctnume *e) { return load4(e->data + 1, e->len_bytes - 1); }
+
+// Stores x right-aligned into mag[0..nbytes), nbytes in [1, 32]; the caller
+// has checked fits_bytes4.  The partial top limb of eight bytes or more is
+// written as eight bytes at mag, its low bytes then overwritten by the limb
+// below.
+[[gnu::always_inline]] inline void store4(const L4 &x, uint8_t *mag, int32_t nbytes) {
+    uint8_t *end = mag + nbytes;
+    const int32_t part = nbytes & 7;  // [0, 7]
+    if (nbytes < 8) {
+        put_be_partial(mag, part, x.w0);
+        return;
+    }
+    const int32_t full = nbytes >> 3;  // [1, 4]
+    if (part != 0) {
+        const uint64_t top = full == 3 ? x.w3 : full == 2 ? x.w2 : x.w1;
+        put_be64(mag, top << (64 - 8 * part));
+    }
+    put_be64(end - 8, x.w0);
+    if (full >= 2) put_be64(end - 16, x.w1);
+    if (full >= 3) put_be64(end - 24, x.w2);
+    if (full >= 4) put_be64(end - 32, x.w3);
+}
+
+inline int32_t limbs4(const L4 &x) { return x.w3 != 0 ? 4 : x.w2 != 0 ? 3 : x.w1 != 0 ? 2 : x.w0 != 0 ? 1 : 0; }
+
+
+// The Mag of an L4, with its limb count.
+inline void to_mag(Mag &m, const L4 &x) {
+    m.w[0] = x.w0;
+    m.w[1] = x.w1;
+    m.w[2] = x.w2;
+    m.w[3] = x.w3;
+    m.n = limbs4(x);
+}
+
 // Loads the big-endian magnitude mag[0..nbytes).  False when it has more
 // than kLoadLimbs significant limbs (m is then unusable).  Limbs n to
 // kLoadLimbs - 1 are left zero.
 inline bool load(Mag &m, const uint8_t *mag, int32_t nbytes) {
     while (nbytes > kLoadLimbs * 8 && *mag == 0) ++mag, --nbytes;  // only over-long areas
     if (nbytes > kLoadLimbs * 8) return false;
-    m.w[0] = m.w[1] = m.w[2] = m.w[3] = 0;
-    const int32_t full = nbytes >> 3;  // [0, 4]
-    const uint8_t *end = mag + nbytes;
-    for (int32_t k = 0; k < full; ++k) m.w[k] = be64_at(end - 8 * (k + 1));
-    if ((nbytes & 7) != 0) m.w[full] = be_partial_at(mag, nbytes & 7);
-    int32_t n = kLoadLimbs;
-    while (n > 0 && m.w[n - 1] == 0) --n;
-    m.n = n;
+    if (nbytes <= 0) {
+        m.w[0] = m.w[1] = m.w[2] = m.w[3] = 0;
+        m.n = 0;
+        return true;
+    }
+    to_mag(m, load4(mag, nbytes));
     return true;
 }
 
@@ -141,11 +210,10 @@ inline bool store(const Mag &m, uint8_t *mag, int32_t nbytes) {
         mag += nbytes - kLoadLimbs * 8;
         nbytes = kLoadLimbs * 8;
     }
+    if (nbytes <= 0) return true;  // a zero into no bytes
     // m fits nbytes <= 32, so m.n <= 4.
-    const int32_t full = nbytes >> 3;  // [0, 4]
-    uint8_t *end = mag + nbytes;
-    for (int32_t k = 0; k < full; ++k) put_be64(end - 8 * (k + 1), k < m.n ? m.w[k] : 0);
-    if ((nbytes & 7) != 0) put_be_partial(mag, nbytes & 7, full < m.n ? m.w[full] : 0);
+    const int32_t n = m.n;
+    store4(L4{n > 0 ? m.w[0] : 0, n > 1 ? m.w[1] : 0, n > 2 ? m.w[2] : 0, n > 3 ? m.w[3] : 0}, mag, nbytes);
     return true;
 }
 
@@ -352,74 +420,114 @@ inline constexpr Pow10Table kPow10 = make_pow10();
 inline const Mag &pow10(int32_t k) { return kPow10.p[k]; }
 
 // ---- Fixed four-limb steps of the fast paths --------------------------
-// A value of at most 32 magnitude bytes is four limbs; the table rows of
-// 10^0 to 10^77 are four limbs too (10^77 < 2^256) with zero limbs above
-// their n.  The fast paths of the arithmetic work on w[0..3] of such Mags
-// without trimming, and keep n exact where they hand a Mag on.
+// A value of at most 32 magnitude bytes is four limbs, L4, held by name so
+// that the compiler keeps it in registers; the table rows of 10^0 to 10^77
+// are four limbs too (10^77 < 2^256), zero above their n.  The fast paths of
+// the arithmetic work on L4 without limb counts or trimming.
 
-static_assert(KEL_NUM_MAXLEN - 1 == kLoadLimbs * 8);
+inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
 
-// True when the descriptor's magnitude is 1 to 32 bytes, so that load()
-// cannot refuse it and leaves w[0..3] zero-extended.
-inline bool short_form(const kel_exctnume *e) { return e->len_bytes >= 2 && e->len_bytes <= KEL_NUM_MAXLEN; }
-
-// Significant limbs of w[0..3].
-inline int32_t limbs4(const uint64_t *w) {
-    return w[3] != 0 ? 4 : w[2] != 0 ? 3 : w[1] != 0 ? 2 : w[0] != 0 ? 1 : 0;
-}
-
-// -1, 0 or 1 as x[0..3] is below, equal to or above y[0..3].
-inline int32_t cmp4(const uint64_t *x, const uint64_t *y) {
-    for (int32_t i = 3; i >= 0; --i)
-        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+// -1, 0 or 1 as x is below, equal to or above y.
+[[gnu::always_inline]] inline int32_t cmp4(const L4 &x, const L4 &y) {
+    if (x.w3 != y.w3) return x.w3 < y.w3 ? -1 : 1;
+    if (x.w2 != y.w2) return x.w2 < y.w2 ? -1 : 1;
+    if (x.w1 != y.w1) return x.w1 < y.w1 ? -1 : 1;
+    if (x.w0 != y.w0) return x.w0 < y.w0 ? -1 : 1;
     return 0;
 }
 
-// r = x + y over four limbs; returns the carry out (0 or 1).
-inline uint64_t add4(uint64_t *r, const uint64_t *x, const uint64_t *y) {
-    u128 s = u128(x[0]) + y[0];
-    r[0] = static_cast<uint64_t>(s);
-    s = (s >> 64) + x[1] + y[1];
-    r[1] = static_cast<uint64_t>(s);
-    s = (s >> 64) + x[2] + y[2];
-    r[2] = static_cast<uint64_t>(s);
-    s = (s >> 64) + x[3] + y[3];
-    r[3] = static_cast<uint64_t>(s);
-    return static_cast<uint64_t>(s >> 64);
+// One limb of an addition or subtraction with carry or borrow c (0 or 1):
+// the carry-flag instructions where the target has them.
+[[gnu::always_inline]] inline uint64_t addc(uint64_t x, uint64_t y, uint64_t &c) {
+#if defined(__x86_64__)
+    unsigned long long s;
+    c = _addcarry_u64(static_cast<unsigned char>(c), x, y, &s);
+    return s;
+#else
+    uint64_t s;
+    const bool c1 = __builtin_add_overflow(x, y, &s);
+    const bool c2 = __builtin_add_overflow(s, c, &s);
+    c = uint64_t(c1 | c2);
+    return s;
+#endif
+}
+[[gnu::always_inline]] inline uint64_t subb(uint64_t x, uint64_t y, uint64_t &b) {
+#if defined(__x86_64__)
+    unsigned long long d;
+    b = _subborrow_u64(static_cast<unsigned char>(b), x, y, &d);
+    return d;
+#else
+    uint64_t d;
+    const bool b1 = __builtin_sub_overflow(x, y, &d);
+    const bool b2 = __builtin_sub_overflow(d, b, &d);
+    b = uint64_t(b1 | b2);
+    return d;
+#endif
 }
 
-// r = x - y over four limbs, x >= y.
-inline void sub4(uint64_t *r, const uint64_t *x, const uint64_t *y) {
-    uint64_t borrow = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-        const u128 d = u128(x[i]) - y[i] - borrow;
-        r[i] = static_cast<uint64_t>(d);
-        borrow = static_cast<uint64_t>(d >> 64) & 1;
+// x + y; *carry gets the carry out (0 or 1).
+[[gnu::always_inline]] inline L4 add4(const L4 &x, const L4 &y, uint64_t *carry) {
+    uint64_t c = 0;
+    L4 r;
+    r.w0 = addc(x.w0, y.w0, c);
+    r.w1 = addc(x.w1, y.w1, c);
+    r.w2 = addc(x.w2, y.w2, c);
+    r.w3 = addc(x.w3, y.w3, c);
+    *carry = c;
+    return r;
+}
+
+// x - y, x >= y.
+[[gnu::always_inline]] inline L4 sub4(const L4 &x, const L4 &y) {
+    uint64_t b = 0;
+    L4 r;
+    r.w0 = subb(x.w0, y.w0, b);
+    r.w1 = subb(x.w1, y.w1, b);
+    r.w2 = subb(x.w2, y.w2, b);
+    r.w3 = subb(x.w3, y.w3, b);
+    return r;
+}
+
+// True when x is below 256^nbytes, nbytes in [1, 32].
+[[gnu::always_inline]] inline bool fits_bytes4(const L4 &x, int32_t nbytes) {
+    const int32_t part_bits = 8 * (nbytes & 7);  // [0, 56]
+    switch (nbytes >> 3) {
+    case 4: return true;
+    case 3: return (x.w3 >> part_bits) == 0;
+    case 2: return x.w3 == 0 && (x.w2 >> part_bits) == 0;
+    case 1: return (x.w3 | x.w2) == 0 && (x.w1 >> part_bits) == 0;
+    default: return (x.w3 | x.w2 | x.w1) == 0 && (x.w0 >> part_bits) == 0;
     }
 }
 
-// True when w[0..3] is below 256^nbytes, nbytes in [1, 32].
-inline bool fits_bytes4(const uint64_t *w, int32_t nbytes) {
-    const int32_t full = nbytes >> 3;           // [0, 4]
-    const int32_t part_bits = 8 * (nbytes & 7);  // [0, 56]
-    for (int32_t k = 3; k > full; --k)
-        if (w[k] != 0) return false;
-    return full == 4 || (w[full] >> part_bits) == 0;
+// True when x is below 10^precision; precisions beyond 77 always fit.
+[[gnu::always_inline]] inline bool fits_precision4(const L4 &x, int32_t precision) {
+    if (precision > KEL_NUM_MAXPREC) return true;
+    const uint64_t *p = kPow10.p[precision].w;
+    return cmp4(x, L4{p[0], p[1], p[2], p[3]}) < 0;
 }
 
-// True when w[0..3] is below 10^precision; precisions beyond 77 always fit.
-inline bool fits_precision4(const uint64_t *w, int32_t precision) {
-    return precision > KEL_NUM_MAXPREC || cmp4(w, kPow10.p[precision].w) < 0;
+// The low four limbs of x y and the fifth in *high, exact when x and y
+// have at most five significant limbs together (x y < 2^320): the partial
+// products of limbs i + j <= 3 are then all of them.
+[[gnu::always_inline]] inline L4 mul4_low(const L4 &x, const L4 &y, uint64_t *high) {
+    const uint64_t a[4] = {x.w0, x.w1, x.w2, x.w3}, b[4] = {y.w0, y.w1, y.w2, y.w3};
+    uint64_t r[5] = {0, 0, 0, 0, 0};
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < 4; ++i) {
+        uint64_t carry = 0;
+#pragma GCC unroll 4
+        for (int32_t j = 0; i + j < 4; ++j) {
+            const u128 t = u128(a[i]) * b[j] + r[i + j] + carry;  // < 2^128
+            r[i + j] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
+        }
+        r[4] += carry;  // below 2^64 in total: the product is below 2^320
+    }
+    *high = r[4];
+    return L4{r[0], r[1], r[2], r[3]};
 }
 
-// Stores w[0..3] right-aligned into mag[0..nbytes), nbytes in [1, 32];
-// the caller has checked fits_bytes4.
-inline void store4(const uint64_t *w, uint8_t *mag, int32_t nbytes) {
-    const int32_t full = nbytes >> 3;  // [0, 4]
-    uint8_t *end = mag + nbytes;
-    for (int32_t k = 0; k < full; ++k) put_be64(end - 8 * (k + 1), w[k]);
-    if ((nbytes & 7) != 0) put_be_partial(mag, nbytes & 7, w[full]);
-}
 
 // ---- Division by 10^19 ------------------------------------------------
 

@@ -115,6 +115,109 @@ int32_t cmp_bytes(const kel_exctnume *a, const kel_exctnume *b) {
     return 0;
 }
 
+// ---- Fast paths ---------------------------------------------------------
+// Operands and destination of at most 33 bytes (four limbs) and no
+// rescaling: the usual case.  They give exactly the codes and bytes of the
+// general paths below, without trimming loops or copies of magnitudes.
+
+// kel__exctnume_addorsub when a's scale is dst's.
+int32_t addorsub_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst, uint32_t op) {
+    const L4 x = load4(a), y = load4(b);
+    const bool na = negative(a), nb = negative(b);
+    const bool subtract = op != 0;
+    L4 r;
+    uint64_t carry = 0;
+    bool neg;
+    if (subtract ? na != nb : na == nb) {
+        r = add4(x, y, &carry);
+        neg = na;
+    } else {
+        const int32_t c = cmp4(x, y);
+        if (c == 0) {
+            clear_bytes(dst);
+            return KEL_NUM_OK;
+        }
+        r = c < 0 ? sub4(y, x) : sub4(x, y);
+        neg = c < 0 ? subtract != nb : na;
+    }
+    const int32_t nbytes = dst->len_bytes - 1;  // [1, 32]
+    if (carry != 0 || !fits_bytes4(r, nbytes)) {
+        clear_bytes(dst);
+        return KEL_NUM_OVERFLOW;
+    }
+    store4(r, dst->data + 1, nbytes);
+    dst->data[0] = neg && !is_zero4(r) ? 1 : 0;
+    return fits_precision4(r, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+// kel__exctnume_mul when dst's scale is the product's.
+int32_t mul_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
+    const L4 x = load4(a), y = load4(b);
+    const bool neg = negative(a) != negative(b);
+    const int32_t nbytes = dst->len_bytes - 1;  // [1, 32]
+    const int32_t room = int32_t(dst->precision) >= int32_t(a->precision) + b->precision ? nbytes : KEL_NUM_MAXLEN - 1;
+    // Limbs i and j, the top ones nonzero, give a product of at least
+    // 2^(64 (i + j - 2)): beyond 32 bytes when i + j exceeds 5.
+    if (limbs4(x) + limbs4(y) > 5) return KEL_NUM_OVERFLOW;
+    uint64_t high;
+    const L4 r = mul4_low(x, y, &high);
+    // The product must fit where it is formed (room) and then dst.
+    if (high != 0 || !fits_bytes4(r, room) || !fits_bytes4(r, nbytes)) return KEL_NUM_OVERFLOW;
+    store4(r, dst->data + 1, nbytes);
+    dst->data[0] = neg && !is_zero4(r) ? 1 : 0;
+    return fits_precision4(r, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+// The general path of kel__exctnume_addorsub: any lengths and scales.
+[[gnu::noinline]] int32_t addorsub_general(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst, uint32_t op) {
+    Mag ma, mb, r;
+    if (!load(ma, a) || !load(mb, b)) {
+        clear_bytes(dst);
+        return KEL_NUM_OVERFLOW;
+    }
+    const bool na = negative(a), nb = negative(b);
+    const bool subtract = op != 0;
+    const int32_t a_scale = a->scale;
+    bool neg;
+    if (subtract ? na != nb : na == nb) {
+        add(r, ma, mb);
+        neg = na;
+    } else {
+        const int32_t c = cmp(ma, mb);
+        if (c == 0) {
+            clear_bytes(dst);
+            return KEL_NUM_OK;
+        }
+        if (c < 0) {
+            sub(r, mb, ma);
+            neg = subtract != nb;
+        } else {
+            sub(r, ma, mb);
+            neg = na;
+        }
+    }
+    if (byte_count(r) > dst->len_bytes - 1) {
+        clear_bytes(dst);
+        return KEL_NUM_OVERFLOW;
+    }
+    return place(r, neg, int32_t(dst->scale) - a_scale, dst, true);
+}
+
+// The general path of kel__exctnume_mul: any lengths and scales.
+[[gnu::noinline]] int32_t mul_general(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
+    Mag ma, mb, r;
+    if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
+    const bool neg = negative(a) != negative(b);
+    const int32_t product_scale = int32_t(a->scale) + b->scale;
+    // The product lives in dst when dst's precision covers both operands,
+    // else in a 33-byte value; it must fit the one it lives in.
+    const int32_t room = int32_t(dst->precision) >= int32_t(a->precision) + b->precision ? dst->len_bytes - 1
+                                                                                        : KEL_NUM_MAXLEN - 1;
+    mul(r, ma, mb);
+    if (byte_count(r) > room) return KEL_NUM_OVERFLOW;
+    return place(r, neg, int32_t(dst->scale) - product_scale, dst, true);
+}
+
 }  // namespace
 
 // ---- Element routines that are not exported ---------------------------
@@ -304,51 +407,15 @@ KEL_API int32_t kel__exctnume_checkprecision(const kel_exctnume *e) {
 
 KEL_API int32_t kel__exctnume_addorsub(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst,
                                        uint32_t op) {
-    Mag ma, mb, r;
-    if (!load(ma, a) || !load(mb, b)) {
-        clear_bytes(dst);
-        return KEL_NUM_OVERFLOW;
-    }
-    const bool na = negative(a), nb = negative(b);
-    const bool subtract = op != 0;
-    const int32_t a_scale = a->scale;
-    bool neg;
-    if (subtract ? na != nb : na == nb) {
-        add(r, ma, mb);
-        neg = na;
-    } else {
-        const int32_t c = cmp(ma, mb);
-        if (c == 0) {
-            clear_bytes(dst);
-            return KEL_NUM_OK;
-        }
-        if (c < 0) {
-            sub(r, mb, ma);
-            neg = subtract != nb;
-        } else {
-            sub(r, ma, mb);
-            neg = na;
-        }
-    }
-    if (byte_count(r) > dst->len_bytes - 1) {
-        clear_bytes(dst);
-        return KEL_NUM_OVERFLOW;
-    }
-    return place(r, neg, int32_t(dst->scale) - a_scale, dst, true);
+    if (short_form(a) && short_form(b) && short_form(dst) && a->scale == dst->scale)
+        return addorsub_same_scale(a, b, dst, op);
+    return addorsub_general(a, b, dst, op);
 }
 
 KEL_API int32_t kel__exctnume_mul(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
-    Mag ma, mb, r;
-    if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
-    const bool neg = negative(a) != negative(b);
-    const int32_t product_scale = int32_t(a->scale) + b->scale;
-    // The product lives in dst when dst's precision covers both operands,
-    // else in a 33-byte value; it must fit the one it lives in.
-    const int32_t room = int32_t(dst->precision) >= int32_t(a->precision) + b->precision ? dst->len_bytes - 1
-                                                                                        : KEL_NUM_MAXLEN - 1;
-    mul(r, ma, mb);
-    if (byte_count(r) > room) return KEL_NUM_OVERFLOW;
-    return place(r, neg, int32_t(dst->scale) - product_scale, dst, true);
+    if (short_form(a) && short_form(b) && short_form(dst) && int32_t(dst->scale) == int32_t(a->scale) + b->scale)
+        return mul_same_scale(a, b, dst);
+    return mul_general(a, b, dst);
 }
 
 KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst,
