@@ -307,14 +307,125 @@ inline uint64_t div_2by1(uint64_t hi, uint64_t lo, uint64_t d, uint64_t *rem) {
 #endif
 }
 
-// q = a / d, returns a % d; d nonzero.  q may alias a.
+// Reciprocal of a normalised divisor d (top bit set): floor((2^128 - 1) / d)
+// - 2^64, by one hardware division since ~d < d.
+inline uint64_t reciprocal(uint64_t d) {
+    uint64_t r;
+    return div_2by1(~d, ~uint64_t(0), d, &r);
+}
+
+// (hi:lo) / d with hi < d, d normalised and v = reciprocal(d): two
+// multiplications and at most two corrections instead of a division.
+inline uint64_t div_2by1_pre(uint64_t hi, uint64_t lo, uint64_t d, uint64_t v, uint64_t *rem) {
+    const u128 t = u128(v) * hi + ((u128(hi) << 64) | lo);
+    uint64_t q1 = static_cast<uint64_t>(t >> 64) + 1;
+    const uint64_t q0 = static_cast<uint64_t>(t);
+    uint64_t r = lo - q1 * d;
+    if (r > q0) {
+        --q1;
+        r += d;
+    }
+    if (r >= d) {
+        ++q1;
+        r -= d;
+    }
+    *rem = r;
+    return q1;
+}
+
+// q = a / d, returns a % d; d nonzero.  q may alias a.  One limb is one
+// hardware division; longer dividends use the reciprocal of d shifted to
+// normalised form, the dividend shifted with it on the fly.
 inline uint64_t divmod_small(Mag &q, const Mag &a, uint64_t d) {
-    uint64_t r = 0;
     const int32_t n = a.n;
-    for (int32_t i = n - 1; i >= 0; --i) q.w[i] = div_2by1(r, a.w[i], d, &r);
+    if (n <= 1) {
+        const uint64_t x = n == 1 ? a.w[0] : 0;
+        q.w[0] = x / d;
+        q.n = q.w[0] != 0 ? 1 : 0;
+        return x % d;
+    }
+    const int s = __builtin_clzll(d);
+    const uint64_t dn = d << s;
+    const uint64_t v = reciprocal(dn);
+    uint64_t r = s != 0 ? a.w[n - 1] >> (64 - s) : 0;  // < 2^s <= dn
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const uint64_t lo = (a.w[i] << s) | (s != 0 && i > 0 ? a.w[i - 1] >> (64 - s) : 0);
+        q.w[i] = div_2by1_pre(r, lo, dn, v, &r);
+    }
     q.n = n;
     trim(q);
-    return r;
+    return r >> s;
+}
+
+// Reciprocal of the normalised two-limb divisor (d1:d0):
+// floor((2^192 - 1) / (d1:d0)) - 2^64.
+inline uint64_t reciprocal_3by2(uint64_t d1, uint64_t d0) {
+    uint64_t v = reciprocal(d1);
+    uint64_t p = d1 * v + d0;
+    if (p < d0) {  // the addition wrapped
+        --v;
+        if (p >= d1) {
+            --v;
+            p -= d1;
+        }
+        p -= d1;
+    }
+    const u128 t = u128(v) * d0;
+    const uint64_t t1 = static_cast<uint64_t>(t >> 64), t0 = static_cast<uint64_t>(t);
+    p += t1;
+    if (p < t1) {
+        --v;
+        if (p > d1 || (p == d1 && t0 >= d0)) --v;
+    }
+    return v;
+}
+
+// (n2:n1:n0) / (d1:d0) with (n2:n1) < (d1:d0), the divisor normalised and
+// v = reciprocal_3by2(d1, d0); the remainder goes to (*r1:*r0).
+inline uint64_t div_3by2_pre(uint64_t n2, uint64_t n1, uint64_t n0, uint64_t d1, uint64_t d0, uint64_t v,
+                             uint64_t *r1, uint64_t *r0) {
+    const u128 d = (u128(d1) << 64) | d0;
+    const u128 qq = u128(v) * n2 + ((u128(n2) << 64) | n1);
+    uint64_t q = static_cast<uint64_t>(qq >> 64);
+    const uint64_t q0 = static_cast<uint64_t>(qq);
+    // The two low limbs of n - (q + 1) d, modulo 2^128.
+    const uint64_t top = n1 - d1 * q;
+    u128 r = ((u128(top) << 64) | n0) - d - u128(d0) * q;
+    ++q;
+    if (static_cast<uint64_t>(r >> 64) >= q0) {  // one too many
+        --q;
+        r += d;
+    }
+    if (r >= d) {  // rare: one too few
+        ++q;
+        r -= d;
+    }
+    *r1 = static_cast<uint64_t>(r >> 64);
+    *r0 = static_cast<uint64_t>(r);
+    return q;
+}
+
+// q = a / b, r = a % b for a two-limb b and a >= b: the divisor and the
+// dividend are shifted to normalised form and each quotient limb is one
+// 3-by-2 step.  q and r must not alias a or b.
+inline void divmod_2limb(Mag &q, Mag &r, const Mag &a, const Mag &b) {
+    const int32_t m = a.n;  // [2, kMagLimbs)
+    const int s = __builtin_clzll(b.w[1]);
+    const uint64_t d1 = (b.w[1] << s) | (s != 0 ? b.w[0] >> (64 - s) : 0);
+    const uint64_t d0 = b.w[0] << s;
+    const uint64_t v = reciprocal_3by2(d1, d0);
+    uint64_t un[kMagLimbs + 1];  // a << s
+    un[m] = s != 0 ? a.w[m - 1] >> (64 - s) : 0;  // < 2^s <= d1
+    for (int32_t i = m - 1; i > 0; --i) un[i] = (a.w[i] << s) | (s != 0 ? a.w[i - 1] >> (64 - s) : 0);
+    un[0] = a.w[0] << s;
+    uint64_t r1 = un[m], r0 = un[m - 1];
+    for (int32_t j = m - 2; j >= 0; --j) q.w[j] = div_3by2_pre(r1, r0, un[j], d1, d0, v, &r1, &r0);
+    q.n = m - 1;
+    trim(q);
+    r.w[0] = s != 0 ? (r0 >> s) | (r1 << (64 - s)) : r0;
+    r.w[1] = r1 >> s;
+    r.n = 2;
+    trim(r);
 }
 
 // q = a / b, r = a % b; b nonzero, a.n < kMagLimbs.  q and r must not alias
@@ -327,6 +438,10 @@ inline void divmod(Mag &q, Mag &r, const Mag &a, const Mag &b) {
     }
     if (b.n == 1) {
         set_u64(r, divmod_small(q, a, b.w[0]));
+        return;
+    }
+    if (b.n == 2) {
+        divmod_2limb(q, r, a, b);
         return;
     }
     // Normalise so that the divisor's top limb has its high bit set.
@@ -505,6 +620,64 @@ inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
     if (precision > KEL_NUM_MAXPREC) return true;
     const uint64_t *p = kPow10.p[precision].w;
     return cmp4(x, L4{p[0], p[1], p[2], p[3]}) < 0;
+}
+
+// x << s as five limbs u[0..4], s in [0, 63].  (w >> 1) >> (63 - s) is the
+// top s bits of w, 0 for s 0, without a shift by 64.
+[[gnu::always_inline]] inline void shl5(const L4 &x, int s, uint64_t *u) {
+    auto spill = [s](uint64_t w) { return (w >> 1) >> (63 - s); };
+    u[4] = spill(x.w3);
+    u[3] = (x.w3 << s) | spill(x.w2);
+    u[2] = (x.w2 << s) | spill(x.w1);
+    u[1] = (x.w1 << s) | spill(x.w0);
+    u[0] = x.w0 << s;
+}
+
+// x / d for one nonzero limb d, the remainder in *rem: d normalised, its
+// reciprocal taken once, then one 2-by-1 step a limb.
+inline L4 div4_by1(const L4 &x, uint64_t d, uint64_t *rem) {
+    const int s = __builtin_clzll(d);
+    const uint64_t dn = d << s;
+    const uint64_t v = reciprocal(dn);
+    uint64_t u[5];
+    shl5(x, s, u);
+    uint64_t r = u[4];  // < 2^s <= dn
+    L4 q;
+    q.w3 = div_2by1_pre(r, u[3], dn, v, &r);
+    q.w2 = div_2by1_pre(r, u[2], dn, v, &r);
+    q.w1 = div_2by1_pre(r, u[1], dn, v, &r);
+    q.w0 = div_2by1_pre(r, u[0], dn, v, &r);
+    *rem = r >> s;
+    return q;
+}
+
+// x / (d1:d0) for a divisor of two limbs (d1 nonzero), the remainder in
+// (*r1:*r0): normalised, its 3-by-2 reciprocal taken once, then one 3-by-2
+// step a quotient limb; the quotient has at most three limbs.
+inline L4 div4_by2(const L4 &x, uint64_t d1, uint64_t d0, uint64_t *r1, uint64_t *r0) {
+    const int s = __builtin_clzll(d1);
+    const uint64_t n1 = (d1 << s) | ((d0 >> 1) >> (63 - s));
+    const uint64_t n0 = d0 << s;
+    const uint64_t v = reciprocal_3by2(n1, n0);
+    uint64_t u[5];
+    shl5(x, s, u);
+    uint64_t h = u[4], l = u[3];  // (h:l) < (n1:n0): h < 2^s <= n1
+    L4 q;
+    q.w3 = 0;
+    q.w2 = div_3by2_pre(h, l, u[2], n1, n0, v, &h, &l);
+    q.w1 = div_3by2_pre(h, l, u[1], n1, n0, v, &h, &l);
+    q.w0 = div_3by2_pre(h, l, u[0], n1, n0, v, &h, &l);
+    *r0 = s != 0 ? (l >> s) | (h << (64 - s)) : l;
+    *r1 = h >> s;
+    return q;
+}
+
+// Bytes of the minimal big-endian form of x, 0 for zero.
+inline int32_t byte_count4(const L4 &x) {
+    const int32_t n = limbs4(x);
+    if (n == 0) return 0;
+    const uint64_t top = n == 4 ? x.w3 : n == 3 ? x.w2 : n == 2 ? x.w1 : x.w0;
+    return (n - 1) * 8 + (64 - __builtin_clzll(top) + 7) / 8;
 }
 
 // The low four limbs of x y and the fifth in *high, exact when x and y

@@ -168,6 +168,42 @@ int32_t mul_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnum
     return fits_precision4(r, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
 }
 
+// kel__exctnume_div when no pre-scaling is needed (k = 0): the work area
+// then always suffices.
+int32_t div_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst, kel_exctnume *rem) {
+    const L4 x = load4(a), y = load4(b);
+    const int32_t ny = limbs4(y);
+    if (ny == 0) return KEL_NUM_DIVZERO;
+    L4 q, r;
+    if (cmp4(x, y) < 0) {
+        q = L4{0, 0, 0, 0};
+        r = x;
+    } else if (ny == 1) {
+        q = div4_by1(x, y.w0, &r.w0);
+        r.w1 = r.w2 = r.w3 = 0;
+    } else if (ny == 2) {
+        q = div4_by2(x, y.w1, y.w0, &r.w1, &r.w0);
+        r.w2 = r.w3 = 0;
+    } else {
+        Mag mx, my, mq, mr;
+        to_mag(mx, x);
+        to_mag(my, y);
+        divmod(mq, mr, mx, my);  // quotient and remainder of at most four limbs
+        q = L4{mq.n > 0 ? mq.w[0] : 0, mq.n > 1 ? mq.w[1] : 0, 0, 0};
+        r = L4{mr.n > 0 ? mr.w[0] : 0, mr.n > 1 ? mr.w[1] : 0, mr.n > 2 ? mr.w[2] : 0, mr.n > 3 ? mr.w[3] : 0};
+    }
+    if (rem != nullptr) rem->len_bytes = is_zero4(r) ? 0 : byte_count4(r) + 1;
+    if (is_zero4(q)) {
+        clear_bytes(dst);
+        return KEL_NUM_OK;
+    }
+    const int32_t nbytes = dst->len_bytes - 1;  // [1, 32]
+    if (!fits_bytes4(q, nbytes)) return KEL_NUM_OVERFLOW;
+    store4(q, dst->data + 1, nbytes);
+    dst->data[0] = negative(a) != negative(b) ? 1 : 0;
+    return fits_precision4(q, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
 // The general path of kel__exctnume_addorsub: any lengths and scales.
 [[gnu::noinline]] int32_t addorsub_general(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst, uint32_t op) {
     Mag ma, mb, r;
@@ -421,6 +457,7 @@ KEL_API int32_t kel__exctnume_mul(const kel_exctnume *a, const kel_exctnume *b, 
 KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst,
                                   kel_exctnume *rem) {
     const int32_t k = int32_t(dst->scale) - a->scale + b->scale;
+    if (k == 0 && short_form(a) && short_form(b) && short_form(dst)) return div_same_scale(a, b, dst, rem);
     if (k > KEL_NUM_MAXSCALE || k < -KEL_NUM_MAXSCALE) return KEL_NUM_OVERFLOW;
     // The work area holds the pre-scaled dividend, a quotient area one byte
     // longer and the divisor.
@@ -431,17 +468,16 @@ KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, 
     Mag ma, mb, n, d, q, r;
     if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
     if (is_zero(mb)) return KEL_NUM_DIVZERO;
+    const Mag *dividend = &ma, *divisor = &mb;  // pre-scaled only when k asks
     if (k > 0 && !is_zero(ma)) {
         mul(n, ma, pow10(k));
-    } else {
-        n = ma;
+        dividend = &n;
     }
     if (k < 0) {
         mul(d, mb, pow10(-k));
-    } else {
-        d = mb;
+        divisor = &d;
     }
-    divmod(q, r, n, d);
+    divmod(q, r, *dividend, *divisor);
     if (rem != nullptr) rem->len_bytes = is_zero(r) ? 0 : byte_count(r) + 1;
     if (is_zero(q)) {
         clear_bytes(dst);
