@@ -58,42 +58,92 @@ consteval DigitPairs make_pairs() {
 }
 constexpr DigitPairs kPairs = make_pairs();
 
-// Writes the decimal digits of m, least significant first, into out;
-// returns their count (0 for zero).  out holds at least 80 characters.
-int32_t digits_lsf(Mag m, char *out) {
-    int32_t n = 0;
-    auto pair = [&](uint64_t &chunk) {
-        const uint64_t p = chunk % 100;  // [0, 99]
-        chunk /= 100;
-        out[n++] = kPairs.c[2 * p + 1];
-        out[n++] = kPairs.c[2 * p];
-    };
-    while (!is_zero(m)) {
-        uint64_t chunk = divmod_ten19(m);  // [0, 10^19)
-        if (!is_zero(m)) {                 // a full chunk of 19 digits
-            for (int32_t k = 0; k < 9; ++k) pair(chunk);
-            out[n++] = static_cast<char>('0' + chunk);
-        } else {  // the leading chunk, nonzero: no leading zeros
-            while (chunk >= 100) pair(chunk);
-            if (chunk >= 10)
-                pair(chunk);
-            else
-                out[n++] = static_cast<char>('0' + chunk);
-        }
+constexpr int32_t kDigitsBuf = 96;  // digits of any magnitude of four limbs (78) plus chunk slack
+
+// Writes the eight digits of v < 10^8 at out, two at a time from the pair
+// table.  y = v ceil(2^48 / 10^6) holds v / 10^6 in 48-bit fixed point
+// with an error below 10^8 / 2^48 < 3.6e-7; each pair is the integer part,
+// and the fraction times 100 gives the next pair.  After three steps the
+// error is below 0.36 of the last pair's unit, so every pair is exact
+// (checked for all 10^8 values when this was written).
+[[gnu::always_inline]] inline void put8(char *out, uint32_t v) {
+    constexpr uint64_t kScale = ((uint64_t(1) << 48) + 999999) / 1000000;  // 281474977
+    constexpr uint64_t kFrac = (uint64_t(1) << 48) - 1;
+    uint64_t y = uint64_t(v) * kScale;  // < 2^55
+    std::memcpy(out, &kPairs.c[2 * (y >> 48)], 2);
+    y = (y & kFrac) * 100;
+    std::memcpy(out + 2, &kPairs.c[2 * (y >> 48)], 2);
+    y = (y & kFrac) * 100;
+    std::memcpy(out + 4, &kPairs.c[2 * (y >> 48)], 2);
+    y = (y & kFrac) * 100;
+    std::memcpy(out + 6, &kPairs.c[2 * (y >> 48)], 2);
+}
+
+// Writes the nineteen digits of v < 10^19 at out, leading zeros included.
+[[gnu::always_inline]] inline void put19(char *out, uint64_t v) {
+    const uint64_t top = v / 10000000000000000ull;   // [0, 999]
+    const uint64_t rest = v % 10000000000000000ull;  // [0, 10^16)
+    out[0] = static_cast<char>('0' + top / 100);
+    std::memcpy(out + 1, &kPairs.c[2 * (top % 100)], 2);
+    put8(out + 3, static_cast<uint32_t>(rest / 100000000));
+    put8(out + 11, static_cast<uint32_t>(rest % 100000000));
+}
+
+// x = x / 10^19 over its significant limbs; returns the remainder.
+[[gnu::always_inline]] inline uint64_t divmod4_ten19(L4 &x) {
+    uint64_t r = 0;
+    switch (limbs4(x)) {
+    case 4: x.w3 = div_ten19(r, x.w3, &r); [[fallthrough]];
+    case 3: x.w2 = div_ten19(r, x.w2, &r); [[fallthrough]];
+    case 2: x.w1 = div_ten19(r, x.w1, &r); [[fallthrough]];
+    case 1: x.w0 = div_ten19(r, x.w0, &r); [[fallthrough]];
+    default: break;
     }
+    return r;
+}
+
+// Writes the decimal digits of m, most significant first and without
+// leading zeros, into out (kDigitsBuf characters); returns their count
+// (0 for zero).  m (at most four limbs, as load() gives it) is cut into
+// chunks of 19 digits by division by 10^19.
+int32_t digits_msf(const Mag &m, char *out) {
+    if (m.n == 0) return 0;
+    L4 x{m.w[0], m.w[1], m.w[2], m.w[3]};
+    uint64_t chunk[5];  // least significant first; 10^95 > 2^256
+    int32_t nc = 0;
+    while (!is_zero4(x)) chunk[nc++] = divmod4_ten19(x);
+    char lead[19];
+    put19(lead, chunk[nc - 1]);
+    int32_t skip = 0;  // leading zeros of the top chunk, which is nonzero
+    while (lead[skip] == '0') ++skip;
+    const int32_t n_lead = 19 - skip;
+    std::memcpy(out, lead + skip, static_cast<size_t>(n_lead));
+    int32_t n = n_lead;
+    for (int32_t i = nc - 2; i >= 0; --i, n += 19) put19(out + n, chunk[i]);
     return n;
 }
 
-// Backward bounded writer over buf[0..size).
-struct BackWriter {
-    char *buf;
-    int32_t pos;  // index of the first character written so far
-    bool put(char c) {
+// The text of a value that does not fit buf[0..size): written backwards,
+// character by character, as far as it goes, then -1.
+int32_t write_short_buffer(const char *digs, int32_t nd, bool minus, int32_t scale, char *buf, int32_t size) {
+    int32_t pos = size;
+    auto put = [&](char c) {
         if (pos <= 0) return false;
         buf[--pos] = c;
         return true;
+    };
+    for (int32_t i = 0; i < scale; ++i)
+        if (!put(i < nd ? digs[nd - 1 - i] : '0')) return -1;
+    if (scale > 0 && !put('.')) return -1;
+    if (nd <= scale) {
+        if (!put('0')) return -1;
+    } else {
+        for (int32_t i = scale; i < nd; ++i)
+            if (!put(digs[nd - 1 - i])) return -1;
     }
-};
+    if (minus && !put('-')) return -1;
+    return -1;  // only reached when the text would fit, which the caller ruled out
+}
 
 // A producer's destination: checks the length, fills in a precision that
 // is not given.  False for a length outside 2 to 33.
@@ -164,20 +214,30 @@ KEL_API int32_t kel__subexctnumetochar(const kel_exctnume *e, char *buf, int32_t
     Mag m;
     if (!load(m, e)) return -1;
     const int32_t scale = e->scale;
-    BackWriter w{buf, size};
-    char digs[96];
-    const int32_t nd = digits_lsf(m, digs);
-    for (int32_t i = 0; i < scale; ++i)
-        if (!w.put(i < nd ? digs[i] : '0')) return -1;
-    if (scale > 0 && !w.put('.')) return -1;
-    if (nd <= scale) {
-        if (!w.put('0')) return -1;
+    char digs[kDigitsBuf];
+    const int32_t nd = digits_msf(m, digs);
+    const bool minus = nd > 0 && negative(e);
+    const int32_t int_digits = nd > scale ? nd - scale : 1;  // "0" before the point of a value below 1
+    const int32_t total = (minus ? 1 : 0) + int_digits + (scale > 0 ? 1 + scale : 0);
+    if (total > size) return write_short_buffer(digs, nd, minus, scale, buf, size);
+    char *p = buf + (size - total);
+    if (minus) *p++ = '-';
+    if (nd > scale) {
+        std::memcpy(p, digs, static_cast<size_t>(int_digits));
+        p += int_digits;
+        if (scale > 0) {
+            *p++ = '.';
+            std::memcpy(p, digs + int_digits, static_cast<size_t>(scale));
+        }
     } else {
-        for (int32_t i = scale; i < nd; ++i)
-            if (!w.put(digs[i])) return -1;
+        *p++ = '0';
+        if (scale > 0) {
+            *p++ = '.';
+            std::memset(p, '0', static_cast<size_t>(scale - nd));
+            std::memcpy(p + (scale - nd), digs, static_cast<size_t>(nd));
+        }
     }
-    if (nd > 0 && negative(e) && !w.put('-')) return -1;
-    return w.pos;
+    return size - total;
 }
 
 // ---- Text in ----------------------------------------------------------
