@@ -14,6 +14,7 @@
 // No allocation: fixed stack buffers of KEL_NUM_TEXT_MAX + 1 bytes for
 // numeric text and 1024 bytes for a formatted double.
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cfloat>
@@ -203,6 +204,97 @@ bool read_exponent(const char *text, int32_t from, int32_t len, int64_t *exp) {
     return true;
 }
 
+// The digits text[0..n) as a number, n in [0, 19]: eight at a time by
+// SWAR where the target is little-endian, then one at a time.
+[[gnu::always_inline]] inline uint64_t digits_value(const char *text, int32_t n) {
+    uint64_t acc = 0;
+    int32_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, text + i, 8);  // text[i] in the low byte
+            w -= 0x3030303030303030ull;     // each byte a digit 0 to 9
+            w = (w * 10) + (w >> 8);        // pairs in the even bytes
+            w = (((w & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                 (((w >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+                32;
+            acc = acc * 100000000 + (w & 0xFFFFFFFFull);  // [0, 10^8)
+        }
+    }
+    for (; i < n; ++i) acc = acc * 10 + static_cast<uint64_t>(text[i] - '0');
+    return acc;
+}
+
+// Length of the run of digits at text[from..len), eight characters a test
+// where eight remain: a byte is a digit exactly when its high nibble is 3
+// and adding 6 leaves it 3 (a carry out of a byte only spoils a test that
+// fails anyway).
+inline int32_t digit_run(const char *text, int32_t from, int32_t len) {
+    int32_t i = from;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        const uint64_t hi = w & 0xF0F0F0F0F0F0F0F0ull, hi6 = (w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull;
+        if ((hi | (hi6 >> 4)) != 0x3333333333333333ull) break;
+    }
+    while (i < len && is_digit(static_cast<unsigned char>(text[i]))) ++i;
+    return i - from;
+}
+
+// The reader's fast path: blanks, an optional sign, blanks, integer digits,
+// optionally a point and fraction digits, and nothing else, with at least
+// one digit, the significant digits within max_digits and the fraction
+// digits within frac_limit.  Every digit is then taken exactly as the
+// general reader takes it: *v is the number of all the digits, *frac_taken
+// their count after the point.  False (outputs unspecified) for any other
+// text, which the general reader handles.
+bool read_plain(const char *text, int32_t len, int32_t max_digits, int32_t frac_limit, Mag *v, bool *neg,
+                int32_t *frac_taken) {
+    int32_t i = 0;
+    while (i < len && text[i] == ' ') ++i;
+    *neg = false;
+    if (i < len && (text[i] == '+' || text[i] == '-')) {
+        *neg = text[i] == '-';
+        ++i;
+        while (i < len && text[i] == ' ') ++i;
+    }
+    const int32_t zeros_from = i;
+    while (i < len && text[i] == '0') ++i;  // leading zeros: not significant
+    const int32_t int_from = i, n_int = digit_run(text, i, len);
+    i += n_int;
+    int32_t frac_from = i, n_frac = 0;
+    if (i < len && text[i] == '.') {
+        frac_from = i + 1;
+        n_frac = digit_run(text, frac_from, len);
+        i = frac_from + n_frac;
+    }
+    if (i != len) return false;  // anything else: the general reader
+    if (int_from == zeros_from && n_int == 0 && n_frac == 0) return false;  // no digit at all
+    if (n_int + n_frac > max_digits || n_frac > frac_limit) return false;
+    // Most significant chunk first, 19 digits a chunk, across the point.
+    char digs[KEL_NUM_MAXPREC];
+    std::memcpy(digs, text + int_from, static_cast<size_t>(n_int));
+    std::memcpy(digs + n_int, text + frac_from, static_cast<size_t>(n_frac));
+    const int32_t nd = n_int + n_frac;  // [0, 77]
+    int32_t head = nd % 19;
+    L4 x{digits_value(digs, head), 0, 0, 0};
+    for (int32_t at = head; at < nd; at += 19) {
+        // x = x 10^19 + chunk; below 10^77 < 2^256 throughout.
+        const uint64_t chunk = digits_value(digs + at, 19);
+        u128 t = u128(x.w0) * kTen19 + chunk;
+        x.w0 = static_cast<uint64_t>(t);
+        t = u128(x.w1) * kTen19 + static_cast<uint64_t>(t >> 64);
+        x.w1 = static_cast<uint64_t>(t);
+        t = u128(x.w2) * kTen19 + static_cast<uint64_t>(t >> 64);
+        x.w2 = static_cast<uint64_t>(t);
+        t = u128(x.w3) * kTen19 + static_cast<uint64_t>(t >> 64);
+        x.w3 = static_cast<uint64_t>(t);
+    }
+    to_mag(*v, x);
+    *frac_taken = n_frac;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -256,9 +348,14 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
     const bool scale_given = *scale <= KEL_NUM_MAXSCALE;
     const bool prec_given = precision_given(*precision);
 
+    Mag v;
+    bool neg = false;
+    int32_t int_not_taken = 0, frac_taken = 0;
+    int64_t exp = 0;
+    bool has_exp = false;
+    if (!read_plain(text, len, max_digits, scale_given ? *scale : INT32_MAX, &v, &neg, &frac_taken)) {
     // The exponent starts at the first 'e' or 'E'.
     int32_t mantissa_len = len;
-    int64_t exp = 0;
     for (int32_t i = 0; i < len; ++i) {
         if (text[i] == 'e' || text[i] == 'E') {
             mantissa_len = i;
@@ -266,15 +363,15 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
             break;
         }
     }
-    const bool has_exp = mantissa_len < len;
+    has_exp = mantissa_len < len;
     // Fraction digits taken at most: up to the scale's place.
     const int64_t frac_limit = !scale_given ? INT64_MAX : has_exp ? int64_t(*scale) + exp : int64_t(*scale);
 
     // Mantissa.  Significant digits taken go to dig[] (most significant
     // first); leading zeros are taken without being stored.
     uint8_t dig[KEL_NUM_MAXPREC];
-    int32_t nsig = 0, int_not_taken = 0, frac_taken = 0;
-    bool neg = false, in_frac = false, round_up = false, int_lost = false;
+    int32_t nsig = 0;
+    bool in_frac = false, round_up = false, int_lost = false;
     int32_t phase = 0;  // 0 before anything, 1 after the sign, 2 in the number
     for (int32_t i = 0; i < mantissa_len; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -326,7 +423,6 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
     }
 
     // The digits taken, as a magnitude.
-    Mag v;
     v.n = 0;
     for (int32_t i = 0; i < nsig;) {
         uint64_t chunk = 0, f = 1;
@@ -335,6 +431,7 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
     }
     if (round_up) mul_small_add(v, 1, 1);
     if (int_lost) return KEL_NUM_OVERFLOW;
+    }  // general reader
 
     // Bring the value to its scale: power still to apply plus the scale.
     const int64_t power = exp + int_not_taken - frac_taken;
