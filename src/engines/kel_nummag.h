@@ -116,6 +116,8 @@ inline bool short_form(const kel_exctnume *e) { return e->len_bytes >= 2 && e->l
 // top limb of a magnitude of eight bytes or more is the first eight bytes
 // shifted down, so only a magnitude below eight bytes needs be_partial_at.
 [[gnu::always_inline]] inline L4 load4(const uint8_t *mag, int32_t nbytes) {
+    if (nbytes == kLoadLimbs * 8)  // the full 33-byte form of precisions 75 to 77
+        return L4{be64_at(mag + 24), be64_at(mag + 16), be64_at(mag + 8), be64_at(mag)};
     const uint8_t *end = mag + nbytes;
     const int32_t part = nbytes & 7;  // bytes of the partial top limb, [0, 7]
     L4 x{0, 0, 0, 0};
@@ -141,6 +143,13 @@ inline bool short_form(const kel_exctnume *e) { return e->len_bytes >= 2 && e->l
 // written as eight bytes at mag, its low bytes then overwritten by the limb
 // below.
 [[gnu::always_inline]] inline void store4(const L4 &x, uint8_t *mag, int32_t nbytes) {
+    if (nbytes == kLoadLimbs * 8) {
+        put_be64(mag, x.w3);
+        put_be64(mag + 8, x.w2);
+        put_be64(mag + 16, x.w1);
+        put_be64(mag + 24, x.w0);
+        return;
+    }
     uint8_t *end = mag + nbytes;
     const int32_t part = nbytes & 7;  // [0, 7]
     if (nbytes < 8) {
@@ -605,6 +614,7 @@ inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
 
 // True when x is below 256^nbytes, nbytes in [1, 32].
 [[gnu::always_inline]] inline bool fits_bytes4(const L4 &x, int32_t nbytes) {
+    if (nbytes == kLoadLimbs * 8) return true;
     const int32_t part_bits = 8 * (nbytes & 7);  // [0, 56]
     switch (nbytes >> 3) {
     case 4: return true;
