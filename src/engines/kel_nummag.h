@@ -692,23 +692,46 @@ inline int32_t byte_count4(const L4 &x) {
 
 // The low four limbs of x y and the fifth in *high, exact when x and y
 // have at most five significant limbs together (x y < 2^320): the partial
-// products of limbs i + j <= 3 are then all of them.
+// products of limbs i + j <= 3 are then all of them.  One row of products
+// per nonzero limb of y, each row only as long as it reaches limb 3; the
+// carry out of every row lands in the fifth limb, below 2^64 in total.
 [[gnu::always_inline]] inline L4 mul4_low(const L4 &x, const L4 &y, uint64_t *high) {
-    const uint64_t a[4] = {x.w0, x.w1, x.w2, x.w3}, b[4] = {y.w0, y.w1, y.w2, y.w3};
-    uint64_t r[5] = {0, 0, 0, 0, 0};
-#pragma GCC unroll 4
-    for (int32_t i = 0; i < 4; ++i) {
-        uint64_t carry = 0;
-#pragma GCC unroll 4
-        for (int32_t j = 0; i + j < 4; ++j) {
-            const u128 t = u128(a[i]) * b[j] + r[i + j] + carry;  // < 2^128
-            r[i + j] = static_cast<uint64_t>(t);
-            carry = static_cast<uint64_t>(t >> 64);
-        }
-        r[4] += carry;  // below 2^64 in total: the product is below 2^320
+    uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0, r4 = 0;
+    u128 t;
+    if (y.w0 != 0) {
+        t = u128(x.w0) * y.w0;
+        r0 = static_cast<uint64_t>(t);
+        t = u128(x.w1) * y.w0 + static_cast<uint64_t>(t >> 64);
+        r1 = static_cast<uint64_t>(t);
+        t = u128(x.w2) * y.w0 + static_cast<uint64_t>(t >> 64);
+        r2 = static_cast<uint64_t>(t);
+        t = u128(x.w3) * y.w0 + static_cast<uint64_t>(t >> 64);
+        r3 = static_cast<uint64_t>(t);
+        r4 = static_cast<uint64_t>(t >> 64);
     }
-    *high = r[4];
-    return L4{r[0], r[1], r[2], r[3]};
+    if (y.w1 != 0) {
+        t = u128(x.w0) * y.w1 + r1;
+        r1 = static_cast<uint64_t>(t);
+        t = u128(x.w1) * y.w1 + r2 + static_cast<uint64_t>(t >> 64);
+        r2 = static_cast<uint64_t>(t);
+        t = u128(x.w2) * y.w1 + r3 + static_cast<uint64_t>(t >> 64);
+        r3 = static_cast<uint64_t>(t);
+        r4 += static_cast<uint64_t>(t >> 64);
+    }
+    if (y.w2 != 0) {
+        t = u128(x.w0) * y.w2 + r2;
+        r2 = static_cast<uint64_t>(t);
+        t = u128(x.w1) * y.w2 + r3 + static_cast<uint64_t>(t >> 64);
+        r3 = static_cast<uint64_t>(t);
+        r4 += static_cast<uint64_t>(t >> 64);
+    }
+    if (y.w3 != 0) {
+        t = u128(x.w0) * y.w3 + r3;
+        r3 = static_cast<uint64_t>(t);
+        r4 += static_cast<uint64_t>(t >> 64);
+    }
+    *high = r4;
+    return L4{r0, r1, r2, r3};
 }
 
 

@@ -158,9 +158,10 @@ int32_t mul_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnum
     const int32_t room = int32_t(dst->precision) >= int32_t(a->precision) + b->precision ? nbytes : KEL_NUM_MAXLEN - 1;
     // Limbs i and j, the top ones nonzero, give a product of at least
     // 2^(64 (i + j - 2)): beyond 32 bytes when i + j exceeds 5.
-    if (limbs4(x) + limbs4(y) > 5) return KEL_NUM_OVERFLOW;
+    const int32_t nx = limbs4(x), ny = limbs4(y);
+    if (nx + ny > 5) return KEL_NUM_OVERFLOW;
     uint64_t high;
-    const L4 r = mul4_low(x, y, &high);
+    const L4 r = ny <= nx ? mul4_low(x, y, &high) : mul4_low(y, x, &high);  // rows over the shorter
     // The product must fit where it is formed (room) and then dst.
     if (high != 0 || !fits_bytes4(r, room) || !fits_bytes4(r, nbytes)) return KEL_NUM_OVERFLOW;
     store4(r, dst->data + 1, nbytes);
