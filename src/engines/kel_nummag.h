@@ -646,6 +646,13 @@ inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
 // x / d for one nonzero limb d, the remainder in *rem: d normalised, its
 // reciprocal taken once, then one 2-by-1 step a limb.
 inline L4 div4_by1(const L4 &x, uint64_t d, uint64_t *rem) {
+    if ((x.w3 | x.w2) == 0) {  // two limbs: two hardware divisions beat the reciprocal's one and its steps
+        uint64_t r;
+        const uint64_t q1 = x.w1 / d;
+        const uint64_t q0 = div_2by1(x.w1 % d, x.w0, d, &r);
+        *rem = r;
+        return L4{q0, q1, 0, 0};
+    }
     const int s = __builtin_clzll(d);
     const uint64_t dn = d << s;
     const uint64_t v = reciprocal(dn);
