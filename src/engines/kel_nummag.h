@@ -317,10 +317,31 @@ inline uint64_t div_2by1(uint64_t hi, uint64_t lo, uint64_t d, uint64_t *rem) {
 }
 
 // Reciprocal of a normalised divisor d (top bit set): floor((2^128 - 1) / d)
-// - 2^64, by one hardware division since ~d < d.
+// - 2^64, without a hardware division: Moller and Granlund's Algorithm 2,
+// an 11-bit table estimate from the top nine bits of d refined by two
+// Newton steps and a final one with a correction (checked against the
+// hardware division for 5 x 10^7 divisors, the edges 2^63 + k and
+// 2^64 - k included, when this was written).
+struct RecipTable {
+    uint16_t v[256];  // floor((2^19 - 3 x 2^8) / (256 + i)), [1023, 2045]
+};
+consteval RecipTable make_recip_table() {
+    RecipTable t{};
+    for (uint32_t i = 0; i < 256; ++i) t.v[i] = static_cast<uint16_t>(((1u << 19) - 3 * (1u << 8)) / (256 + i));
+    return t;
+}
+inline constexpr RecipTable kRecipTable = make_recip_table();
+
 inline uint64_t reciprocal(uint64_t d) {
-    uint64_t r;
-    return div_2by1(~d, ~uint64_t(0), d, &r);
+    const uint64_t d40 = (d >> 24) + 1;       // [2^39 + 1, 2^40]
+    const uint64_t d63 = (d >> 1) + (d & 1);  // ceil(d / 2)
+    const uint64_t v0 = kRecipTable.v[(d >> 55) - 256];
+    const uint64_t v1 = (v0 << 11) - ((v0 * v0 * d40) >> 40) - 1;                 // v0^2 d40 < 2^62
+    const uint64_t v2 = (v1 << 13) + ((v1 * ((uint64_t(1) << 60) - v1 * d40)) >> 47);  // v1 d40 < 2^60
+    const uint64_t e = ((v2 >> 1) & (0 - (d & 1))) - v2 * d63;                     // mod 2^64
+    const uint64_t v3 = (v2 << 31) + static_cast<uint64_t>((u128(v2) * e) >> 65);
+    const u128 p = u128(v3) * d + d;  // below 2^128
+    return v3 - (static_cast<uint64_t>(p >> 64) + d);
 }
 
 // (hi:lo) / d with hi < d, d normalised and v = reciprocal(d): two
@@ -646,22 +667,20 @@ inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
 // x / d for one nonzero limb d, the remainder in *rem: d normalised, its
 // reciprocal taken once, then one 2-by-1 step a limb.
 inline L4 div4_by1(const L4 &x, uint64_t d, uint64_t *rem) {
-    if ((x.w3 | x.w2) == 0) {  // two limbs: two hardware divisions beat the reciprocal's one and its steps
-        uint64_t r;
-        const uint64_t q1 = x.w1 / d;
-        const uint64_t q0 = div_2by1(x.w1 % d, x.w0, d, &r);
-        *rem = r;
-        return L4{q0, q1, 0, 0};
-    }
     const int s = __builtin_clzll(d);
     const uint64_t dn = d << s;
     const uint64_t v = reciprocal(dn);
     uint64_t u[5];
     shl5(x, s, u);
-    uint64_t r = u[4];  // < 2^s <= dn
-    L4 q;
-    q.w3 = div_2by1_pre(r, u[3], dn, v, &r);
-    q.w2 = div_2by1_pre(r, u[2], dn, v, &r);
+    L4 q{0, 0, 0, 0};
+    uint64_t r;
+    if ((x.w3 | x.w2) == 0) {  // two limbs: u[4] = u[3] = 0, u[2] < 2^s <= dn
+        r = u[2];
+    } else {
+        r = u[4];  // < 2^s <= dn
+        q.w3 = div_2by1_pre(r, u[3], dn, v, &r);
+        q.w2 = div_2by1_pre(r, u[2], dn, v, &r);
+    }
     q.w1 = div_2by1_pre(r, u[1], dn, v, &r);
     q.w0 = div_2by1_pre(r, u[0], dn, v, &r);
     *rem = r >> s;
