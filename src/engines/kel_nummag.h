@@ -9,10 +9,17 @@
 // kMagLimbs = 10 leaves room.  load() refuses more than four significant
 // limbs, which keeps every later step inside the array.
 //
-// Division is Knuth's Algorithm D (TAOCP vol. 2, 4.3.1) in base 2^64, with
-// a 128-by-64 bit hardware division for each quotient digit.  Division by
-// 10^19 (text output) uses the reciprocal of Moller and Granlund, "Improved
-// division by invariant integers" (2011), since 10^19 is already normalised.
+// A magnitude of at most 32 bytes is also held as an L4, four named limbs
+// the compiler keeps in registers; the fast paths of the arithmetic and the
+// text conversions work on L4 without limb counts, trimming or copies.
+//
+// Division by a divisor of three or more limbs is Knuth's Algorithm D
+// (TAOCP vol. 2, 4.3.1) in base 2^64, with a 128-by-64 bit hardware
+// division for each quotient digit.  One- and two-limb divisors (and 10^19,
+// for text output) use the reciprocal methods of Moller and Granlund,
+// "Improved division by invariant integers" (2011): the 2-by-1 and 3-by-2
+// division steps, and the reciprocal itself by their Algorithm 2 (a table
+// estimate and Newton steps, no hardware division).
 #ifndef KEL_NUMMAG_H
 #define KEL_NUMMAG_H
 

@@ -11,6 +11,14 @@
 // Rounding: the text reader with its round flag, doubles in and money in and
 // out round half away from zero; integers out truncate towards zero.
 //
+// Text out cuts the magnitude into chunks of 19 digits by division by 10^19
+// and writes each eight-digit part as four pairs of a digit-pair table,
+// taken from one 48-bit fixed-point product (the technique of jeaiii's
+// integer printer).  Text in takes plain digit text by a fast path: digit
+// runs found eight characters a test, eight digits turned into a number at
+// once by the SWAR parse of Lemire's fast_float, chunks of 19 digits
+// combined by x 10^19 + chunk; any other text goes to the general reader.
+//
 // No allocation: fixed stack buffers of KEL_NUM_TEXT_MAX + 1 bytes for
 // numeric text and 1024 bytes for a formatted double.
 

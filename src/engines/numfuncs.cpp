@@ -9,6 +9,11 @@
 // (kel_nummag.h), computes exactly and stores the result back; the codes are
 // those of the engine (KEL_NUM_*).
 //
+// Addition, multiplication and division of operands of at most 33 bytes
+// that need no rescaling (the usual case) take fast paths on four named
+// limbs; every other case takes the general paths, and both give the same
+// codes and bytes.
+//
 // Rounding rules: kel__exctnume_round rounds half away from zero; every
 // other narrowing of the scale (rescaling, multiplication, division)
 // truncates towards zero and says so with code 6 where it drops nonzero

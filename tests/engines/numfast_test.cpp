@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "engines/kel_nummag.h"
 #include "kel_numeric.h"
 #include "num_test_util.h"
 
@@ -112,6 +113,52 @@ struct Gen {
 };
 
 std::string signed_text(bool neg, const std::string &mag) { return (neg && mag != "0" ? "-" : "") + mag; }
+
+// ---- Division steps against the hardware division -------------------------
+
+TEST(NumFastSteps, ReciprocalAndTwoByOneStepMatchDivision) {
+    using kel::num::u128;
+    std::mt19937_64 rng(7);
+    for (int32_t n = 0; n < 200000; ++n) {
+        uint64_t d = rng() | (uint64_t(1) << 63);
+        if (n % 4 == 1) d = (uint64_t(1) << 63) + static_cast<uint64_t>(n);  // just above 2^63
+        if (n % 4 == 2) d = ~uint64_t(0) - static_cast<uint64_t>(n);         // just below 2^64
+        if (n % 4 == 3) d = (rng() >> (rng() % 64)) | (uint64_t(1) << 63);   // long runs of zeros
+        const uint64_t v = kel::num::reciprocal(d);
+        ASSERT_EQ(v, static_cast<uint64_t>(~u128(0) / d)) << "case " << n << ": d " << d;
+        const uint64_t hi = rng() % d, lo = rng();
+        uint64_t r;
+        const uint64_t q = kel::num::div_2by1_pre(hi, lo, d, v, &r);
+        const u128 x = (u128(hi) << 64) | lo;
+        ASSERT_EQ(q, static_cast<uint64_t>(x / d)) << "case " << n;
+        ASSERT_EQ(r, static_cast<uint64_t>(x % d)) << "case " << n;
+    }
+}
+
+TEST(NumFastSteps, ThreeByTwoStepMatchesDivision) {
+    using kel::num::u128;
+    std::mt19937_64 rng(11);
+    for (int32_t n = 0; n < 200000; ++n) {
+        const uint64_t d1 = rng() | (uint64_t(1) << 63), d0 = n % 3 == 0 ? 0 : n % 3 == 1 ? ~uint64_t(0) : rng();
+        const u128 d = (u128(d1) << 64) | d0;
+        const uint64_t v = kel::num::reciprocal_3by2(d1, d0);
+        // (n2:n1) below (d1:d0), so the quotient is one limb.
+        const u128 top = (((u128(rng()) << 64) | rng()) % d);
+        const uint64_t n2 = static_cast<uint64_t>(top >> 64), n1 = static_cast<uint64_t>(top), n0 = rng();
+        uint64_t r1, r0;
+        const uint64_t q = kel::num::div_3by2_pre(n2, n1, n0, d1, d0, v, &r1, &r0);
+        // Check n = q d + r with r < d in 192-bit arithmetic on limbs.
+        const u128 lo = u128(q) * d0, hi = u128(q) * d1;  // q d = hi 2^64 + lo
+        const u128 rr = (u128(r1) << 64) | r0;
+        ASSERT_LT(rr, d) << "case " << n;
+        u128 s0 = u128(static_cast<uint64_t>(lo)) + r0;
+        u128 s1 = (lo >> 64) + static_cast<uint64_t>(hi) + r1 + (s0 >> 64);
+        const u128 s2 = (hi >> 64) + (s1 >> 64);
+        ASSERT_EQ(static_cast<uint64_t>(s0), n0) << "case " << n;
+        ASSERT_EQ(static_cast<uint64_t>(s1), n1) << "case " << n;
+        ASSERT_EQ(static_cast<uint64_t>(s2), n2) << "case " << n;
+    }
+}
 
 // ---- Arithmetic against the decimal reference ----------------------------
 
