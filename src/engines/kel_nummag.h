@@ -219,7 +219,7 @@ inline int32_t byte_count(const Mag &m) {
 
 // Stores m right-aligned into mag[0..nbytes), zero-filling the high bytes.
 // False, nothing written, when it needs more bytes.
-inline bool store(const Mag &m, uint8_t *mag, int32_t nbytes) {
+[[gnu::always_inline]] inline bool store(const Mag &m, uint8_t *mag, int32_t nbytes) {
     if (byte_count(m) > nbytes) return false;
     if (nbytes > kLoadLimbs * 8) {  // over-long area: zero its head
         std::memset(mag, 0, static_cast<size_t>(nbytes - kLoadLimbs * 8));

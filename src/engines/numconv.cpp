@@ -279,10 +279,15 @@ bool read_plain(const char *text, int32_t len, int32_t max_digits, int32_t frac_
     if (i != len) return false;  // anything else: the general reader
     if (int_from == zeros_from && n_int == 0 && n_frac == 0) return false;  // no digit at all
     if (n_int + n_frac > max_digits || n_frac > frac_limit) return false;
-    // Most significant chunk first, 19 digits a chunk, across the point.
-    char digs[KEL_NUM_MAXPREC];
-    std::memcpy(digs, text + int_from, static_cast<size_t>(n_int));
-    std::memcpy(digs + n_int, text + frac_from, static_cast<size_t>(n_frac));
+    // Most significant chunk first, 19 digits a chunk, across the point:
+    // the digits are gathered only when a point splits them.
+    char gathered[KEL_NUM_MAXPREC];
+    const char *digs = text + int_from;
+    if (n_frac > 0) {
+        std::memcpy(gathered, text + int_from, static_cast<size_t>(n_int));
+        std::memcpy(gathered + n_int, text + frac_from, static_cast<size_t>(n_frac));
+        digs = gathered;
+    }
     const int32_t nd = n_int + n_frac;  // [0, 77]
     int32_t head = nd % 19;
     L4 x{digits_value(digs, head), 0, 0, 0};
@@ -350,7 +355,10 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
     if (area < 2 || area > KEL_NUM_MAXLEN) return KEL_NUM_BADLEN;
     *len_bytes = area;
     uint8_t *bytes = *data;
-    std::memset(bytes, 0, static_cast<size_t>(area));
+    if (area == KEL_NUM_MAXLEN)  // the usual full area: a fixed-size clear, no call
+        std::memset(bytes, 0, KEL_NUM_MAXLEN);
+    else
+        std::memset(bytes, 0, static_cast<size_t>(area));
     const int32_t max_digits = kLen_To_Prec[area - 2];
     const bool rounding = round_flag == 1;
     const bool scale_given = *scale <= KEL_NUM_MAXSCALE;
