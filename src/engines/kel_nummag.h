@@ -9,16 +9,26 @@
 // kMagLimbs = 10 leaves room.  load() refuses more than four significant
 // limbs, which keeps every later step inside the array.
 //
-// Division is Knuth's Algorithm D (TAOCP vol. 2, 4.3.1) in base 2^64, with
-// a 128-by-64 bit hardware division for each quotient digit.  Division by
-// 10^19 (text output) uses the reciprocal of Moller and Granlund, "Improved
-// division by invariant integers" (2011), since 10^19 is already normalised.
+// A magnitude of at most 32 bytes is also held as an L4, four named limbs
+// the compiler keeps in registers; the fast paths of the arithmetic and the
+// text conversions work on L4 without limb counts, trimming or copies.
+//
+// Division by a divisor of three or more limbs is Knuth's Algorithm D
+// (TAOCP vol. 2, 4.3.1) in base 2^64, with a 128-by-64 bit hardware
+// division for each quotient digit.  One- and two-limb divisors (and 10^19,
+// for text output) use the reciprocal methods of Moller and Granlund,
+// "Improved division by invariant integers" (2011): the 2-by-1 and 3-by-2
+// division steps, and the reciprocal itself by their Algorithm 2 (a table
+// estimate and Newton steps, no hardware division).
 #ifndef KEL_NUMMAG_H
 #define KEL_NUMMAG_H
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include "kel_numeric.h"
 
@@ -45,24 +55,149 @@ inline void set_u64(Mag &m, uint64_t v) {
     m.n = v != 0 ? 1 : 0;
 }
 
+// Big-endian helpers over at most eight bytes.  Every access is a memcpy of
+// bytes inside the range given, so no alignment is assumed and nothing past
+// the range is touched.
+[[gnu::always_inline]] inline uint64_t be64_at(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+[[gnu::always_inline]] inline void put_be64(uint8_t *p, uint64_t v) {
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+// Big-endian value of p[0..r), r in [0, 8]: two overlapping loads of four
+// (or two) bytes, the low one masked to the bytes the high one lacks.
+[[gnu::always_inline]] inline uint64_t be_partial_at(const uint8_t *p, int32_t r) {
+    if (r >= 4) {
+        uint32_t hi, lo;
+        std::memcpy(&hi, p, 4);
+        std::memcpy(&lo, p + r - 4, 4);
+        const int32_t extra_bits = 8 * (r - 4);  // [0, 32]
+        return (uint64_t(__builtin_bswap32(hi)) << extra_bits) |
+               (uint64_t(__builtin_bswap32(lo)) & ((uint64_t(1) << extra_bits) - 1));
+    }
+    if (r >= 2) {
+        uint16_t hi, lo;
+        std::memcpy(&hi, p, 2);
+        std::memcpy(&lo, p + r - 2, 2);
+        const int32_t extra_bits = 8 * (r - 2);  // [0, 8]
+        return (uint64_t(__builtin_bswap16(hi)) << extra_bits) |
+               (uint64_t(__builtin_bswap16(lo)) & ((uint64_t(1) << extra_bits) - 1));
+    }
+    return r == 1 ? p[0] : 0;
+}
+
+// Writes v < 256^r as r big-endian bytes at p, r in [1, 7]: the same
+// overlapping halves as be_partial_at, which agree where they overlap.
+[[gnu::always_inline]] inline void put_be_partial(uint8_t *p, int32_t r, uint64_t v) {
+    if (r >= 4) {
+        const uint32_t hi = __builtin_bswap32(static_cast<uint32_t>(v >> (8 * (r - 4))));
+        const uint32_t lo = __builtin_bswap32(static_cast<uint32_t>(v));
+        std::memcpy(p + r - 4, &lo, 4);
+        std::memcpy(p, &hi, 4);
+    } else if (r >= 2) {
+        const uint16_t hi = __builtin_bswap16(static_cast<uint16_t>(v >> (8 * (r - 2))));
+        const uint16_t lo = __builtin_bswap16(static_cast<uint16_t>(v));
+        std::memcpy(p + r - 2, &lo, 2);
+        std::memcpy(p, &hi, 2);
+    } else {
+        p[0] = static_cast<uint8_t>(v);
+    }
+}
+
+// ---- Four-limb form of a short magnitude ------------------------------
+static_assert(KEL_NUM_MAXLEN - 1 == kLoadLimbs * 8);
+
+struct L4 {
+    uint64_t w0, w1, w2, w3;  // least significant first
+};
+
+// True when the descriptor's magnitude is 1 to 32 bytes: an L4.
+inline bool short_form(const kel_exctnume *e) { return e->len_bytes >= 2 && e->len_bytes <= KEL_NUM_MAXLEN; }
+
+// The big-endian magnitude mag[0..nbytes), nbytes in [1, 32].  The partial
+// top limb of a magnitude of eight bytes or more is the first eight bytes
+// shifted down, so only a magnitude below eight bytes needs be_partial_at.
+[[gnu::always_inline]] inline L4 load4(const uint8_t *mag, int32_t nbytes) {
+    if (nbytes == kLoadLimbs * 8)  // the full 33-byte form of precisions 75 to 77
+        return L4{be64_at(mag + 24), be64_at(mag + 16), be64_at(mag + 8), be64_at(mag)};
+    const uint8_t *end = mag + nbytes;
+    const int32_t part = nbytes & 7;  // bytes of the partial top limb, [0, 7]
+    L4 x{0, 0, 0, 0};
+    if (nbytes < 8) {
+        x.w0 = be_partial_at(mag, part);
+        return x;
+    }
+    // (v >> 1) >> (63 - 8 part): the top `part` bytes of v, 0 for part 0.
+    const uint64_t top = (be64_at(mag) >> 1) >> (63 - 8 * part);
+    switch (nbytes >> 3) {
+    case 4: x = {be64_at(end - 8), be64_at(end - 16), be64_at(end - 24), be64_at(end - 32)}; break;
+    case 3: x = {be64_at(end - 8), be64_at(end - 16), be64_at(end - 24), top}; break;
+    case 2: x = {be64_at(end - 8), be64_at(end - 16), top, 0}; break;
+    default: x = {be64_at(end - 8), top, 0, 0}; break;
+    }
+    return x;
+}
+
+[[gnu::always_inline]] inline L4 load4(const kel_exctnume *e) { return load4(e->data + 1, e->len_bytes - 1); }
+
+// Stores x right-aligned into mag[0..nbytes), nbytes in [1, 32]; the caller
+// has checked fits_bytes4.  The partial top limb of eight bytes or more is
+// written as eight bytes at mag, its low bytes then overwritten by the limb
+// below.
+[[gnu::always_inline]] inline void store4(const L4 &x, uint8_t *mag, int32_t nbytes) {
+    if (nbytes == kLoadLimbs * 8) {
+        put_be64(mag, x.w3);
+        put_be64(mag + 8, x.w2);
+        put_be64(mag + 16, x.w1);
+        put_be64(mag + 24, x.w0);
+        return;
+    }
+    uint8_t *end = mag + nbytes;
+    const int32_t part = nbytes & 7;  // [0, 7]
+    if (nbytes < 8) {
+        put_be_partial(mag, part, x.w0);
+        return;
+    }
+    const int32_t full = nbytes >> 3;  // [1, 4]
+    if (part != 0) {
+        const uint64_t top = full == 3 ? x.w3 : full == 2 ? x.w2 : x.w1;
+        put_be64(mag, top << (64 - 8 * part));
+    }
+    put_be64(end - 8, x.w0);
+    if (full >= 2) put_be64(end - 16, x.w1);
+    if (full >= 3) put_be64(end - 24, x.w2);
+    if (full >= 4) put_be64(end - 32, x.w3);
+}
+
+inline int32_t limbs4(const L4 &x) { return x.w3 != 0 ? 4 : x.w2 != 0 ? 3 : x.w1 != 0 ? 2 : x.w0 != 0 ? 1 : 0; }
+
+
+// The Mag of an L4, with its limb count.
+inline void to_mag(Mag &m, const L4 &x) {
+    m.w[0] = x.w0;
+    m.w[1] = x.w1;
+    m.w[2] = x.w2;
+    m.w[3] = x.w3;
+    m.n = limbs4(x);
+}
+
 // Loads the big-endian magnitude mag[0..nbytes).  False when it has more
-// than kLoadLimbs significant limbs (m is then unusable).
+// than kLoadLimbs significant limbs (m is then unusable).  Limbs n to
+// kLoadLimbs - 1 are left zero.
 inline bool load(Mag &m, const uint8_t *mag, int32_t nbytes) {
-    while (nbytes > 0 && *mag == 0) ++mag, --nbytes;
+    while (nbytes > kLoadLimbs * 8 && *mag == 0) ++mag, --nbytes;  // only over-long areas
     if (nbytes > kLoadLimbs * 8) return false;
-    int32_t k = 0;
-    while (nbytes >= 8) {
-        uint64_t v;
-        std::memcpy(&v, mag + nbytes - 8, 8);
-        m.w[k++] = __builtin_bswap64(v);
-        nbytes -= 8;
+    if (nbytes <= 0) {
+        m.w[0] = m.w[1] = m.w[2] = m.w[3] = 0;
+        m.n = 0;
+        return true;
     }
-    if (nbytes > 0) {
-        uint64_t v = 0;
-        for (int32_t i = 0; i < nbytes; ++i) v = (v << 8) | mag[i];
-        m.w[k++] = v;
-    }
-    m.n = k;
+    to_mag(m, load4(mag, nbytes));
     return true;
 }
 
@@ -84,20 +219,17 @@ inline int32_t byte_count(const Mag &m) {
 
 // Stores m right-aligned into mag[0..nbytes), zero-filling the high bytes.
 // False, nothing written, when it needs more bytes.
-inline bool store(const Mag &m, uint8_t *mag, int32_t nbytes) {
+[[gnu::always_inline]] inline bool store(const Mag &m, uint8_t *mag, int32_t nbytes) {
     if (byte_count(m) > nbytes) return false;
-    int32_t pos = nbytes;
-    int32_t k = 0;
-    while (pos >= 8 && k < m.n) {
-        const uint64_t v = __builtin_bswap64(m.w[k++]);
-        std::memcpy(mag + pos - 8, &v, 8);
-        pos -= 8;
+    if (nbytes > kLoadLimbs * 8) {  // over-long area: zero its head
+        std::memset(mag, 0, static_cast<size_t>(nbytes - kLoadLimbs * 8));
+        mag += nbytes - kLoadLimbs * 8;
+        nbytes = kLoadLimbs * 8;
     }
-    if (k < m.n) {
-        uint64_t v = m.w[k];
-        while (pos > 0 && v != 0) mag[--pos] = static_cast<uint8_t>(v), v >>= 8;
-    }
-    if (pos > 0) std::memset(mag, 0, static_cast<size_t>(pos));
+    if (nbytes <= 0) return true;  // a zero into no bytes
+    // m fits nbytes <= 32, so m.n <= 4.
+    const int32_t n = m.n;
+    store4(L4{n > 0 ? m.w[0] : 0, n > 1 ? m.w[1] : 0, n > 2 ? m.w[2] : 0, n > 3 ? m.w[3] : 0}, mag, nbytes);
     return true;
 }
 
@@ -191,14 +323,146 @@ inline uint64_t div_2by1(uint64_t hi, uint64_t lo, uint64_t d, uint64_t *rem) {
 #endif
 }
 
-// q = a / d, returns a % d; d nonzero.  q may alias a.
+// Reciprocal of a normalised divisor d (top bit set): floor((2^128 - 1) / d)
+// - 2^64, without a hardware division: Moller and Granlund's Algorithm 2,
+// an 11-bit table estimate from the top nine bits of d refined by two
+// Newton steps and a final one with a correction (checked against the
+// hardware division for 5 x 10^7 divisors, the edges 2^63 + k and
+// 2^64 - k included, when this was written).
+struct RecipTable {
+    uint16_t v[256];  // floor((2^19 - 3 x 2^8) / (256 + i)), [1023, 2045]
+};
+consteval RecipTable make_recip_table() {
+    RecipTable t{};
+    for (uint32_t i = 0; i < 256; ++i) t.v[i] = static_cast<uint16_t>(((1u << 19) - 3 * (1u << 8)) / (256 + i));
+    return t;
+}
+inline constexpr RecipTable kRecipTable = make_recip_table();
+
+inline uint64_t reciprocal(uint64_t d) {
+    const uint64_t d40 = (d >> 24) + 1;       // [2^39 + 1, 2^40]
+    const uint64_t d63 = (d >> 1) + (d & 1);  // ceil(d / 2)
+    const uint64_t v0 = kRecipTable.v[(d >> 55) - 256];
+    const uint64_t v1 = (v0 << 11) - ((v0 * v0 * d40) >> 40) - 1;                 // v0^2 d40 < 2^62
+    const uint64_t v2 = (v1 << 13) + ((v1 * ((uint64_t(1) << 60) - v1 * d40)) >> 47);  // v1 d40 < 2^60
+    const uint64_t e = ((v2 >> 1) & (0 - (d & 1))) - v2 * d63;                     // mod 2^64
+    const uint64_t v3 = (v2 << 31) + static_cast<uint64_t>((u128(v2) * e) >> 65);
+    const u128 p = u128(v3) * d + d;  // below 2^128
+    return v3 - (static_cast<uint64_t>(p >> 64) + d);
+}
+
+// (hi:lo) / d with hi < d, d normalised and v = reciprocal(d): two
+// multiplications and at most two corrections instead of a division.
+inline uint64_t div_2by1_pre(uint64_t hi, uint64_t lo, uint64_t d, uint64_t v, uint64_t *rem) {
+    const u128 t = u128(v) * hi + ((u128(hi) << 64) | lo);
+    uint64_t q1 = static_cast<uint64_t>(t >> 64) + 1;
+    const uint64_t q0 = static_cast<uint64_t>(t);
+    uint64_t r = lo - q1 * d;
+    if (r > q0) {
+        --q1;
+        r += d;
+    }
+    if (r >= d) {
+        ++q1;
+        r -= d;
+    }
+    *rem = r;
+    return q1;
+}
+
+// q = a / d, returns a % d; d nonzero.  q may alias a.  One limb is one
+// hardware division; longer dividends use the reciprocal of d shifted to
+// normalised form, the dividend shifted with it on the fly.
 inline uint64_t divmod_small(Mag &q, const Mag &a, uint64_t d) {
-    uint64_t r = 0;
     const int32_t n = a.n;
-    for (int32_t i = n - 1; i >= 0; --i) q.w[i] = div_2by1(r, a.w[i], d, &r);
+    if (n <= 1) {
+        const uint64_t x = n == 1 ? a.w[0] : 0;
+        q.w[0] = x / d;
+        q.n = q.w[0] != 0 ? 1 : 0;
+        return x % d;
+    }
+    const int s = __builtin_clzll(d);
+    const uint64_t dn = d << s;
+    const uint64_t v = reciprocal(dn);
+    uint64_t r = s != 0 ? a.w[n - 1] >> (64 - s) : 0;  // < 2^s <= dn
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const uint64_t lo = (a.w[i] << s) | (s != 0 && i > 0 ? a.w[i - 1] >> (64 - s) : 0);
+        q.w[i] = div_2by1_pre(r, lo, dn, v, &r);
+    }
     q.n = n;
     trim(q);
-    return r;
+    return r >> s;
+}
+
+// Reciprocal of the normalised two-limb divisor (d1:d0):
+// floor((2^192 - 1) / (d1:d0)) - 2^64.
+inline uint64_t reciprocal_3by2(uint64_t d1, uint64_t d0) {
+    uint64_t v = reciprocal(d1);
+    uint64_t p = d1 * v + d0;
+    if (p < d0) {  // the addition wrapped
+        --v;
+        if (p >= d1) {
+            --v;
+            p -= d1;
+        }
+        p -= d1;
+    }
+    const u128 t = u128(v) * d0;
+    const uint64_t t1 = static_cast<uint64_t>(t >> 64), t0 = static_cast<uint64_t>(t);
+    p += t1;
+    if (p < t1) {
+        --v;
+        if (p > d1 || (p == d1 && t0 >= d0)) --v;
+    }
+    return v;
+}
+
+// (n2:n1:n0) / (d1:d0) with (n2:n1) < (d1:d0), the divisor normalised and
+// v = reciprocal_3by2(d1, d0); the remainder goes to (*r1:*r0).
+inline uint64_t div_3by2_pre(uint64_t n2, uint64_t n1, uint64_t n0, uint64_t d1, uint64_t d0, uint64_t v,
+                             uint64_t *r1, uint64_t *r0) {
+    const u128 d = (u128(d1) << 64) | d0;
+    const u128 qq = u128(v) * n2 + ((u128(n2) << 64) | n1);
+    uint64_t q = static_cast<uint64_t>(qq >> 64);
+    const uint64_t q0 = static_cast<uint64_t>(qq);
+    // The two low limbs of n - (q + 1) d, modulo 2^128.
+    const uint64_t top = n1 - d1 * q;
+    u128 r = ((u128(top) << 64) | n0) - d - u128(d0) * q;
+    ++q;
+    if (static_cast<uint64_t>(r >> 64) >= q0) {  // one too many
+        --q;
+        r += d;
+    }
+    if (r >= d) {  // rare: one too few
+        ++q;
+        r -= d;
+    }
+    *r1 = static_cast<uint64_t>(r >> 64);
+    *r0 = static_cast<uint64_t>(r);
+    return q;
+}
+
+// q = a / b, r = a % b for a two-limb b and a >= b: the divisor and the
+// dividend are shifted to normalised form and each quotient limb is one
+// 3-by-2 step.  q and r must not alias a or b.
+inline void divmod_2limb(Mag &q, Mag &r, const Mag &a, const Mag &b) {
+    const int32_t m = a.n;  // [2, kMagLimbs)
+    const int s = __builtin_clzll(b.w[1]);
+    const uint64_t d1 = (b.w[1] << s) | (s != 0 ? b.w[0] >> (64 - s) : 0);
+    const uint64_t d0 = b.w[0] << s;
+    const uint64_t v = reciprocal_3by2(d1, d0);
+    uint64_t un[kMagLimbs + 1];  // a << s
+    un[m] = s != 0 ? a.w[m - 1] >> (64 - s) : 0;  // < 2^s <= d1
+    for (int32_t i = m - 1; i > 0; --i) un[i] = (a.w[i] << s) | (s != 0 ? a.w[i - 1] >> (64 - s) : 0);
+    un[0] = a.w[0] << s;
+    uint64_t r1 = un[m], r0 = un[m - 1];
+    for (int32_t j = m - 2; j >= 0; --j) q.w[j] = div_3by2_pre(r1, r0, un[j], d1, d0, v, &r1, &r0);
+    q.n = m - 1;
+    trim(q);
+    r.w[0] = s != 0 ? (r0 >> s) | (r1 << (64 - s)) : r0;
+    r.w[1] = r1 >> s;
+    r.n = 2;
+    trim(r);
 }
 
 // q = a / b, r = a % b; b nonzero, a.n < kMagLimbs.  q and r must not alias
@@ -211,6 +475,10 @@ inline void divmod(Mag &q, Mag &r, const Mag &a, const Mag &b) {
     }
     if (b.n == 1) {
         set_u64(r, divmod_small(q, a, b.w[0]));
+        return;
+    }
+    if (b.n == 2) {
+        divmod_2limb(q, r, a, b);
         return;
     }
     // Normalise so that the divisor's top limb has its high bit set.
@@ -302,6 +570,203 @@ inline constexpr Pow10Table kPow10 = make_pow10();
 
 // 10^k for k in [0, 77].
 inline const Mag &pow10(int32_t k) { return kPow10.p[k]; }
+
+// ---- Fixed four-limb steps of the fast paths --------------------------
+// A value of at most 32 magnitude bytes is four limbs, L4, held by name so
+// that the compiler keeps it in registers; the table rows of 10^0 to 10^77
+// are four limbs too (10^77 < 2^256), zero above their n.  The fast paths of
+// the arithmetic work on L4 without limb counts or trimming.
+
+inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
+
+// -1, 0 or 1 as x is below, equal to or above y.
+[[gnu::always_inline]] inline int32_t cmp4(const L4 &x, const L4 &y) {
+    if (x.w3 != y.w3) return x.w3 < y.w3 ? -1 : 1;
+    if (x.w2 != y.w2) return x.w2 < y.w2 ? -1 : 1;
+    if (x.w1 != y.w1) return x.w1 < y.w1 ? -1 : 1;
+    if (x.w0 != y.w0) return x.w0 < y.w0 ? -1 : 1;
+    return 0;
+}
+
+// One limb of an addition or subtraction with carry or borrow c (0 or 1):
+// the carry-flag instructions where the target has them.
+[[gnu::always_inline]] inline uint64_t addc(uint64_t x, uint64_t y, uint64_t &c) {
+#if defined(__x86_64__)
+    unsigned long long s;
+    c = _addcarry_u64(static_cast<unsigned char>(c), x, y, &s);
+    return s;
+#else
+    uint64_t s;
+    const bool c1 = __builtin_add_overflow(x, y, &s);
+    const bool c2 = __builtin_add_overflow(s, c, &s);
+    c = uint64_t(c1 | c2);
+    return s;
+#endif
+}
+[[gnu::always_inline]] inline uint64_t subb(uint64_t x, uint64_t y, uint64_t &b) {
+#if defined(__x86_64__)
+    unsigned long long d;
+    b = _subborrow_u64(static_cast<unsigned char>(b), x, y, &d);
+    return d;
+#else
+    uint64_t d;
+    const bool b1 = __builtin_sub_overflow(x, y, &d);
+    const bool b2 = __builtin_sub_overflow(d, b, &d);
+    b = uint64_t(b1 | b2);
+    return d;
+#endif
+}
+
+// x + y; *carry gets the carry out (0 or 1).
+[[gnu::always_inline]] inline L4 add4(const L4 &x, const L4 &y, uint64_t *carry) {
+    uint64_t c = 0;
+    L4 r;
+    r.w0 = addc(x.w0, y.w0, c);
+    r.w1 = addc(x.w1, y.w1, c);
+    r.w2 = addc(x.w2, y.w2, c);
+    r.w3 = addc(x.w3, y.w3, c);
+    *carry = c;
+    return r;
+}
+
+// x - y, x >= y.
+[[gnu::always_inline]] inline L4 sub4(const L4 &x, const L4 &y) {
+    uint64_t b = 0;
+    L4 r;
+    r.w0 = subb(x.w0, y.w0, b);
+    r.w1 = subb(x.w1, y.w1, b);
+    r.w2 = subb(x.w2, y.w2, b);
+    r.w3 = subb(x.w3, y.w3, b);
+    return r;
+}
+
+// True when x is below 256^nbytes, nbytes in [1, 32].
+[[gnu::always_inline]] inline bool fits_bytes4(const L4 &x, int32_t nbytes) {
+    if (nbytes == kLoadLimbs * 8) return true;
+    const int32_t part_bits = 8 * (nbytes & 7);  // [0, 56]
+    switch (nbytes >> 3) {
+    case 4: return true;
+    case 3: return (x.w3 >> part_bits) == 0;
+    case 2: return x.w3 == 0 && (x.w2 >> part_bits) == 0;
+    case 1: return (x.w3 | x.w2) == 0 && (x.w1 >> part_bits) == 0;
+    default: return (x.w3 | x.w2 | x.w1) == 0 && (x.w0 >> part_bits) == 0;
+    }
+}
+
+// True when x is below 10^precision; precisions beyond 77 always fit.
+[[gnu::always_inline]] inline bool fits_precision4(const L4 &x, int32_t precision) {
+    if (precision > KEL_NUM_MAXPREC) return true;
+    const uint64_t *p = kPow10.p[precision].w;
+    return cmp4(x, L4{p[0], p[1], p[2], p[3]}) < 0;
+}
+
+// x << s as five limbs u[0..4], s in [0, 63].  (w >> 1) >> (63 - s) is the
+// top s bits of w, 0 for s 0, without a shift by 64.
+[[gnu::always_inline]] inline void shl5(const L4 &x, int s, uint64_t *u) {
+    auto spill = [s](uint64_t w) { return (w >> 1) >> (63 - s); };
+    u[4] = spill(x.w3);
+    u[3] = (x.w3 << s) | spill(x.w2);
+    u[2] = (x.w2 << s) | spill(x.w1);
+    u[1] = (x.w1 << s) | spill(x.w0);
+    u[0] = x.w0 << s;
+}
+
+// x / d for one nonzero limb d, the remainder in *rem: d normalised, its
+// reciprocal taken once, then one 2-by-1 step a limb.
+inline L4 div4_by1(const L4 &x, uint64_t d, uint64_t *rem) {
+    const int s = __builtin_clzll(d);
+    const uint64_t dn = d << s;
+    const uint64_t v = reciprocal(dn);
+    uint64_t u[5];
+    shl5(x, s, u);
+    L4 q{0, 0, 0, 0};
+    uint64_t r;
+    if ((x.w3 | x.w2) == 0) {  // two limbs: u[4] = u[3] = 0, u[2] < 2^s <= dn
+        r = u[2];
+    } else {
+        r = u[4];  // < 2^s <= dn
+        q.w3 = div_2by1_pre(r, u[3], dn, v, &r);
+        q.w2 = div_2by1_pre(r, u[2], dn, v, &r);
+    }
+    q.w1 = div_2by1_pre(r, u[1], dn, v, &r);
+    q.w0 = div_2by1_pre(r, u[0], dn, v, &r);
+    *rem = r >> s;
+    return q;
+}
+
+// x / (d1:d0) for a divisor of two limbs (d1 nonzero), the remainder in
+// (*r1:*r0): normalised, its 3-by-2 reciprocal taken once, then one 3-by-2
+// step a quotient limb; the quotient has at most three limbs.
+inline L4 div4_by2(const L4 &x, uint64_t d1, uint64_t d0, uint64_t *r1, uint64_t *r0) {
+    const int s = __builtin_clzll(d1);
+    const uint64_t n1 = (d1 << s) | ((d0 >> 1) >> (63 - s));
+    const uint64_t n0 = d0 << s;
+    const uint64_t v = reciprocal_3by2(n1, n0);
+    uint64_t u[5];
+    shl5(x, s, u);
+    uint64_t h = u[4], l = u[3];  // (h:l) < (n1:n0): h < 2^s <= n1
+    L4 q;
+    q.w3 = 0;
+    q.w2 = div_3by2_pre(h, l, u[2], n1, n0, v, &h, &l);
+    q.w1 = div_3by2_pre(h, l, u[1], n1, n0, v, &h, &l);
+    q.w0 = div_3by2_pre(h, l, u[0], n1, n0, v, &h, &l);
+    *r0 = s != 0 ? (l >> s) | (h << (64 - s)) : l;
+    *r1 = h >> s;
+    return q;
+}
+
+// Bytes of the minimal big-endian form of x, 0 for zero.
+inline int32_t byte_count4(const L4 &x) {
+    const int32_t n = limbs4(x);
+    if (n == 0) return 0;
+    const uint64_t top = n == 4 ? x.w3 : n == 3 ? x.w2 : n == 2 ? x.w1 : x.w0;
+    return (n - 1) * 8 + (64 - __builtin_clzll(top) + 7) / 8;
+}
+
+// The low four limbs of x y and the fifth in *high, exact when x and y
+// have at most five significant limbs together (x y < 2^320): the partial
+// products of limbs i + j <= 3 are then all of them.  One row of products
+// per nonzero limb of y, each row only as long as it reaches limb 3; the
+// carry out of every row lands in the fifth limb, below 2^64 in total.
+[[gnu::always_inline]] inline L4 mul4_low(const L4 &x, const L4 &y, uint64_t *high) {
+    uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0, r4 = 0;
+    u128 t;
+    if (y.w0 != 0) {
+        t = u128(x.w0) * y.w0;
+        r0 = static_cast<uint64_t>(t);
+        t = u128(x.w1) * y.w0 + static_cast<uint64_t>(t >> 64);
+        r1 = static_cast<uint64_t>(t);
+        t = u128(x.w2) * y.w0 + static_cast<uint64_t>(t >> 64);
+        r2 = static_cast<uint64_t>(t);
+        t = u128(x.w3) * y.w0 + static_cast<uint64_t>(t >> 64);
+        r3 = static_cast<uint64_t>(t);
+        r4 = static_cast<uint64_t>(t >> 64);
+    }
+    if (y.w1 != 0) {
+        t = u128(x.w0) * y.w1 + r1;
+        r1 = static_cast<uint64_t>(t);
+        t = u128(x.w1) * y.w1 + r2 + static_cast<uint64_t>(t >> 64);
+        r2 = static_cast<uint64_t>(t);
+        t = u128(x.w2) * y.w1 + r3 + static_cast<uint64_t>(t >> 64);
+        r3 = static_cast<uint64_t>(t);
+        r4 += static_cast<uint64_t>(t >> 64);
+    }
+    if (y.w2 != 0) {
+        t = u128(x.w0) * y.w2 + r2;
+        r2 = static_cast<uint64_t>(t);
+        t = u128(x.w1) * y.w2 + r3 + static_cast<uint64_t>(t >> 64);
+        r3 = static_cast<uint64_t>(t);
+        r4 += static_cast<uint64_t>(t >> 64);
+    }
+    if (y.w3 != 0) {
+        t = u128(x.w0) * y.w3 + r3;
+        r3 = static_cast<uint64_t>(t);
+        r4 += static_cast<uint64_t>(t >> 64);
+    }
+    *high = r4;
+    return L4{r0, r1, r2, r3};
+}
+
 
 // ---- Division by 10^19 ------------------------------------------------
 

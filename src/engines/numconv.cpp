@@ -11,9 +11,18 @@
 // Rounding: the text reader with its round flag, doubles in and money in and
 // out round half away from zero; integers out truncate towards zero.
 //
+// Text out cuts the magnitude into chunks of 19 digits by division by 10^19
+// and writes each eight-digit part as four pairs of a digit-pair table,
+// taken from one 48-bit fixed-point product (the technique of jeaiii's
+// integer printer).  Text in takes plain digit text by a fast path: digit
+// runs found eight characters a test, eight digits turned into a number at
+// once by the SWAR parse of Lemire's fast_float, chunks of 19 digits
+// combined by x 10^19 + chunk; any other text goes to the general reader.
+//
 // No allocation: fixed stack buffers of KEL_NUM_TEXT_MAX + 1 bytes for
 // numeric text and 1024 bytes for a formatted double.
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cfloat>
@@ -58,42 +67,92 @@ consteval DigitPairs make_pairs() {
 }
 constexpr DigitPairs kPairs = make_pairs();
 
-// Writes the decimal digits of m, least significant first, into out;
-// returns their count (0 for zero).  out holds at least 80 characters.
-int32_t digits_lsf(Mag m, char *out) {
-    int32_t n = 0;
-    auto pair = [&](uint64_t &chunk) {
-        const uint64_t p = chunk % 100;  // [0, 99]
-        chunk /= 100;
-        out[n++] = kPairs.c[2 * p + 1];
-        out[n++] = kPairs.c[2 * p];
-    };
-    while (!is_zero(m)) {
-        uint64_t chunk = divmod_ten19(m);  // [0, 10^19)
-        if (!is_zero(m)) {                 // a full chunk of 19 digits
-            for (int32_t k = 0; k < 9; ++k) pair(chunk);
-            out[n++] = static_cast<char>('0' + chunk);
-        } else {  // the leading chunk, nonzero: no leading zeros
-            while (chunk >= 100) pair(chunk);
-            if (chunk >= 10)
-                pair(chunk);
-            else
-                out[n++] = static_cast<char>('0' + chunk);
-        }
+constexpr int32_t kDigitsBuf = 96;  // digits of any magnitude of four limbs (78) plus chunk slack
+
+// Writes the eight digits of v < 10^8 at out, two at a time from the pair
+// table.  y = v ceil(2^48 / 10^6) holds v / 10^6 in 48-bit fixed point
+// with an error below 10^8 / 2^48 < 3.6e-7; each pair is the integer part,
+// and the fraction times 100 gives the next pair.  After three steps the
+// error is below 0.36 of the last pair's unit, so every pair is exact
+// (checked for all 10^8 values when this was written).
+[[gnu::always_inline]] inline void put8(char *out, uint32_t v) {
+    constexpr uint64_t kScale = ((uint64_t(1) << 48) + 999999) / 1000000;  // 281474977
+    constexpr uint64_t kFrac = (uint64_t(1) << 48) - 1;
+    uint64_t y = uint64_t(v) * kScale;  // < 2^55
+    std::memcpy(out, &kPairs.c[2 * (y >> 48)], 2);
+    y = (y & kFrac) * 100;
+    std::memcpy(out + 2, &kPairs.c[2 * (y >> 48)], 2);
+    y = (y & kFrac) * 100;
+    std::memcpy(out + 4, &kPairs.c[2 * (y >> 48)], 2);
+    y = (y & kFrac) * 100;
+    std::memcpy(out + 6, &kPairs.c[2 * (y >> 48)], 2);
+}
+
+// Writes the nineteen digits of v < 10^19 at out, leading zeros included.
+[[gnu::always_inline]] inline void put19(char *out, uint64_t v) {
+    const uint64_t top = v / 10000000000000000ull;   // [0, 999]
+    const uint64_t rest = v % 10000000000000000ull;  // [0, 10^16)
+    out[0] = static_cast<char>('0' + top / 100);
+    std::memcpy(out + 1, &kPairs.c[2 * (top % 100)], 2);
+    put8(out + 3, static_cast<uint32_t>(rest / 100000000));
+    put8(out + 11, static_cast<uint32_t>(rest % 100000000));
+}
+
+// x = x / 10^19 over its significant limbs; returns the remainder.
+[[gnu::always_inline]] inline uint64_t divmod4_ten19(L4 &x) {
+    uint64_t r = 0;
+    switch (limbs4(x)) {
+    case 4: x.w3 = div_ten19(r, x.w3, &r); [[fallthrough]];
+    case 3: x.w2 = div_ten19(r, x.w2, &r); [[fallthrough]];
+    case 2: x.w1 = div_ten19(r, x.w1, &r); [[fallthrough]];
+    case 1: x.w0 = div_ten19(r, x.w0, &r); [[fallthrough]];
+    default: break;
     }
+    return r;
+}
+
+// Writes the decimal digits of m, most significant first and without
+// leading zeros, into out (kDigitsBuf characters); returns their count
+// (0 for zero).  m (at most four limbs, as load() gives it) is cut into
+// chunks of 19 digits by division by 10^19.
+int32_t digits_msf(const Mag &m, char *out) {
+    if (m.n == 0) return 0;
+    L4 x{m.w[0], m.w[1], m.w[2], m.w[3]};
+    uint64_t chunk[5];  // least significant first; 10^95 > 2^256
+    int32_t nc = 0;
+    while (!is_zero4(x)) chunk[nc++] = divmod4_ten19(x);
+    char lead[19];
+    put19(lead, chunk[nc - 1]);
+    int32_t skip = 0;  // leading zeros of the top chunk, which is nonzero
+    while (lead[skip] == '0') ++skip;
+    const int32_t n_lead = 19 - skip;
+    std::memcpy(out, lead + skip, static_cast<size_t>(n_lead));
+    int32_t n = n_lead;
+    for (int32_t i = nc - 2; i >= 0; --i, n += 19) put19(out + n, chunk[i]);
     return n;
 }
 
-// Backward bounded writer over buf[0..size).
-struct BackWriter {
-    char *buf;
-    int32_t pos;  // index of the first character written so far
-    bool put(char c) {
+// The text of a value that does not fit buf[0..size): written backwards,
+// character by character, as far as it goes, then -1.
+int32_t write_short_buffer(const char *digs, int32_t nd, bool minus, int32_t scale, char *buf, int32_t size) {
+    int32_t pos = size;
+    auto put = [&](char c) {
         if (pos <= 0) return false;
         buf[--pos] = c;
         return true;
+    };
+    for (int32_t i = 0; i < scale; ++i)
+        if (!put(i < nd ? digs[nd - 1 - i] : '0')) return -1;
+    if (scale > 0 && !put('.')) return -1;
+    if (nd <= scale) {
+        if (!put('0')) return -1;
+    } else {
+        for (int32_t i = scale; i < nd; ++i)
+            if (!put(digs[nd - 1 - i])) return -1;
     }
-};
+    if (minus && !put('-')) return -1;
+    return -1;  // only reached when the text would fit, which the caller ruled out
+}
 
 // A producer's destination: checks the length, fills in a precision that
 // is not given.  False for a length outside 2 to 33.
@@ -153,6 +212,102 @@ bool read_exponent(const char *text, int32_t from, int32_t len, int64_t *exp) {
     return true;
 }
 
+// The digits text[0..n) as a number, n in [0, 19]: eight at a time by
+// SWAR where the target is little-endian, then one at a time.
+[[gnu::always_inline]] inline uint64_t digits_value(const char *text, int32_t n) {
+    uint64_t acc = 0;
+    int32_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, text + i, 8);  // text[i] in the low byte
+            w -= 0x3030303030303030ull;     // each byte a digit 0 to 9
+            w = (w * 10) + (w >> 8);        // pairs in the even bytes
+            w = (((w & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                 (((w >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+                32;
+            acc = acc * 100000000 + (w & 0xFFFFFFFFull);  // [0, 10^8)
+        }
+    }
+    for (; i < n; ++i) acc = acc * 10 + static_cast<uint64_t>(text[i] - '0');
+    return acc;
+}
+
+// Length of the run of digits at text[from..len), eight characters a test
+// where eight remain: a byte is a digit exactly when its high nibble is 3
+// and adding 6 leaves it 3 (a carry out of a byte only spoils a test that
+// fails anyway).
+inline int32_t digit_run(const char *text, int32_t from, int32_t len) {
+    int32_t i = from;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        const uint64_t hi = w & 0xF0F0F0F0F0F0F0F0ull, hi6 = (w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull;
+        if ((hi | (hi6 >> 4)) != 0x3333333333333333ull) break;
+    }
+    while (i < len && is_digit(static_cast<unsigned char>(text[i]))) ++i;
+    return i - from;
+}
+
+// The reader's fast path: blanks, an optional sign, blanks, integer digits,
+// optionally a point and fraction digits, and nothing else, with at least
+// one digit, the significant digits within max_digits and the fraction
+// digits within frac_limit.  Every digit is then taken exactly as the
+// general reader takes it: *v is the number of all the digits, *frac_taken
+// their count after the point.  False (outputs unspecified) for any other
+// text, which the general reader handles.
+bool read_plain(const char *text, int32_t len, int32_t max_digits, int32_t frac_limit, Mag *v, bool *neg,
+                int32_t *frac_taken) {
+    int32_t i = 0;
+    while (i < len && text[i] == ' ') ++i;
+    *neg = false;
+    if (i < len && (text[i] == '+' || text[i] == '-')) {
+        *neg = text[i] == '-';
+        ++i;
+        while (i < len && text[i] == ' ') ++i;
+    }
+    const int32_t zeros_from = i;
+    while (i < len && text[i] == '0') ++i;  // leading zeros: not significant
+    const int32_t int_from = i, n_int = digit_run(text, i, len);
+    i += n_int;
+    int32_t frac_from = i, n_frac = 0;
+    if (i < len && text[i] == '.') {
+        frac_from = i + 1;
+        n_frac = digit_run(text, frac_from, len);
+        i = frac_from + n_frac;
+    }
+    if (i != len) return false;  // anything else: the general reader
+    if (int_from == zeros_from && n_int == 0 && n_frac == 0) return false;  // no digit at all
+    if (n_int + n_frac > max_digits || n_frac > frac_limit) return false;
+    // Most significant chunk first, 19 digits a chunk, across the point:
+    // the digits are gathered only when a point splits them.
+    char gathered[KEL_NUM_MAXPREC];
+    const char *digs = text + int_from;
+    if (n_frac > 0) {
+        std::memcpy(gathered, text + int_from, static_cast<size_t>(n_int));
+        std::memcpy(gathered + n_int, text + frac_from, static_cast<size_t>(n_frac));
+        digs = gathered;
+    }
+    const int32_t nd = n_int + n_frac;  // [0, 77]
+    int32_t head = nd % 19;
+    L4 x{digits_value(digs, head), 0, 0, 0};
+    for (int32_t at = head; at < nd; at += 19) {
+        // x = x 10^19 + chunk; below 10^77 < 2^256 throughout.
+        const uint64_t chunk = digits_value(digs + at, 19);
+        u128 t = u128(x.w0) * kTen19 + chunk;
+        x.w0 = static_cast<uint64_t>(t);
+        t = u128(x.w1) * kTen19 + static_cast<uint64_t>(t >> 64);
+        x.w1 = static_cast<uint64_t>(t);
+        t = u128(x.w2) * kTen19 + static_cast<uint64_t>(t >> 64);
+        x.w2 = static_cast<uint64_t>(t);
+        t = u128(x.w3) * kTen19 + static_cast<uint64_t>(t >> 64);
+        x.w3 = static_cast<uint64_t>(t);
+    }
+    to_mag(*v, x);
+    *frac_taken = n_frac;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -164,20 +319,30 @@ KEL_API int32_t kel__subexctnumetochar(const kel_exctnume *e, char *buf, int32_t
     Mag m;
     if (!load(m, e)) return -1;
     const int32_t scale = e->scale;
-    BackWriter w{buf, size};
-    char digs[96];
-    const int32_t nd = digits_lsf(m, digs);
-    for (int32_t i = 0; i < scale; ++i)
-        if (!w.put(i < nd ? digs[i] : '0')) return -1;
-    if (scale > 0 && !w.put('.')) return -1;
-    if (nd <= scale) {
-        if (!w.put('0')) return -1;
+    char digs[kDigitsBuf];
+    const int32_t nd = digits_msf(m, digs);
+    const bool minus = nd > 0 && negative(e);
+    const int32_t int_digits = nd > scale ? nd - scale : 1;  // "0" before the point of a value below 1
+    const int32_t total = (minus ? 1 : 0) + int_digits + (scale > 0 ? 1 + scale : 0);
+    if (total > size) return write_short_buffer(digs, nd, minus, scale, buf, size);
+    char *p = buf + (size - total);
+    if (minus) *p++ = '-';
+    if (nd > scale) {
+        std::memcpy(p, digs, static_cast<size_t>(int_digits));
+        p += int_digits;
+        if (scale > 0) {
+            *p++ = '.';
+            std::memcpy(p, digs + int_digits, static_cast<size_t>(scale));
+        }
     } else {
-        for (int32_t i = scale; i < nd; ++i)
-            if (!w.put(digs[i])) return -1;
+        *p++ = '0';
+        if (scale > 0) {
+            *p++ = '.';
+            std::memset(p, '0', static_cast<size_t>(scale - nd));
+            std::memcpy(p + (scale - nd), digs, static_cast<size_t>(nd));
+        }
     }
-    if (nd > 0 && negative(e) && !w.put('-')) return -1;
-    return w.pos;
+    return size - total;
 }
 
 // ---- Text in ----------------------------------------------------------
@@ -190,15 +355,23 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
     if (area < 2 || area > KEL_NUM_MAXLEN) return KEL_NUM_BADLEN;
     *len_bytes = area;
     uint8_t *bytes = *data;
-    std::memset(bytes, 0, static_cast<size_t>(area));
+    if (area == KEL_NUM_MAXLEN)  // the usual full area: a fixed-size clear, no call
+        std::memset(bytes, 0, KEL_NUM_MAXLEN);
+    else
+        std::memset(bytes, 0, static_cast<size_t>(area));
     const int32_t max_digits = kLen_To_Prec[area - 2];
     const bool rounding = round_flag == 1;
     const bool scale_given = *scale <= KEL_NUM_MAXSCALE;
     const bool prec_given = precision_given(*precision);
 
+    Mag v;
+    bool neg = false;
+    int32_t int_not_taken = 0, frac_taken = 0;
+    int64_t exp = 0;
+    bool has_exp = false;
+    if (!read_plain(text, len, max_digits, scale_given ? *scale : INT32_MAX, &v, &neg, &frac_taken)) {
     // The exponent starts at the first 'e' or 'E'.
     int32_t mantissa_len = len;
-    int64_t exp = 0;
     for (int32_t i = 0; i < len; ++i) {
         if (text[i] == 'e' || text[i] == 'E') {
             mantissa_len = i;
@@ -206,15 +379,15 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
             break;
         }
     }
-    const bool has_exp = mantissa_len < len;
+    has_exp = mantissa_len < len;
     // Fraction digits taken at most: up to the scale's place.
     const int64_t frac_limit = !scale_given ? INT64_MAX : has_exp ? int64_t(*scale) + exp : int64_t(*scale);
 
     // Mantissa.  Significant digits taken go to dig[] (most significant
     // first); leading zeros are taken without being stored.
     uint8_t dig[KEL_NUM_MAXPREC];
-    int32_t nsig = 0, int_not_taken = 0, frac_taken = 0;
-    bool neg = false, in_frac = false, round_up = false, int_lost = false;
+    int32_t nsig = 0;
+    bool in_frac = false, round_up = false, int_lost = false;
     int32_t phase = 0;  // 0 before anything, 1 after the sign, 2 in the number
     for (int32_t i = 0; i < mantissa_len; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -266,7 +439,6 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
     }
 
     // The digits taken, as a magnitude.
-    Mag v;
     v.n = 0;
     for (int32_t i = 0; i < nsig;) {
         uint64_t chunk = 0, f = 1;
@@ -275,6 +447,7 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
     }
     if (round_up) mul_small_add(v, 1, 1);
     if (int_lost) return KEL_NUM_OVERFLOW;
+    }  // general reader
 
     // Bring the value to its scale: power still to apply plus the scale.
     const int64_t power = exp + int_not_taken - frac_taken;

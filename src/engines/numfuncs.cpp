@@ -9,6 +9,11 @@
 // (kel_nummag.h), computes exactly and stores the result back; the codes are
 // those of the engine (KEL_NUM_*).
 //
+// Addition, multiplication and division of operands of at most 33 bytes
+// that need no rescaling (the usual case) take fast paths on four named
+// limbs; every other case takes the general paths, and both give the same
+// codes and bytes.
+//
 // Rounding rules: kel__exctnume_round rounds half away from zero; every
 // other narrowing of the scale (rescaling, multiplication, division)
 // truncates towards zero and says so with code 6 where it drops nonzero
@@ -74,11 +79,14 @@ void set_sign(kel_exctnume *e, bool neg, const Mag &m) {
 // dropped: the truncated value is stored).  check_after runs the precision
 // check on the stored result.
 int32_t place(const Mag &r, bool neg, int32_t shift, kel_exctnume *dst, bool check_after) {
+    if (shift == 0) {  // the common case: no rescaling, no copy
+        if (!store(r, dst)) return KEL_NUM_OVERFLOW;
+        set_sign(dst, neg, r);
+        return check_after && !fits_precision(r, dst->precision) ? KEL_NUM_OVERFLOW : KEL_NUM_OK;
+    }
     int32_t code = KEL_NUM_OK;
     Mag out;
-    if (shift == 0) {
-        out = r;
-    } else if (shift > KEL_NUM_MAXSCALE || shift < -KEL_NUM_MAXSCALE) {
+    if (shift > KEL_NUM_MAXSCALE || shift < -KEL_NUM_MAXSCALE) {
         return KEL_NUM_BADLEN;
     } else if (shift > 0) {
         if (is_zero(r)) {
@@ -110,6 +118,146 @@ int32_t cmp_bytes(const kel_exctnume *a, const kel_exctnume *b) {
         if (x != y) return x < y ? -1 : 1;
     }
     return 0;
+}
+
+// ---- Fast paths ---------------------------------------------------------
+// Operands and destination of at most 33 bytes (four limbs) and no
+// rescaling: the usual case.  They give exactly the codes and bytes of the
+// general paths below, without trimming loops or copies of magnitudes.
+
+// kel__exctnume_addorsub when a's scale is dst's.
+int32_t addorsub_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst, uint32_t op) {
+    const L4 x = load4(a), y = load4(b);
+    const bool na = negative(a), nb = negative(b);
+    const bool subtract = op != 0;
+    L4 r;
+    uint64_t carry = 0;
+    bool neg;
+    if (subtract ? na != nb : na == nb) {
+        r = add4(x, y, &carry);
+        neg = na;
+    } else {
+        const int32_t c = cmp4(x, y);
+        if (c == 0) {
+            clear_bytes(dst);
+            return KEL_NUM_OK;
+        }
+        r = c < 0 ? sub4(y, x) : sub4(x, y);
+        neg = c < 0 ? subtract != nb : na;
+    }
+    const int32_t nbytes = dst->len_bytes - 1;  // [1, 32]
+    if (carry != 0 || !fits_bytes4(r, nbytes)) {
+        clear_bytes(dst);
+        return KEL_NUM_OVERFLOW;
+    }
+    store4(r, dst->data + 1, nbytes);
+    dst->data[0] = neg && !is_zero4(r) ? 1 : 0;
+    return fits_precision4(r, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+// kel__exctnume_mul when dst's scale is the product's.
+int32_t mul_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
+    const L4 x = load4(a), y = load4(b);
+    const bool neg = negative(a) != negative(b);
+    const int32_t nbytes = dst->len_bytes - 1;  // [1, 32]
+    const int32_t room = int32_t(dst->precision) >= int32_t(a->precision) + b->precision ? nbytes : KEL_NUM_MAXLEN - 1;
+    // Limbs i and j, the top ones nonzero, give a product of at least
+    // 2^(64 (i + j - 2)): beyond 32 bytes when i + j exceeds 5.
+    const int32_t nx = limbs4(x), ny = limbs4(y);
+    if (nx + ny > 5) return KEL_NUM_OVERFLOW;
+    uint64_t high;
+    const L4 r = ny <= nx ? mul4_low(x, y, &high) : mul4_low(y, x, &high);  // rows over the shorter
+    // The product must fit where it is formed (room) and then dst.
+    if (high != 0 || !fits_bytes4(r, room) || !fits_bytes4(r, nbytes)) return KEL_NUM_OVERFLOW;
+    store4(r, dst->data + 1, nbytes);
+    dst->data[0] = neg && !is_zero4(r) ? 1 : 0;
+    return fits_precision4(r, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+// kel__exctnume_div when no pre-scaling is needed (k = 0): the work area
+// then always suffices.
+int32_t div_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst, kel_exctnume *rem) {
+    const L4 x = load4(a), y = load4(b);
+    const int32_t ny = limbs4(y);
+    if (ny == 0) return KEL_NUM_DIVZERO;
+    L4 q, r;
+    if (cmp4(x, y) < 0) {
+        q = L4{0, 0, 0, 0};
+        r = x;
+    } else if (ny == 1) {
+        q = div4_by1(x, y.w0, &r.w0);
+        r.w1 = r.w2 = r.w3 = 0;
+    } else if (ny == 2) {
+        q = div4_by2(x, y.w1, y.w0, &r.w1, &r.w0);
+        r.w2 = r.w3 = 0;
+    } else {
+        Mag mx, my, mq, mr;
+        to_mag(mx, x);
+        to_mag(my, y);
+        divmod(mq, mr, mx, my);  // quotient and remainder of at most four limbs
+        q = L4{mq.n > 0 ? mq.w[0] : 0, mq.n > 1 ? mq.w[1] : 0, 0, 0};
+        r = L4{mr.n > 0 ? mr.w[0] : 0, mr.n > 1 ? mr.w[1] : 0, mr.n > 2 ? mr.w[2] : 0, mr.n > 3 ? mr.w[3] : 0};
+    }
+    if (rem != nullptr) rem->len_bytes = is_zero4(r) ? 0 : byte_count4(r) + 1;
+    if (is_zero4(q)) {
+        clear_bytes(dst);
+        return KEL_NUM_OK;
+    }
+    const int32_t nbytes = dst->len_bytes - 1;  // [1, 32]
+    if (!fits_bytes4(q, nbytes)) return KEL_NUM_OVERFLOW;
+    store4(q, dst->data + 1, nbytes);
+    dst->data[0] = negative(a) != negative(b) ? 1 : 0;
+    return fits_precision4(q, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+// The general path of kel__exctnume_addorsub: any lengths and scales.
+[[gnu::noinline]] int32_t addorsub_general(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst, uint32_t op) {
+    Mag ma, mb, r;
+    if (!load(ma, a) || !load(mb, b)) {
+        clear_bytes(dst);
+        return KEL_NUM_OVERFLOW;
+    }
+    const bool na = negative(a), nb = negative(b);
+    const bool subtract = op != 0;
+    const int32_t a_scale = a->scale;
+    bool neg;
+    if (subtract ? na != nb : na == nb) {
+        add(r, ma, mb);
+        neg = na;
+    } else {
+        const int32_t c = cmp(ma, mb);
+        if (c == 0) {
+            clear_bytes(dst);
+            return KEL_NUM_OK;
+        }
+        if (c < 0) {
+            sub(r, mb, ma);
+            neg = subtract != nb;
+        } else {
+            sub(r, ma, mb);
+            neg = na;
+        }
+    }
+    if (byte_count(r) > dst->len_bytes - 1) {
+        clear_bytes(dst);
+        return KEL_NUM_OVERFLOW;
+    }
+    return place(r, neg, int32_t(dst->scale) - a_scale, dst, true);
+}
+
+// The general path of kel__exctnume_mul: any lengths and scales.
+[[gnu::noinline]] int32_t mul_general(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
+    Mag ma, mb, r;
+    if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
+    const bool neg = negative(a) != negative(b);
+    const int32_t product_scale = int32_t(a->scale) + b->scale;
+    // The product lives in dst when dst's precision covers both operands,
+    // else in a 33-byte value; it must fit the one it lives in.
+    const int32_t room = int32_t(dst->precision) >= int32_t(a->precision) + b->precision ? dst->len_bytes - 1
+                                                                                        : KEL_NUM_MAXLEN - 1;
+    mul(r, ma, mb);
+    if (byte_count(r) > room) return KEL_NUM_OVERFLOW;
+    return place(r, neg, int32_t(dst->scale) - product_scale, dst, true);
 }
 
 }  // namespace
@@ -301,56 +449,21 @@ KEL_API int32_t kel__exctnume_checkprecision(const kel_exctnume *e) {
 
 KEL_API int32_t kel__exctnume_addorsub(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst,
                                        uint32_t op) {
-    Mag ma, mb, r;
-    if (!load(ma, a) || !load(mb, b)) {
-        clear_bytes(dst);
-        return KEL_NUM_OVERFLOW;
-    }
-    const bool na = negative(a), nb = negative(b);
-    const bool subtract = op != 0;
-    const int32_t a_scale = a->scale;
-    bool neg;
-    if (subtract ? na != nb : na == nb) {
-        add(r, ma, mb);
-        neg = na;
-    } else {
-        const int32_t c = cmp(ma, mb);
-        if (c == 0) {
-            clear_bytes(dst);
-            return KEL_NUM_OK;
-        }
-        if (c < 0) {
-            sub(r, mb, ma);
-            neg = subtract != nb;
-        } else {
-            sub(r, ma, mb);
-            neg = na;
-        }
-    }
-    if (byte_count(r) > dst->len_bytes - 1) {
-        clear_bytes(dst);
-        return KEL_NUM_OVERFLOW;
-    }
-    return place(r, neg, int32_t(dst->scale) - a_scale, dst, true);
+    if (short_form(a) && short_form(b) && short_form(dst) && a->scale == dst->scale)
+        return addorsub_same_scale(a, b, dst, op);
+    return addorsub_general(a, b, dst, op);
 }
 
 KEL_API int32_t kel__exctnume_mul(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
-    Mag ma, mb, r;
-    if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
-    const bool neg = negative(a) != negative(b);
-    const int32_t product_scale = int32_t(a->scale) + b->scale;
-    // The product lives in dst when dst's precision covers both operands,
-    // else in a 33-byte value; it must fit the one it lives in.
-    const int32_t room = int32_t(dst->precision) >= int32_t(a->precision) + b->precision ? dst->len_bytes - 1
-                                                                                        : KEL_NUM_MAXLEN - 1;
-    mul(r, ma, mb);
-    if (byte_count(r) > room) return KEL_NUM_OVERFLOW;
-    return place(r, neg, int32_t(dst->scale) - product_scale, dst, true);
+    if (short_form(a) && short_form(b) && short_form(dst) && int32_t(dst->scale) == int32_t(a->scale) + b->scale)
+        return mul_same_scale(a, b, dst);
+    return mul_general(a, b, dst);
 }
 
 KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst,
                                   kel_exctnume *rem) {
     const int32_t k = int32_t(dst->scale) - a->scale + b->scale;
+    if (k == 0 && short_form(a) && short_form(b) && short_form(dst)) return div_same_scale(a, b, dst, rem);
     if (k > KEL_NUM_MAXSCALE || k < -KEL_NUM_MAXSCALE) return KEL_NUM_OVERFLOW;
     // The work area holds the pre-scaled dividend, a quotient area one byte
     // longer and the divisor.
@@ -361,17 +474,16 @@ KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, 
     Mag ma, mb, n, d, q, r;
     if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
     if (is_zero(mb)) return KEL_NUM_DIVZERO;
+    const Mag *dividend = &ma, *divisor = &mb;  // pre-scaled only when k asks
     if (k > 0 && !is_zero(ma)) {
         mul(n, ma, pow10(k));
-    } else {
-        n = ma;
+        dividend = &n;
     }
     if (k < 0) {
         mul(d, mb, pow10(-k));
-    } else {
-        d = mb;
+        divisor = &d;
     }
-    divmod(q, r, n, d);
+    divmod(q, r, *dividend, *divisor);
     if (rem != nullptr) rem->len_bytes = is_zero(r) ? 0 : byte_count(r) + 1;
     if (is_zero(q)) {
         clear_bytes(dst);
