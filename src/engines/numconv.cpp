@@ -496,6 +496,10 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
     int64_t p = nd > target_scale + 1 ? nd : target_scale + 1;
     if (p > KEL_NUM_MAXPREC) p = KEL_NUM_MAXPREC;
     const int32_t new_len = kPrec_To_Len[p];
+    // The scale alone can ask for more bytes than the area has (" 0" at
+    // scale 73 in 10 bytes): the value does not fit the area, and the data
+    // pointer must never move before its start.
+    if (new_len > area) return KEL_NUM_OVERFLOW;
     *precision = static_cast<uint8_t>(p);
     *data = bytes + (area - new_len);
     *len_bytes = new_len;

@@ -147,6 +147,27 @@ TEST(TextToNum, InferredPrecisionAndScale) {
     EXPECT_EQ(data[0], 1);
     EXPECT_EQ(data[1], 0x01);
     EXPECT_EQ(data[2], 0x2C);
+
+    // An inferred precision that the scale makes longer than the area does
+    // not fit: the data pointer and length stay inside the caller's area.
+    struct AreaCase { int n; const char *in; int32_t area; uint8_t scale; int32_t code; };
+    const AreaCase short_areas[] = {
+        {1, " 0", 10, 73, 1},    // 74 digits need 32 bytes
+        {2, "1.5", 3, 20, 1},    // 21 digits need 10 bytes
+        {3, "1.5", 10, 20, 0},   // exactly fits
+    };
+    for (const AreaCase &c : short_areas) {
+        uint8_t buf[33];
+        std::memset(buf, 0xEE, sizeof buf);
+        uint8_t *d = buf + 33 - c.area;
+        int32_t l = c.area;
+        uint8_t prec = 0, sc = c.scale;
+        EXPECT_EQ(kel__subchartoexctnume(c.in, static_cast<int32_t>(std::strlen(c.in)), &d, &l, &prec, &sc, 1), c.code)
+            << "case " << c.n;
+        EXPECT_GE(d, buf + 33 - c.area) << "case " << c.n;
+        EXPECT_LE(l, c.area) << "case " << c.n;
+        for (int32_t i = 0; i < 33 - c.area; ++i) EXPECT_EQ(buf[i], 0xEE) << "case " << c.n << " byte " << i;
+    }
 }
 
 TEST(TextToNum, LengthsAndAreas) {
