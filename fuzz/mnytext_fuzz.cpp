@@ -13,25 +13,20 @@
 #include <cstring>
 #include <vector>
 
-#include "../tests/fixtures/charsets/sjis_image.h"
+#include "../tests/kel_charset_fixture.h"
 #include "kel_charattr.h"
 #include "kel_money.h"
 
 namespace {
 
+// The Shift-JIS descriptor and its copy with a bent length table.
 struct Descriptors {
-    std::vector<unsigned char> image, broken_image;
-    std::vector<uint8_t> broken_lentable;
-    kel_char_attrib sjis{}, broken{};
-    Descriptors()
-        : image(std::begin(kel_fixture::kSjisImage), std::end(kel_fixture::kSjisImage)),
-          broken_image(image) {
-        if (kel_build_char_attrib(KEL_CHARATTR_IMAGE_MB, 0, "sjis", image.data(), &sjis) != 1 ||
-            kel_build_char_attrib(KEL_CHARATTR_IMAGE_MB, 0, "sjis", broken_image.data(), &broken) != 1)
-            std::abort();
-        broken_lentable.assign(broken.lentable, broken.lentable + 256);
-        for (int b = 0; b < 256; b += 3) broken_lentable[size_t(b)] = uint8_t(b % 2 ? 0x10 : 0x1F);
-        broken.lentable = broken_lentable.data();
+    kel_test::SjisDescriptor sjis_owner;
+    kel_test::BrokenSjisDescriptor broken_owner;
+    const kel_char_attrib &sjis = *sjis_owner.get();
+    const kel_char_attrib &broken = *broken_owner.get();
+    Descriptors() {
+        if (sjis_owner.built() != 1 || broken_owner.built() != 1) std::abort();
     }
 };
 

@@ -33,6 +33,26 @@ class SjisDescriptor {
     int32_t built_ = 0;
 };
 
+// Shift-JIS whose length table is bent: every third byte value claims 0 or
+// 15 bytes, so that walkers meet lengths that run past the text and lengths
+// of 0.  The fuzz targets use it to show that nothing reads past the text.
+class BrokenSjisDescriptor {
+  public:
+    BrokenSjisDescriptor() : lentable_(sjis_.get()->lentable, sjis_.get()->lentable + 256), attr_(*sjis_.get()) {
+        for (int b = 0; b < 256; b += 3) lentable_[size_t(b)] = uint8_t(b % 2 ? 0x10 : 0x1F);
+        attr_.lentable = lentable_.data();
+    }
+    BrokenSjisDescriptor(const BrokenSjisDescriptor &) = delete;
+    BrokenSjisDescriptor &operator=(const BrokenSjisDescriptor &) = delete;
+    const kel_char_attrib *get() const { return &attr_; }
+    int32_t built() const { return sjis_.built(); }
+
+  private:
+    SjisDescriptor sjis_;
+    std::vector<uint8_t> lentable_;
+    kel_char_attrib attr_;
+};
+
 // A two-byte set over the built-in single-byte rows: bytes 0x81 to 0x9F
 // are lead bytes of two-byte characters (length 2, width 2) whose typemap
 // page 1 holds rows for the second bytes; the length table and the typemap
