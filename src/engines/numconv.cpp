@@ -434,7 +434,12 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
             if (d != 0) return KEL_NUM_LOST;
             continue;  // a dropped zero loses nothing
         }
-        round_up = d >= 5;
+        // Only the digit at the scale's place rounds here.  One before it
+        // (an exponent that moves the point into the integer digits) is not
+        // the first dropped digit of the value: the rescaling below rounds
+        // at the right place, and rounding here as well would round twice
+        // (0.45 at scale 0 would become 1).
+        round_up = d >= 5 && frac_taken == frac_limit;
         break;  // the rest of the text is not examined
     }
 

@@ -109,6 +109,10 @@ TEST(TextToNum, GivenPrecisionAndScale) {
         {30, "1E5e3", 10, 0, 1, 2, nullptr},
         {31, "-9.995", 5, 2, 1, 0, "-10.00"},
         {32, "00012", 10, 0, 1, 0, "12"},
+        {33, "4.5e-1", 10, 0, 1, 0, "0"},       // 0.45: the first dropped digit is the 4
+        {34, "-4.5e-5", 10, 4, 1, 0, "0.0000"},
+        {35, "5.5e-1", 10, 0, 1, 0, "1"},
+        {36, "4.5e-1", 10, 0, 0, 6, nullptr},
     };
     for (const Case &c : cases) {
         const Parsed r = parse(c.in, c.p, c.s, c.round);
