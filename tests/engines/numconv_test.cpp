@@ -132,6 +132,14 @@ TEST(TextToNum, InferredPrecisionAndScale) {
         {5, "1.5e-3", 0, 255, 0, "0.0015", 5, 4, 4},
         {6, "", 0, 255, 0, "0", 1, 0, 2},
         {7, "99.96", 0, 1, 0, "100.0", 4, 1, 3},  // rounding added a digit
+        {8, ".5", 0, 255, 0, "0.5", 1, 1, 2},     // no digit before the point: none counted
+        {9, ".05", 0, 255, 0, "0.05", 2, 2, 2},
+        {10, ".000", 0, 255, 0, "0.000", 3, 3, 3},
+        {11, "0.000", 0, 255, 0, "0.000", 4, 3, 3},
+        {12, ".5", 0, 1, 0, "0.5", 1, 1, 2},      // as many fraction digits as the scale
+        {13, ".56", 0, 1, 0, "0.6", 1, 1, 2},     // more: rounded at the scale
+        {14, ".96", 0, 1, 0, "1.0", 2, 1, 2},     // rounding added a digit
+        {15, ".5e0", 0, 255, 0, "0.5", 1, 1, 2},  // an exponent of 0 changes nothing
     };
     for (const Case &c : cases) {
         const Parsed r = parse(c.in, c.p, c.s, 1);
