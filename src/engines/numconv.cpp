@@ -254,10 +254,11 @@ inline int32_t digit_run(const char *text, int32_t from, int32_t len) {
 // one digit, the significant digits within max_digits and the fraction
 // digits within frac_limit.  Every digit is then taken exactly as the
 // general reader takes it: *v is the number of all the digits, *frac_taken
-// their count after the point.  False (outputs unspecified) for any other
-// text, which the general reader handles.
+// their count after the point, *taken the count of all digits taken (leading
+// zeros included) and *sig that of the significant ones.  False (outputs
+// unspecified) for any other text, which the general reader handles.
 bool read_plain(const char *text, int32_t len, int32_t max_digits, int32_t frac_limit, Mag *v, bool *neg,
-                int32_t *frac_taken) {
+                int32_t *frac_taken, int32_t *taken, int32_t *sig) {
     int32_t i = 0;
     while (i < len && text[i] == ' ') ++i;
     *neg = false;
@@ -305,6 +306,11 @@ bool read_plain(const char *text, int32_t len, int32_t max_digits, int32_t frac_
     }
     to_mag(*v, x);
     *frac_taken = n_frac;
+    *taken = (int_from - zeros_from) + nd;
+    int32_t frac_zeros = 0;  // leading zeros of the fraction of a value below 1
+    if (n_int == 0)
+        while (frac_zeros < n_frac && text[frac_from + frac_zeros] == '0') ++frac_zeros;
+    *sig = nd - frac_zeros;
     return true;
 }
 
@@ -367,9 +373,12 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
     Mag v;
     bool neg = false;
     int32_t int_not_taken = 0, frac_taken = 0;
+    int32_t taken = 0, sig = 0;  // digits taken (leading zeros included), significant digits taken
+    bool frac_dropped = false;   // a fraction digit was not taken
     int64_t exp = 0;
     bool has_exp = false;
-    if (!read_plain(text, len, max_digits, scale_given ? *scale : INT32_MAX, &v, &neg, &frac_taken)) {
+    if (!read_plain(text, len, max_digits, scale_given ? *scale : INT32_MAX, &v, &neg, &frac_taken, &taken,
+                    &sig)) {
     // The exponent starts at the first 'e' or 'E'.
     int32_t mantissa_len = len;
     for (int32_t i = 0; i < len; ++i) {
@@ -413,8 +422,12 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
         }
         const auto d = static_cast<uint8_t>(c - '0');
         if (!in_frac) {
-            if (nsig == 0 && d == 0) continue;
+            if (nsig == 0 && d == 0) {
+                ++taken;
+                continue;
+            }
             if (nsig < max_digits) {
+                ++taken;
                 dig[nsig++] = d;
             } else {
                 if (d != 0) {
@@ -427,14 +440,21 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
         }
         if (nsig < max_digits && frac_taken < frac_limit) {
             ++frac_taken;
+            ++taken;
             if (nsig > 0 || d != 0) dig[nsig++] = d;
             continue;
         }
+        frac_dropped = true;
         if (!rounding) {
             if (d != 0) return KEL_NUM_LOST;
             continue;  // a dropped zero loses nothing
         }
-        round_up = d >= 5;
+        // Only the digit at the scale's place rounds here.  One before it
+        // (an exponent that moves the point into the integer digits) is not
+        // the first dropped digit of the value: the rescaling below rounds
+        // at the right place, and rounding here as well would round twice
+        // (0.45 at scale 0 would become 1).
+        round_up = d >= 5 && frac_taken == frac_limit;
         break;  // the rest of the text is not examined
     }
 
@@ -447,6 +467,7 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
     }
     if (round_up) mul_small_add(v, 1, 1);
     if (int_lost) return KEL_NUM_OVERFLOW;
+    sig = nsig;
     }  // general reader
 
     // Bring the value to its scale: power still to apply plus the scale.
@@ -489,11 +510,26 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
         if (!fits_precision(v, *precision)) return KEL_NUM_OVERFLOW;
         return code;
     }
-    // Inferred precision: the value's digits, at least scale + 1 (a digit
-    // before the point), at most 77.
+    // Inferred precision.  For a plain text that reaches the scale's place
+    // it is the count of digits taken, leading zeros included ("007" takes
+    // three, ".05" two); when that exceeds both the scale and the
+    // significant digits, the significant digits or, when the scale is not
+    // below them, scale + 1 (one digit before the point: "0.50" has 3).  So
+    // ".5" has precision 1 and "0.5" precision 2.  An exponent of 0 changes
+    // nothing.  Other texts (other exponents, fewer fraction digits than the
+    // scale) get the value's digits, at least scale + 1.  Either way at
+    // least the value's digits (rounding can add one: "9.96" at scale 1 is
+    // 10.0), at least 1, at most 77.
     const int32_t nd = digit_count(v);
     if (nd > KEL_NUM_MAXPREC) return KEL_NUM_OVERFLOW;
-    int64_t p = nd > target_scale + 1 ? nd : target_scale + 1;
+    int64_t p;
+    if (exp == 0 && (!scale_given || frac_taken >= target_scale || frac_dropped)) {
+        p = taken > 1 ? taken : 1;
+        if (p > target_scale && p > sig) p = target_scale < sig ? sig : target_scale + 1;
+        if (p < nd) p = nd;
+    } else {
+        p = nd > target_scale + 1 ? nd : target_scale + 1;
+    }
     if (p > KEL_NUM_MAXPREC) p = KEL_NUM_MAXPREC;
     const int32_t new_len = kPrec_To_Len[p];
     // The scale alone can ask for more bytes than the area has (" 0" at

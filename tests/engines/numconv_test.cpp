@@ -109,6 +109,10 @@ TEST(TextToNum, GivenPrecisionAndScale) {
         {30, "1E5e3", 10, 0, 1, 2, nullptr},
         {31, "-9.995", 5, 2, 1, 0, "-10.00"},
         {32, "00012", 10, 0, 1, 0, "12"},
+        {33, "4.5e-1", 10, 0, 1, 0, "0"},       // 0.45: the first dropped digit is the 4
+        {34, "-4.5e-5", 10, 4, 1, 0, "0.0000"},
+        {35, "5.5e-1", 10, 0, 1, 0, "1"},
+        {36, "4.5e-1", 10, 0, 0, 6, nullptr},
     };
     for (const Case &c : cases) {
         const Parsed r = parse(c.in, c.p, c.s, c.round);
@@ -128,6 +132,14 @@ TEST(TextToNum, InferredPrecisionAndScale) {
         {5, "1.5e-3", 0, 255, 0, "0.0015", 5, 4, 4},
         {6, "", 0, 255, 0, "0", 1, 0, 2},
         {7, "99.96", 0, 1, 0, "100.0", 4, 1, 3},  // rounding added a digit
+        {8, ".5", 0, 255, 0, "0.5", 1, 1, 2},     // no digit before the point: none counted
+        {9, ".05", 0, 255, 0, "0.05", 2, 2, 2},
+        {10, ".000", 0, 255, 0, "0.000", 3, 3, 3},
+        {11, "0.000", 0, 255, 0, "0.000", 4, 3, 3},
+        {12, ".5", 0, 1, 0, "0.5", 1, 1, 2},      // as many fraction digits as the scale
+        {13, ".56", 0, 1, 0, "0.6", 1, 1, 2},     // more: rounded at the scale
+        {14, ".96", 0, 1, 0, "1.0", 2, 1, 2},     // rounding added a digit
+        {15, ".5e0", 0, 255, 0, "0.5", 1, 1, 2},  // an exponent of 0 changes nothing
     };
     for (const Case &c : cases) {
         const Parsed r = parse(c.in, c.p, c.s, 1);
@@ -238,6 +250,7 @@ TEST(NumDoubles, FromDouble) {
         {7, 1.005, 10, 2, 6, 0, "1.00"},   // 1.005 is 1.00499999999999989... in binary
         {8, 123456.0, 5, 0, 3, 1, nullptr}, {9, 1e20, 21, 0, 10, 0, "100000000000000000000"},
         {10, 2.5e-5, 10, 4, 6, 0, "0.0000"}, {11, 2.5e-5, 10, 5, 6, 0, "0.00003"},
+        {12, 4.5e-5, 10, 4, 6, 0, "0.0000"},  // 4.5000000000000003e-05: the first dropped digit is the 4
     };
     for (const Case &c : cases) {
         uint8_t b[33];
