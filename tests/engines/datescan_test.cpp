@@ -44,6 +44,18 @@ std::string scan_all(const std::string &text, const kel_char_attrib *attr = null
         }
         EXPECT_EQ(t.kind, k);
         EXPECT_EQ(left, before_left - int32_t(pos - before_pos));
+        // Only a number has digits, 1 to 3 for kind 0, 4, 5, 6 or 8; a
+        // token that is neither a number, a name nor '.' has value 0.
+        switch (k) {
+            case KEL_DTTOK_NUM: EXPECT_TRUE(t.digits >= 1 && t.digits <= 3) << t.digits; break;
+            case KEL_DTTOK_NUM4: EXPECT_EQ(t.digits, 4); break;
+            case KEL_DTTOK_NUM5: EXPECT_EQ(t.digits, 5); break;
+            case KEL_DTTOK_NUM68: EXPECT_TRUE(t.digits == 6 || t.digits == 8) << t.digits; break;
+            default: EXPECT_EQ(t.digits, 0); break;
+        }
+        if (k == KEL_DTTOK_COLON || k == KEL_DTTOK_COMMA || k == KEL_DTTOK_T || k == KEL_DTTOK_END) {
+            EXPECT_EQ(t.value, 0);
+        }
         switch (k) {
             case KEL_DTTOK_NUM: out += "n" + std::to_string(t.value); break;
             case KEL_DTTOK_NUM4: out += "y" + std::to_string(t.value); break;
@@ -98,6 +110,24 @@ TEST(DateScan, TokensOfSingleByteText) {
     for (const auto &c : cases) EXPECT_EQ(scan_all(c.text), c.tokens) << c.n;
     // A NUL byte inside the length is a character of no class.
     EXPECT_EQ(scan_all(std::string("1\0", 2)), "n1 !");
+    // Leading zeros count as digits.
+    struct Digits {
+        int n;
+        const char *text;
+        int32_t kind, digits, value;
+    } digits[] = {
+        {1, "007", KEL_DTTOK_NUM, 3, 7},     {2, "5", KEL_DTTOK_NUM, 1, 5},
+        {3, "0005", KEL_DTTOK_NUM4, 4, 5},   {4, "00000", KEL_DTTOK_NUM5, 5, 0},
+        {5, "000105", KEL_DTTOK_NUM68, 6, 105},
+    };
+    for (const auto &d : digits) {
+        const char *pos = d.text;
+        int32_t left = int32_t(std::strlen(d.text));
+        kel_dt_token t{};
+        EXPECT_EQ(kel__dt_scan(&pos, &left, &t, kFull, kShort, nullptr), d.kind) << d.n;
+        EXPECT_EQ(t.digits, d.digits) << d.n;
+        EXPECT_EQ(t.value, d.value) << d.n;
+    }
 }
 
 TEST(DateScan, WordsWithoutMonthNames) {
