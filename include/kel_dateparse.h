@@ -62,10 +62,12 @@ typedef struct kel_dt_token {
  * ' ') before it are skipped.  On every kind but KEL_DTTOK_FAIL the kind,
  * digits and value are stored and *pos and *remaining move past the token
  * and the blanks before it; a *remaining below 1 gives KEL_DTTOK_END.
- * KEL_DTTOK_FAIL (a character of no class, a number of 7 or more than 8
- * digits, a word that is neither AM/PM nor a month name, any other word
- * when either name array is null, a character whose bytes run past
- * *remaining) stores only digits and value 0 and leaves *pos and *remaining
+ * KEL_DTTOK_FAIL stores no kind and digits 0.  After a whole number of 7
+ * digits, a word that is neither AM/PM nor a month name, or any other word
+ * when either name array is null, *pos and *remaining have moved past it
+ * and the blanks before it, and a number's value is stored (else value 0).
+ * After a character of no class, a ninth digit or a character whose bytes
+ * run past *remaining, the value is 0 and *pos and *remaining are
  * untouched.  No byte at or beyond *remaining is read. */
 KEL_API int32_t kel__dt_scan(const char **pos, int32_t *remaining, kel_dt_token *token,
                              const char *const *months, const char *const *shortmonths,

@@ -57,6 +57,8 @@ struct CharView {
 [[gnu::always_inline]] inline bool is_digit_char(const CharView &c);
 [[gnu::always_inline]] inline bool is_ident_char(const CharView &c);
 int32_t number_kind(int32_t digits);
+int32_t number_token(int32_t digits, int32_t value, const char *end, int32_t left, const char **pos,
+                     int32_t *remaining, kel_dt_token *token);
 int32_t scan_general(const char **pos, int32_t *remaining, kel_dt_token *token, const char *const *months,
                      const char *const *shortmonths, const kel_char_attrib *attr, const kel_char_attrib *a);
 int32_t word_token(const uint8_t *word, const uint8_t *end, int32_t chars, int32_t left, const char **pos,
@@ -227,6 +229,22 @@ int32_t number_kind(int32_t digits) {
         case 8: return KEL_DTTOK_NUM68;
         default: return KEL_DTTOK_FAIL;
     }
+}
+
+// The end of a number of `digits` digits (at most 8) and `value`, `left`
+// bytes after it at `end`: the position moves behind it and the value is
+// stored whatever the count; a count of no kind (7) fails with the digits
+// and the kind unstored.
+int32_t number_token(int32_t digits, int32_t value, const char *end, int32_t left, const char **pos,
+                     int32_t *remaining, kel_dt_token *token) {
+    *pos = end;
+    *remaining = left;
+    token->value = value;
+    const int32_t kind = number_kind(digits);
+    if (kind == KEL_DTTOK_FAIL) return kind;
+    token->kind = kind;
+    token->digits = digits;
+    return kind;
 }
 
 // Folds one character of `have` readable bytes (its length `len`, or fewer
@@ -409,14 +427,7 @@ template <class Classes>
             ++p;
             --left;
         }
-        kind = number_kind(digits);
-        if (kind == KEL_DTTOK_FAIL) return kind;
-        token->kind = kind;
-        token->digits = digits;
-        token->value = value;
-        *pos = reinterpret_cast<const char *>(p);
-        *remaining = left;
-        return kind;
+        return number_token(digits, value, reinterpret_cast<const char *>(p), left, pos, remaining, token);
     }
 
     if ((c & kByteIdent) != 0) {
@@ -500,14 +511,7 @@ int32_t scan_general(const char **pos, int32_t *remaining, kel_dt_token *token, 
             p += d.len;
             left -= int32_t(d.len);
         }
-        kind = number_kind(digits);
-        if (kind == KEL_DTTOK_FAIL) return kind;
-        token->kind = kind;
-        token->digits = digits;
-        token->value = value;
-        *pos = reinterpret_cast<const char *>(p);
-        *remaining = left;
-        return kind;
+        return number_token(digits, value, reinterpret_cast<const char *>(p), left, pos, remaining, token);
     }
 
     if (is_ident_char(c)) {
@@ -526,11 +530,13 @@ int32_t scan_general(const char **pos, int32_t *remaining, kel_dt_token *token, 
 }
 
 // The end of a word [word, end) of `chars` characters, `left` bytes after
-// it: AM or PM for a two-character word, else a month name, full or short;
-// a word that is neither fails.
+// it: the position moves behind it; then AM or PM for a two-character word,
+// else a month name, full or short; a word that is neither fails.
 int32_t word_token(const uint8_t *word, const uint8_t *end, int32_t chars, int32_t left, const char **pos,
                    int32_t *remaining, kel_dt_token *token, const char *const *months,
                    const char *const *shortmonths, const kel_char_attrib *attr) {
+    *pos = reinterpret_cast<const char *>(end);
+    *remaining = left;
     const auto word_len = int32_t(end - word);
     const char *wtext = reinterpret_cast<const char *>(word);
     int32_t value = -1;
@@ -548,8 +554,6 @@ int32_t word_token(const uint8_t *word, const uint8_t *end, int32_t chars, int32
     }
     token->kind = kind;
     token->value = value;
-    *pos = reinterpret_cast<const char *>(end);
-    *remaining = left;
     return kind;
 }
 

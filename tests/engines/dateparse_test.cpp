@@ -60,6 +60,7 @@ struct DateCase {
     int32_t order;
     int32_t code;
     const char *value;  // checked when code is 0
+    int32_t lost = 0;   // the lost-digits flag, checked when code is 0
 };
 
 void run_date_cases(const DateCase *cases, size_t count) {
@@ -73,6 +74,7 @@ void run_date_cases(const DateCase *cases, size_t count) {
         EXPECT_EQ(code, c.code) << c.n << " " << c.text;
         if (code == 0 && c.code == 0) {
             EXPECT_EQ(show(v), c.value) << c.n << " " << c.text;
+            EXPECT_EQ(lost, c.lost) << c.n << " " << c.text;
         }
         EXPECT_TRUE(lost == 0 || lost == 1) << c.n;
     }
@@ -157,6 +159,15 @@ TEST(DateParse, SeparatedDatesByStyleAndOrder) {
         {47, "2/29/2100", 0, 1, 3, nullptr},
         {48, "/1/2", 0, 1, -2, nullptr},       // a leading separator starts no date
         {49, "1//2", 0, 1, -1, nullptr},
+        {50, "2000/1/5", 0, 3, 0, "2000-01-05 00:00:00.000"},
+        {51, "2000/1/5", 0, 6, 0, "2000-01-05 00:00:00.000"},
+        // A leading four-digit year sets the order before the order id is
+        // looked at, so an id outside 1 to 6 does not matter then.
+        {52, "2000/1/5", 0, 0, 0, "2000-01-05 00:00:00.000"},
+        {53, "2000/1/5", 0, 7, 0, "2000-01-05 00:00:00.000"},
+        {54, "1/5/2000", 0, 0, -1, nullptr},
+        {55, "1/2000/5", 0, 4, 0, "2000-05-01 00:00:00.000"},
+        {56, "10:20:30.5 1/2/3", 0, 1, 0, "2003-01-02 10:20:30.500"},  // the fraction's '.' is no date separator
     };
     run_date_cases(cases, std::size(cases));
 }
@@ -172,7 +183,7 @@ TEST(DateParse, DigitsAloneTimeAndErrors) {
         {7, "10:20", 0, 1, 0, "1900-01-01 10:20:00.000"},
         {8, "", 0, 1, 0, "1900-01-01 00:00:00.000"},
         {9, "    ", 0, 1, 0, "1900-01-01 00:00:00.000"},
-        {10, "2000-01-05T10:20:30.123456", 0, 1, 0, "2000-01-05 10:20:30.123"},
+        {10, "2000-01-05T10:20:30.123456", 0, 1, 0, "2000-01-05 10:20:30.123", 1},
         {11, "2000-01-05T", 0, 1, 0, "2000-01-05 00:00:00.000"},
         {12, "2000-01-05T10", 0, 1, -1, nullptr},
         {13, "T2000-01-05", 0, 1, -1, nullptr},  // no date behind 'T'
@@ -301,6 +312,62 @@ TEST(DateParse, ParseKindsAndHelpers) {
     EXPECT_EQ(h.hour, 13);
     h.hour = 0;
     EXPECT_EQ(kel__dt_apply_ampm(&h, 5), 1);
+}
+
+// The two builders behind the entry points: the datetime one builds the
+// ticks before the day number, the bigdatetime one the day before the time
+// of day, each with its own codes; a text without a date lies on
+// 1900-01-01 or 0001-01-01.  Neither tests the 1753 floor.
+TEST(DateParse, ParseDateAndParseBigdate) {
+    struct Case {
+        int n;
+        const char *text;
+        int32_t kind;
+        int32_t code;      // kel__dt_parse_date
+        int32_t big_code;  // kel__dt_parse_bigdate
+        kel_datetime value{};
+        kel_bigdatetime big_value = 0;
+        int32_t lost = 0;
+    } cases[] = {
+        {1, "25:00", KEL_DTPARSE_DATETIME, 1, 1},
+        {2, "2000-01-05 25:00", KEL_DTPARSE_DATETIME, 1, 4},
+        {3, "2000-13-05 25:00", KEL_DTPARSE_DATETIME, 1, 2},
+        {4, "2000-13-05 10:20", KEL_DTPARSE_DATETIME, 2, 2},
+        {5, "2000-01-05 10:60", KEL_DTPARSE_DATETIME, 1, 5},
+        {6, "2000-01-05 10:20:60", KEL_DTPARSE_DATETIME, 1, 6},
+        {7, "2000-02-30 10:20", KEL_DTPARSE_DATETIME, 3, 3},
+        {8, "0000-01-01", KEL_DTPARSE_DATETIME, 1, 1},
+        {9, "10:20", KEL_DTPARSE_DATETIME, 0, 0, dt(1900, 1, 1, 10, 20), big(1, 1, 1, 10, 20)},
+        {10, "", KEL_DTPARSE_DATETIME, 0, 0, dt(1900, 1, 1), big(1, 1, 1)},
+        {11, "1752-12-31 10:20", KEL_DTPARSE_DATETIME, 0, 0, dt(1752, 12, 31, 10, 20), big(1752, 12, 31, 10, 20)},
+        {12, "2000-01-05 10:20:30.123456", KEL_DTPARSE_DATETIME, 0, 0, dt(2000, 1, 5, 10, 20, 30, 37),
+         big(2000, 1, 5, 10, 20, 30, 123456), 1},
+        {13, "Jan-5-2000", KEL_DTPARSE_DATETIME, -2, -2},
+        {14, "Jan-5-2000", KEL_DTPARSE_DATE, 0, 0, dt(2000, 1, 5), big(2000, 1, 5)},
+        {15, "10:20 11:30", KEL_DTPARSE_DATETIME, -2, -2},
+        {16, "Jan 5 123", KEL_DTPARSE_DATETIME, 1, 1},
+        {17, "13 AM", KEL_DTPARSE_DATETIME, 9, 9},
+        {18, "x", KEL_DTPARSE_DATETIME, -1, -1},
+        {19, "10:20 PM", KEL_DTPARSE_TIMEONLY, 0, 0, dt(1900, 1, 1, 22, 20), big(1, 1, 1, 22, 20)},
+    };
+    for (const auto &c : cases) {
+        const Text t(c.text);
+        kel_datetime v{7, 7};
+        int32_t lost = -1;
+        EXPECT_EQ(kel__dt_parse_date(&v, t.data(), t.len(), c.kind, 0, 1, kFull, kShort, nullptr, &lost), c.code)
+            << c.n;
+        if (c.code == 0) {
+            EXPECT_EQ(v.dt_days, c.value.dt_days) << c.n;
+            EXPECT_EQ(v.dt_ticks, c.value.dt_ticks) << c.n;
+            EXPECT_EQ(lost, c.lost) << c.n;
+        }
+        kel_bigdatetime b = 7;
+        EXPECT_EQ(kel__dt_parse_bigdate(&b, t.data(), t.len(), c.kind, 0, 1, kFull, kShort, nullptr), c.big_code)
+            << c.n;
+        if (c.big_code == 0) {
+            EXPECT_EQ(b, c.big_value) << c.n;
+        }
+    }
 }
 
 // ---- the other entry points ---------------------------------------------

@@ -23,7 +23,8 @@ const char *const *kShort = kel__get_shortmonths();
 // Scans the whole text from an exactly sized heap copy (so that a read past
 // the length is caught by the sanitizers) and writes the tokens compactly:
 // n<v> 1-3 digits, y<v> 4 digits, f<v> 5 digits, d<digits>:<v> 6 or 8
-// digits, ':' ',' '-' '.' 'T', am/pm, M<month>, '$' the end, '!' a failure.
+// digits, ':' ',' '-' '.' 'T', am/pm, M<month>, '$' the end, '!' a failure
+// that left the position where it was, '!<n>' one that moved it n bytes on.
 std::string scan_all(const std::string &text, const kel_char_attrib *attr = nullptr,
                      const char *const *full = kFull, const char *const *shortm = kShort) {
     std::vector<char> buf(text.begin(), text.end());
@@ -37,13 +38,30 @@ std::string scan_all(const std::string &text, const kel_char_attrib *attr = null
         const int32_t k = kel__dt_scan(&pos, &left, &t, full, shortm, attr);
         if (!out.empty()) out += ' ';
         if (k == KEL_DTTOK_FAIL) {
-            EXPECT_EQ(pos, before_pos);
-            EXPECT_EQ(left, before_left);
             EXPECT_EQ(t.kind, -5);  // a failure stores no kind
-            return out + "!";
+            EXPECT_EQ(t.digits, 0);
+            EXPECT_EQ(left, before_left - int32_t(pos - before_pos));
+            EXPECT_GE(pos, before_pos);
+            if (pos == before_pos) {
+                EXPECT_EQ(t.value, 0);
+                return out + "!";
+            }
+            return out + "!" + std::to_string(pos - before_pos);
         }
         EXPECT_EQ(t.kind, k);
         EXPECT_EQ(left, before_left - int32_t(pos - before_pos));
+        // Only a number has digits, 1 to 3 for kind 0, 4, 5, 6 or 8; a
+        // token that is neither a number, a name nor '.' has value 0.
+        switch (k) {
+            case KEL_DTTOK_NUM: EXPECT_TRUE(t.digits >= 1 && t.digits <= 3) << t.digits; break;
+            case KEL_DTTOK_NUM4: EXPECT_EQ(t.digits, 4); break;
+            case KEL_DTTOK_NUM5: EXPECT_EQ(t.digits, 5); break;
+            case KEL_DTTOK_NUM68: EXPECT_TRUE(t.digits == 6 || t.digits == 8) << t.digits; break;
+            default: EXPECT_EQ(t.digits, 0); break;
+        }
+        if (k == KEL_DTTOK_COLON || k == KEL_DTTOK_COMMA || k == KEL_DTTOK_T || k == KEL_DTTOK_END) {
+            EXPECT_EQ(t.value, 0);
+        }
         switch (k) {
             case KEL_DTTOK_NUM: out += "n" + std::to_string(t.value); break;
             case KEL_DTTOK_NUM4: out += "y" + std::to_string(t.value); break;
@@ -73,38 +91,72 @@ TEST(DateScan, TokensOfSingleByteText) {
         {3, "20000105", "d8:20000105 $"},
         {4, "000105", "d6:105 $"},
         {5, "12345", "f12345 $"},
-        {6, "1234567", "!"},
+        {6, "1234567", "!7"},  // a whole number of no kind: passed over
         {7, "123456789", "!"},
         {8, "99999999999999999999999999", "!"},  // many digits: no overflow
         {9, "0000000000", "!"},
         {10, "Jan5", "M0 n5 $"},
         {11, "pm", "pm $"},
         {12, "AM", "am $"},
-        {13, "A.M.", "!"},
-        {14, "Tue", "T !"},
+        {13, "A.M.", "!1"},
+        {14, "Tue", "T !2"},
         {15, "1\t2", "n1 !"},
         {16, "  1 ,/  ", "n1 , - $"},
         {17, "", "$"},
         {18, "   ", "$"},
         {19, "May june SEPTEMBER dec", "M4 M5 M8 M11 $"},
-        {20, "Sept", "!"},
-        {21, "Janu", "!"},
+        {20, "Sept", "!4"},
+        {21, "Janu", "!4"},
         {22, "t", "T $"},
         {23, "10:20PM", "n10 : n20 pm $"},
-        {24, "#", "!"},  // an identifier character, but no name
+        {24, "#", "!1"},  // an identifier character, but no name
         {25, "+1", "!"},
         {26, "007", "n7 $"},
     };
     for (const auto &c : cases) EXPECT_EQ(scan_all(c.text), c.tokens) << c.n;
     // A NUL byte inside the length is a character of no class.
     EXPECT_EQ(scan_all(std::string("1\0", 2)), "n1 !");
+    // One token: its digits (leading zeros count) and value, and the bytes
+    // the position moved.  A whole number of no kind and a word of no name
+    // are passed over, blanks before them included, a 7-digit number with
+    // its value; a ninth digit or a character of no class moves nothing.
+    struct One {
+        int n;
+        const char *text;
+        int32_t kind, digits, value, moved;
+    } ones[] = {
+        {1, "007", KEL_DTTOK_NUM, 3, 7, 3},
+        {2, " 5 ", KEL_DTTOK_NUM, 1, 5, 2},
+        {3, "0005", KEL_DTTOK_NUM4, 4, 5, 4},
+        {4, "00000", KEL_DTTOK_NUM5, 5, 0, 5},
+        {5, "000105", KEL_DTTOK_NUM68, 6, 105, 6},
+        {6, "  1234567 1", KEL_DTTOK_FAIL, 0, 1234567, 9},
+        {7, " 123456789", KEL_DTTOK_FAIL, 0, 0, 0},
+        {8, " Sept 5", KEL_DTTOK_FAIL, 0, 0, 5},
+        {9, " ue", KEL_DTTOK_FAIL, 0, 0, 3},
+        {10, "  \t", KEL_DTTOK_FAIL, 0, 0, 0},
+        {11, " +", KEL_DTTOK_FAIL, 0, 0, 0},
+    };
+    for (const auto &d : ones) {
+        const std::string text(d.text);
+        std::vector<char> buf(text.begin(), text.end());
+        const char *pos = buf.data();
+        int32_t left = int32_t(buf.size());
+        kel_dt_token t{-5, -5, -5};
+        EXPECT_EQ(kel__dt_scan(&pos, &left, &t, kFull, kShort, nullptr), d.kind) << d.n;
+        EXPECT_EQ(t.kind, d.kind == KEL_DTTOK_FAIL ? -5 : d.kind) << d.n;
+        EXPECT_EQ(t.digits, d.digits) << d.n;
+        EXPECT_EQ(t.value, d.value) << d.n;
+        EXPECT_EQ(pos - buf.data(), d.moved) << d.n;
+        EXPECT_EQ(left, int32_t(buf.size()) - d.moved) << d.n;
+    }
 }
 
 TEST(DateScan, WordsWithoutMonthNames) {
     EXPECT_EQ(scan_all("10:20 AM", nullptr, nullptr, nullptr), "n10 : n20 am $");
-    EXPECT_EQ(scan_all("Jan 5", nullptr, nullptr, nullptr), "!");
-    EXPECT_EQ(scan_all("Jan 5", nullptr, kFull, nullptr), "!");
-    EXPECT_EQ(scan_all("Jan 5", nullptr, nullptr, kShort), "!");
+    EXPECT_EQ(scan_all("Jan 5", nullptr, nullptr, nullptr), "!3");
+    EXPECT_EQ(scan_all("Jan 5", nullptr, kFull, nullptr), "!3");
+    EXPECT_EQ(scan_all("Jan 5", nullptr, nullptr, kShort), "!3");
 }
 
 TEST(DateScan, CallersNamesAndTwoLetterWords) {
@@ -120,7 +172,7 @@ TEST(DateScan, CallersNamesAndTwoLetterWords) {
     const char *gappy[12] = {nullptr, "Feb", nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     EXPECT_EQ(scan_all("feb", nullptr, gappy, gappy), "M1 $");
-    EXPECT_EQ(scan_all("jan", nullptr, gappy, gappy), "!");
+    EXPECT_EQ(scan_all("jan", nullptr, gappy, gappy), "!3");
 }
 
 TEST(DateScan, MatchNameBounds) {
@@ -148,7 +200,7 @@ TEST(DateScan, MatchNameBounds) {
     EXPECT_EQ(kel__dt_match_name("yy", -1, long_names, 2, nullptr), -1);
     EXPECT_EQ(kel__dt_match_name("y", 1, nullptr, 2, nullptr), -1);
     // A 31-byte word in the scanner is no name, even if a name begins with it.
-    EXPECT_EQ(scan_all("Januaryyyyyyyyyyyyyyyyyyyyyyyyy"), "!");
+    EXPECT_EQ(scan_all("Januaryyyyyyyyyyyyyyyyyyyyyyyyy"), "!31");
 }
 
 TEST(DateScan, ShiftJisFullWidthForms) {
@@ -165,9 +217,9 @@ TEST(DateScan, ShiftJisFullWidthForms) {
          "y2000 - n1 - n5 n10 : n20 . n5 $"},
         {2, "\x82\x50" "2\x82\x52", "n123 $"},               // full-width and ASCII digits mixed
         {3, "\x82\x69\x82\x81\x82\x8e 5", "M0 n5 $"},         // "Ｊａｎ": case kept by the map
-        {4, "\x82\x8a\x82\x81\x82\x8e 5", "!"},               // "ｊａｎ" is no name here
+        {4, "\x82\x8a\x82\x81\x82\x8e 5", "!6"},              // "ｊａｎ" is no name here
         {5, "\x82\x6f\x82\x6c", "pm $"},                      // "ＰＭ"
-        {6, "\x90\x94\x8e\x9a", "!"},                         // a kanji word
+        {6, "\x90\x94\x8e\x9a", "!4"},                        // a kanji word
         {7, "1\x82", "n1 !"},                                 // a lead byte cut by the end
         {8, "\x82", "!"},
         {9, "\x81\x40\x81\x40", "$"},                         // ideographic blanks
