@@ -314,6 +314,28 @@ bool read_plain(const char *text, int32_t len, int32_t max_digits, int32_t frac_
     return true;
 }
 
+// The common start of the conversions that go through the value's text.
+// Answers true with *first at e's terminated text in `text`; otherwise
+// false with *code the result: a value of length 0 is left alone (0), a
+// zero stores 0 (0), and text that does not fit is an overflow (1).
+template <class T>
+bool through_text(const kel_exctnume *e, T *out, char (&text)[kTextBuf], const char **first, int32_t *code) {
+    *code = KEL_NUM_OK;
+    if (e->len_bytes == 0) return false;
+    if (kel__exctnume_intcmp(e, 0)) {
+        *out = T{};
+        return false;
+    }
+    const int32_t start = kel__subexctnumetochar(e, text, kTextBuf - 1);
+    if (start < 0) {
+        *code = KEL_NUM_OVERFLOW;
+        return false;
+    }
+    text[kTextBuf - 1] = '\0';
+    *first = text + start;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -546,17 +568,12 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
 // ---- Doubles ----------------------------------------------------------
 
 KEL_API int32_t kel__subexctnumetoflt8(const kel_exctnume *e, double *out) {
-    if (e->len_bytes == 0) return KEL_NUM_OK;
-    if (kel__exctnume_intcmp(e, 0)) {
-        *out = 0.0;
-        return KEL_NUM_OK;
-    }
     char text[kTextBuf];
-    const int32_t start = kel__subexctnumetochar(e, text, kTextBuf - 1);
-    if (start < 0) return KEL_NUM_OVERFLOW;
-    text[kTextBuf - 1] = '\0';
+    const char *first = nullptr;
+    int32_t code = KEL_NUM_OK;
+    if (!through_text(e, out, text, &first, &code)) return code;
     double d = 0.0;
-    const char *first = text + start, *last = text + kTextBuf - 1;
+    const char *last = text + kTextBuf - 1;
     const auto res = std::from_chars(first, last, d);
     if (res.ec == std::errc::result_out_of_range) {
         // Beyond the range when the integer part is nonzero, else below it.
@@ -672,17 +689,12 @@ KEL_API uint64_t kel__strtoui8(const char *text) {
 }
 
 KEL_API int32_t kel__subexctnumetoi8(const kel_exctnume *e, int64_t *out) {
-    if (e->len_bytes == 0) return KEL_NUM_OK;
-    if (kel__exctnume_intcmp(e, 0)) {
-        *out = 0;
-        return KEL_NUM_OK;
-    }
     char text[kTextBuf];
-    const int32_t start = kel__subexctnumetochar(e, text, kTextBuf - 1);
-    if (start < 0) return KEL_NUM_OVERFLOW;
-    text[kTextBuf - 1] = '\0';
+    const char *first = nullptr;
+    int32_t code = KEL_NUM_OK;
+    if (!through_text(e, out, text, &first, &code)) return code;
     errno = 0;
-    const int64_t v = kel__strtoi8(text + start);  // stops at the point: truncation towards zero
+    const int64_t v = kel__strtoi8(first);  // stops at the point: truncation towards zero
     const bool err = errno == ERANGE || errno == EINVAL;
     *out = v;
     if (err && v == 0) return KEL_NUM_UNDERFLOW;
@@ -692,17 +704,12 @@ KEL_API int32_t kel__subexctnumetoi8(const kel_exctnume *e, int64_t *out) {
 }
 
 KEL_API int32_t kel__subexctnumetoui8(const kel_exctnume *e, uint64_t *out) {
-    if (e->len_bytes == 0) return KEL_NUM_OK;
-    if (kel__exctnume_intcmp(e, 0)) {
-        *out = 0;
-        return KEL_NUM_OK;
-    }
     char text[kTextBuf];
-    const int32_t start = kel__subexctnumetochar(e, text, kTextBuf - 1);
-    if (start < 0) return KEL_NUM_OVERFLOW;
-    text[kTextBuf - 1] = '\0';
+    const char *first = nullptr;
+    int32_t code = KEL_NUM_OK;
+    if (!through_text(e, out, text, &first, &code)) return code;
     errno = 0;
-    const uint64_t v = kel__strtoui8(text + start);
+    const uint64_t v = kel__strtoui8(first);
     const bool err = errno == ERANGE || errno == EINVAL;
     *out = v;
     if (err && v == 0) return KEL_NUM_UNDERFLOW;
