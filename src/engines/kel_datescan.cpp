@@ -442,15 +442,63 @@ template <class Classes>
 }
 
 // The whole text of one-byte characters; the contract of scan_text().
+// The same steps as scan_one_byte a token at a time, with the position
+// held in a local (not stored back through a pointer after every token)
+// and each record written once; a word still goes through word_token.
+// Every record of a failed token holds what scan_one_byte leaves in it.
 template <class Classes>
 bool scan_tokens(const Classes &cls, const char *text, int32_t len, kel_dt_token *tokens,
                  const char *const *months, const char *const *shortmonths, const kel_char_attrib *attr) {
-    const char *pos = text;
-    int32_t left = len;
+    const auto *p = reinterpret_cast<const uint8_t *>(text);
+    const uint8_t *const end = p + (len > 0 ? len : 0);
     for (int32_t n = 0; n < KEL_DT_TOKENS; ++n) {
-        const int32_t k = scan_one_byte(cls, &pos, &left, &tokens[n], months, shortmonths, attr);
-        if (k == KEL_DTTOK_FAIL) return false;
-        if (k == KEL_DTTOK_END) return true;
+        kel_dt_token *token = &tokens[n];
+        while (p != end && (cls(*p) & kByteTokenMask) == kByteBlank) ++p;
+        if (p == end) {
+            *token = {KEL_DTTOK_END, 0, 0};
+            return true;
+        }
+        const ByteClass c = cls(*p);
+        const uint32_t code = c & kByteTokenMask;
+        const int32_t kind = kOneCharKind[code];
+        if (kind >= 0) {
+            *token = {kind, 0, code == kBytePoint ? -1 : 0};
+            ++p;
+            continue;
+        }
+        if ((c & kByteNumStart) != 0) {
+            int32_t value = (c >> 8) - '0';  // [0, 99999999] throughout
+            int32_t digits = 1;
+            for (++p; p != end; ++p) {
+                const ByteClass d = cls(*p);
+                if ((d & kByteDigit) == 0) break;
+                if (digits == 8) {  // a ninth digit: too long
+                    token->digits = 0;
+                    token->value = 0;
+                    return false;
+                }
+                value = value * 10 + ((d >> 8) - '0');
+                ++digits;
+            }
+            const int32_t nk = number_kind(digits);
+            if (nk == KEL_DTTOK_FAIL) {
+                token->digits = 0;
+                token->value = value;
+                return false;
+            }
+            *token = {nk, digits, value};
+            continue;
+        }
+        token->digits = 0;
+        token->value = 0;
+        if ((c & kByteIdent) == 0) return false;
+        const uint8_t *word = p;
+        while (p != end && (cls(*p) & kByteIdent) != 0) ++p;
+        const char *pos = nullptr;
+        int32_t left = 0;
+        if (word_token(word, p, int32_t(p - word), int32_t(end - p), &pos, &left, token, months, shortmonths,
+                       attr) == KEL_DTTOK_FAIL)
+            return false;
     }
     return false;
 }
