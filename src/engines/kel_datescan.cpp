@@ -27,7 +27,8 @@
 // for any other from the descriptor's own tables, byte by byte.  Text of a
 // descriptor with a length table walks through the descriptor's rules a
 // character at a time.  All three give the same tokens for the same
-// description (a test holds them to it).
+// description (a test holds them to it).  Built-in text of exactly the
+// shape "yyyy-mm-dd hh:mm:ss" in ASCII has its tokens written at once.
 
 #include <array>
 #include <cstring>
@@ -115,6 +116,7 @@ template <class Classes>
 template <class Classes>
 bool scan_tokens(const Classes &cls, const char *text, int32_t len, kel_dt_token *tokens,
                  const char *const *months, const char *const *shortmonths, const kel_char_attrib *attr);
+bool scan_iso_shape(const char *text, int32_t len, kel_dt_token *tokens);
 
 }  // namespace
 
@@ -160,7 +162,10 @@ int32_t scan(const char **pos, int32_t *remaining, kel_dt_token *token, const ch
 bool scan_text(const char *text, int32_t len, kel_dt_token *tokens, const char *const *months,
                const char *const *shortmonths, const kel_char_attrib *attr) {
     const kel_char_attrib *a = kel::mb::resolve(attr);
-    if (a == &kel::kBuiltinCharAttrib) return scan_tokens(BuiltinClasses{}, text, len, tokens, months, shortmonths, attr);
+    if (a == &kel::kBuiltinCharAttrib) {
+        if (scan_iso_shape(text, len, tokens)) return true;
+        return scan_tokens(BuiltinClasses{}, text, len, tokens, months, shortmonths, attr);
+    }
     if (a->lentable == nullptr)
         return scan_tokens(DescribedClasses{a}, text, len, tokens, months, shortmonths, attr);
     const char *pos = text;
@@ -501,6 +506,59 @@ bool scan_tokens(const Classes &cls, const char *text, int32_t len, kel_dt_token
             return false;
     }
     return false;
+}
+
+// The common numeric text "yyyy-mm-dd hh:mm:ss", byte for byte in ASCII:
+// 'd' stands for a digit '0' to '9', any other byte for itself.
+constexpr char kIsoShape[] = "dddd-dd-dd dd:dd:dd";
+constexpr int32_t kIsoShapeLen = int32_t(sizeof kIsoShape - 1);
+
+// The built-in classes the tokens of scan_iso_shape rest on: an ASCII
+// digit starts and continues a number and is its own value, '-' is a date
+// separator and ':' a colon (neither a digit, so each ends a number), and
+// the blank is skipped.
+constexpr bool digits_are_plain() {
+    for (int c = '0'; c <= '9'; ++c)
+        if (kBuiltinClasses[size_t(c)] != (kByteNumStart | kByteDigit | ByteClass(c) << 8)) return false;
+    return true;
+}
+static_assert(digits_are_plain());
+static_assert(kBuiltinClasses['-'] == (kByteDateSep | '-' << 8));
+static_assert(kBuiltinClasses[':'] == (kByteColon | ':' << 8));
+
+// The value of the `n` ASCII digits at p.
+int32_t digits_value(const uint8_t *p, int32_t n) {
+    int32_t v = 0;  // [0, 9999]
+    for (int32_t i = 0; i < n; ++i) v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+// Built-in text of exactly the shape kIsoShape: the tokens scan_tokens
+// gives it (by the classes above: a four-digit number, separator, two
+// digits, separator, two digits, then after the blank three two-digit
+// numbers between colons, and the end), written without the walk.  False,
+// with nothing written, for any other text.
+bool scan_iso_shape(const char *text, int32_t len, kel_dt_token *tokens) {
+    if (len != kIsoShapeLen) return false;
+    const auto *p = reinterpret_cast<const uint8_t *>(text);
+    uint32_t bad = 0;  // nonzero once a byte leaves the shape
+    for (int32_t i = 0; i < kIsoShapeLen; ++i) {
+        const auto want = uint8_t(kIsoShape[i]);
+        bad |= want == 'd' ? uint32_t(uint8_t(p[i] - '0') > 9) : uint32_t(p[i] ^ want);
+    }
+    if (bad != 0) return false;
+    tokens[0] = {KEL_DTTOK_NUM4, 4, digits_value(p, 4)};
+    tokens[1] = {KEL_DTTOK_DATESEP, 0, 0};
+    tokens[2] = {KEL_DTTOK_NUM, 2, digits_value(p + 5, 2)};
+    tokens[3] = {KEL_DTTOK_DATESEP, 0, 0};
+    tokens[4] = {KEL_DTTOK_NUM, 2, digits_value(p + 8, 2)};
+    tokens[5] = {KEL_DTTOK_NUM, 2, digits_value(p + 11, 2)};
+    tokens[6] = {KEL_DTTOK_COLON, 0, 0};
+    tokens[7] = {KEL_DTTOK_NUM, 2, digits_value(p + 14, 2)};
+    tokens[8] = {KEL_DTTOK_COLON, 0, 0};
+    tokens[9] = {KEL_DTTOK_NUM, 2, digits_value(p + 17, 2)};
+    tokens[10] = {KEL_DTTOK_END, 0, 0};
+    return true;
 }
 
 // Any descriptor: every character through the descriptor's rules.

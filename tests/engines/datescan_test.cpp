@@ -334,6 +334,39 @@ TEST(DateScan, OneBytePathsAgreeInTheParser) {
             }
 }
 
+// Built-in text of exactly the shape "yyyy-mm-dd hh:mm:ss" has its tokens
+// written without the byte walk (inside the parser's whole-text scan, so
+// it is seen through kel__dt_parse); every byte at every place of that
+// text, and the text cut or lengthened by one, must parse as the rules
+// read it, and kel__dt_scan's tokens of it must agree as well.
+TEST(DateScan, NumericShapeAgreesWithTheDescriptorRules) {
+    OneByteTwins twins;
+    const std::string base = "1987-06-05 04:03:02";
+    std::vector<std::string> texts = {base, base.substr(0, 18), base + "1", base + " ", " " + base.substr(1),
+                                      "0000-00-00 00:00:00", "9999-99-99 99:99:99"};
+    for (size_t at = 0; at < base.size(); ++at)
+        for (int b = 0; b < 256; ++b) {
+            std::string t = base;
+            t[at] = char(b);
+            texts.push_back(t);
+        }
+    for (size_t n = 0; n < texts.size(); ++n) {
+        EXPECT_EQ(scan_all(texts[n], nullptr), scan_all(texts[n], &twins.ruled)) << n;
+        std::vector<char> buf(texts[n].begin(), texts[n].end());
+        kel_daterec ours{}, ruled{};
+        int32_t lost_ours = -1, lost_ruled = -1;
+        const int32_t len = int32_t(buf.size());
+        EXPECT_EQ(kel__dt_parse(&ours, buf.data(), len, KEL_DTPARSE_DATETIME, 0, 1, kFull, kShort, nullptr, 12,
+                                &lost_ours),
+                  kel__dt_parse(&ruled, buf.data(), len, KEL_DTPARSE_DATETIME, 0, 1, kFull, kShort, &twins.ruled,
+                                12, &lost_ruled))
+            << n;
+        EXPECT_EQ(std::memcmp(&ours, &ruled, sizeof ours), 0) << n;
+        EXPECT_EQ(lost_ours, lost_ruled) << n;
+    }
+    EXPECT_EQ(scan_all(base), "y1987 - n6 - n5 n4 : n3 : n2 $");
+}
+
 // The parser reads the kinds of "yyyy-mm-dd hh:mm:ss" (the blank no token)
 // by a plan instead of its searches, for text without a length table; text
 // through a length table keeps to the searches.  Both must give the same
