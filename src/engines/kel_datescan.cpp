@@ -542,6 +542,8 @@ bool scan_iso_shape(const char *text, int32_t len, kel_dt_token *tokens) {
     if (len != kIsoShapeLen) return false;
     const auto *p = reinterpret_cast<const uint8_t *>(text);
     uint32_t bad = 0;  // nonzero once a byte leaves the shape
+    // Unrolled, each place's test is fixed at compile time (digit or byte).
+#pragma GCC unroll 19
     for (int32_t i = 0; i < kIsoShapeLen; ++i) {
         const auto want = uint8_t(kIsoShape[i]);
         bad |= want == 'd' ? uint32_t(uint8_t(p[i] - '0') > 9) : uint32_t(p[i] ^ want);
