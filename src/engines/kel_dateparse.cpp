@@ -272,21 +272,8 @@ constexpr Place kOrderPlaces[7][3] = {
 // Microseconds of one unit of the last digit of an n-digit fraction.
 constexpr int32_t kFractionUnit[7] = {0, 100000, 10000, 1000, 100, 10, 1};
 
-// The token kinds of the common numeric text "yyyy-mm-dd hh:mm:ss" (the
-// blank is no token), and that sequence packed four bits a kind, first
-// kind highest.  Kinds are 0 to 12, so four bits hold each.
-constexpr int32_t kIsoKinds[] = {
-    KEL_DTTOK_NUM4, KEL_DTTOK_DATESEP, KEL_DTTOK_NUM, KEL_DTTOK_DATESEP, KEL_DTTOK_NUM,  // date
-    KEL_DTTOK_NUM,  KEL_DTTOK_COLON,   KEL_DTTOK_NUM, KEL_DTTOK_COLON,   KEL_DTTOK_NUM,  // time
-};
-constexpr int32_t kIsoTokens = int32_t(std::size(kIsoKinds));
-constexpr uint64_t pack_kinds(const int32_t *kinds, int32_t n) {
-    uint64_t sig = 0;
-    for (int32_t i = 0; i < n; ++i) sig = sig << 4 | uint64_t(kinds[i]);
-    return sig;
-}
-constexpr uint64_t kIsoSignature = pack_kinds(kIsoKinds, kIsoTokens);
-static_assert(kIsoTokens <= 16 && KEL_DTTOK_NUM5 < 16, "a signature holds 16 kinds of four bits");
+using kel::dtscan::kIsoSignature;
+using kel::dtscan::kIsoTokens;
 
 // One parse: the token array and the state the rules share.  Beside the
 // array it keeps which kinds the scan produced (a token only ever turns
@@ -337,12 +324,11 @@ struct Parse {
 // the text holds more than KEL_DT_TOKENS - 1 tokens.
 int32_t Parse::scan(const char *text, int32_t len, const char *const *months, const char *const *shortm,
                     const kel_char_attrib *attr) {
-    if (!kel::dtscan::scan_text(text, len, tok, months, shortm, attr)) return KEL_DTPARSE_SYNTAX;
-    for (int32_t i = 0; tok[i].kind != KEL_DTTOK_END; ++i) {  // scan_text stored an end token
-        kinds_seen |= 1u << tok[i].kind;                     // kinds 0 to 12
-        signature = signature << 4 | uint64_t(tok[i].kind);  // only compared for 16 kinds or fewer
-        ++unused;
-    }
+    kel::dtscan::TextSummary summary;
+    if (!kel::dtscan::scan_text(text, len, tok, months, shortm, attr, &summary)) return KEL_DTPARSE_SYNTAX;
+    kinds_seen = summary.kinds;
+    unused = summary.count;
+    signature = summary.signature;  // only compared for 16 kinds or fewer
     // Text read through a length table keeps to the general rules, so that
     // a test can hold the plan to them with a descriptor that has one.
     plan_allowed = kel::mb::resolve(attr)->lentable == nullptr;
@@ -525,7 +511,7 @@ int32_t Parse::date_rules(int32_t style, int32_t order_id) {
     return left_over() ? KEL_DTPARSE_LEFTOVER : KEL_DTPARSE_NODATE;
 }
 
-// The tokens of kIsoKinds, read as the general rules read them, without
+// The tokens of kel::dtscan::kIsoKinds, read as the general rules read them, without
 // the searches.  For those kinds the rules run as follows: the time group
 // finds its colon at index 6 and takes tokens 5 to 9 as hour, minute and
 // second (index 10 is the end: no fraction, no AM/PM); no 'T' or month

@@ -118,6 +118,26 @@ bool scan_tokens(const Classes &cls, const char *text, int32_t len, kel_dt_token
                  const char *const *months, const char *const *shortmonths, const kel_char_attrib *attr);
 bool scan_iso_shape(const char *text, int32_t len, kel_dt_token *tokens);
 
+// The summary of records up to and with an end token.
+constexpr kel::dtscan::TextSummary summarise(const kel_dt_token *tokens) {
+    kel::dtscan::TextSummary s{0, 0, 0};
+    for (int32_t i = 0; tokens[i].kind != KEL_DTTOK_END; ++i) {
+        s.kinds |= 1u << tokens[i].kind;  // kinds 0 to 12
+        s.signature = s.signature << 4 | uint64_t(tokens[i].kind);
+        ++s.count;
+    }
+    return s;
+}
+
+// The summary of the records scan_iso_shape writes.
+constexpr kel::dtscan::TextSummary iso_shape_summary() {
+    kel_dt_token t[kel::dtscan::kIsoTokens + 1]{};
+    for (int32_t i = 0; i < kel::dtscan::kIsoTokens; ++i) t[i].kind = kel::dtscan::kIsoKinds[i];
+    t[kel::dtscan::kIsoTokens].kind = KEL_DTTOK_END;
+    return summarise(t);
+}
+constexpr kel::dtscan::TextSummary kIsoShapeSummary = iso_shape_summary();
+
 }  // namespace
 
 extern "C" {
@@ -160,22 +180,32 @@ int32_t scan(const char **pos, int32_t *remaining, kel_dt_token *token, const ch
 }
 
 bool scan_text(const char *text, int32_t len, kel_dt_token *tokens, const char *const *months,
-               const char *const *shortmonths, const kel_char_attrib *attr) {
+               const char *const *shortmonths, const kel_char_attrib *attr, TextSummary *summary) {
     const kel_char_attrib *a = kel::mb::resolve(attr);
+    bool scanned = false;
     if (a == &kel::kBuiltinCharAttrib) {
-        if (scan_iso_shape(text, len, tokens)) return true;
-        return scan_tokens(BuiltinClasses{}, text, len, tokens, months, shortmonths, attr);
+        if (scan_iso_shape(text, len, tokens)) {
+            *summary = kIsoShapeSummary;
+            return true;
+        }
+        scanned = scan_tokens(BuiltinClasses{}, text, len, tokens, months, shortmonths, attr);
+    } else if (a->lentable == nullptr) {
+        scanned = scan_tokens(DescribedClasses{a}, text, len, tokens, months, shortmonths, attr);
+    } else {
+        const char *pos = text;
+        int32_t left = len;
+        for (int32_t n = 0; n < KEL_DT_TOKENS; ++n) {
+            const int32_t k = scan_general(&pos, &left, &tokens[n], months, shortmonths, attr, a);
+            if (k == KEL_DTTOK_FAIL) return false;
+            if (k == KEL_DTTOK_END) {
+                scanned = true;
+                break;
+            }
+        }
     }
-    if (a->lentable == nullptr)
-        return scan_tokens(DescribedClasses{a}, text, len, tokens, months, shortmonths, attr);
-    const char *pos = text;
-    int32_t left = len;
-    for (int32_t n = 0; n < KEL_DT_TOKENS; ++n) {
-        const int32_t k = scan_general(&pos, &left, &tokens[n], months, shortmonths, attr, a);
-        if (k == KEL_DTTOK_FAIL) return false;
-        if (k == KEL_DTTOK_END) return true;
-    }
-    return false;
+    if (!scanned) return false;
+    *summary = summarise(tokens);
+    return true;
 }
 
 int32_t match_name(const char *word, int32_t word_len, const char *const *names, int32_t count,
