@@ -9,7 +9,10 @@
 // two date separators (fields in the order of the date style or of the
 // caller's date order), a run of six or eight digits, a lone four-digit
 // year.  A token a rule takes is marked KEL_DTTOK_USED, so that every later
-// search (kel__dt_token_find) finds the first token not yet taken.
+// search (kel__dt_token_find) finds the first token not yet taken.  The
+// common numeric text "yyyy-mm-dd hh:mm:ss" of one-byte characters skips
+// the searches: its sequence of token kinds is recognised and read by a
+// plan that gives what the rules give (a test holds it to them).
 //
 // Units: the record's millisecond field holds 0 to 999 milliseconds; the
 // fraction holds microseconds 0 to 999999 at fraction scale 1000000.  Field
@@ -26,6 +29,7 @@
 
 #include "engines/kel_date_internal.h"
 #include "engines/kel_datescan.h"
+#include "intl/kel_mbrules.h"
 #include "kel_dateparse.h"
 #include "kel_internal.h"
 
@@ -268,6 +272,9 @@ constexpr Place kOrderPlaces[7][3] = {
 // Microseconds of one unit of the last digit of an n-digit fraction.
 constexpr int32_t kFractionUnit[7] = {0, 100000, 10000, 1000, 100, 10, 1};
 
+using kel::dtscan::kIsoSignature;
+using kel::dtscan::kIsoTokens;
+
 // One parse: the token array and the state the rules share.  Beside the
 // array it keeps which kinds the scan produced (a token only ever turns
 // into KEL_DTTOK_USED, so a kind absent after the scan stays absent and its
@@ -281,6 +288,8 @@ struct Parse {
     int32_t *lost;
     uint32_t kinds_seen = 0;  // bit k: some token has or had kind k
     int32_t unused = 0;       // tokens before the end not marked used
+    uint64_t signature = 0;   // the scanned kinds, as pack_kinds packs them
+    bool plan_allowed = false;  // the text may take a plan (one-byte text)
 
     int32_t find(int32_t k) const {
         if (k >= 0 && (k >= 32 || (kinds_seen >> k & 1u) == 0)) return -1;
@@ -307,17 +316,22 @@ struct Parse {
     int32_t month_name(int32_t m);
     int32_t separated(int32_t style, int32_t order_id);
     int32_t date_rules(int32_t style, int32_t order_id);
+    bool is_iso() const { return plan_allowed && unused == kIsoTokens && signature == kIsoSignature; }
+    bool iso_plan(int32_t style, int32_t order_id, int32_t *result);
 };
 
 // Fills the token array up to the end token; -1 on a scan failure or when
 // the text holds more than KEL_DT_TOKENS - 1 tokens.
 int32_t Parse::scan(const char *text, int32_t len, const char *const *months, const char *const *shortm,
                     const kel_char_attrib *attr) {
-    if (!kel::dtscan::scan_text(text, len, tok, months, shortm, attr)) return KEL_DTPARSE_SYNTAX;
-    for (int32_t i = 0; tok[i].kind != KEL_DTTOK_END; ++i) {  // scan_text stored an end token
-        kinds_seen |= 1u << tok[i].kind;                     // kinds 0 to 12
-        ++unused;
-    }
+    kel::dtscan::TextSummary summary;
+    if (!kel::dtscan::scan_text(text, len, tok, months, shortm, attr, &summary)) return KEL_DTPARSE_SYNTAX;
+    kinds_seen = summary.kinds;
+    unused = summary.count;
+    signature = summary.signature;  // only compared for 16 kinds or fewer
+    // Text read through a length table keeps to the general rules, so that
+    // a test can hold the plan to them with a descriptor that has one.
+    plan_allowed = kel::mb::resolve(attr)->lentable == nullptr;
     kinds_seen |= 1u << KEL_DTTOK_END;
     return 0;
 }
@@ -497,6 +511,38 @@ int32_t Parse::date_rules(int32_t style, int32_t order_id) {
     return left_over() ? KEL_DTPARSE_LEFTOVER : KEL_DTPARSE_NODATE;
 }
 
+// The tokens of kel::dtscan::kIsoKinds, read as the general rules read them, without
+// the searches.  For those kinds the rules run as follows: the time group
+// finds its colon at index 6 and takes tokens 5 to 9 as hour, minute and
+// second (index 10 is the end: no fraction, no AM/PM); no 'T' or month
+// name is there, so the two separators (indexes 1 and 3) choose the
+// separated rule; the style's row, unless it reads a short year, finds the
+// four-digit year at index 0 (which, for a style of the caller's order,
+// turns every order but 4 into ymd); the two numbers left, at indexes 2
+// and 4, become month and day in the order's sequence of those two; and
+// every token is then used, so any parse kind but a time alone gives 0.
+// False, with nothing written, where the rules end otherwise (a time
+// alone, a style without a row, a short-year style, an order outside 1 to
+// 6); the caller then runs them.
+bool Parse::iso_plan(int32_t style, int32_t order_id, int32_t *result) {
+    if (kind == KEL_DTPARSE_TIMEONLY) return false;
+    const StyleRow *row = style_row(style);
+    if (row == nullptr || row->year == YearRule::kShort) return false;
+    int32_t order = row->order != 0 ? row->order : order_id;
+    if (row->year == YearRule::kAny && order_id != 4) order = 3;
+    if (order < 1 || order > 6) return false;
+    const Place *places = kOrderPlaces[order];
+    const Place first = places[0] != kYear ? places[0] : places[1];  // month or day
+    rec->hour = tok[5].value;
+    rec->minute = tok[7].value;
+    rec->second = tok[9].value;
+    rec->year = tok[0].value;
+    rec->month = (first == kMonth ? tok[2].value : tok[4].value) - 1;
+    rec->mday = first == kMonth ? tok[4].value : tok[2].value;
+    *result = 0;
+    return true;
+}
+
 int32_t parse_text(kel_daterec *rec, const char *text, int32_t len, int32_t parse_kind, int32_t style,
                    int32_t order_id, const char *const *months, const char *const *shortmonths,
                    const kel_char_attrib *attr, int32_t result_type, int32_t *lost_digits) {
@@ -514,6 +560,7 @@ int32_t parse_text(kel_daterec *rec, const char *text, int32_t len, int32_t pars
     rec->month = 0;
     rec->mday = 1;
 
+    if (p.is_iso() && p.iso_plan(style, order_id, &r)) return r;
     r = p.time_group();
     if (r != 0) return r;
     if (parse_kind == KEL_DTPARSE_TIMEONLY) return p.left_over() ? KEL_DTPARSE_LEFTOVER : KEL_DTPARSE_NODATE;

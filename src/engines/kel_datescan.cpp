@@ -27,7 +27,8 @@
 // for any other from the descriptor's own tables, byte by byte.  Text of a
 // descriptor with a length table walks through the descriptor's rules a
 // character at a time.  All three give the same tokens for the same
-// description (a test holds them to it).
+// description (a test holds them to it).  Built-in text of exactly the
+// shape "yyyy-mm-dd hh:mm:ss" in ASCII has its tokens written at once.
 
 #include <array>
 #include <cstring>
@@ -115,6 +116,27 @@ template <class Classes>
 template <class Classes>
 bool scan_tokens(const Classes &cls, const char *text, int32_t len, kel_dt_token *tokens,
                  const char *const *months, const char *const *shortmonths, const kel_char_attrib *attr);
+bool scan_iso_shape(const char *text, int32_t len, kel_dt_token *tokens);
+
+// The summary of records up to and with an end token.
+constexpr kel::dtscan::TextSummary summarise(const kel_dt_token *tokens) {
+    kel::dtscan::TextSummary s{0, 0, 0};
+    for (int32_t i = 0; tokens[i].kind != KEL_DTTOK_END; ++i) {
+        s.kinds |= 1u << tokens[i].kind;  // kinds 0 to 12
+        s.signature = s.signature << 4 | uint64_t(tokens[i].kind);
+        ++s.count;
+    }
+    return s;
+}
+
+// The summary of the records scan_iso_shape writes.
+constexpr kel::dtscan::TextSummary iso_shape_summary() {
+    kel_dt_token t[kel::dtscan::kIsoTokens + 1]{};
+    for (int32_t i = 0; i < kel::dtscan::kIsoTokens; ++i) t[i].kind = kel::dtscan::kIsoKinds[i];
+    t[kel::dtscan::kIsoTokens].kind = KEL_DTTOK_END;
+    return summarise(t);
+}
+constexpr kel::dtscan::TextSummary kIsoShapeSummary = iso_shape_summary();
 
 }  // namespace
 
@@ -158,19 +180,32 @@ int32_t scan(const char **pos, int32_t *remaining, kel_dt_token *token, const ch
 }
 
 bool scan_text(const char *text, int32_t len, kel_dt_token *tokens, const char *const *months,
-               const char *const *shortmonths, const kel_char_attrib *attr) {
+               const char *const *shortmonths, const kel_char_attrib *attr, TextSummary *summary) {
     const kel_char_attrib *a = kel::mb::resolve(attr);
-    if (a == &kel::kBuiltinCharAttrib) return scan_tokens(BuiltinClasses{}, text, len, tokens, months, shortmonths, attr);
-    if (a->lentable == nullptr)
-        return scan_tokens(DescribedClasses{a}, text, len, tokens, months, shortmonths, attr);
-    const char *pos = text;
-    int32_t left = len;
-    for (int32_t n = 0; n < KEL_DT_TOKENS; ++n) {
-        const int32_t k = scan_general(&pos, &left, &tokens[n], months, shortmonths, attr, a);
-        if (k == KEL_DTTOK_FAIL) return false;
-        if (k == KEL_DTTOK_END) return true;
+    bool scanned = false;
+    if (a == &kel::kBuiltinCharAttrib) {
+        if (scan_iso_shape(text, len, tokens)) {
+            *summary = kIsoShapeSummary;
+            return true;
+        }
+        scanned = scan_tokens(BuiltinClasses{}, text, len, tokens, months, shortmonths, attr);
+    } else if (a->lentable == nullptr) {
+        scanned = scan_tokens(DescribedClasses{a}, text, len, tokens, months, shortmonths, attr);
+    } else {
+        const char *pos = text;
+        int32_t left = len;
+        for (int32_t n = 0; n < KEL_DT_TOKENS; ++n) {
+            const int32_t k = scan_general(&pos, &left, &tokens[n], months, shortmonths, attr, a);
+            if (k == KEL_DTTOK_FAIL) return false;
+            if (k == KEL_DTTOK_END) {
+                scanned = true;
+                break;
+            }
+        }
     }
-    return false;
+    if (!scanned) return false;
+    *summary = summarise(tokens);
+    return true;
 }
 
 int32_t match_name(const char *word, int32_t word_len, const char *const *names, int32_t count,
@@ -442,17 +477,120 @@ template <class Classes>
 }
 
 // The whole text of one-byte characters; the contract of scan_text().
+// The same steps as scan_one_byte a token at a time, with the position
+// held in a local (not stored back through a pointer after every token)
+// and each record written once; a word still goes through word_token.
+// Every record of a failed token holds what scan_one_byte leaves in it.
 template <class Classes>
 bool scan_tokens(const Classes &cls, const char *text, int32_t len, kel_dt_token *tokens,
                  const char *const *months, const char *const *shortmonths, const kel_char_attrib *attr) {
-    const char *pos = text;
-    int32_t left = len;
+    const auto *p = reinterpret_cast<const uint8_t *>(text);
+    const uint8_t *const end = p + (len > 0 ? len : 0);
     for (int32_t n = 0; n < KEL_DT_TOKENS; ++n) {
-        const int32_t k = scan_one_byte(cls, &pos, &left, &tokens[n], months, shortmonths, attr);
-        if (k == KEL_DTTOK_FAIL) return false;
-        if (k == KEL_DTTOK_END) return true;
+        kel_dt_token *token = &tokens[n];
+        while (p != end && (cls(*p) & kByteTokenMask) == kByteBlank) ++p;
+        if (p == end) {
+            *token = {KEL_DTTOK_END, 0, 0};
+            return true;
+        }
+        const ByteClass c = cls(*p);
+        const uint32_t code = c & kByteTokenMask;
+        const int32_t kind = kOneCharKind[code];
+        if (kind >= 0) {
+            *token = {kind, 0, code == kBytePoint ? -1 : 0};
+            ++p;
+            continue;
+        }
+        if ((c & kByteNumStart) != 0) {
+            int32_t value = (c >> 8) - '0';  // [0, 99999999] throughout
+            int32_t digits = 1;
+            for (++p; p != end; ++p) {
+                const ByteClass d = cls(*p);
+                if ((d & kByteDigit) == 0) break;
+                if (digits == 8) {  // a ninth digit: too long
+                    token->digits = 0;
+                    token->value = 0;
+                    return false;
+                }
+                value = value * 10 + ((d >> 8) - '0');
+                ++digits;
+            }
+            const int32_t nk = number_kind(digits);
+            if (nk == KEL_DTTOK_FAIL) {
+                token->digits = 0;
+                token->value = value;
+                return false;
+            }
+            *token = {nk, digits, value};
+            continue;
+        }
+        token->digits = 0;
+        token->value = 0;
+        if ((c & kByteIdent) == 0) return false;
+        const uint8_t *word = p;
+        while (p != end && (cls(*p) & kByteIdent) != 0) ++p;
+        const char *pos = nullptr;
+        int32_t left = 0;
+        if (word_token(word, p, int32_t(p - word), int32_t(end - p), &pos, &left, token, months, shortmonths,
+                       attr) == KEL_DTTOK_FAIL)
+            return false;
     }
     return false;
+}
+
+// The common numeric text "yyyy-mm-dd hh:mm:ss", byte for byte in ASCII:
+// 'd' stands for a digit '0' to '9', any other byte for itself.
+constexpr char kIsoShape[] = "dddd-dd-dd dd:dd:dd";
+constexpr int32_t kIsoShapeLen = int32_t(sizeof kIsoShape - 1);
+
+// The built-in classes the tokens of scan_iso_shape rest on: an ASCII
+// digit starts and continues a number and is its own value, '-' is a date
+// separator and ':' a colon (neither a digit, so each ends a number), and
+// the blank is skipped.
+constexpr bool digits_are_plain() {
+    for (int c = '0'; c <= '9'; ++c)
+        if (kBuiltinClasses[size_t(c)] != (kByteNumStart | kByteDigit | ByteClass(c) << 8)) return false;
+    return true;
+}
+static_assert(digits_are_plain());
+static_assert(kBuiltinClasses['-'] == (kByteDateSep | '-' << 8));
+static_assert(kBuiltinClasses[':'] == (kByteColon | ':' << 8));
+
+// The value of the `n` ASCII digits at p.
+int32_t digits_value(const uint8_t *p, int32_t n) {
+    int32_t v = 0;  // [0, 9999]
+    for (int32_t i = 0; i < n; ++i) v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+// Built-in text of exactly the shape kIsoShape: the tokens scan_tokens
+// gives it (by the classes above: a four-digit number, separator, two
+// digits, separator, two digits, then after the blank three two-digit
+// numbers between colons, and the end), written without the walk.  False,
+// with nothing written, for any other text.
+bool scan_iso_shape(const char *text, int32_t len, kel_dt_token *tokens) {
+    if (len != kIsoShapeLen) return false;
+    const auto *p = reinterpret_cast<const uint8_t *>(text);
+    uint32_t bad = 0;  // nonzero once a byte leaves the shape
+    // Unrolled, each place's test is fixed at compile time (digit or byte).
+#pragma GCC unroll 19
+    for (int32_t i = 0; i < kIsoShapeLen; ++i) {
+        const auto want = uint8_t(kIsoShape[i]);
+        bad |= want == 'd' ? uint32_t(uint8_t(p[i] - '0') > 9) : uint32_t(p[i] ^ want);
+    }
+    if (bad != 0) return false;
+    tokens[0] = {KEL_DTTOK_NUM4, 4, digits_value(p, 4)};
+    tokens[1] = {KEL_DTTOK_DATESEP, 0, 0};
+    tokens[2] = {KEL_DTTOK_NUM, 2, digits_value(p + 5, 2)};
+    tokens[3] = {KEL_DTTOK_DATESEP, 0, 0};
+    tokens[4] = {KEL_DTTOK_NUM, 2, digits_value(p + 8, 2)};
+    tokens[5] = {KEL_DTTOK_NUM, 2, digits_value(p + 11, 2)};
+    tokens[6] = {KEL_DTTOK_COLON, 0, 0};
+    tokens[7] = {KEL_DTTOK_NUM, 2, digits_value(p + 14, 2)};
+    tokens[8] = {KEL_DTTOK_COLON, 0, 0};
+    tokens[9] = {KEL_DTTOK_NUM, 2, digits_value(p + 17, 2)};
+    tokens[10] = {KEL_DTTOK_END, 0, 0};
+    return true;
 }
 
 // Any descriptor: every character through the descriptor's rules.

@@ -548,6 +548,54 @@ TEST(DateParse, CallersNamesAndShiftJis) {
     }
 }
 
+TEST(DateParse, NumericDateAndTimeByStyleAndOrder) {
+    // "yyyy-mm-dd hh:mm:ss" in the styles and orders that read it, and in
+    // those that refuse it; the time fields whatever the date.
+    struct Case {
+        int n;
+        const char *text;
+        int32_t kind, style, order, code;
+        int32_t year, month, mday, hour, minute, second;
+    } cases[] = {
+        {1, "2000-01-05 10:20:30", KEL_DTPARSE_DATETIME, 0, 1, 0, 2000, 0, 5, 10, 20, 30},
+        {2, "2000-01-05 10:20:30", KEL_DTPARSE_DATETIME, 0, 2, 0, 2000, 0, 5, 10, 20, 30},
+        {3, "2000-01-05 10:20:30", KEL_DTPARSE_DATETIME, 0, 4, 0, 2000, 4, 1, 10, 20, 30},
+        {4, "2000-01-05 10:20:30", KEL_DTPARSE_DATETIME, 103, 1, 0, 2000, 4, 1, 10, 20, 30},
+        {5, "2000-01-05 10:20:30", KEL_DTPARSE_DATETIME, 101, 3, 0, 2000, 0, 5, 10, 20, 30},
+        {6, "2000/1/5  1:2:3", KEL_DTPARSE_DATE, 102, 1, 0, 2000, 0, 5, 1, 2, 3},
+        {7, "2000.01.05 10:20:30", KEL_DTPARSE_TIME, 9, 6, 0, 2000, 0, 5, 10, 20, 30},
+        {8, "2000-01-05 10:20:30", KEL_DTPARSE_DATETIME, 0, 0, 0, 2000, 0, 5, 10, 20, 30},
+        {9, "2000-01-05 10:20:30", KEL_DTPARSE_DATETIME, 9, 4, 0, 2000, 4, 1, 10, 20, 30},
+        {10, "2000-01-05 10:20:30", KEL_DTPARSE_DATETIME, 0, 7, 0, 2000, 0, 5, 10, 20, 30},
+        {11, "2000-01-05 10:20:30", KEL_DTPARSE_DATETIME, 1, 1, KEL_DTPARSE_SYNTAX, 0, 0, 0, 0, 0, 0},
+        {12, "2000-01-05 10:20:30", KEL_DTPARSE_DATETIME, 6, 1, KEL_DTPARSE_SYNTAX, 0, 0, 0, 0, 0, 0},
+        {13, "2000-01-05 10:20:30", KEL_DTPARSE_TIMEONLY, 0, 1, KEL_DTPARSE_LEFTOVER, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        const Text t(c.text);
+        kel_daterec r{};
+        r.yday = 77;
+        r.wday = 7;
+        int32_t lost = -1;
+        EXPECT_EQ(kel__dt_parse(&r, t.data(), t.len(), c.kind, c.style, c.order, kFull, kShort, nullptr, 12, &lost),
+                  c.code)
+            << c.n;
+        EXPECT_EQ(lost, 0) << c.n;
+        EXPECT_EQ(r.yday, 77) << c.n;
+        EXPECT_EQ(r.wday, 7) << c.n;
+        if (c.code != 0) continue;
+        EXPECT_EQ(r.year, c.year) << c.n;
+        EXPECT_EQ(r.month, c.month) << c.n;
+        EXPECT_EQ(r.mday, c.mday) << c.n;
+        EXPECT_EQ(r.hour, c.hour) << c.n;
+        EXPECT_EQ(r.minute, c.minute) << c.n;
+        EXPECT_EQ(r.second, c.second) << c.n;
+        EXPECT_EQ(r.millisecond, 0) << c.n;
+        EXPECT_EQ(r.fraction, 0) << c.n;
+        EXPECT_EQ(r.frac_scale, 0) << c.n;
+    }
+}
+
 TEST(DateParse, StylesReadWhatTheyWrite) {
     // Text written in a style parses back (in that style, or style 0 with
     // the order the text has) to text that formats the same.

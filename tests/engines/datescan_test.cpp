@@ -334,6 +334,86 @@ TEST(DateScan, OneBytePathsAgreeInTheParser) {
             }
 }
 
+// Built-in text of exactly the shape "yyyy-mm-dd hh:mm:ss" has its tokens
+// written without the byte walk (inside the parser's whole-text scan, so
+// it is seen through kel__dt_parse); every byte at every place of that
+// text, and the text cut or lengthened by one, must parse as the rules
+// read it, and kel__dt_scan's tokens of it must agree as well.
+TEST(DateScan, NumericShapeAgreesWithTheDescriptorRules) {
+    OneByteTwins twins;
+    const std::string base = "1987-06-05 04:03:02";
+    std::vector<std::string> texts = {base, base.substr(0, 18), base + "1", base + " ", " " + base.substr(1),
+                                      "0000-00-00 00:00:00", "9999-99-99 99:99:99"};
+    for (size_t at = 0; at < base.size(); ++at)
+        for (int b = 0; b < 256; ++b) {
+            std::string t = base;
+            t[at] = char(b);
+            texts.push_back(t);
+        }
+    for (size_t n = 0; n < texts.size(); ++n) {
+        EXPECT_EQ(scan_all(texts[n], nullptr), scan_all(texts[n], &twins.ruled)) << n;
+        std::vector<char> buf(texts[n].begin(), texts[n].end());
+        kel_daterec ours{}, ruled{};
+        int32_t lost_ours = -1, lost_ruled = -1;
+        const int32_t len = int32_t(buf.size());
+        EXPECT_EQ(kel__dt_parse(&ours, buf.data(), len, KEL_DTPARSE_DATETIME, 0, 1, kFull, kShort, nullptr, 12,
+                                &lost_ours),
+                  kel__dt_parse(&ruled, buf.data(), len, KEL_DTPARSE_DATETIME, 0, 1, kFull, kShort, &twins.ruled,
+                                12, &lost_ruled))
+            << n;
+        EXPECT_EQ(std::memcmp(&ours, &ruled, sizeof ours), 0) << n;
+        EXPECT_EQ(lost_ours, lost_ruled) << n;
+    }
+    EXPECT_EQ(scan_all(base), "y1987 - n6 - n5 n4 : n3 : n2 $");
+}
+
+// The parser reads the kinds of "yyyy-mm-dd hh:mm:ss" (the blank no token)
+// by a plan instead of its searches, for text without a length table; text
+// through a length table keeps to the searches.  Both must give the same
+// code, every field (those the parse leaves alone included) and the same
+// lost-digits flag for that shape and its near relatives, in every parse
+// kind, style and order.
+TEST(DateScan, NumericPlanAgreesWithTheGeneralRules) {
+    OneByteTwins twins;
+    const char *const texts[] = {
+        "2000-01-05 10:20:30",    "2000/01/05 10:20:30",     "2000.01.05 10:20:30",  " 2000-1-5  1:2:3 ",
+        "0000-000-999 999:0:999", "9999-12-31 23:59:59",     "2000-01-05 10:20:30.5", "2000-01-05T10:20:30",
+        "2000-01-05 10:20",       "2000-01-05 10:20:30 PM",  "2000-01-05 10:20:30:7", "12000-01-05 10:20:30",
+        "2000-01-05 10:20:30,",   "2000-01-05 10:20:30 1",   "1-2000-05 10:20:30",    "2000-01-2000 10:20:30",
+        "2000-01-05-10:20:30",    "2000:01:05 10-20-30",     "20-01-05 10:20:30",     "2000-01-05 10:20:3000",
+    };
+    auto parse = [](const char *text, const kel_char_attrib *attr, int32_t kind, int32_t style, int32_t order,
+                    int32_t type) {
+        std::vector<char> buf(text, text + std::strlen(text));
+        kel_daterec r;
+        std::memset(&r, 0x5a, sizeof r);  // a field the parse does not write keeps this
+        int32_t lost = -1;
+        const int32_t code = kel__dt_parse(&r, buf.data(), int32_t(buf.size()), kind, style, order, kFull,
+                                           kShort, attr, type, &lost);
+        char out[200];
+        std::snprintf(out, sizeof out, "%d: %d %d %d %d %d %d:%d:%d.%d %d %d/%d lost %d", code, r.year, r.month,
+                      r.mday, r.yday, r.wday, r.hour, r.minute, r.second, r.millisecond, r.reserved, r.fraction,
+                      r.frac_scale, lost);
+        return std::string(out);
+    };
+    const int32_t styles[] = {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 21, 22, 23, 100, 101, 102, 103, 104,
+                              105, 110, 111, 112, -1, 200};
+    int32_t planned = 0;  // parses of the numeric shape that succeed (so the plan ran)
+    for (const char *text : texts)
+        for (int32_t kind = -1; kind <= 4; ++kind)
+            for (int32_t style : styles)
+                for (int32_t order = -1; order <= 7; ++order)
+                    for (int32_t type : {12, 35}) {
+                        const std::string ruled = parse(text, &twins.ruled, kind, style, order, type);
+                        EXPECT_EQ(parse(text, nullptr, kind, style, order, type), ruled)
+                            << text << " " << kind << " " << style << " " << order << " " << type;
+                        EXPECT_EQ(parse(text, &twins.copy, kind, style, order, type), ruled)
+                            << text << " " << kind << " " << style << " " << order << " " << type;
+                        if (text == texts[0] && ruled.rfind("0:", 0) == 0) ++planned;
+                    }
+    EXPECT_GT(planned, 0);
+}
+
 // A bent single-byte description, where the byte-at-a-time classes must
 // follow the descriptor's tables and not code page 850: a to-ASCII map, a
 // byte whose equivalent is a digit but whose row is no digit's, a digit row
