@@ -22,46 +22,28 @@ struct Outcome {
     std::string value;
 };
 
+// One reader into a destination that starts at 77, so that what a reader
+// leaves (or does not touch) shows in the value.
+template <class T>
+Outcome read_with(int32_t (*reader)(const char *, int32_t, T *, const kel_char_attrib *), const char *text,
+                  int32_t len, const kel_char_attrib *attr) {
+    T v = 77;
+    const int32_t rc = reader(text, len, &v, attr);
+    return {rc, std::to_string(v)};
+}
+
 Outcome run(Reader r, const std::string &s, const kel_char_attrib *attr, int32_t len = INT32_MIN) {
     std::unique_ptr<char[]> text(new char[s.empty() ? 1 : s.size()]);
     std::memcpy(text.get(), s.data(), s.size());
     if (len == INT32_MIN) len = int32_t(s.size());  // the whole text
     switch (r) {
-    case I1: {
-        uint8_t v = 77;
-        int32_t rc = kel__chtoi1_mb(text.get(), len, &v, attr);
-        return {rc, std::to_string(v)};
-    }
-    case I2: {
-        int16_t v = 77;
-        int32_t rc = kel__chtoi2_mb(text.get(), len, &v, attr);
-        return {rc, std::to_string(v)};
-    }
-    case UI2: {
-        uint16_t v = 77;
-        int32_t rc = kel__chtoui2_mb(text.get(), len, &v, attr);
-        return {rc, std::to_string(v)};
-    }
-    case I4: {
-        int32_t v = 77;
-        int32_t rc = kel__chtoi4_mb(text.get(), len, &v, attr);
-        return {rc, std::to_string(v)};
-    }
-    case I8: {
-        int64_t v = 77;
-        int32_t rc = kel__chtoi8_mb(text.get(), len, &v, attr);
-        return {rc, std::to_string(v)};
-    }
-    case UI4: {
-        uint32_t v = 77;
-        int32_t rc = kel__chtoui4_mb(text.get(), len, &v, attr);
-        return {rc, std::to_string(v)};
-    }
-    case UI8: {
-        uint64_t v = 77;
-        int32_t rc = kel__chtoui8_mb(text.get(), len, &v, attr);
-        return {rc, std::to_string(v)};
-    }
+    case I1: return read_with(kel__chtoi1_mb, text.get(), len, attr);
+    case I2: return read_with(kel__chtoi2_mb, text.get(), len, attr);
+    case UI2: return read_with(kel__chtoui2_mb, text.get(), len, attr);
+    case I4: return read_with(kel__chtoi4_mb, text.get(), len, attr);
+    case I8: return read_with(kel__chtoi8_mb, text.get(), len, attr);
+    case UI4: return read_with(kel__chtoui4_mb, text.get(), len, attr);
+    case UI8: return read_with(kel__chtoui8_mb, text.get(), len, attr);
     }
     return {99, ""};
 }
