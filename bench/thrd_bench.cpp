@@ -13,49 +13,28 @@
 
 namespace {
 
+// Each iteration takes the lock state.range(0) times and then releases it
+// as often: depth 1 is the plain take and release, depth 2 a nested take.
 void BM_keln_mutex(benchmark::State &state) {
+    const int64_t depth = state.range(0);
     keln_mutex m = nullptr;
     if (keln_create_mutex(&m) != 1) {
         state.SkipWithError("keln_create_mutex failed");
         return;
     }
     for (auto _ : state) {
-        keln_take_mutex(m);
-        keln_release_mutex(m);
+        for (int64_t i = 0; i < depth; ++i) keln_take_mutex(m);
+        for (int64_t i = 0; i < depth; ++i) keln_release_mutex(m);
     }
     keln_delete_mutex(m);
 }
 
 void BM_std_recursive_mutex(benchmark::State &state) {
+    const int64_t depth = state.range(0);
     std::recursive_mutex m;
     for (auto _ : state) {
-        m.lock();
-        m.unlock();
-    }
-}
-
-void BM_keln_mutex_nested(benchmark::State &state) {
-    keln_mutex m = nullptr;
-    if (keln_create_mutex(&m) != 1) {
-        state.SkipWithError("keln_create_mutex failed");
-        return;
-    }
-    for (auto _ : state) {
-        keln_take_mutex(m);
-        keln_take_mutex(m);
-        keln_release_mutex(m);
-        keln_release_mutex(m);
-    }
-    keln_delete_mutex(m);
-}
-
-void BM_std_recursive_mutex_nested(benchmark::State &state) {
-    std::recursive_mutex m;
-    for (auto _ : state) {
-        m.lock();
-        m.lock();
-        m.unlock();
-        m.unlock();
+        for (int64_t i = 0; i < depth; ++i) m.lock();
+        for (int64_t i = 0; i < depth; ++i) m.unlock();
     }
 }
 
@@ -114,7 +93,5 @@ const bool kChecked = [] {
 
 }  // namespace
 
-BENCHMARK(BM_keln_mutex);
-BENCHMARK(BM_std_recursive_mutex);
-BENCHMARK(BM_keln_mutex_nested);
-BENCHMARK(BM_std_recursive_mutex_nested);
+BENCHMARK(BM_keln_mutex)->Arg(1)->Arg(2);
+BENCHMARK(BM_std_recursive_mutex)->Arg(1)->Arg(2);
