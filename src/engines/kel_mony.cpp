@@ -53,7 +53,7 @@ bool from_magnitude(u128 mag, bool neg, int64_t *out) {
 }
 
 // Maps a money engine code to the library's return code.
-constexpr auto mapped = kel::mny::public_code;
+using kel::mny::public_code;
 
 // Divides the count by 10000 rounding half away from zero.
 int64_t whole_units(const kel_mny *m) {
@@ -281,7 +281,7 @@ KEL_API int32_t kel__flt4tomny(const float *src, int32_t src_len, kel_mny *dst, 
 
 // ---- Public interface -------------------------------------------------
 
-KEL_API int32_t keln_mnycopy(const kel_mny *src, kel_mny *dst) { return KEL_TRACE(mapped(kel__mnycopy(src, dst))); }
+KEL_API int32_t keln_mnycopy(const kel_mny *src, kel_mny *dst) { return KEL_TRACE(public_code(kel__mnycopy(src, dst))); }
 
 KEL_API kel_mny *keln_mnyzero(kel_mny *m) {
     m->high = 0;
@@ -295,23 +295,23 @@ KEL_API int32_t keln_mnycmp(const kel_mny *a, const kel_mny *b) {
     return 0;
 }
 
-KEL_API int32_t keln_mnyinc(kel_mny *m) { return KEL_TRACE(mapped(kel__mnyinc(m))); }
-KEL_API int32_t keln_mnydec(kel_mny *m) { return KEL_TRACE(mapped(kel__mnydec(m))); }
-KEL_API int32_t keln_mnyminus(const kel_mny *src, kel_mny *dst) { return KEL_TRACE(mapped(kel__mnyminus(src, dst))); }
+KEL_API int32_t keln_mnyinc(kel_mny *m) { return KEL_TRACE(public_code(kel__mnyinc(m))); }
+KEL_API int32_t keln_mnydec(kel_mny *m) { return KEL_TRACE(public_code(kel__mnydec(m))); }
+KEL_API int32_t keln_mnyminus(const kel_mny *src, kel_mny *dst) { return KEL_TRACE(public_code(kel__mnyminus(src, dst))); }
 KEL_API int32_t keln_mnyadd(const kel_mny *a, const kel_mny *b, kel_mny *dst) {
-    return KEL_TRACE(mapped(kel__mnyadd(a, b, dst)));
+    return KEL_TRACE(public_code(kel__mnyadd(a, b, dst)));
 }
 KEL_API int32_t keln_mnysub(const kel_mny *a, const kel_mny *b, kel_mny *dst) {
-    return KEL_TRACE(mapped(kel__mnysub(a, b, dst)));
+    return KEL_TRACE(public_code(kel__mnysub(a, b, dst)));
 }
 KEL_API int32_t keln_mnymul(const kel_mny *a, const kel_mny *b, kel_mny *dst) {
-    return KEL_TRACE(mapped(kel__mnymul(a, b, dst)));
+    return KEL_TRACE(public_code(kel__mnymul(a, b, dst)));
 }
 KEL_API int32_t keln_mnydivide(const kel_mny *a, const kel_mny *b, kel_mny *dst) {
-    return KEL_TRACE(mapped(kel__mnydiv(a, b, dst)));
+    return KEL_TRACE(public_code(kel__mnydiv(a, b, dst)));
 }
 KEL_API int32_t keln_mnyscale(kel_mny *m, uint32_t multiplier, int32_t addend) {
-    return KEL_TRACE(mapped(kel__mnyscale(m, multiplier, addend)));
+    return KEL_TRACE(public_code(kel__mnyscale(m, multiplier, addend)));
 }
 KEL_API int32_t keln_mnydown(kel_mny *m, uint32_t divisor) { return kel__mnydown(m, divisor); }
 KEL_API void keln_mnymaxpos(kel_mny *m) { kel__mnymaxpos(m); }
