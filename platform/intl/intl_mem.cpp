@@ -4,30 +4,21 @@
 // caller, comes from here.  Blocks are plain heap blocks; a size of 0 is
 // rounded up to 1 so that a successful call always gives a distinct pointer.
 //
-// For tests the allocator can be told to fail one allocation: the counter
-// `g_fail_countdown` holds how many allocations remain until the one that
-// fails (0 = off).  It is atomic so that allocations of other threads count
-// without a data race.
+// For tests the allocator can be told to fail one allocation
+// (intl_fault_fail_nth, through the stand-ins' shared FaultCountdown).
 
 #include "tbxintl.h"
 
-#include <atomic>
+#include "fault_countdown.h"
+
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-std::atomic<int32_t> g_fail_countdown{0};
+kel_platform::FaultCountdown g_alloc_faults;  // the test control's countdown
 
-// True when the allocation now being made is the one chosen to fail.
-bool injected_failure() {
-    int32_t left = g_fail_countdown.load(std::memory_order_relaxed);
-    while (left > 0) {
-        if (g_fail_countdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
-            return left == 1;
-    }
-    return false;
-}
+bool injected_failure() { return g_alloc_faults.fire(); }
 
 size_t at_least_one(size_t size) { return size == 0 ? 1 : size; }
 
@@ -55,7 +46,7 @@ INTL_API void *keln_realloc(void *block, size_t size) {
 INTL_API void keln_free(void *block) { std::free(block); }
 
 INTL_API int32_t intl_fault_fail_nth(int32_t nth) {
-    return g_fail_countdown.exchange(nth < 0 ? 0 : nth, std::memory_order_relaxed);
+    return g_alloc_faults.arm(nth);
 }
 
 }  // extern "C"

@@ -12,6 +12,8 @@
 
 #include "win_kernel.h"
 
+#include "fault_countdown.h"
+
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -35,7 +37,7 @@ struct Semaphore final : win::Object {
     int32_t maximum = 1;  // at least 1
 };
 
-std::atomic<int32_t> g_fail_countdown{0};
+kel_platform::FaultCountdown g_object_faults;  // the test control's countdown
 
 // How a wait ended, besides the object index it returns.
 enum class WaitEnd { kDone, kEndThread };
@@ -153,7 +155,7 @@ WIN_API int32_t win_close_handle(win_handle handle) {
 }
 
 WIN_API int32_t win_fault_fail_nth(int32_t nth) {
-    return g_fail_countdown.exchange(nth < 0 ? 0 : nth, std::memory_order_relaxed);
+    return g_object_faults.arm(nth);
 }
 
 }  // extern "C"
@@ -199,14 +201,7 @@ win_handle add_object(Kernel &k, std::shared_ptr<Object> object) {
     }
 }
 
-bool injected_failure() {
-    int32_t left = g_fail_countdown.load(std::memory_order_relaxed);
-    while (left > 0) {
-        if (g_fail_countdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
-            return left == 1;
-    }
-    return false;
-}
+bool injected_failure() { return g_object_faults.fire(); }
 
 }  // namespace win
 
