@@ -219,6 +219,18 @@ bool elapsed_overflows(int64_t days, int64_t t, int64_t unit, int64_t per_day) {
     return false;
 }
 
+// Year, quarter or month boundaries crossed between two day numbers: the
+// difference of the calendar fields, whatever the days of the month.
+int64_t calendar_diff(int32_t part, int64_t start_day, int64_t end_day) {
+    kel_daterec s{}, e{};
+    crack_days(start_day, &s);
+    crack_days(end_day, &e);
+    const int64_t years = int64_t(e.year) - s.year;
+    if (part == KEL_DP_YEAR) return years;
+    if (part == KEL_DP_QUARTER) return e.month / 3 - s.month / 3 + 4 * years;
+    return e.month - s.month + 12 * years;
+}
+
 // Week boundaries (Sunday) crossed between two days D apart.
 int64_t weeks_crossed(int64_t days, int32_t start_wday, int32_t end_wday) {
     return days >= 0 ? (days + start_wday) / 7 : (days - end_wday) / 7;
@@ -229,18 +241,10 @@ int32_t datediff_value(int32_t part, const kel_datetime *start, const kel_dateti
     const int64_t sd = load_i32(&start->dt_days), ed = load_i32(&end->dt_days);
     const int64_t days = ed - sd;
     const int64_t t = int64_t(load_u32(&end->dt_ticks)) - int64_t(load_u32(&start->dt_ticks));
-    kel_daterec s{}, e{};
     switch (part) {
     case KEL_DP_YEAR:
     case KEL_DP_QUARTER:
-    case KEL_DP_MONTH:
-        crack_days(sd, &s);
-        crack_days(ed, &e);
-        if (part == KEL_DP_YEAR) *result = int64_t(e.year) - s.year;
-        else if (part == KEL_DP_QUARTER)
-            *result = e.month / 3 - s.month / 3 + 4 * (int64_t(e.year) - s.year);
-        else *result = e.month - s.month + 12 * (int64_t(e.year) - s.year);
-        return KEL_DT_OK;
+    case KEL_DP_MONTH: *result = calendar_diff(part, sd, ed); return KEL_DT_OK;
     case KEL_DP_WEEKDAY:
     case KEL_DP_ISOWEEKDAY: *result = days / 7; return KEL_DT_OK;
     case KEL_DP_DAY:
@@ -274,18 +278,10 @@ int32_t datediff_value(int32_t part, const kel_datetime *start, const kel_dateti
 int32_t bigdatediff_value(int32_t part, uint64_t start, uint64_t end, int64_t *result) {
     const int64_t days = int64_t(end / kUsecPerDay) - int64_t(start / kUsecPerDay);
     const __int128 v128 = __int128(end) - __int128(start);
-    kel_daterec s{}, e{};
     switch (part) {
     case KEL_DP_YEAR:
     case KEL_DP_QUARTER:
-    case KEL_DP_MONTH:
-        crack_days(big_day_number(start), &s);
-        crack_days(big_day_number(end), &e);
-        if (part == KEL_DP_YEAR) *result = int64_t(e.year) - s.year;
-        else if (part == KEL_DP_QUARTER)
-            *result = e.month / 3 - s.month / 3 + 4 * (int64_t(e.year) - s.year);
-        else *result = e.month - s.month + 12 * (int64_t(e.year) - s.year);
-        return KEL_DT_OK;
+    case KEL_DP_MONTH: *result = calendar_diff(part, big_day_number(start), big_day_number(end)); return KEL_DT_OK;
     case KEL_DP_WEEKDAY:
     case KEL_DP_ISOWEEKDAY: *result = days / 7; return KEL_DT_OK;
     case KEL_DP_DAY:
