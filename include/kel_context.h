@@ -12,30 +12,52 @@
 
 #include "kel_base.h"
 
+KEL_BEGIN_DECLS
+
 struct kel_locale;
 struct kel_intl_globals;
-struct kel_lock_callbacks;
+struct kel_conv_cell;
+struct kel_conv_overflow;
+struct kel_null_row;
+struct kel_null_user;
+
+/* The caller's lock callbacks.  Each returns 1 on success.  `create`
+ * stores a new lock's handle through its argument; the other three take
+ * that handle. */
+typedef struct kel_mutex_callbacks {
+    int32_t (*create)(void **lock_out);
+    int32_t (*destroy)(void *lock);
+    int32_t (*take)(void *lock);
+    int32_t (*release)(void *lock);
+} kel_mutex_callbacks;
+
+/* The caller's allocator: `alloc` returns `size` bytes or null; `release`
+ * gives a block back.  Both receive the context they were called for. */
+typedef void *(*kel_alloc_callback)(kel_context *ctx, size_t size);
+typedef void (*kel_free_callback)(kel_context *ctx, void *block);
 
 struct kel_context {
-    int32_t version;                          /* the caller's interface version (114 or more
+    uint32_t version;                         /* the caller's interface version (114 or more
                                                  for the configuration reader) */
     struct kel_locale *default_locale;        /* used when a format names no locale */
     void *locale_drop_block;                  /* released by keln_loc_drop_all */
     struct kel_intl_globals *intl_globals;    /* localisation state of the context */
-    void *conv_table;                         /* the context's copy of the conversion table */
-    int32_t conv_table_size;                  /* 40 */
-    void *conv_overflow;                      /* registrations for datatypes of 40 and above */
-    void *null_rows;                          /* the null-substitution table */
-    int32_t null_row_count;                   /* 40 */
-    void *null_user_types;                    /* null values of the caller's datatypes */
-    const struct kel_lock_callbacks *locks;   /* the caller's create, take and release callbacks */
+    struct kel_conv_cell *conv_table;         /* the context's copy of the conversion table */
+    uint32_t conv_table_size;                 /* its dimension: 40 */
+    struct kel_conv_overflow *conv_overflow;  /* registrations for datatypes of 40 and above */
+    struct kel_null_row *null_rows;           /* the null-substitution table */
+    int32_t null_row_count;                   /* its row count: 40 */
+    struct kel_null_user *null_user_types;    /* null values of the caller's datatypes */
+    const kel_mutex_callbacks *locks;         /* the caller's lock callbacks */
     int32_t last_reader_error;                /* last negative code of the localisation-file
                                                  reader, intl_home or intl_open */
     void *user_charconv_list;                 /* the caller's character-set conversion routines */
-    void *(*alloc_fn)(size_t size);           /* the caller's allocator */
-    void (*free_fn)(void *block);             /* and its release */
+    kel_alloc_callback alloc_fn;              /* the caller's allocator */
+    kel_free_callback free_fn;                /* and its release */
     void *client_msg_fn;                      /* the client-message callback */
     void *msg_handle;                         /* the message catalogue */
 };
+
+KEL_END_DECLS
 
 #endif /* KEL_CONTEXT_H */

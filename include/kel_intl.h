@@ -1,0 +1,107 @@
+/*
+ * kel_intl.h - the localisation state of a context: the globals record, the
+ * loaded locale (an entry of the locale cache), the locale object callers
+ * pass to the library, and the category codes every locale function uses.
+ *
+ * The caller allocates a zero-filled kel_intl_globals, creates its
+ * localisation mutex, stores the object-identifier table it got from
+ * keln_intl_load_globalid and hangs the record on its context; the library
+ * never allocates or frees the record itself.
+ *
+ * A kel_intl_entry owns only its seven name copies (NUL-terminated, length
+ * without the terminator).  The objects it points to (character-set
+ * description, sort order, message node, date-time, numeric and monetary
+ * records) belong to the globals' own lists and are freed by their drops.
+ * A kel_locale points to one entry per category and owns none of them.
+ *
+ * The records below are declared here so every facility sees one layout;
+ * the records they point to are declared by the facilities that own them.
+ */
+#ifndef KEL_INTL_H
+#define KEL_INTL_H
+
+#include "kel_base.h"
+#include "kel_context.h"
+#include "kel_list.h"
+#include "kel_thread.h"
+
+KEL_BEGIN_DECLS
+
+/* Category codes: 1 to 6 select the kel_locale slot code - 1; 8 to 10
+ * name the part of a locale that keln_intl_load_tbxtypes replaces. */
+#define KEL_LC_COLLATE   1
+#define KEL_LC_CTYPE     2
+#define KEL_LC_MESSAGE   3
+#define KEL_LC_MONETARY  4
+#define KEL_LC_NUMERIC   5
+#define KEL_LC_TIME      6
+#define KEL_LC_ALL       7
+#define KEL_LC_LANGUAGE  8
+#define KEL_LC_CHARSET   9
+#define KEL_LC_SORTORDER 10
+
+struct kel_chardesc_node;  /* a loaded character-set description */
+struct kel_sortorder_node; /* a loaded sort order */
+struct kel_msg_node;       /* a shared message-catalogue node */
+struct kel_dtloc;          /* a date-time locale record */
+struct keln_gid_entry;     /* one object identifier of a class */
+struct keln_gid_table;     /* the object-identifier table */
+
+/* One loaded locale, shared by every kel_locale slot that uses it. */
+typedef struct kel_intl_entry {
+    char *locale_name;                       /* null in a derived entry */
+    int32_t locale_name_len;
+    char *charset_name;
+    int32_t charset_name_len;
+    struct kel_chardesc_node *charset;       /* first word: its object identifier */
+    char *sortorder_name;
+    int32_t sortorder_name_len;
+    struct kel_sortorder_node *sortorder;    /* first word: its object identifier */
+    char *language_name;
+    int32_t language_name_len;
+    struct kel_msg_node *messages;           /* first word: the language's identifier */
+    char *time_name;                         /* a time category named in locales.dat */
+    int32_t time_name_len;
+    struct kel_dtloc *datetime;
+    char *numeric_name;
+    int32_t numeric_name_len;
+    void *numeric;                           /* numeric category record */
+    char *monetary_name;
+    int32_t monetary_name_len;
+    void *monetary;                          /* monetary category record */
+    struct kel_intl_entry *next;             /* next entry of the locale cache */
+} kel_intl_entry;
+
+/* A locale object: one entry per category 1 to 6, the owning context and
+ * the next object of that context's locale list. */
+typedef struct kel_locale {
+    kel_intl_entry *collate;
+    kel_intl_entry *ctype;
+    kel_intl_entry *message;
+    kel_intl_entry *monetary;
+    kel_intl_entry *numeric;
+    kel_intl_entry *time;
+    kel_context *owner;
+    struct kel_locale *next;
+} kel_locale;
+
+/* The localisation state of one context. */
+typedef struct kel_intl_globals {
+    kel_intl_entry *cache;                   /* loaded entries, newest first */
+    struct kel_chardesc_node *charsets;      /* loaded character-set descriptions */
+    kel_locale *locales;                     /* the context's locale objects */
+    keln_mutex mutex;                        /* guards the cache and the locale list */
+    struct kel_dtloc *datetimes;             /* every loaded date-time record */
+    void *monetary_records;                  /* monetary category records */
+    void *numeric_records;                   /* numeric category records */
+    struct kel_chardesc_node *utf8;          /* set by keln_intl_init: localisation started */
+    struct kel_msg_node *msg_nodes;          /* shared message-catalogue nodes */
+    lm_ctx *lm;                              /* made by keln_intl_init */
+    lm_list *mnemonics;                      /* dropped by keln_intl_drop_mnemdb */
+    struct keln_gid_entry *ucs2_id;          /* the identifier of "ucs2" */
+    struct keln_gid_table *gid_table;        /* stored by the caller */
+} kel_intl_globals;
+
+KEL_END_DECLS
+
+#endif /* KEL_INTL_H */
