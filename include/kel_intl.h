@@ -21,7 +21,9 @@
 #define KEL_INTL_H
 
 #include "kel_base.h"
+#include "kel_charattr.h"
 #include "kel_context.h"
+#include "kel_datafmt.h"
 #include "kel_list.h"
 #include "kel_thread.h"
 
@@ -40,12 +42,20 @@ KEL_BEGIN_DECLS
 #define KEL_LC_CHARSET   9
 #define KEL_LC_SORTORDER 10
 
-struct kel_chardesc_node;  /* a loaded character-set description */
 struct kel_sortorder_node; /* a loaded sort order */
 struct kel_msg_node;       /* a shared message-catalogue node */
 struct kel_dtloc;          /* a date-time locale record */
 struct keln_gid_entry;     /* one object identifier of a class */
 struct keln_gid_table;     /* the object-identifier table */
+
+/* One loaded character-set description, in the context's character-set
+ * list; it owns its descriptor and the sort orders loaded for the set. */
+typedef struct kel_chardesc_node {
+    struct keln_gid_entry *id;               /* the set's identifier: the list's key */
+    kel_char_attrib *attrib;                 /* owned */
+    struct kel_sortorder_node *sortorders;   /* owned */
+    struct kel_chardesc_node *next;
+} kel_chardesc_node;
 
 /* One loaded locale, shared by every kel_locale slot that uses it. */
 typedef struct kel_intl_entry {
@@ -101,6 +111,13 @@ typedef struct kel_intl_globals {
     struct keln_gid_entry *ucs2_id;          /* the identifier of "ucs2" */
     struct keln_gid_table *gid_table;        /* stored by the caller */
 } kel_intl_globals;
+
+/* The character attributes of a data format's text: those of the
+ * character set of the format's locale (its ctype slot must hold an entry),
+ * else of the context's default locale (which must exist with a ctype
+ * entry), else, without a context, the built-in descriptor.  A null result
+ * means the built-in single-byte set.  Takes no lock. */
+KEL_API const kel_char_attrib *kel_intl_charattr(kel_context *ctx, const kel_datafmt *fmt);
 
 KEL_END_DECLS
 
