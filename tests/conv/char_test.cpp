@@ -1,0 +1,58 @@
+// Hexadecimal text to binary: trimming, odd digit counts, the room, bad
+// digits and zero padding.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "kel_conv.h"
+
+namespace {
+
+struct HexCase {
+    int n;
+    const char *text;
+    int32_t room;
+    uint32_t flags;
+    int32_t code;
+    int32_t result_len;
+    std::string bytes;  // the destination's first bytes afterwards
+};
+
+TEST(CharToBin, Table) {
+    const HexCase cases[] = {
+        {1, " 0x0A1 ", 4, 0, 1, 2, std::string("\x00\xA1", 2)},
+        {2, " 0x0A1 ", 4, KEL_FMT_PADZERO, 1, 4, std::string("\x00\xA1\x00\x00", 4)},
+        {3, "0A1G", 4, 0, -105, 0, ""},
+        {4, "0A1B2C", 2, 0, -113, 2, "\x0A\x1B"},
+        {5, "abc", 0, 0, -101, 0, ""},
+        {6, "ABCD", 2, 0, 1, 2, "\xAB\xCD"},
+        {7, "0X", 4, 0, 1, 0, ""},
+        {8, "   ", 4, KEL_FMT_PADZERO, 1, 4, std::string(4, '\0')},
+        {9, "12 34", 4, 0, -105, 0, "\x01"},  // odd: "1" alone, then "2 " is no pair
+        {12, "1234 56", 4, 0, -105, 0, std::string("\x01\x23", 2)},
+        {10, "f", 1, 0, 1, 1, "\x0F"},
+        {11, "fff", 1, 0, -113, 1, "\x0F"},
+    };
+    for (const HexCase &c : cases) {
+        SCOPED_TRACE(c.n);
+        kel_datafmt sf{};
+        sf.datatype = 0;
+        sf.maxlength = int32_t(std::strlen(c.text));
+        kel_datafmt df{};
+        df.datatype = 1;
+        df.maxlength = c.room;
+        df.format = c.flags;
+        unsigned char out[8];
+        std::memset(out, 0xEE, sizeof out);
+        int32_t len = -7;
+        EXPECT_EQ(keln_chartobin(nullptr, &sf, c.text, &df, out, &len), c.code);
+        EXPECT_EQ(len, c.result_len);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(out), c.bytes.size()), c.bytes);
+        EXPECT_EQ(out[std::max(c.room, int32_t(c.bytes.size()))], 0xEE);  // nothing past the room
+    }
+}
+
+}  // namespace
