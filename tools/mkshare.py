@@ -172,7 +172,7 @@ MULTI = {
              "Shift-JIS Japanese", ["shift_jis", "shift-jis", "sjis"]),
     "cp932": (lambda: mci.Layout("cp932", leads_of("cp932", ASCII_TRAILS), ASCII_TRAILS),
               "Windows code page 932 Japanese", ["windows-31j"]),
-    "eucjis": (lambda: mci.Layout("euc_jp", [0x8E] + list(range(0xA1, 0xFF)), EUC_TRAILS, {0x8F: 3}),
+    "eucjis": (lambda: mci.Layout("euc_jp", leads_of("euc_jp", EUC_TRAILS), EUC_TRAILS, {0x8F: 3}),
                "EUC-JP Japanese", ["euc-jp", "eucjp", "ujis"]),
     "eucgb": (lambda: mci.Layout("gb2312", leads_of("gb2312", EUC_TRAILS), EUC_TRAILS),
               "EUC-CN GB 2312 Simplified Chinese", ["gb2312", "euc-cn"]),
