@@ -32,34 +32,41 @@ int32_t compare3(const kel_sorttable *t, const void *s1, uint32_t len1, const vo
 
 int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
 
+// The table is required; a negative second length is reported and counts
+// as 0.  False: compare nothing.
+inline bool checked(const kel_sorttable *table, int32_t &len2) {
+    KEL_REQUIRE_PTR(table);
+    if (table == nullptr) return false;
+    KEL_REQUIRE(len2 >= 0);
+    if (len2 < 0) len2 = 0;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
 
+// The exported names call the internal comparisons directly (not through
+// each other's symbols), so that a comparison costs one call.
+
 KEL_API int32_t kel_ps_dl_sqlhilo(const kel_sorttable *table, const void *s1, uint32_t len1, const void *s2,
                                   int32_t len2) {
-    return sign(kel__sortord_strcmp(table, s1, len1, s2, len2));
+    return sign(checked(table, len2) ? compare(table, s1, len1, s2, len2) : 0);
 }
 
 KEL_API int32_t kel_spec_tord(const kel_sorttable *table, const void *s1, uint32_t len1, const void *s2,
                               int32_t len2) {
-    return sign(kel__sortord_strcmp3(table, s1, len1, s2, len2));
+    return sign(checked(table, len2) ? compare3(table, s1, len1, s2, len2) : 0);
 }
 
 KEL_API int32_t kel__sortord_strcmp(const kel_sorttable *table, const void *s1, uint32_t len1, const void *s2,
                                     int32_t len2) {
-    KEL_REQUIRE_PTR(table);
-    if (table == nullptr) return 0;
-    KEL_REQUIRE(len2 >= 0);
-    return compare(table, s1, len1, s2, len2 < 0 ? 0 : len2);
+    return checked(table, len2) ? compare(table, s1, len1, s2, len2) : 0;
 }
 
 KEL_API int32_t kel__sortord_strcmp3(const kel_sorttable *table, const void *s1, uint32_t len1, const void *s2,
                                      int32_t len2) {
-    KEL_REQUIRE_PTR(table);
-    if (table == nullptr) return 0;
-    KEL_REQUIRE(len2 >= 0);
-    return compare3(table, s1, len1, s2, len2 < 0 ? 0 : len2);
+    return checked(table, len2) ? compare3(table, s1, len1, s2, len2) : 0;
 }
 
 }  // extern "C"
@@ -110,7 +117,7 @@ inline bool next_weight(const kel_sorttable *t, Walk &w, kel_sortweight &out) {
         return true;
     }
     if (w.pos == w.end) return false;
-    const kel_sortweight &c = t->chars[*w.pos++];
+    const kel_sortweight c = t->chars[*w.pos++];
     if (c.tertiary != 0) {
         out = c;
         return true;
@@ -125,8 +132,26 @@ bool only_blanks(const uint8_t *p, const uint8_t *end) {
     return true;
 }
 
+// Length of the common prefix of two strings that both walks may skip:
+// identical bytes give identical weights, as long as the prefix ends after
+// a character with own weights (one that never joins the byte after it
+// into a two-byte character).  Secondary differences in it are 0.
+size_t common_prefix(const kel_sorttable *t, const uint8_t *a, size_t na, const uint8_t *b, size_t nb) {
+    const size_t n = na < nb ? na : nb;
+    size_t i = 0;
+    while (i + 8 <= n && std::memcmp(a + i, b + i, 8) == 0) i += 8;
+    while (i < n && a[i] == b[i]) ++i;
+    while (i > 0 && t->chars[a[i - 1]].tertiary == 0) --i;
+    return i;
+}
+
 int32_t compare(const kel_sorttable *t, const void *s1, uint32_t len1, const void *s2, int32_t len2) {
     Walk a = make_walk(s1, len1), b = make_walk(s2, size_t(len2));
+    if (a.pos != nullptr && b.pos != nullptr) {
+        const size_t skip = common_prefix(t, a.pos, len1, b.pos, size_t(len2));
+        a.pos += skip;
+        b.pos += skip;
+    }
     int32_t secondary = 0;
     for (;;) {
         kel_sortweight wa, wb;
