@@ -132,6 +132,91 @@ SINGLE = {
     "cp1140": ("cp1140", "EBCDIC code page 1140 US/Canada with euro", []),
 }
 
+# Single-byte sets that Python lacks but ICU converts (ICU converter name).
+ICU_SINGLE = {
+    "cp277": ("ibm-277", "EBCDIC code page 277 Denmark/Norway"),
+    "cp278": ("ibm-278", "EBCDIC code page 278 Finland/Sweden"),
+    "cp280": ("ibm-280", "EBCDIC code page 280 Italy"),
+    "cp284": ("ibm-284", "EBCDIC code page 284 Spain"),
+    "cp285": ("ibm-285", "EBCDIC code page 285 United Kingdom"),
+    "cp290": ("ibm-290", "EBCDIC code page 290 Japanese katakana"),
+    "cp297": ("ibm-297", "EBCDIC code page 297 France"),
+    "cp420": ("ibm-420", "EBCDIC code page 420 Arabic"),
+    "cp838": ("ibm-838", "EBCDIC code page 838 Thai"),
+    "cp856": ("ibm-856", "IBM PC code page 856 Hebrew"),
+    "cp868": ("ibm-868", "IBM PC code page 868 Urdu"),
+    "cp870": ("ibm-870", "EBCDIC code page 870 Latin-2"),
+    "cp871": ("ibm-871", "EBCDIC code page 871 Iceland"),
+    "cp921": ("ibm-921", "IBM code page 921 Baltic"),
+    "cp922": ("ibm-922", "IBM code page 922 Estonian"),
+    "cp923": ("ibm-923", "IBM code page 923 Latin-9"),
+    "cp1025": ("ibm-1025", "EBCDIC code page 1025 Cyrillic"),
+    "cp1047": ("ibm-1047", "EBCDIC code page 1047 Latin-1 open systems"),
+    "cp1097": ("ibm-1097", "EBCDIC code page 1097 Farsi"),
+    "cp1098": ("ibm-1098", "IBM PC code page 1098 Farsi"),
+    "cp1112": ("ibm-1112", "EBCDIC code page 1112 Baltic"),
+    "cp1122": ("ibm-1122", "EBCDIC code page 1122 Estonian"),
+    "cp1123": ("ibm-1123", "EBCDIC code page 1123 Ukrainian"),
+    "cp1124": ("ibm-1124", "IBM code page 1124 Belarusian"),
+    "cp1141": ("ibm-1141", "EBCDIC code page 1141 Germany with euro"),
+    "cp1142": ("ibm-1142", "EBCDIC code page 1142 Denmark/Norway with euro"),
+    "cp1143": ("ibm-1143", "EBCDIC code page 1143 Finland/Sweden with euro"),
+    "cp1144": ("ibm-1144", "EBCDIC code page 1144 Italy with euro"),
+    "cp1145": ("ibm-1145", "EBCDIC code page 1145 Spain with euro"),
+    "cp1146": ("ibm-1146", "EBCDIC code page 1146 United Kingdom with euro"),
+    "cp1147": ("ibm-1147", "EBCDIC code page 1147 France with euro"),
+    "cp1148": ("ibm-1148", "EBCDIC code page 1148 International with euro"),
+    "cp1149": ("ibm-1149", "EBCDIC code page 1149 Iceland with euro"),
+    "ibm874": ("ibm-874", "IBM code page 874 Thai"),
+    "ibm918": ("ibm-918", "EBCDIC code page 918 Urdu"),
+}
+
+
+def register_icu_codec(converter):
+    """A Python codec over an ICU single-byte converter, strict both ways:
+    a byte ICU substitutes and a character it cannot map back are errors."""
+    import codecs
+    cname = "icu_" + converter.replace("-", "_")
+
+    def one(b):
+        try:
+            s = str(icu.UnicodeString(bytes([b]), converter))
+            back = icu.UnicodeString(s).encode(converter)
+        except ValueError:
+            return None
+        if len(s) != 1 or s == "\ufffd" or back != bytes([b]):
+            return None
+        return s
+
+    def decode(data, errors="strict"):
+        out = []
+        for i, b in enumerate(bytes(data)):
+            s = one(b)
+            if s is None:
+                raise UnicodeDecodeError(cname, bytes(data), i, i + 1, "undefined")
+            out.append(s)
+        return "".join(out), len(data)
+
+    def encode(text, errors="strict"):
+        out = bytearray()
+        for i, ch in enumerate(text):
+            try:
+                e = icu.UnicodeString(ch).encode(converter)
+            except ValueError:
+                e = b""
+            if len(e) != 1 or one(e[0]) != ch:
+                raise UnicodeEncodeError(cname, text, i, i + 1, "unmappable")
+            out += e
+        return bytes(out), len(text)
+
+    info = codecs.CodecInfo(encode, decode, name=cname)
+    codecs.register(lambda n: info if n == cname else None)
+    return cname
+
+
+for _name, (_conv, _desc) in ICU_SINGLE.items():
+    SINGLE[_name] = (register_icu_codec(_conv), _desc + " (from ICU)", [])
+
 ALL = list(range(256))
 ASCII_TRAILS = list(range(0x40, 0x7F)) + list(range(0x80, 0xFF))
 EUC_TRAILS = list(range(0xA1, 0xFF))
@@ -518,7 +603,8 @@ def main():
     left = [n for n, _ in CHARSETS if n not in made]
     reasons = {}
     for n in left:
-        reasons.setdefault(LEFT_OUT_REASON.get(n, "no codec in Python's library"), []).append(n)
+        why = LEFT_OUT_REASON.get(n, "no codec in Python's library and no single-byte converter in ICU")
+        reasons.setdefault(why, []).append(n)
     for why, names in reasons.items():
         print("- %s: %s" % (why, ", ".join(names)))
 
