@@ -49,9 +49,9 @@ constexpr uint32_t kLentableBytes = 256;
 constexpr uint32_t kMaxToasciiPages = 256;
 
 int32_t read_file(kel_context *ctx, kel_intl_entry *entry, char *path, uint32_t path_size);
-int32_t read_class1(kel_context *ctx, kel_char_attrib *attr, uint32_t image_size, intl_reader *r);
-int32_t read_class2(kel_context *ctx, kel_char_attrib *attr, uint32_t image_size, intl_reader *r);
-int32_t read_definition(kel_context *ctx, uint8_t *dst, uint32_t size, intl_reader *r, bool more);
+int32_t kel__charset_read_class1(kel_context *ctx, kel_char_attrib *attr, uint32_t image_size, intl_reader *r);
+int32_t kel__charset_read_class2(kel_context *ctx, kel_char_attrib *attr, uint32_t image_size, intl_reader *r);
+int32_t kel__charset_read_definition(kel_context *ctx, uint8_t *dst, uint32_t size, intl_reader *r, bool more);
 bool tables_fit(const kel_char_attrib *attr, uint32_t toascii_len);
 const char *next_value(kel_context *ctx, intl_reader *r, int32_t *code);
 
@@ -327,22 +327,22 @@ int32_t read_file(kel_context *ctx, kel_intl_entry *entry, char *path, uint32_t 
         if (rc != 1) return rc;
     }
     attr->charset_class = klass;
-    rc = klass == 1 ? read_class1(ctx, attr, image_size, &reader) : read_class2(ctx, attr, image_size, &reader);
+    rc = klass == 1 ? kel__charset_read_class1(ctx, attr, image_size, &reader) : kel__charset_read_class2(ctx, attr, image_size, &reader);
     if (rc != 1) return rc;
     return file.close(ctx);
 }
 
-int32_t read_class1(kel_context *ctx, kel_char_attrib *attr, uint32_t image_size, intl_reader *r) {
+int32_t kel__charset_read_class1(kel_context *ctx, kel_char_attrib *attr, uint32_t image_size, intl_reader *r) {
     if (image_size != kClass1ImageSize) return 0;
     auto *typemap = static_cast<uint8_t *>(keln_calloc(1, kTypemap1Bytes));
     if (typemap == nullptr) return PV_MEM_ERROR;
     attr->typemap = typemap;
-    int32_t rc = read_definition(ctx, typemap, kTypemap1Bytes, r, false);
+    int32_t rc = kel__charset_read_definition(ctx, typemap, kTypemap1Bytes, r, false);
     if (rc != 1) return rc;
     auto *soundex = static_cast<uint8_t *>(keln_calloc(1, kSoundex1Bytes));
     if (soundex == nullptr) return PV_MEM_ERROR;
     attr->soundex = soundex;
-    rc = read_definition(ctx, soundex, kSoundex1Bytes, r, true);
+    rc = kel__charset_read_definition(ctx, soundex, kSoundex1Bytes, r, true);
     if (rc != 1) return rc;
     const uint8_t attrib[5] = {1, 1, 0, 1, 1};
     std::memcpy(attr->attrib, attrib, sizeof attrib);
@@ -353,10 +353,10 @@ uint32_t be32(const uint8_t *p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-int32_t read_class2(kel_context *ctx, kel_char_attrib *attr, uint32_t image_size, intl_reader *r) {
+int32_t kel__charset_read_class2(kel_context *ctx, kel_char_attrib *attr, uint32_t image_size, intl_reader *r) {
     if (image_size < kClass2MinImageSize) return 0;
     uint8_t header[kHeaderBytes];
-    int32_t rc = read_definition(ctx, header, kHeaderBytes, r, false);
+    int32_t rc = kel__charset_read_definition(ctx, header, kHeaderBytes, r, false);
     if (rc != 1) return rc;
     const uint32_t lentable_len = be32(header + 16), toascii_len = be32(header + 24);
     const uint32_t typemap_len = be32(header + 32), soundex_len = be32(header + 40);
@@ -381,7 +381,7 @@ int32_t read_class2(kel_context *ctx, kel_char_attrib *attr, uint32_t image_size
         auto *t = static_cast<uint8_t *>(keln_calloc(1, s.len));
         if (t == nullptr) return PV_MEM_ERROR;
         *s.table = t;
-        rc = read_definition(ctx, t, s.len, r, true);
+        rc = kel__charset_read_definition(ctx, t, s.len, r, true);
         if (rc != 1) return rc;
     }
     attr->attrib[0] = header[3];
@@ -404,7 +404,7 @@ bool tables_fit(const kel_char_attrib *attr, uint32_t toascii_len) {
     return true;
 }
 
-int32_t read_definition(kel_context *ctx, uint8_t *dst, uint32_t size, intl_reader *r, bool more) {
+int32_t kel__charset_read_definition(kel_context *ctx, uint8_t *dst, uint32_t size, intl_reader *r, bool more) {
     KEL_REQUIRE(size >= 1);
     const size_t want = size_t(size) * 2;
     auto *text = static_cast<char *>(keln_malloc(want + 1));

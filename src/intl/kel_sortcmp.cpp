@@ -84,7 +84,7 @@ Walk make_walk(const void *s, size_t len) {
 // Resolves the character whose chain starts at `link`.  A finished table
 // ends every chain in an entry of kind 0 or 3; a chain that does not is an
 // assertion failure, after which the character weighs nothing.
-[[gnu::noinline]] kel_sortweight expand(const kel_sorttable *t, uint8_t link, Walk &w) {
+[[gnu::noinline]] kel_sortweight kel__sortord_expand(const kel_sorttable *t, uint8_t link, Walk &w) {
     for (uint32_t steps = 0; link < t->expansions_used && steps < KEL_SORT_EXPANSIONS; ++steps) {
         const kel_sortexpansion &e = t->expansions[link];
         switch (e.kind) {
@@ -122,7 +122,7 @@ inline bool next_weight(const kel_sorttable *t, Walk &w, kel_sortweight &out) {
         out = c;
         return true;
     }
-    out = expand(t, c.successor, w);
+    out = kel__sortord_expand(t, c.successor, w);
     return true;
 }
 

@@ -93,14 +93,14 @@ struct Successors {
 constexpr uint8_t kNoLink = KEL_SORT_END;
 
 int32_t load(kel_context *ctx, keln_gid_entry *id, kel_intl_entry *entry, char *path, uint32_t path_size);
-int32_t read_header(kel_context *ctx, kel_sortorder *h, const char **first_key, intl_reader *r);
-int32_t build(kel_context *ctx, kel_sortorder_node *node, const char *key, intl_reader *r);
-int32_t lig_line(kel_context *ctx, intl_reader *r, Ligatures &ligs);
-int32_t char_line(kel_context *ctx, kel_sorttable *t, intl_reader *r, const Ligatures &ligs, Weights &w,
+int32_t kel__sortord_header(kel_context *ctx, kel_sortorder *h, const char **first_key, intl_reader *r);
+int32_t kel__sortord_build(kel_context *ctx, kel_sortorder_node *node, const char *key, intl_reader *r);
+int32_t kel__sortord_lig_line(kel_context *ctx, intl_reader *r, Ligatures &ligs);
+int32_t kel__sortord_char_line(kel_context *ctx, kel_sorttable *t, intl_reader *r, const Ligatures &ligs, Weights &w,
                   int32_t preference, Successors &succ);
-int32_t set_weight(kel_sorttable *t, uint8_t c1, uint8_t c2, const Weights &w);
-int32_t install_ligatures(kel_sorttable *t, const Ligatures &ligs);
-int32_t finish(kel_sorttable *t, const Successors &succ);
+int32_t kel__sortord_set_weight(kel_sorttable *t, uint8_t c1, uint8_t c2, const Weights &w);
+int32_t kel__sortord_ligatures(kel_sorttable *t, const Ligatures &ligs);
+int32_t kel__sortord_finish(kel_sorttable *t, const Successors &succ);
 
 }  // namespace
 
@@ -201,11 +201,11 @@ int32_t load(kel_context *ctx, keln_gid_entry *id, kel_intl_entry *entry, char *
     guard.node->header = static_cast<kel_sortorder *>(keln_calloc(1, sizeof(kel_sortorder)));
     if (guard.node->header == nullptr) return PV_MEM_ERROR;
     const char *first_key = nullptr;
-    rc = read_header(ctx, guard.node->header, &first_key, &reader);
+    rc = kel__sortord_header(ctx, guard.node->header, &first_key, &reader);
     if (rc != 1) return rc;
     const uint32_t klass = guard.node->header->order_class;
     KEL_REQUIRE(klass == 1 || klass == 2);
-    rc = klass == 1 ? build(ctx, guard.node, first_key, &reader) : 0;
+    rc = klass == 1 ? kel__sortord_build(ctx, guard.node, first_key, &reader) : 0;
     if (rc != 1) return rc;
 
     const int32_t closed = file_guard.close();
@@ -237,7 +237,7 @@ bool allowed_first_line(uint32_t klass, const char *key) {
     return false;
 }
 
-int32_t read_header(kel_context *ctx, kel_sortorder *h, const char **first_key, intl_reader *r) {
+int32_t kel__sortord_header(kel_context *ctx, kel_sortorder *h, const char **first_key, intl_reader *r) {
     h->preference = 1;
     h->binary = 0;
     uint32_t seen = 0;
@@ -290,7 +290,7 @@ int32_t read_header(kel_context *ctx, kel_sortorder *h, const char **first_key, 
     return 1;
 }
 
-int32_t build(kel_context *ctx, kel_sortorder_node *node, const char *key, intl_reader *r) {
+int32_t kel__sortord_build(kel_context *ctx, kel_sortorder_node *node, const char *key, intl_reader *r) {
     if (node->header->binary == 1) return 1;
     auto *t = static_cast<kel_sorttable *>(keln_calloc(1, sizeof(kel_sorttable)));
     if (t == nullptr) return PV_MEM_ERROR;
@@ -304,7 +304,7 @@ int32_t build(kel_context *ctx, kel_sortorder_node *node, const char *key, intl_
     int32_t status = 0;
     while (key_is(key, "lig")) {
         t->flags |= 0x30;
-        const int32_t rc = lig_line(ctx, r, ligs);
+        const int32_t rc = kel__sortord_lig_line(ctx, r, ligs);
         if (rc != 1) return rc;
         key = intl_nextentry(r, &status);
         if (key == nullptr) return reader_end(ctx, status, 0);
@@ -316,7 +316,7 @@ int32_t build(kel_context *ctx, kel_sortorder_node *node, const char *key, intl_
         w.tertiary = 1;
         if (key_is(key, "ignore char")) break;  // its values are not read; the lines before it count
         if (!key_is(key, "char")) return 0;
-        const int32_t rc = char_line(ctx, t, r, ligs, w, node->header->preference, succ);
+        const int32_t rc = kel__sortord_char_line(ctx, t, r, ligs, w, node->header->preference, succ);
         if (rc != 1) return rc;
         key = intl_nextentry(r, &status);
         if (key == nullptr) {
@@ -324,9 +324,9 @@ int32_t build(kel_context *ctx, kel_sortorder_node *node, const char *key, intl_
             break;
         }
     }
-    const int32_t rc = install_ligatures(t, ligs);
+    const int32_t rc = kel__sortord_ligatures(t, ligs);
     if (rc != 1) return rc;
-    return finish(t, succ);
+    return kel__sortord_finish(t, succ);
 }
 
 const uint8_t *skip_blanks(const uint8_t *p) {
@@ -348,7 +348,7 @@ bool is_expansion_char(const Ligatures &ligs, uint8_t c, uint32_t upto) {
     return false;
 }
 
-int32_t lig_line(kel_context *ctx, intl_reader *r, Ligatures &ligs) {
+int32_t kel__sortord_lig_line(kel_context *ctx, intl_reader *r, Ligatures &ligs) {
     const uint32_t first = ligs.count;
     uint8_t kind = 0;
     const uint8_t *clause = nullptr;
@@ -392,7 +392,7 @@ int32_t lig_line(kel_context *ctx, intl_reader *r, Ligatures &ligs) {
     return 1;
 }
 
-int32_t char_line(kel_context *ctx, kel_sorttable *t, intl_reader *r, const Ligatures &ligs, Weights &w,
+int32_t kel__sortord_char_line(kel_context *ctx, kel_sorttable *t, intl_reader *r, const Ligatures &ligs, Weights &w,
                   int32_t preference, Successors &succ) {
     uint8_t last = t->last_char;
     for (;;) {
@@ -421,7 +421,7 @@ int32_t char_line(kel_context *ctx, kel_sorttable *t, intl_reader *r, const Liga
                 step += ligs.after_places(c1, ligs.count);
             }
             if (w.secondary > 255 || w.tertiary > 255) return 0;
-            const int32_t rc = set_weight(t, c1, c2, w);
+            const int32_t rc = kel__sortord_set_weight(t, c1, c2, w);
             if (rc != 1) return rc;
             last = c1;
             if (!two && w.secondary == 0 && w.tertiary == 1) {
@@ -457,7 +457,7 @@ bool walk_chain(kel_sorttable *t, uint8_t link, Fn fn) {
     return true;
 }
 
-int32_t set_weight(kel_sorttable *t, uint8_t c1, uint8_t c2, const Weights &w) {
+int32_t kel__sortord_set_weight(kel_sorttable *t, uint8_t c1, uint8_t c2, const Weights &w) {
     kel_sortweight &ch = t->chars[c1];
     if (c2 == 0) {
         if (ch.tertiary != 0) return 0;
@@ -491,7 +491,7 @@ int32_t set_weight(kel_sorttable *t, uint8_t c1, uint8_t c2, const Weights &w) {
     return 1;
 }
 
-int32_t install_ligatures(kel_sorttable *t, const Ligatures &ligs) {
+int32_t kel__sortord_ligatures(kel_sorttable *t, const Ligatures &ligs) {
     for (uint32_t i = 0; i < ligs.count; ++i) {
         const Ligature &l = ligs.e[i];
         const uint32_t extra = l.kind == kAfter ? 1 : 0;
@@ -516,7 +516,7 @@ int32_t install_ligatures(kel_sorttable *t, const Ligatures &ligs) {
     return 1;
 }
 
-int32_t finish(kel_sorttable *t, const Successors &succ) {
+int32_t kel__sortord_finish(kel_sorttable *t, const Successors &succ) {
     t->chars[0] = kel_sortweight{0, 0, 1, kNoLink};
     for (uint32_t b = 0; b < 256; ++b) {
         kel_sortweight &ch = t->chars[b];
