@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -302,6 +303,50 @@ TEST(CharDescTree, FourByteRuleOfGb18030) {
     ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, lc.lookup("gb18030", KEL_GID_CHARSET), e, path, sizeof path), 1);
     EXPECT_EQ(keln_char_width(e->charset->attrib, "\x81\x30\x81\x30"), 4);
     EXPECT_EQ(keln_char_width(e->charset->attrib, "\xb0\xa1"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Every locale of locales.dat names a language, a character set and a sort
+// order that the identifier table knows, and its set and order load (the
+// set through the name as the locale writes it).
+TEST(CharDescTree, EveryLocaleOfLocalesDatLoads) {
+    HomeVar home(tree_home());
+    LocContext lc;
+    ASSERT_EQ(lc.load_table(), 1);
+    intl_reader r;
+    ASSERT_EQ(intl_open((tree_home() + "/locales/locales.dat").c_str(), &r), INTL_OK);
+    int32_t st = 0;
+    const char *section = intl_nextsection(&r, &st);
+    ASSERT_NE(section, nullptr);
+    EXPECT_STREQ(section, "NT");
+    size_t locales = 0;
+    std::vector<std::string> names;
+    while (intl_nextentry(&r, &st) != nullptr) {
+        std::vector<std::string> v;
+        for (const char *x; (x = intl_nextvalue(&r, &st)) != nullptr;) v.emplace_back(x);
+        ASSERT_GE(v.size(), 3u);
+        names.push_back(v[0]);
+        SCOPED_TRACE(v[0]);
+        EXPECT_NE(lc.lookup(v[1], KEL_GID_NATLANG), nullptr) << v[1];
+        const std::string order = v.size() > 3 && !v[3].empty() ? v[3] : "binary";
+        kel_intl_entry *e = lc.entry(v[2], order);
+        char path[KEL_PATH_OPEN_ROOM];
+        keln_gid_entry *set = lc.lookup(v[2], KEL_GID_CHARSET), *so = lc.lookup(order, KEL_GID_COLLATE);
+        ASSERT_NE(set, nullptr) << v[2];
+        ASSERT_NE(so, nullptr) << order;
+        ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, set, e, path, sizeof path), 1) << path;
+        ASSERT_EQ(kel__sortord_load(&lc.ctx, so, e, path, sizeof path), 1) << path;
+        ++locales;
+    }
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(intl_close(&r), INTL_OK);
+    EXPECT_GT(locales, 100u);
+    for (const char *must : {"default", "C", "POSIX", "en_US.UTF-8", "en_US.utf8", "us_english", "C.UTF-8"})
+        EXPECT_NE(std::find(names.begin(), names.end(), must), names.end()) << must;
+    kel_intl_chardesc_drop(&lc.ctx);
 }
 
 }  // namespace
