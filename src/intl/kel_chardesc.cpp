@@ -60,13 +60,15 @@ const char *next_value(kel_context *ctx, intl_reader *r, int32_t *code);
 namespace kel::intl {
 
 // The canonical (directory) name of an identifier record into buf (30
-// bytes): its first local name when it has one that fits, else `fallback`.
-// Returns false when the name chosen does not fit the 29-character field.
+// bytes): its first local name, or `fallback` when the record has none.
+// Returns false when the name does not fit the 29-character field (or holds
+// a zero byte).
 bool canonical_name(const keln_gid_entry *id, const char *fallback, char (&buf)[30]) {
-    if (id != nullptr && id->names != nullptr && id->names->text != nullptr && id->names->len > 0 &&
-        id->names->len < sizeof buf && std::memchr(id->names->text, 0, id->names->len) == nullptr) {
-        std::memcpy(buf, id->names->text, id->names->len);
-        buf[id->names->len] = '\0';
+    if (id != nullptr && id->names != nullptr && id->names->text != nullptr && id->names->len > 0) {
+        const keln_gid_name *n = id->names;
+        if (n->len >= sizeof buf || std::memchr(n->text, 0, n->len) != nullptr) return false;
+        std::memcpy(buf, n->text, n->len);
+        buf[n->len] = '\0';
         return true;
     }
     if (fallback == nullptr) return false;

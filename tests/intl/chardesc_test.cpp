@@ -54,6 +54,9 @@ constexpr FileCase kFileCases[] = {
     {"c1_0x_prefix", 0},
     {"c1_malformed", KEL_E_LOCREAD},
     {"no_such_set", KEL_E_LOCOPEN},
+    {"../charsets/c1_ok", 0},                  // not a single path component
+    {"..", 0},
+    {"abcdefghijklmnopqrstuvwxyz0123", 0},     // 30 characters: longer than the field
     {"c2_typemap_2048_pages_1", 0},
     {"c2_size_1323", 0},
     {"c2_lead_page_outside", 0},

@@ -201,6 +201,16 @@ TEST(SortOrder, LoadedOnceASetAndPerSet) {
     EXPECT_EQ(t, a1->sortorder->table);
 }
 
+TEST(SortOrder, OrderNamesAreBoundedSingleComponents) {
+    HomeVar home(fixture_home());
+    for (const char *name : {"abcdefghijklmnopqrstuvwxyz0123", "../t", ".."}) {
+        SCOPED_TRACE(name);
+        SortFixture f("s_filler");
+        char path[KEL_PATH_OPEN_ROOM];
+        EXPECT_EQ(kel__sortord_load(&f.lc.ctx, f.lc.id(name), f.entry, path, sizeof path), 0);
+    }
+}
+
 TEST(SortOrder, BinaryOrderHasNoTable) {
     HomeVar home(fixture_home());
     SortFixture f("s_binary_header_only");
