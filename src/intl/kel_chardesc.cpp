@@ -25,6 +25,7 @@
 
 #include "kel_chardesc.h"
 
+#include "intl/kel_chardesc_internal.h"
 #include "kel_charattr.h"
 #include "kel_conv.h"
 #include "kel_ctype.h"
@@ -59,10 +60,6 @@ const char *next_value(kel_context *ctx, intl_reader *r, int32_t *code);
 
 namespace kel::intl {
 
-// The canonical (directory) name of an identifier record into buf (30
-// bytes): its first local name, or `fallback` when the record has none.
-// Returns false when the name does not fit the 29-character field (or holds
-// a zero byte).
 bool canonical_name(const keln_gid_entry *id, const char *fallback, char (&buf)[30]) {
     if (id != nullptr && id->names != nullptr && id->names->text != nullptr && id->names->len > 0) {
         const keln_gid_name *n = id->names;
@@ -99,7 +96,6 @@ private:
     intl_reader *r_;
 };
 
-// -301 after storing a negative reader status, else `otherwise`.
 int32_t reader_end(kel_context *ctx, int32_t status, int32_t otherwise) {
     if (status < 0) {
         ctx->last_reader_error = status;

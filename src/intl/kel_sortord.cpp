@@ -21,6 +21,7 @@
 
 #include "kel_sortorder.h"
 
+#include "intl/kel_chardesc_internal.h"
 #include "kel_chardesc.h"
 #include "kel_ctype.h"
 #include "kel_internal.h"
@@ -39,12 +40,6 @@ static_assert(sizeof(kel_sortexpansion) == 12);
 static_assert(sizeof(kel_sorttable) == KEL_SORTTABLE_BYTES);
 static_assert(offsetof(kel_sorttable, chars) == 4);
 static_assert(offsetof(kel_sorttable, expansions) == 1028);
-
-namespace kel::intl {
-bool canonical_name(const keln_gid_entry *id, const char *fallback, char (&buf)[30]);
-int32_t reader_end(kel_context *ctx, int32_t status, int32_t otherwise);
-class OpenFile;
-}  // namespace kel::intl
 
 namespace {
 
