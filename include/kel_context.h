@@ -20,6 +20,7 @@ struct kel_conv_cell;
 struct kel_conv_overflow;
 struct kel_null_row;
 struct kel_null_user;
+struct kel_user_charconv;
 
 /* The caller's lock callbacks.  Each returns 1 on success.  `create`
  * stores a new lock's handle through its argument; the other three take
@@ -51,7 +52,8 @@ struct kel_context {
     const kel_mutex_callbacks *locks;         /* the caller's lock callbacks */
     int32_t last_reader_error;                /* last negative code of the localisation-file
                                                  reader, intl_home or intl_open */
-    void *user_charconv_list;                 /* the caller's character-set conversion routines */
+    struct kel_user_charconv *user_charconv_list; /* the caller's character-set conversion
+                                                     routines, newest first */
     kel_alloc_callback alloc_fn;              /* the caller's allocator */
     kel_free_callback free_fn;                /* and its release */
     void *client_msg_fn;                      /* the client-message callback */

@@ -119,6 +119,40 @@ typedef struct kel_intl_globals {
  * means the built-in single-byte set.  Takes no lock. */
 KEL_API const kel_char_attrib *kel_intl_charattr(kel_context *ctx, const kel_datafmt *fmt);
 
+/* --- the locale cache ------------------------------------------------------
+ * The cache is the chain globals->cache, newest first.  Its users (the
+ * locale loaders) hold the localisation mutex around look-ups and pushes;
+ * the primitives below take no lock themselves. */
+
+/* Allocates an entry with every field zero into *entry_out: 1, or -1 with
+ * *entry_out null when there is no memory.  entry_out is required. */
+KEL_API int32_t kel__intl_entry_alloc(kel_context *ctx, kel_intl_entry **entry_out);
+
+/* Frees the seven name copies that are present and then the entry; the
+ * loaded objects it points to are left alone.  The entry is required. */
+KEL_API void kel__intl_entry_free(kel_context *ctx, kel_intl_entry *entry);
+
+/* The newest cached entry whose locale name is exactly the name_len bytes
+ * of `name` (case-sensitive), or null.  Derived entries, which have no
+ * locale name, are never found.  The context, its globals and the name are
+ * required. */
+KEL_API kel_intl_entry *kel__intl_cache_find(kel_context *ctx, const char *name, int32_t name_len);
+
+/* Zero-fills `dst`, then gives it fresh copies of the locale name (when
+ * present), the character-set name with its description, the language name
+ * with its message node and the sort-order name with its sort order.  The
+ * time, numeric and monetary parts are not copied.  1; -1 when a name
+ * cannot be allocated, `dst` then holding the names copied so far (free it
+ * with kel__intl_entry_free).  Both entries are required and distinct, and
+ * a name present in the source must not be empty. */
+KEL_API int32_t kel__intl_entry_copy(const kel_intl_entry *src, kel_intl_entry *dst);
+
+/* Frees every entry of the locale cache and leaves it empty; the character
+ * sets, sort orders, message nodes and category records stay loaded.  Run
+ * it after the locale objects are dropped and while no other thread uses
+ * the context's localisation.  The context and its globals are required. */
+KEL_API void kel_intl_loccache_drop(kel_context *ctx);
+
 KEL_END_DECLS
 
 #endif /* KEL_INTL_H */

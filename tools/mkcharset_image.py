@@ -31,6 +31,25 @@ CODEC = "cp932"
 LEADS = list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD))
 TRAILS = list(range(0x40, 0x7F)) + list(range(0x80, 0xFD))
 
+# build_image() and the helpers below describe the codec of a Layout; the
+# Shift-JIS header of main() uses the layout above, tools/mkshare.py others.
+
+
+class Layout:
+    """Byte layout of a multibyte codec: codec name, lead bytes of two-byte
+    characters, the trail bytes tried, the length of every first byte, and
+    whether the four-byte rule (lead, digit, ...) is in force."""
+
+    def __init__(self, codec, leads, trails, lengths=None, four_byte=False):
+        self.codec = codec
+        self.leads = list(leads)
+        self.trails = list(trails)
+        self.lengths = lengths or {}
+        self.four_byte = four_byte
+
+
+SJIS = Layout(CODEC, LEADS, TRAILS)
+
 LEX_IDENT, LEX_DIGIT, LEX_SPACE, LEX_QUOTE, LEX_OTHER, LEX_CURRENCY = 0x01, 0x02, 0x08, 0x10, 0x20, 0x40
 TM_UPPER, TM_LOWER, TM_DIGIT, TM_SPACE, TM_XDIGIT, TM_PUNCT, TM_GRAPH, TM_LEAD = (
     0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80)
@@ -96,50 +115,52 @@ def classify(ch):
     return lex, flags
 
 
-def encode2(ch):
+def encode2(ch, L=SJIS):
     try:
-        b = ch.encode(CODEC)
+        b = ch.encode(L.codec)
     except UnicodeEncodeError:
         return None
     return b if len(b) == 2 else None
 
 
-def decode2(lead, trail):
+def decode2(lead, trail, L=SJIS):
     try:
-        s = bytes([lead, trail]).decode(CODEC)
+        s = bytes([lead, trail]).decode(L.codec)
     except UnicodeDecodeError:
         return None
     return s if len(s) == 1 else None
 
 
-def single_byte_row(b):
-    if b in LEADS:
+def single_byte_row(b, L=SJIS):
+    if b in L.leads:
         return None  # filled with the page later
     if b < 0x80:
         ch = chr(b)
         lex, flags = classify(ch)
         up, low = ord(ch.upper()), ord(ch.lower())
         return [up if up < 0x80 else b, low if low < 0x80 else b, lex, flags]
+    if L.lengths.get(b, 1) > 2:  # first byte of a longer character
+        return [b, b, LEX_IDENT, TM_GRAPH]
     try:
-        ch = bytes([b]).decode(CODEC)
+        ch = bytes([b]).decode(L.codec)
     except UnicodeDecodeError:
         return [b, b, LEX_OTHER, 0]
-    if 0xA1 <= b <= 0xDF:  # half-width katakana and punctuation
+    if len(ch) == 1 and (L is not SJIS or 0xA1 <= b <= 0xDF):  # half-width katakana and punctuation
         lex, flags = classify(ch)
         return [b, b, lex, flags]
     return [b, b, LEX_OTHER, 0]
 
 
-def double_byte_page(lead):
+def double_byte_page(lead, L=SJIS):
     page = bytearray(1024)
     for trail in range(256):
-        ch = decode2(lead, trail) if trail in TRAILS else None
+        ch = decode2(lead, trail, L) if trail in L.trails else None
         if ch is None:
             continue
         lex, flags = classify(ch)
         up = low = trail
         for other, slot in ((ch.upper(), 0), (ch.lower(), 1)):
-            enc = encode2(other) if len(other) == 1 and other != ch else None
+            enc = encode2(other, L) if len(other) == 1 and other != ch else None
             if enc is not None and enc[0] == lead:
                 if slot == 0:
                     up = enc[1]
@@ -149,16 +170,19 @@ def double_byte_page(lead):
     return bytes(page)
 
 
-def build_image():
+def build_image(L=SJIS):
     lentable = bytearray(256)
     for b in range(256):
-        lentable[b] = 0x22 if b in LEADS else 0x11
+        n = L.lengths.get(b, 2 if b in L.leads else 1)
+        lentable[b] = (0x20 if n > 1 else 0x10) | n
+    if L.four_byte:
+        lentable[255] = 0xF0 | (lentable[255] & 0x0F)
 
     # Typemap: page 0, then one page per distinct lead page.
     pages = [None]
     page_of_lead = {}
-    for lead in LEADS:
-        page = double_byte_page(lead)
+    for lead in L.leads:
+        page = double_byte_page(lead, L)
         if page in pages:
             page_of_lead[lead] = pages.index(page)
         else:
@@ -167,7 +191,7 @@ def build_image():
     assert len(pages) < 256
     page0 = bytearray(1024)
     for b in range(256):
-        row = single_byte_row(b)
+        row = single_byte_row(b, L)
         if row is None:
             p = page_of_lead[b]
             row = [p, p, LEX_IDENT, TM_LEAD]
@@ -180,10 +204,10 @@ def build_image():
     toascii_pages = [bytearray(256)]
     for b in range(1, 0x80):
         toascii_pages[0][b] = b
-    for lead in LEADS:
+    for lead in L.leads:
         page = bytearray(256)
-        for trail in TRAILS:
-            ch = decode2(lead, trail)
+        for trail in L.trails:
+            ch = decode2(lead, trail, L)
             if ch is not None:
                 page[trail] = ascii_equivalent(ch)
         if any(page):

@@ -1,0 +1,167 @@
+// kel_locale.cpp - locale objects: the kel_locale records a context makes,
+// its locale list and its default locale.
+//
+// The list is kel_intl_globals.locales, linked through kel_locale.next,
+// newest first; every object on it was allocated here with keln_malloc and
+// has the context as its owner.  The slots point into the locale cache and
+// are never freed with an object.  The localisation mutex guards the list:
+// every walk or change of it happens between keln_take_mutex and
+// keln_release_mutex, and the result of the release is the result of the
+// call.
+//
+// An object is only ever freed after it has been found on the list, so a
+// stale or foreign pointer handed to keln_loc_drop frees nothing.
+
+#include <cstring>
+
+#include "kel_internal.h"
+#include "kel_locale.h"
+#include "kel_thread.h"
+#include "tbxintl.h"
+
+KEL_SOURCE_PATH("generic\\src\\kel_locale")
+
+static_assert(offsetof(kel_locale, collate) == 0 && offsetof(kel_locale, time) == 40 &&
+              offsetof(kel_locale, owner) == 48 && offsetof(kel_locale, next) == 56);
+
+namespace {
+
+// Holds the localisation mutex from construction until release() or the
+// end of the scope.
+class ListLock {
+public:
+    explicit ListLock(keln_mutex mutex) : mutex_(mutex), taken_(keln_take_mutex(mutex)) {}
+    ~ListLock() { release(); }
+    ListLock(const ListLock &) = delete;
+    ListLock &operator=(const ListLock &) = delete;
+
+    // The result of keln_take_mutex: 1 when the lock is held.
+    int32_t taken() const { return taken_; }
+    // Releases a held lock; its result, or 1 when nothing was held.
+    int32_t release() {
+        if (taken_ != PV_SUCCEED) return PV_SUCCEED;
+        taken_ = PV_FAIL;
+        return keln_release_mutex(mutex_);
+    }
+
+private:
+    keln_mutex mutex_;
+    int32_t taken_;
+};
+
+void copy_slots(kel_locale *dst, const kel_locale *src) {
+    dst->collate = src->collate;
+    dst->ctype = src->ctype;
+    dst->message = src->message;
+    dst->monetary = src->monetary;
+    dst->numeric = src->numeric;
+    dst->time = src->time;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Contract in kel_locale.h.
+KEL_API int32_t keln_loc_alloc(kel_context *ctx, kel_locale **loc_out) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(loc_out);
+    if (ctx == nullptr || loc_out == nullptr) return KEL_TRACE(PV_FAIL);
+    *loc_out = nullptr;
+    kel_intl_globals *globals = ctx->intl_globals;
+    KEL_REQUIRE_PTR(globals);
+    KEL_REQUIRE_PTR(ctx->default_locale);
+    if (globals == nullptr || ctx->default_locale == nullptr) return KEL_TRACE(PV_FAIL);
+
+    auto *loc = static_cast<kel_locale *>(keln_malloc(sizeof(kel_locale)));
+    if (loc == nullptr) return KEL_TRACE(PV_MEM_ERROR);
+    std::memset(loc, 0, sizeof *loc);
+    copy_slots(loc, ctx->default_locale);
+    loc->owner = ctx;
+
+    ListLock lock(globals->mutex);
+    if (lock.taken() != PV_SUCCEED) {
+        keln_free(loc);
+        return KEL_TRACE(lock.taken());
+    }
+    loc->next = globals->locales;
+    globals->locales = loc;
+    *loc_out = loc;
+    return KEL_TRACE(lock.release());
+}
+
+// Contract in kel_locale.h.
+KEL_API int32_t keln_loc_drop(kel_context *ctx, kel_locale *loc) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(loc);
+    if (ctx == nullptr || loc == nullptr) return KEL_TRACE(PV_FAIL);
+    kel_intl_globals *globals = ctx->intl_globals;
+    KEL_REQUIRE_PTR(globals);
+    if (globals == nullptr) return KEL_TRACE(PV_FAIL);
+
+    ListLock lock(globals->mutex);
+    if (lock.taken() != PV_SUCCEED) return KEL_TRACE(lock.taken());
+    kel_locale **link = &globals->locales;
+    while (*link != nullptr && *link != loc) link = &(*link)->next;
+    if (*link == nullptr) {
+        lock.release();
+        return KEL_TRACE(PV_FAIL);
+    }
+    *link = loc->next;
+    if (ctx->default_locale == loc) ctx->default_locale = nullptr;
+    const int32_t released = lock.release();
+    keln_free(loc);
+    return KEL_TRACE(released);
+}
+
+// Contract in kel_locale.h.
+KEL_API int32_t keln_loc_drop_all(kel_context *ctx) {
+    KEL_REQUIRE_PTR(ctx);
+    if (ctx == nullptr) return KEL_TRACE(PV_FAIL);
+    kel_intl_globals *globals = ctx->intl_globals;
+    KEL_REQUIRE_PTR(globals);
+    if (globals == nullptr) return KEL_TRACE(PV_FAIL);
+
+    ListLock lock(globals->mutex);
+    if (lock.taken() != PV_SUCCEED) return KEL_TRACE(lock.taken());
+    kel_locale *loc = globals->locales;
+    globals->locales = nullptr;
+    while (loc != nullptr) {
+        kel_locale *next = loc->next;
+        std::memset(loc, 0, sizeof *loc);
+        keln_free(loc);
+        loc = next;
+    }
+    ctx->default_locale = nullptr;
+    keln_free(ctx->locale_drop_block);
+    ctx->locale_drop_block = nullptr;
+    return KEL_TRACE(lock.release());
+}
+
+// Contract in kel_locale.h.
+KEL_API int32_t keln_loc_validate(kel_context *ctx, const kel_locale *loc) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(loc);
+    if (ctx == nullptr || loc == nullptr) return KEL_TRACE(PV_FAIL);
+    kel_intl_globals *globals = ctx->intl_globals;
+    KEL_REQUIRE_PTR(globals);
+    if (globals == nullptr) return KEL_TRACE(PV_FAIL);
+
+    ListLock lock(globals->mutex);
+    if (lock.taken() != PV_SUCCEED) return KEL_TRACE(PV_FAIL);
+    bool found = false;
+    for (const kel_locale *l = globals->locales; l != nullptr && !found; l = l->next) found = l == loc;
+    const int32_t released = lock.release();
+    return KEL_TRACE(found && released == PV_SUCCEED ? PV_SUCCEED : PV_FAIL);
+}
+
+// Contract in kel_locale.h.
+KEL_API int32_t keln_loc_copy(kel_locale *dst, const kel_locale *src) {
+    KEL_REQUIRE_PTR(dst);
+    KEL_REQUIRE_PTR(src);
+    if (dst == nullptr || src == nullptr) return KEL_TRACE(PV_FAIL);
+    if (dst != src) copy_slots(dst, src);
+    return KEL_TRACE(PV_SUCCEED);
+}
+
+}  // extern "C"

@@ -1,0 +1,355 @@
+// Character-set descriptions: loading charset.loc (both classes) from the
+// loader fixtures and from the generated installation tree, the refusal of
+// descriptions whose tables do not fit, sharing of loaded nodes, cleanup
+// under allocation failure, and the loaded descriptors checked against the
+// Python codecs they were generated from.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chardesc_home.h"
+#include "charset_expect.h"
+#include "kel_charattr.h"
+
+namespace {
+
+using kel_test::fixture_home;
+using kel_test::HomeVar;
+using kel_test::LocContext;
+using kel_test::tree_home;
+
+int32_t load_fixture(LocContext &lc, const std::string &dir, kel_intl_entry **entry_out = nullptr) {
+    kel_intl_entry *e = lc.entry(dir);
+    char path[KEL_PATH_OPEN_ROOM] = {};
+    const int32_t rc = kel_intl_chardesc_load(&lc.ctx, lc.id(dir), e, path, sizeof path);
+    if (entry_out != nullptr) *entry_out = e;
+    return rc;
+}
+
+struct FileCase {
+    const char *dir;
+    int32_t code;
+};
+
+// One fault a directory (tools/mkintl_fixtures.py); 1 for those that load.
+constexpr FileCase kFileCases[] = {
+    {"c1_ok", 1},
+    {"c1_name_29", 1},
+    {"c2_ok_two_pages", 1},
+    {"c2_ok_no_tables", 1},
+    {"c1_size_1284", 0},
+    {"c1_size_1286", 0},
+    {"c1_soundex_shared_entry", 0},
+    {"c1_unknown_key", 0},
+    {"c1_class_3", 0},
+    {"c1_name_30", 0},
+    {"c1_no_definition", 0},
+    {"c1_no_section", 0},
+    {"c1_value_too_long", 0},
+    {"c1_bad_hex", 0},
+    {"c1_0x_prefix", 0},
+    {"c1_malformed", KEL_E_LOCREAD},
+    {"no_such_set", KEL_E_LOCOPEN},
+    {"../charsets/c1_ok", 0},                  // not a single path component
+    {"..", 0},
+    {"abcdefghijklmnopqrstuvwxyz0123", 0},     // 30 characters: longer than the field
+    {"c2_typemap_2048_pages_1", 0},
+    {"c2_size_1323", 0},
+    {"c2_lead_page_outside", 0},
+    {"c2_lentable_128", 0},
+    {"c2_toascii_page_outside", 0},
+    {"c2_toascii_part_page", 0},
+    {"c2_tables_past_image_size", 0},
+};
+
+TEST(CharDesc, FixturesLoadOrAreRefused) {
+    HomeVar home(fixture_home());
+    for (const FileCase &c : kFileCases) {
+        SCOPED_TRACE(c.dir);
+        LocContext lc;
+        kel_intl_entry *e = nullptr;
+        EXPECT_EQ(load_fixture(lc, c.dir, &e), c.code);
+        if (c.code == 1) {
+            ASSERT_NE(e->charset, nullptr);
+            EXPECT_EQ(lc.g.charsets, e->charset);
+            EXPECT_NE(e->charset->attrib, nullptr);
+        } else {
+            EXPECT_EQ(e->charset, nullptr);
+            EXPECT_EQ(lc.g.charsets, nullptr);
+        }
+        if (c.code == KEL_E_LOCREAD) { EXPECT_EQ(lc.ctx.last_reader_error, INTL_E_SYNTAX); }
+        if (c.code == KEL_E_LOCOPEN) { EXPECT_EQ(lc.ctx.last_reader_error, INTL_E_OPEN); }
+    }
+}
+
+TEST(CharDesc, DescriptorFieldsOfBothClasses) {
+    HomeVar home(fixture_home());
+    LocContext lc;
+    kel_intl_entry *e1 = nullptr, *e2 = nullptr, *e3 = nullptr;
+    ASSERT_EQ(load_fixture(lc, "c1_ok", &e1), 1);
+    const kel_char_attrib *a = e1->charset->attrib;
+    EXPECT_EQ(a->charset_class, 1);
+    EXPECT_EQ(a->charset_id, 7);
+    EXPECT_EQ(a->status, 0x0102);
+    EXPECT_STREQ(a->name, "t");
+    EXPECT_EQ(a->name_len, 1);
+    const uint8_t attrib1[5] = {1, 1, 0, 1, 1};
+    EXPECT_EQ(0, std::memcmp(a->attrib, attrib1, 5));
+    EXPECT_EQ(a->lentable, nullptr);
+    EXPECT_EQ(a->toascii, nullptr);
+    char out[2] = {};
+    keln_toupper(a, "q", out);
+    EXPECT_EQ(out[0], 'Q');
+
+    ASSERT_EQ(load_fixture(lc, "c2_ok_two_pages", &e2), 1);
+    a = e2->charset->attrib;
+    EXPECT_EQ(a->charset_class, 2);
+    EXPECT_EQ(a->attrib[0], 2);
+    EXPECT_EQ(a->attrib[3], 2);
+    ASSERT_NE(a->lentable, nullptr);
+    EXPECT_EQ(a->toascii, nullptr);
+    EXPECT_EQ(keln_char_width(a, "\x81\x40"), 2);
+    EXPECT_EQ(keln_char_width(a, "A"), 1);
+
+    ASSERT_EQ(load_fixture(lc, "c2_ok_no_tables", &e3), 1);
+    EXPECT_EQ(e3->charset->attrib->lentable, nullptr);
+    EXPECT_EQ(e3->charset->attrib->toascii, nullptr);
+    EXPECT_EQ(lc.charset_count(), 3u);
+    EXPECT_EQ(lc.g.charsets, e3->charset);  // new nodes go to the head
+}
+
+TEST(CharDesc, SecondEntrySharesTheNodeWithoutReadingAndDropEmpties) {
+    LocContext lc;
+    keln_gid_entry *id = lc.id("c1_ok");
+    char path[KEL_PATH_OPEN_ROOM];
+    kel_intl_entry *a = lc.entry("c1_ok"), *b = lc.entry("c1_ok");
+    {
+        HomeVar home(fixture_home());
+        ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, id, a, path, sizeof path), 1);
+        EXPECT_NE(std::string(path).find("charsets/c1_ok/charset.loc"), std::string::npos);
+    }
+    {
+        HomeVar home("/nonexistent/home");
+        ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, id, b, path, sizeof path), 1);
+        EXPECT_EQ(a->charset, b->charset);
+        kel_intl_chardesc_drop(&lc.ctx);
+        EXPECT_EQ(lc.g.charsets, nullptr);
+        EXPECT_EQ(kel_intl_chardesc_load(&lc.ctx, id, lc.entry("c1_ok"), path, sizeof path), KEL_E_LOCOPEN);
+    }
+}
+
+// Every allocation of a load failing in turn: each failure is reported,
+// leaves no node and frees what the load had made (ASan sees leaks).
+TEST(CharDesc, EachAllocationFailingInTurnLeavesNothing) {
+    HomeVar home(fixture_home());
+    for (const char *dir : {"c1_ok", "c2_ok_two_pages"}) {
+        SCOPED_TRACE(dir);
+        int32_t rc = 0;
+        for (int32_t n = 1; n < 100 && rc != 1; ++n) {
+            LocContext lc;
+            kel_intl_entry *e = lc.entry(dir);
+            char path[KEL_PATH_OPEN_ROOM];
+            keln_gid_entry *id = lc.id(dir);
+            intl_fault_fail_nth(n);
+            rc = kel_intl_chardesc_load(&lc.ctx, id, e, path, sizeof path);
+            intl_fault_fail_nth(0);
+            if (rc != 1) {
+                // Our own blocks give -1; the reader's give -414 (open) or -301.
+                EXPECT_TRUE(rc == PV_MEM_ERROR || rc == KEL_E_LOCOPEN || rc == KEL_E_LOCREAD)
+                    << "allocation " << n << ": " << rc;
+                if (rc != PV_MEM_ERROR) { EXPECT_EQ(lc.ctx.last_reader_error, INTL_E_MEMORY); }
+                EXPECT_EQ(e->charset, nullptr);
+                EXPECT_EQ(lc.g.charsets, nullptr);
+            }
+        }
+        EXPECT_EQ(rc, 1);
+    }
+}
+
+std::vector<std::string> tree_sets() {
+    std::vector<std::string> out;
+    for (const auto &d : std::filesystem::directory_iterator(tree_home() + "/charsets"))
+        if (d.is_directory()) out.push_back(d.path().filename().string());
+    return out;
+}
+
+// Every set and sort order of the tree loads through the identifier table
+// and the whole list drops without a leak.
+TEST(CharDescTree, EverySetAndSortOrderLoads) {
+    HomeVar home(tree_home());
+    LocContext lc;
+    ASSERT_EQ(lc.load_table(), 1);
+    size_t sets = 0, orders = 0;
+    for (const std::string &name : tree_sets()) {
+        SCOPED_TRACE(name);
+        keln_gid_entry *id = lc.lookup(name, KEL_GID_CHARSET);
+        ASSERT_NE(id, nullptr);
+        kel_intl_entry *e = lc.entry(name);
+        char path[KEL_PATH_OPEN_ROOM];
+        ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, id, e, path, sizeof path), 1) << path;
+        EXPECT_STREQ(e->charset->attrib->name, name.c_str());
+        ++sets;
+        for (const auto &f : std::filesystem::directory_iterator(tree_home() + "/charsets/" + name)) {
+            if (f.path().extension() != ".srt") continue;
+            const std::string so = f.path().stem().string();
+            SCOPED_TRACE(so);
+            keln_gid_entry *so_id = lc.lookup(so, KEL_GID_COLLATE);
+            ASSERT_NE(so_id, nullptr);
+            kel_intl_entry *se = lc.entry(name, so);
+            se->charset = e->charset;
+            ASSERT_EQ(kel__sortord_load(&lc.ctx, so_id, se, path, sizeof path), 1) << path;
+            EXPECT_EQ(se->sortorder->header->binary == 1, se->sortorder->table == nullptr);
+            ++orders;
+        }
+    }
+    EXPECT_EQ(lc.charset_count(), sets);
+    EXPECT_GE(sets, 30u);
+    EXPECT_GE(orders, sets + 6);
+    kel_intl_chardesc_drop(&lc.ctx);
+    EXPECT_EQ(lc.g.charsets, nullptr);
+}
+
+// A name written in another case than the directory resolves through the
+// identifier's canonical name; with a default locale the entry's sort
+// order comes with the set, and a sort-order name without an identifier
+// fails the whole load.
+TEST(CharDescTree, OtherCaseNamesAndTheSortOrderStep) {
+    HomeVar home(tree_home());
+    LocContext lc;
+    ASSERT_EQ(lc.load_table(), 1);
+    char path[KEL_PATH_OPEN_ROOM];
+    kel_intl_entry *e = lc.entry("ISO_1", "NoCase");
+    ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, lc.lookup("ISO_1", KEL_GID_CHARSET), e, path, sizeof path), 1);
+    ASSERT_NE(e->sortorder, nullptr);
+    EXPECT_STREQ(e->sortorder->header->name, "nocase");
+    EXPECT_EQ(e->charset->sortorders, e->sortorder);
+
+    kel_intl_entry *bad = lc.entry("cp850", "nosuchorder");
+    EXPECT_EQ(kel_intl_chardesc_load(&lc.ctx, lc.lookup("cp850", KEL_GID_CHARSET), bad, path, sizeof path), 0);
+    EXPECT_EQ(bad->charset, nullptr);
+    EXPECT_EQ(bad->sortorder, nullptr);
+    EXPECT_EQ(lc.charset_count(), 1u);
+
+    int32_t rc = 0;
+    for (int32_t n = 1; n < 200 && rc != 1; ++n) {
+        kel_intl_entry *f = lc.entry("cp1252", "noaccent");
+        intl_fault_fail_nth(n);
+        rc = kel_intl_chardesc_load(&lc.ctx, lc.lookup("cp1252", KEL_GID_CHARSET), f, path, sizeof path);
+        intl_fault_fail_nth(0);
+        if (rc != 1) {
+            EXPECT_TRUE(rc == PV_MEM_ERROR || rc == KEL_E_LOCOPEN || rc == KEL_E_LOCREAD) << rc;
+            EXPECT_EQ(f->charset, nullptr);
+            EXPECT_EQ(f->sortorder, nullptr);
+            EXPECT_EQ(lc.charset_count(), 1u);
+        }
+    }
+    EXPECT_EQ(rc, 1);
+}
+
+// The loaded descriptors against the codecs: case forms and classes of
+// every single-byte character, the length of every first byte, and the
+// case forms and ASCII equivalents of sample multibyte characters.
+TEST(CharDescTree, DescriptorsAgreeWithTheirCodecs) {
+    HomeVar home(tree_home());
+    LocContext lc;
+    ASSERT_EQ(lc.load_table(), 1);
+    for (const kel_expect::Set &s : kel_expect::kSets) {
+        SCOPED_TRACE(s.name);
+        kel_intl_entry *e = lc.entry(s.name);
+        char path[KEL_PATH_OPEN_ROOM];
+        ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, lc.lookup(s.name, KEL_GID_CHARSET), e, path, sizeof path), 1);
+        const kel_char_attrib *a = e->charset->attrib;
+        EXPECT_EQ(a->charset_class, s.multibyte ? 2 : 1);
+        for (int b = 1; b < 256; ++b) {
+            SCOPED_TRACE(b);
+            const kel_expect::Byte &x = s.bytes[b];
+            const char text[4] = {char(b), '\x40', '\x40', '\x40'};
+            EXPECT_EQ(keln_char_width(a, text), x.len);
+            if (x.len != 1) continue;
+            char up = 0, low = 0;
+            keln_toupper(a, text, &up);
+            keln_tolower(a, text, &low);
+            EXPECT_EQ(uint8_t(up), x.upper);
+            EXPECT_EQ(uint8_t(low), x.lower);
+            EXPECT_EQ(keln_isalpha(a, text) != 0, x.cased != 0);
+            EXPECT_EQ(keln_isdigit(a, text) != 0, x.digit != 0);
+            EXPECT_EQ(keln_isspace(a, text) != 0, x.space != 0);
+        }
+        for (uint32_t i = 0; i < s.sample_count; ++i) {
+            const kel_expect::Sample &m = s.samples[i];
+            SCOPED_TRACE(i);
+            const size_t n = std::strlen(m.bytes);
+            EXPECT_EQ(keln_char_width(a, m.bytes), int32_t(n));
+            std::string up(n, '\0'), low(n, '\0');
+            keln_toupper(a, m.bytes, up.data());
+            keln_tolower(a, m.bytes, low.data());
+            if (n == 2) {  // the typemap describes two-byte characters only
+                EXPECT_EQ(up, m.upper);
+                EXPECT_EQ(low, m.lower);
+                EXPECT_EQ(uint8_t(keln_to_ascii(a, m.bytes)), m.ascii);
+            }
+        }
+    }
+}
+
+// GB 18030: a lead byte followed by a digit starts a four-byte character.
+TEST(CharDescTree, FourByteRuleOfGb18030) {
+    HomeVar home(tree_home());
+    LocContext lc;
+    ASSERT_EQ(lc.load_table(), 1);
+    kel_intl_entry *e = lc.entry("gb18030");
+    char path[KEL_PATH_OPEN_ROOM];
+    ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, lc.lookup("gb18030", KEL_GID_CHARSET), e, path, sizeof path), 1);
+    EXPECT_EQ(keln_char_width(e->charset->attrib, "\x81\x30\x81\x30"), 4);
+    EXPECT_EQ(keln_char_width(e->charset->attrib, "\xb0\xa1"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Every locale of locales.dat names a language, a character set and a sort
+// order that the identifier table knows, and its set and order load (the
+// set through the name as the locale writes it).
+TEST(CharDescTree, EveryLocaleOfLocalesDatLoads) {
+    HomeVar home(tree_home());
+    LocContext lc;
+    ASSERT_EQ(lc.load_table(), 1);
+    intl_reader r;
+    ASSERT_EQ(intl_open((tree_home() + "/locales/locales.dat").c_str(), &r), INTL_OK);
+    int32_t st = 0;
+    const char *section = intl_nextsection(&r, &st);
+    ASSERT_NE(section, nullptr);
+    EXPECT_STREQ(section, "NT");
+    size_t locales = 0;
+    std::vector<std::string> names;
+    while (intl_nextentry(&r, &st) != nullptr) {
+        std::vector<std::string> v;
+        for (const char *x; (x = intl_nextvalue(&r, &st)) != nullptr;) v.emplace_back(x);
+        ASSERT_GE(v.size(), 3u);
+        names.push_back(v[0]);
+        SCOPED_TRACE(v[0]);
+        EXPECT_NE(lc.lookup(v[1], KEL_GID_NATLANG), nullptr) << v[1];
+        const std::string order = v.size() > 3 && !v[3].empty() ? v[3] : "binary";
+        kel_intl_entry *e = lc.entry(v[2], order);
+        char path[KEL_PATH_OPEN_ROOM];
+        keln_gid_entry *set = lc.lookup(v[2], KEL_GID_CHARSET), *so = lc.lookup(order, KEL_GID_COLLATE);
+        ASSERT_NE(set, nullptr) << v[2];
+        ASSERT_NE(so, nullptr) << order;
+        ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, set, e, path, sizeof path), 1) << path;
+        ASSERT_EQ(kel__sortord_load(&lc.ctx, so, e, path, sizeof path), 1) << path;
+        ++locales;
+    }
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(intl_close(&r), INTL_OK);
+    EXPECT_GT(locales, 100u);
+    for (const char *must : {"default", "C", "POSIX", "en_US.UTF-8", "en_US.utf8", "us_english", "C.UTF-8"})
+        EXPECT_NE(std::find(names.begin(), names.end(), must), names.end()) << must;
+    kel_intl_chardesc_drop(&lc.ctx);
+}
+
+}  // namespace
