@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -110,7 +111,7 @@ TEST(WireScrambler, RoundTripsEveryLength) {
             int32_t out_len = -1;
             ASSERT_EQ(kel__string_uninitialize(key, 8, form, 33, out, &out_len), 1);
             ASSERT_EQ(out_len, static_cast<int32_t>(kept)) << n;
-            EXPECT_EQ(0, memcmp(out, text.data(), kept)) << n;
+            EXPECT_TRUE(std::equal(out, out + kept, text.begin())) << n;
 
             char hex[70];
             int32_t hex_len = 0;
@@ -128,7 +129,7 @@ TEST(WireScrambler, RoundTripsEveryLength) {
             int32_t hout_len = -1;
             ASSERT_EQ(kel_uninitialize_hex_strings(key, 8, hex, 70, hout, &hout_len), 1);
             ASSERT_EQ(hout_len, static_cast<int32_t>(n));
-            EXPECT_EQ(0, memcmp(hout, text.data(), n));
+            EXPECT_TRUE(std::equal(hout, hout + n, text.begin()));
         }
     }
 }
