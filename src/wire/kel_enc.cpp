@@ -28,14 +28,16 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 using Block = std::array<uint8_t, 32>;
 
 // Fills the block with the pad byte and places the text from the start.
-void spread(const kel::wire::NetkeyParams &p, uint8_t key0, const uint8_t *text, uint32_t n, Block &block) {
+void kel__string_spread(const kel::wire::NetkeyParams &p, uint8_t key0, const uint8_t *text, uint32_t n,
+                        Block &block) {
     block.fill(p.pad);
     const uint32_t start = kel::wire::text_start(p, key0);
     for (uint32_t j = 0; j < n; ++j) block[(start + j) % 32] = text[j];
 }
 
 // Reads the text of n bytes back from the block.
-void gather(const kel::wire::NetkeyParams &p, uint8_t key0, const Block &block, uint32_t n, uint8_t *out) {
+void kel__string_gather(const kel::wire::NetkeyParams &p, uint8_t key0, const Block &block, uint32_t n,
+                        uint8_t *out) {
     const uint32_t start = kel::wire::text_start(p, key0);
     for (uint32_t j = 0; j < n; ++j) out[j] = block[(start + j) % 32];
 }
@@ -58,7 +60,7 @@ KEL_API int32_t kel__string_initialize(const uint8_t *key, int32_t key_len, cons
     if (p == nullptr) return 0;
     const uint32_t n = text_len > KEL_SCRAMBLE_TEXT_MAX ? KEL_SCRAMBLE_TEXT_MAX : static_cast<uint32_t>(text_len);
     Block block;
-    spread(*p, key[0], text, n, block);
+    kel__string_spread(*p, key[0], text, n, block);
     for (int32_t pass = 0; pass < 4; ++pass) kel__char_initialize(&block[8 * pass], key, out + 8 * pass, pass);
     out[32] = static_cast<uint8_t>(n);
     *out_len = KEL_SCRAMBLED_LEN;
@@ -73,7 +75,7 @@ KEL_API int32_t kel__string_uninitialize(const uint8_t *key, int32_t key_len, co
     if (p == nullptr) return 0;
     Block block;
     for (int32_t pass = 0; pass < 4; ++pass) kel__char_uninitialize(form + 8 * pass, key, &block[8 * pass], pass);
-    gather(*p, key[0], block, form[32], out);
+    kel__string_gather(*p, key[0], block, form[32], out);
     *out_len = form[32];
     return 1;
 }

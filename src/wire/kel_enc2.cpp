@@ -9,8 +9,9 @@
 // byte, row 1 is piece 1 deciphered under the keys of piece 0, and row r
 // from 2 on is piece r-1 XOR piece r.  A block is scrambled by nine
 // encipherments, under rows chosen from the caller's key by the file's
-// selection rules; unscrambling runs them backwards.  No heap is used after
-// the key file has been read.
+// selection rules; unscrambling runs them backwards.  The subkeys of every
+// row and pass are scheduled once with the table, so a block costs nine
+// encipherments.  No heap is used after the key file has been read.
 
 #include <array>
 #include <atomic>
@@ -40,6 +41,9 @@ using kel::feal::Subkeys;
 // The key table and its state.  The rows are written only inside the
 // once-only build and read after it; kelb_get_Netkey hands out their address.
 alignas(64) uint8_t g_table[256][KEL_NETKEY_ROW_LEN];
+// The FEAL-8 subkeys of every row and pass, made with the table so that a
+// block costs nine encipherments and no key schedule.
+alignas(64) Subkeys g_subkeys[256][4];
 kel::wire::NetkeyParams g_params;
 std::once_flag g_once;
 std::atomic<bool> g_ready{false};
@@ -109,7 +113,7 @@ bool read_key_file(const char *path, std::vector<uint8_t> &out, const char **why
     return true;
 }
 
-void build_table(const uint8_t *source, const uint8_t *params) {
+void kel__netkey_build(const uint8_t *source, const uint8_t *params) {
     std::memcpy(&g_params, params, kParamBytes);
     const uint8_t *piece0 = source;
     const uint8_t *piece1 = source + 32;
@@ -124,6 +128,8 @@ void build_table(const uint8_t *source, const uint8_t *params) {
         const uint8_t *cur = source + 32 * r;
         for (size_t b = 0; b < 32; ++b) g_table[r][b] = static_cast<uint8_t>(prev[b] ^ cur[b]);
     }
+    for (size_t r = 0; r < 256; ++r)
+        for (size_t p = 0; p < 4; ++p) kel__feal_key_schedule(&g_table[r][8 * p], g_subkeys[r][p].data());
 }
 
 void load_once() {
@@ -139,7 +145,7 @@ void load_once() {
         std::fprintf(stderr, "libtbxkeln64: wire key material: %s %s; scrambling is disabled\n", path, why);
         return;
     }
-    build_table(bytes.data(), bytes.data() + kSourceBytes);
+    kel__netkey_build(bytes.data(), bytes.data() + kSourceBytes);
     g_ready.store(true, std::memory_order_release);
 }
 
@@ -148,16 +154,12 @@ uint8_t select_round(const kel::wire::NetkeyParams &p, uint8_t key_i, uint32_t i
     return static_cast<uint8_t>(key_i + p.sel2_mul * i + p.sel2_add);
 }
 
-// One FEAL-8 step of a block under the pass key of a row.
+// One FEAL-8 step of a block under the pass key of a row; table built.
 void encipher_row(uint8_t *block, uint8_t row, int32_t pass) {
-    Subkeys k;
-    kel__feal_key_schedule(&g_table[row][8 * pass], k.data());
-    kel__feal_encipher(block, block, k.data());
+    kel::feal::encipher(block, block, g_subkeys[row][pass].data());
 }
 void decipher_row(uint8_t *block, uint8_t row, int32_t pass) {
-    Subkeys k;
-    kel__feal_key_schedule(&g_table[row][8 * pass], k.data());
-    kel__feal_decipher(block, block, k.data());
+    kel::feal::decipher(block, block, g_subkeys[row][pass].data());
 }
 
 }  // namespace

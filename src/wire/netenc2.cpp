@@ -45,26 +45,26 @@ constexpr int32_t kMaxKeyBits = 16384;
 
 // ---- Callbacks of the security library ----------------------------------
 
-void *cb_malloc(void *, size_t size) { return keln_malloc(size == 0 ? 1 : size); }
-void cb_free(void *, void *block) { keln_free(block); }
-void *cb_realloc(void *, void *block, size_t size) { return keln_realloc(block, size); }
-void *cb_mutex_create(void *) {
+void *kel__ext_cb_malloc(void *, size_t size) { return keln_malloc(size == 0 ? 1 : size); }
+void kel__ext_cb_free(void *, void *block) { keln_free(block); }
+void *kel__ext_cb_realloc(void *, void *block, size_t size) { return keln_realloc(block, size); }
+void *kel__ext_cb_mutex_create(void *) {
     keln_mutex m = nullptr;
     return keln_create_mutex(&m) == 1 ? m : nullptr;
 }
-int32_t cb_mutex_delete(void *, void *m) { return keln_delete_mutex(static_cast<keln_mutex>(m)); }
-int32_t cb_mutex_take(void *, void *m) { return keln_take_mutex(static_cast<keln_mutex>(m)); }
-int32_t cb_mutex_try(void *, void *m) { return keln_try_mutex(static_cast<keln_mutex>(m)); }
-int32_t cb_mutex_release(void *, void *m) { return keln_release_mutex(static_cast<keln_mutex>(m)); }
-uint64_t cb_thread_id(void *) { return keln_thread_id(); }
+int32_t kel__ext_cb_mutex_delete(void *, void *m) { return keln_delete_mutex(static_cast<keln_mutex>(m)); }
+int32_t kel__ext_cb_mutex_take(void *, void *m) { return keln_take_mutex(static_cast<keln_mutex>(m)); }
+int32_t kel__ext_cb_mutex_try(void *, void *m) { return keln_try_mutex(static_cast<keln_mutex>(m)); }
+int32_t kel__ext_cb_mutex_release(void *, void *m) { return keln_release_mutex(static_cast<keln_mutex>(m)); }
+uint64_t kel__ext_cb_thread_id(void *) { return keln_thread_id(); }
 
 const tbxksv_callbacks kCallbacks = {
-    cb_malloc,        cb_free,       cb_realloc,       nullptr,      cb_mutex_create, cb_mutex_delete,
-    cb_mutex_take,    cb_mutex_try,  cb_mutex_release, cb_thread_id, {},
+    kel__ext_cb_malloc,        kel__ext_cb_free,       kel__ext_cb_realloc,       nullptr,      kel__ext_cb_mutex_create, kel__ext_cb_mutex_delete,
+    kel__ext_cb_mutex_take,    kel__ext_cb_mutex_try,  kel__ext_cb_mutex_release, kel__ext_cb_thread_id, {},
 };
 
 // Fetches the text of a failure and drops it: nothing is shown.
-int32_t error_cb(tbxksv_factory *, int32_t code) {
+int32_t kel__ext_error_cb(tbxksv_factory *, int32_t code) {
     char text[256];
     return tbxksv_get_error_message(code, text, sizeof text);
 }
@@ -135,7 +135,7 @@ bool destroy_field(T *&field) {
     return ok;
 }
 
-bool keys_destroy(kel_ext_handle *h) {
+bool kel__ext_keys_destroy(kel_ext_handle *h) {
     bool ok = destroy_field<tbxksv_key, tbxksv_key_destroy>(h->priv);
     ok = destroy_field<tbxksv_key, tbxksv_key_destroy>(h->pub) && ok;
     ok = destroy_field<tbxksv_keypair, tbxksv_keypair_destroy>(h->pair) && ok;
@@ -145,13 +145,13 @@ bool keys_destroy(kel_ext_handle *h) {
     return ok;
 }
 
-bool factory_create(kel_ext_holder **holder) {
+bool kel__ext_factory_create(kel_ext_holder **holder) {
     tbxksv_initialize_library(&kCallbacks);
     kel_ext_holder *h = static_cast<kel_ext_holder *>(keln_calloc(1, sizeof(kel_ext_holder)));
     if (h == nullptr) return false;
     bool ok = tbxksv_factory_create(&kCallbacks, &h->factory) == TBXKSV_OK;
     ok = ok && tbxksv_factory_set_provider_loading_callback(h->factory, kel_provider_load_cb) == TBXKSV_OK;
-    ok = ok && tbxksv_factory_set_error_callback(h->factory, error_cb) == TBXKSV_OK;
+    ok = ok && tbxksv_factory_set_error_callback(h->factory, kel__ext_error_cb) == TBXKSV_OK;
     ok = ok && tbxksv_factory_set_config_property(h->factory, "KSV.securedataservice.1.provider", "tbxksv_fips") ==
                    TBXKSV_OK;
     ok = ok && tbxksv_factory_set_config_property(h->factory, "KSV.profiler.1.provider", "tbxksv_profiler") ==
@@ -171,21 +171,21 @@ bool crypto_profile(tbxksv_context *c, int32_t bits) {
            tbxksv_profile_set_integer_value(c, "crypto", "keyLength", bits) == TBXKSV_OK;
 }
 
-bool keypair_create(kel_ext_handle *h) {
+bool kel__ext_keypair_create(kel_ext_handle *h) {
     OwnedPair pair;
     OwnedKey pub, priv;
     if (tbxksv_keypair_create(h->context, "crypto", pair.out()) != TBXKSV_OK ||
         tbxksv_keypair_get_k1(pair.get(), pub.out()) != TBXKSV_OK ||
         tbxksv_keypair_get_k2(pair.get(), priv.out()) != TBXKSV_OK)
         return false;
-    keys_destroy(h);
+    kel__ext_keys_destroy(h);
     h->pair = pair.release();
     h->pub = pub.release();
     h->priv = priv.release();
     return true;
 }
 
-bool pubkey_export_pem(kel_ext_handle *h, char *buf, int32_t buf_len, uint32_t *written) {
+bool kel__ext_pubkey_export_pem(kel_ext_handle *h, char *buf, int32_t buf_len, uint32_t *written) {
     tbxksv_buffer *encoded = nullptr;
     if (tbxksv_profile_create(h->context, nullptr, "keydump") != TBXKSV_OK ||
         tbxksv_profile_set_string_value(h->context, "keydump", "keyEncoding", "PEM") != TBXKSV_OK ||
@@ -205,7 +205,7 @@ bool pubkey_export_pem(kel_ext_handle *h, char *buf, int32_t buf_len, uint32_t *
 
 // Loads the peer's public key unless the handle holds the key of this very
 // text already.
-bool pubkey_load_pem(kel_ext_handle *h, const char *pem, int32_t pem_len) {
+bool kel__ext_pubkey_load_pem(kel_ext_handle *h, const char *pem, int32_t pem_len) {
     if (pem_len < 0) return false;
     if (h->pub != nullptr && h->pem != nullptr && h->pem_len == pem_len &&
         std::memcmp(h->pem, pem, static_cast<size_t>(pem_len)) == 0)
@@ -258,6 +258,45 @@ int64_t run_cipher(kel_ext_handle *h, int32_t mode, const tbxksv_key *key, const
     return static_cast<int64_t>(written);
 }
 
+bool kel__ext_encrypt(kel_ext_handle *h, const uint8_t *text, int32_t text_len, uint8_t *out, int32_t *out_len) {
+    const int64_t n = run_cipher(h, TBXKSV_MODE_ENCRYPT, h->pub, text, text_len, out, *out_len);
+    *out_len = n < 0 ? 0 : static_cast<int32_t>(n);
+    return n >= 0;
+}
+
+bool kel__ext_decrypt(kel_ext_handle *h, const uint8_t *cipher, int32_t len, uint8_t *out, int32_t *out_len) {
+    const int64_t n = run_cipher(h, TBXKSV_MODE_DECRYPT, h->priv, cipher, len, out, *out_len);
+    *out_len = n < 0 ? 0 : static_cast<int32_t>(n);
+    return n >= 0;
+}
+
+// The peer's side: the key of the PEM text, then the encryption.  *out_len
+// is the room on entry.
+bool kel__string_extended_initialize(kel_ext_handle *h, const char *pem, int32_t pem_len, const uint8_t *text,
+                                     int32_t text_len, uint8_t *out, int32_t *out_len) {
+    if (!kel__ext_pubkey_load_pem(h, pem, pem_len)) {
+        *out_len = 0;
+        return false;
+    }
+    return kel__ext_encrypt(h, text, text_len, out, out_len);
+}
+
+bool kel__string_extended_uninitialize(kel_ext_handle *h, const uint8_t *cipher, int32_t len, uint8_t *out,
+                                       int32_t *out_len) {
+    return kel__ext_decrypt(h, cipher, len, out, out_len);
+}
+
+// A handle with its context on the factory.
+kel_ext_handle *kel__ext_context_create(kel_ext_holder *holder) {
+    kel_ext_handle *h = static_cast<kel_ext_handle *>(keln_calloc(1, sizeof(kel_ext_handle)));
+    if (h == nullptr) return nullptr;
+    if (tbxksv_context_create(holder->factory, &h->context) != TBXKSV_OK) {
+        keln_free(h);
+        return nullptr;
+    }
+    return h;
+}
+
 }  // namespace
 
 extern "C" {
@@ -278,7 +317,7 @@ KEL_API int32_t kel_extended_alloc_factory(kel_ext_holder **holder) {
     KEL_REQUIRE_PTR(holder);
     if (holder == nullptr) return 0;
     if (*holder != nullptr) return 1;
-    return factory_create(holder) ? 1 : 0;
+    return kel__ext_factory_create(holder) ? 1 : 0;
 }
 
 KEL_API int32_t kel_extended_drop_factory(kel_ext_holder *holder) {
@@ -298,12 +337,8 @@ KEL_API int32_t kel_extended_alloc_handle(kel_ext_holder *holder, kel_ext_handle
     kel_ext_handle *h = *handle;
     const bool made = h == nullptr;
     if (made) {
-        h = static_cast<kel_ext_handle *>(keln_calloc(1, sizeof(kel_ext_handle)));
+        h = kel__ext_context_create(holder);
         if (h == nullptr) return 0;
-        if (tbxksv_context_create(holder->factory, &h->context) != TBXKSV_OK) {
-            keln_free(h);
-            return 0;
-        }
     }
     std::memcpy(h->caller_value, caller_value, sizeof h->caller_value);
     if (!crypto_profile(h->context, bits)) {
@@ -321,8 +356,8 @@ KEL_API int32_t kel_extended_initialize_pubkey(kel_ext_handle *handle, char *buf
     KEL_REQUIRE_PTR(written);
     if (handle == nullptr || buf == nullptr || written == nullptr) return 0;
     *written = 0;
-    if (!keypair_create(handle)) return 0;
-    return pubkey_export_pem(handle, buf, buf_len, written) ? 1 : 0;
+    if (!kel__ext_keypair_create(handle)) return 0;
+    return kel__ext_pubkey_export_pem(handle, buf, buf_len, written) ? 1 : 0;
 }
 
 KEL_API int32_t kel_extended_initialize_tds_strings(kel_ext_handle *handle, const uint8_t *text, int32_t text_len,
@@ -334,14 +369,11 @@ KEL_API int32_t kel_extended_initialize_tds_strings(kel_ext_handle *handle, cons
     KEL_REQUIRE_PTR(out_len);
     if (handle == nullptr || pem == nullptr || out == nullptr || out_len == nullptr) return 0;
     if (text_len != 0) KEL_REQUIRE_PTR(text);
-    const int32_t room = *out_len;
-    *out_len = 0;
-    if (text_len != 0 && text == nullptr) return 0;
-    if (!pubkey_load_pem(handle, pem, pem_len)) return 0;
-    const int64_t n = run_cipher(handle, TBXKSV_MODE_ENCRYPT, handle->pub, text, text_len, out, room);
-    if (n < 0) return 0;
-    *out_len = static_cast<int32_t>(n);
-    return 1;
+    if (text_len != 0 && text == nullptr) {
+        *out_len = 0;
+        return 0;
+    }
+    return kel__string_extended_initialize(handle, pem, pem_len, text, text_len, out, out_len) ? 1 : 0;
 }
 
 KEL_API int32_t kel_extended_uninitialize_tds_strings(kel_ext_handle *handle, const uint8_t *cipher, int32_t len,
@@ -351,24 +383,22 @@ KEL_API int32_t kel_extended_uninitialize_tds_strings(kel_ext_handle *handle, co
     KEL_REQUIRE_PTR(out_len);
     if (handle == nullptr || out == nullptr || out_len == nullptr) return 0;
     if (len != 0) KEL_REQUIRE_PTR(cipher);
-    const int32_t room = *out_len;
-    *out_len = 0;
-    if (len != 0 && cipher == nullptr) return 0;
-    const int64_t n = run_cipher(handle, TBXKSV_MODE_DECRYPT, handle->priv, cipher, len, out, room);
-    if (n < 0) return 0;
-    *out_len = static_cast<int32_t>(n);
-    return 1;
+    if (len != 0 && cipher == nullptr) {
+        *out_len = 0;
+        return 0;
+    }
+    return kel__string_extended_uninitialize(handle, cipher, len, out, out_len) ? 1 : 0;
 }
 
 KEL_API int32_t kel_extended_keypair_destroy(kel_ext_handle *handle) {
     KEL_REQUIRE_PTR(handle);
     if (handle == nullptr) return 0;
-    return keys_destroy(handle) ? 1 : 0;
+    return kel__ext_keys_destroy(handle) ? 1 : 0;
 }
 
 KEL_API int32_t kel_extended_drop_handle(kel_ext_handle *handle) {
     if (handle == nullptr) return 1;
-    bool ok = keys_destroy(handle);
+    bool ok = kel__ext_keys_destroy(handle);
     if (handle->context != nullptr) ok = tbxksv_context_destroy(handle->context) == TBXKSV_OK && ok;
     keln_free(handle);
     return ok ? 1 : 0;
