@@ -15,18 +15,19 @@ namespace {
 constexpr uint8_t kUntouched = 0x5C;
 const uint32_t kCaller = 0;
 
+// The owner's factory and handle live for the whole run.
+kel_ext_holder *g_holder = nullptr;
+kel_ext_handle *g_owner = nullptr;
+
 kel_ext_handle *owner() {
-    static kel_ext_handle *h = [] {
-        kel_ext_holder *holder = nullptr;
-        kel_ext_handle *handle = nullptr;
+    if (g_owner == nullptr) {
         char pem[2048];
         uint32_t len = 0;
-        if (kel_extended_alloc_factory(&holder) != 1 || kel_extended_alloc_handle(holder, &handle, &kCaller) != 1 ||
-            kel_extended_initialize_pubkey(handle, pem, sizeof pem, &len) != 1)
+        if (kel_extended_alloc_factory(&g_holder) != 1 || kel_extended_alloc_handle(g_holder, &g_owner, &kCaller) != 1 ||
+            kel_extended_initialize_pubkey(g_owner, pem, sizeof pem, &len) != 1)
             std::abort();
-        return handle;
-    }();
-    return h;
+    }
+    return g_owner;
 }
 
 }  // namespace
