@@ -272,6 +272,62 @@ TEST_F(WireExtended, OpensslDecryptsForThePeer) {
     EXPECT_EQ(peer.encrypt(read_file(dir.file("big_pub.pem")), "").size(), 256u);  // follows the key
 }
 
+// ---- A public key of 16385 bits, built by hand ------------------------------
+
+std::vector<uint8_t> der(uint8_t tag, const std::vector<uint8_t> &content) {
+    std::vector<uint8_t> out{tag};
+    const size_t n = content.size();
+    if (n < 128) {
+        out.push_back(static_cast<uint8_t>(n));
+    } else {
+        out.push_back(0x82);
+        out.push_back(static_cast<uint8_t>(n >> 8));
+        out.push_back(static_cast<uint8_t>(n));
+    }
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+}
+
+std::string pem_of_modulus(const std::vector<uint8_t> &modulus) {
+    std::vector<uint8_t> rsa = der(0x02, modulus);
+    const std::vector<uint8_t> e = der(0x02, {0x01, 0x00, 0x01});
+    rsa.insert(rsa.end(), e.begin(), e.end());
+    std::vector<uint8_t> bits{0x00};
+    const std::vector<uint8_t> seq = der(0x30, rsa);
+    bits.insert(bits.end(), seq.begin(), seq.end());
+    std::vector<uint8_t> spki = {0x30, 0x0d, 0x06, 0x09, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x01, 0x05, 0x00};
+    const std::vector<uint8_t> bs = der(0x03, bits);
+    spki.insert(spki.end(), bs.begin(), bs.end());
+    const std::vector<uint8_t> all = der(0x30, spki);
+    static const char k64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string b64;
+    for (size_t i = 0; i < all.size(); i += 3) {
+        const uint32_t v = static_cast<uint32_t>(all[i]) << 16 | (i + 1 < all.size() ? all[i + 1] << 8 : 0) |
+                           (i + 2 < all.size() ? all[i + 2] : 0);
+        b64 += k64[v >> 18 & 63];
+        b64 += k64[v >> 12 & 63];
+        b64 += i + 1 < all.size() ? k64[v >> 6 & 63] : '=';
+        b64 += i + 2 < all.size() ? k64[v & 63] : '=';
+    }
+    std::string pem = "-----BEGIN PUBLIC KEY-----\n";
+    for (size_t i = 0; i < b64.size(); i += 64) pem += b64.substr(i, 64) + "\n";
+    return pem + "-----END PUBLIC KEY-----\n";
+}
+
+TEST_F(WireExtended, PeerRefusesKeysAbove16384Bits) {
+    std::vector<uint8_t> modulus(2049, 0xFF);
+    modulus[0] = 0x01;  // 16385 bits
+    Peer peer;
+    int32_t code = 9;
+    EXPECT_TRUE(peer.encrypt(pem_of_modulus(modulus), "x", 8192, &code).empty());
+    EXPECT_EQ(code, 0);
+    // The same builder makes a key of 1024 bits that is taken.
+    std::vector<uint8_t> small(128, 0xFF);
+    small[0] = 0xC5;
+    small.insert(small.begin(), 0x00);
+    EXPECT_EQ(peer.encrypt(pem_of_modulus(small), "x").size(), 128u);
+}
+
 // ---- Allocation failures ----------------------------------------------------
 
 // The whole road with the nth allocation failing: every step either works or
