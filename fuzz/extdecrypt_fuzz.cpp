@@ -23,7 +23,8 @@ kel_ext_handle *owner() {
     if (g_owner == nullptr) {
         char pem[2048];
         uint32_t len = 0;
-        if (kel_extended_alloc_factory(&g_holder) != 1 || kel_extended_alloc_handle(g_holder, &g_owner, &kCaller) != 1 ||
+        if (kel_extended_alloc_factory(&g_holder) != 1 ||
+            kel_extended_alloc_handle(g_holder, &g_owner, &kCaller) != 1 ||
             kel_extended_initialize_pubkey(g_owner, pem, sizeof pem, &len) != 1)
             std::abort();
     }

@@ -59,7 +59,9 @@ struct Profile {
 struct Lock {
     const tbxksv_callbacks *cb;
     void *mutex;
-    Lock(const tbxksv_callbacks *c, void *m) : cb(c), mutex(m) { cb->mutex_take(const_cast<tbxksv_callbacks *>(cb), mutex); }
+    Lock(const tbxksv_callbacks *c, void *m) : cb(c), mutex(m) {
+        cb->mutex_take(const_cast<tbxksv_callbacks *>(cb), mutex);
+    }
     ~Lock() { cb->mutex_release(const_cast<tbxksv_callbacks *>(cb), mutex); }
     Lock(const Lock &) = delete;
     Lock &operator=(const Lock &) = delete;
@@ -565,8 +567,8 @@ KSV_API int32_t tbxksv_cipher_get_output_size(tbxksv_cipher *ci, uint64_t in_len
 
 KSV_API int32_t tbxksv_cipher_finalize(tbxksv_cipher *ci, const tbxksv_buffer *in, tbxksv_buffer *out,
                                        uint64_t *written) {
-    if (ci == nullptr || in == nullptr || out == nullptr || written == nullptr || (in->length > 0 && in->data == nullptr) ||
-        out->data == nullptr)
+    if (ci == nullptr || in == nullptr || out == nullptr || written == nullptr ||
+        (in->length > 0 && in->data == nullptr) || out->data == nullptr)
         return fail(ci ? ci->factory : nullptr, TBXKSV_E_ARG);
     tbxksv_factory *f = ci->factory;
     const unsigned char *src = static_cast<const unsigned char *>(in->data);

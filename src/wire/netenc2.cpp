@@ -58,9 +58,12 @@ int32_t kel__ext_cb_mutex_try(void *, void *m) { return keln_try_mutex(static_ca
 int32_t kel__ext_cb_mutex_release(void *, void *m) { return keln_release_mutex(static_cast<keln_mutex>(m)); }
 uint64_t kel__ext_cb_thread_id(void *) { return keln_thread_id(); }
 
+// Slots at byte offsets 0 to 72; the rest null.
 const tbxksv_callbacks kCallbacks = {
-    kel__ext_cb_malloc,        kel__ext_cb_free,       kel__ext_cb_realloc,       nullptr,      kel__ext_cb_mutex_create, kel__ext_cb_mutex_delete,
-    kel__ext_cb_mutex_take,    kel__ext_cb_mutex_try,  kel__ext_cb_mutex_release, kel__ext_cb_thread_id, {},
+    kel__ext_cb_malloc,       kel__ext_cb_free,         kel__ext_cb_realloc,
+    nullptr,                  kel__ext_cb_mutex_create, kel__ext_cb_mutex_delete,
+    kel__ext_cb_mutex_take,   kel__ext_cb_mutex_try,    kel__ext_cb_mutex_release,
+    kel__ext_cb_thread_id,    {},
 };
 
 // Fetches the text of a failure and drops it: nothing is shown.
@@ -217,11 +220,12 @@ bool kel__ext_pubkey_load_pem(kel_ext_handle *h, const char *pem, int32_t pem_le
     const tbxksv_buffer data = {copy, static_cast<uint64_t>(pem_len)};
     OwnedKey key;
     int32_t bits = 0;
-    const bool ok = tbxksv_profile_create(h->context, nullptr, "keyload") == TBXKSV_OK &&
-                    tbxksv_profile_set_string_value(h->context, "keyload", "keySource", "loadFromEncoded") == TBXKSV_OK &&
-                    tbxksv_profile_set_string_value(h->context, "keyload", "keyEncoding", "PEM") == TBXKSV_OK &&
-                    tbxksv_profile_set_string_value(h->context, "keyload", "keyType", "public") == TBXKSV_OK &&
-                    tbxksv_profile_set_string_value(h->context, "keyload", "cipherAlgorithm", "rsa") == TBXKSV_OK &&
+    tbxksv_context *c = h->context;
+    const bool ok = tbxksv_profile_create(c, nullptr, "keyload") == TBXKSV_OK &&
+                    tbxksv_profile_set_string_value(c, "keyload", "keySource", "loadFromEncoded") == TBXKSV_OK &&
+                    tbxksv_profile_set_string_value(c, "keyload", "keyEncoding", "PEM") == TBXKSV_OK &&
+                    tbxksv_profile_set_string_value(c, "keyload", "keyType", "public") == TBXKSV_OK &&
+                    tbxksv_profile_set_string_value(c, "keyload", "cipherAlgorithm", "rsa") == TBXKSV_OK &&
                     tbxksv_profile_set_buffer_value(h->context, "keyload", "keyData", &data) == TBXKSV_OK &&
                     tbxksv_key_create(h->context, "keyload", key.out()) == TBXKSV_OK &&
                     tbxksv_key_get_length(key.get(), &bits) == TBXKSV_OK && bits >= kMinKeyBits &&

@@ -42,7 +42,8 @@ std::vector<uint8_t> key_file_bytes() {
     while (std::getline(in, line))
         if (!line.empty() && line[0] != '#') hex += line;
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -100,7 +101,8 @@ TEST(WireScrambler, RoundTripsEveryLength) {
             const size_t kept = n > 30 ? 30 : n;
             uint8_t form[33];
             int32_t form_len = -1;
-            ASSERT_EQ(kel_initialize_tds_strings(nullptr, text.data(), static_cast<int32_t>(n), key, 8, form, &form_len), 1);
+            const int32_t len = static_cast<int32_t>(n);
+            ASSERT_EQ(kel_initialize_tds_strings(nullptr, text.data(), len, key, 8, form, &form_len), 1);
             ASSERT_EQ(form_len, 33);
             EXPECT_EQ(form[32], kept);
             uint8_t again[33];
@@ -116,7 +118,7 @@ TEST(WireScrambler, RoundTripsEveryLength) {
             char hex[70];
             int32_t hex_len = 0;
             const int32_t want = n >= 1 && n <= 30 ? 1 : 0;
-            ASSERT_EQ(kel_initialize_hex_strings(key, 8, text.data(), static_cast<int32_t>(n), hex, &hex_len), want) << n;
+            ASSERT_EQ(kel_initialize_hex_strings(key, 8, text.data(), len, hex, &hex_len), want) << n;
             if (want == 0) continue;
             ASSERT_EQ(hex_len, 70);
             EXPECT_EQ(std::string(hex, 4), "0x01");

@@ -181,7 +181,8 @@ TEST_F(WireExtended, PeerFollowsTheKeyItIsGiven) {
     EXPECT_EQ(code, 0);
     std::vector<uint8_t> out(200);
     int32_t len = 200;
-    EXPECT_EQ(kel_extended_initialize_tds_strings(peer.handle, nullptr, 0, owner_->pem.data(), -1, out.data(), &len), 0);
+    EXPECT_EQ(kel_extended_initialize_tds_strings(peer.handle, nullptr, 0, owner_->pem.data(), -1, out.data(), &len),
+              0);
     EXPECT_EQ(len, 0);
 }
 
@@ -295,7 +296,9 @@ std::string pem_of_modulus(const std::vector<uint8_t> &modulus) {
     std::vector<uint8_t> bits{0x00};
     const std::vector<uint8_t> seq = der(0x30, rsa);
     bits.insert(bits.end(), seq.begin(), seq.end());
-    std::vector<uint8_t> spki = {0x30, 0x0d, 0x06, 0x09, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x01, 0x05, 0x00};
+    // AlgorithmIdentifier: rsaEncryption, NULL parameters.
+    std::vector<uint8_t> spki = {0x30, 0x0d, 0x06, 0x09, 0x2a, 0x86, 0x48, 0x86,
+                                 0xf7, 0x0d, 0x01, 0x01, 0x01, 0x05, 0x00};
     const std::vector<uint8_t> bs = der(0x03, bits);
     spki.insert(spki.end(), bs.begin(), bs.end());
     const std::vector<uint8_t> all = der(0x30, spki);

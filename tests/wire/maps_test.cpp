@@ -19,7 +19,8 @@ struct Pair { uint32_t api, wire; };
 
 std::vector<Pair> range(uint32_t from, uint32_t to, int32_t wire_offset) {
     std::vector<Pair> v;
-    for (uint32_t n = from; n <= to; ++n) v.push_back({n, static_cast<uint32_t>(static_cast<int64_t>(n) + wire_offset)});
+    for (uint32_t n = from; n <= to; ++n)
+        v.push_back({n, static_cast<uint32_t>(static_cast<int64_t>(n) + wire_offset)});
     return v;
 }
 
@@ -64,7 +65,9 @@ std::vector<Pair> one_to_one_map(int32_t id) {
     case 12: return range(1, 7, 0);
     case 13: return range(1, 6, 0);
     case 14: return range(0, 3, 0);
-    case 15: return {{1024, 1}, {32, 32}, {1056, 33}, {1024, 192}, {1056, 224}, {256, 0}, {320, 0}, {kNotGiven, 0}, {0, 0}};
+    case 15:
+        return {{1024, 1}, {32, 32}, {1056, 33}, {1024, 192}, {1056, 224},
+                {256, 0},  {320, 0}, {kNotGiven, 0}, {0, 0}};
     case 16: return {{188, 1}, {189, 0}, {kNotGiven, 0}};
     case 17: return {{1024, 1}, {16384, 2}, {256, 0}};
     case 18: return {{1024, 1}, {256, 0}, {320, 0}, {0, 0}};
