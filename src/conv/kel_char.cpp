@@ -27,12 +27,6 @@ KEL_SOURCE_PATH("generic\\src\\kel_char")
 
 #include "conv/kel_textconv.h"
 
-#define KEL_TEXT_MEMBER(name, source, dsts, core, checks, exported) \
-    KEL_TEXT_EMIT(source, CHAR)(name, dsts, core, checks)
-#include "conv/kel_members.def"
-#undef KEL_TEXT_MEMBER
-
-// End of public API. Implementation details follow.
 
 namespace kel::textconv {
 namespace {
@@ -41,22 +35,14 @@ namespace {
 
 // A reader's result as the member's code: 4 (a value) and 0 (empty) are
 // success, -1 out of range, -2 syntax.
-struct ReaderCode {
-    int32_t reader;
-    int32_t code;
-};
-constexpr std::array<ReaderCode, 4> kReaderCodes = {{
-    {KEL_NUMTEXT_READ, PV_SUCCEED},
-    {KEL_NUMTEXT_EMPTY, PV_SUCCEED},
-    {KEL_NUMTEXT_RANGE, KEL_E_OVERFLOW},
-    {KEL_NUMTEXT_SYNTAX, KEL_E_SYNTAX},
-}};
-
 int32_t reader_code(int32_t reader) {
-    for (const ReaderCode &r : kReaderCodes)
-        if (r.reader == reader) return r.code;
-    kel_bomb(kSourcePath, __LINE__);
-    return KEL_E_SYNTAX;
+    switch (reader) {
+    case KEL_NUMTEXT_READ:
+    case KEL_NUMTEXT_EMPTY: return PV_SUCCEED;
+    case KEL_NUMTEXT_RANGE: return KEL_E_OVERFLOW;
+    case KEL_NUMTEXT_SYNTAX: return KEL_E_SYNTAX;
+    default: kel_bomb(kSourcePath, __LINE__); return KEL_E_SYNTAX;
+    }
 }
 
 template <class T>
@@ -320,13 +306,15 @@ int32_t core_money(const TextIn &in, const Out &out, const Twin &) {
 
 // ---- Hexadecimal text ---------------------------------------------------
 
-// The value of a hexadecimal digit, or -1.
-constexpr int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The value of each byte as a hexadecimal digit, or -1.
+constexpr std::array<int8_t, 256> kHexValue = [] {
+    std::array<int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = -1;
+    for (int c = 0; c < 10; ++c) t[size_t('0' + c)] = int8_t(c);
+    for (int c = 0; c < 6; ++c) t[size_t('a' + c)] = t[size_t('A' + c)] = int8_t(10 + c);
+    return t;
+}();
+inline int hex_value(unsigned char c) { return kHexValue[c]; }
 
 // Decodes up to `room` bytes of trimmed hexadecimal text.  An odd count of
 // digits makes the first byte of the first digit alone.
@@ -348,7 +336,7 @@ HexResult decode_hex(const char *text, int32_t len, uint8_t *out, int32_t room) 
     while (len > 0 && written < room) {
         const int hi = hex_value(static_cast<unsigned char>(text[0]));
         const int lo = hex_value(static_cast<unsigned char>(text[1]));
-        if (hi < 0 || lo < 0) return {HexResult::BadPair, written};
+        if ((hi | lo) < 0) return {HexResult::BadPair, written};
         out[written++] = static_cast<uint8_t>(hi << 4 | lo);
         text += 2;
         len -= 2;
@@ -413,28 +401,32 @@ int32_t core_varbin(const TextIn &in, const Out &out, const Twin &twin) {
     return PV_SUCCEED;
 }
 
-// The cores by destination kind, in the order of Core.
-constexpr std::array<CoreFn, 15> kCores = {
-    core_bit,                                   // Bit
-    core_int<uint8_t, kel__chtoi1_mb>,          // I1
-    core_int<int16_t, kel__chtoi2_mb>,          // I2
-    core_int<int32_t, kel__chtoi4_mb>,          // I4
-    core_int<int64_t, kel__chtoi8_mb>,          // I8
-    core_int<uint16_t, kel__chtoui2_mb>,        // Ui2
-    core_int<uint32_t, kel__chtoui4_mb>,        // Ui4
-    core_int<uint64_t, kel__chtoui8_mb>,        // Ui8
-    core_float<float>,                          // Flt4
-    core_float<double>,                         // Flt8
-    core_num,                                   // Num
-    core_money<kel_mny4, kel__mny4fromchar_mb>, // Mny4
-    core_money<kel_mny, kel__mnyfromchar_mb>,   // Money
-    core_bin,                                   // Bin
-    core_varbin,                                // Varbin
-};
-static_assert(kCores.size() == size_t(Core::Varbin) + 1);
-
 }  // namespace
 
-CoreFn core_of(Core c) { return kCores[size_t(c)]; }
+#define KEL_DEFINE_CORE(c, fn) \
+    template <> int32_t run_core<Core::c>(const TextIn &in, const Out &out, const Twin &twin) { return fn(in, out, twin); }
+KEL_DEFINE_CORE(Bit, core_bit)
+KEL_DEFINE_CORE(I1, (core_int<uint8_t, kel__chtoi1_mb>))
+KEL_DEFINE_CORE(I2, (core_int<int16_t, kel__chtoi2_mb>))
+KEL_DEFINE_CORE(I4, (core_int<int32_t, kel__chtoi4_mb>))
+KEL_DEFINE_CORE(I8, (core_int<int64_t, kel__chtoi8_mb>))
+KEL_DEFINE_CORE(Ui2, (core_int<uint16_t, kel__chtoui2_mb>))
+KEL_DEFINE_CORE(Ui4, (core_int<uint32_t, kel__chtoui4_mb>))
+KEL_DEFINE_CORE(Ui8, (core_int<uint64_t, kel__chtoui8_mb>))
+KEL_DEFINE_CORE(Flt4, core_float<float>)
+KEL_DEFINE_CORE(Flt8, core_float<double>)
+KEL_DEFINE_CORE(Num, core_num)
+KEL_DEFINE_CORE(Mny4, (core_money<kel_mny4, kel__mny4fromchar_mb>))
+KEL_DEFINE_CORE(Money, (core_money<kel_mny, kel__mnyfromchar_mb>))
+KEL_DEFINE_CORE(Bin, core_bin)
+KEL_DEFINE_CORE(Varbin, core_varbin)
+#undef KEL_DEFINE_CORE
 
 }  // namespace kel::textconv
+
+// ---- The members whose source is character text ----------------------------
+
+#define KEL_TEXT_MEMBER(name, source, dsts, core, checks, exported) \
+    KEL_TEXT_EMIT(source, CHAR)(name, dsts, core, checks)
+#include "conv/kel_members.def"
+#undef KEL_TEXT_MEMBER

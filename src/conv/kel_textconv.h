@@ -73,10 +73,27 @@ struct Out {
     int32_t *result_len;
 };
 
-using CoreFn = int32_t (*)(const TextIn &in, const Out &out, const Twin &twin);
-
-// The cores, one per destination kind (kel_char.cpp).
-CoreFn core_of(Core c);
+// The cores, one per destination kind, defined in kel_char.cpp.  A shell
+// calls its core directly, so the character members get it inlined.
+template <Core C>
+int32_t run_core(const TextIn &in, const Out &out, const Twin &twin);
+#define KEL_DECLARE_CORE(c) template <> int32_t run_core<Core::c>(const TextIn &, const Out &, const Twin &);
+KEL_DECLARE_CORE(Bit)
+KEL_DECLARE_CORE(I1)
+KEL_DECLARE_CORE(I2)
+KEL_DECLARE_CORE(I4)
+KEL_DECLARE_CORE(I8)
+KEL_DECLARE_CORE(Ui2)
+KEL_DECLARE_CORE(Ui4)
+KEL_DECLARE_CORE(Ui8)
+KEL_DECLARE_CORE(Flt4)
+KEL_DECLARE_CORE(Flt8)
+KEL_DECLARE_CORE(Num)
+KEL_DECLARE_CORE(Mny4)
+KEL_DECLARE_CORE(Money)
+KEL_DECLARE_CORE(Bin)
+KEL_DECLARE_CORE(Varbin)
+#undef KEL_DECLARE_CORE
 
 namespace {
 
@@ -119,7 +136,7 @@ int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
     }
     // The hexadecimal decoders read only ASCII digits: no attributes.
     if constexpr (C != Core::Bin && C != Core::Varbin) in.attr = kel_intl_charattr(ctx, src_fmt);
-    return core_of(C)(in, Out{dst, dst_fmt, result_len}, twin);
+    return run_core<C>(in, Out{dst, dst_fmt, result_len}, twin);
 }
 
 }  // namespace
