@@ -157,21 +157,32 @@ struct FltRead {
     double value;  // the value; +-HUGE_VAL for an overflow
 };
 
-// Reads the decimal number of the ASCII work text in the C locale
-// (std::from_chars never consults the process locale).
-FltRead read_double(const char *work, int32_t n) {
-    while (n > 0 && kel_isspace(static_cast<unsigned char>(work[n - 1]))) --n;
-    const Decimal d = scan_decimal(work, n);
-    if (d.end == 0) return {n == 0 ? FltOutcome::Value : FltOutcome::Syntax, 0.0};
+// Reads the decimal number of ASCII text in the C locale (std::from_chars
+// never consults the process locale).  Only a digit or a point may open
+// the number, so "inf", "nan" and their signed forms are no numbers, and a
+// 0x form stops at its x.
+FltRead read_double(const char *text, int32_t n) {
+    while (n > 0 && kel_isspace(static_cast<unsigned char>(text[n - 1]))) --n;
+    int32_t i = 0;
+    while (i < n && is_c_space(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == n) return {FltOutcome::Value, 0.0};  // blanks only: 0
+    int32_t first = i;
+    if (text[i] == '+')
+        i = first = i + 1;  // from_chars takes no '+', and nothing may follow it but the number
+    else if (text[i] == '-')
+        first = i + 1;
+    if (first >= n || !(is_ascii_digit(static_cast<unsigned char>(text[first])) || text[first] == '.'))
+        return {FltOutcome::Syntax, 0.0};
     double v = 0.0;
-    const auto r = std::from_chars(work + d.begin, work + d.end, v);
+    const auto r = std::from_chars(text + i, text + n, v);
     if (r.ec == std::errc::result_out_of_range) {
-        const bool neg = work[d.begin] == '-';
+        // Overflow or underflow wins over text after the number.
+        const Decimal d = scan_decimal(text, n);
+        const bool neg = text[d.begin] == '-';
         if (d.magnitude > 0) return {FltOutcome::Overflow, neg ? -HUGE_VAL : HUGE_VAL};
         return {FltOutcome::Underflow, 0.0};
     }
-    if (r.ec != std::errc() || r.ptr != work + d.end) return {FltOutcome::Syntax, 0.0};
-    if (d.end != n) return {FltOutcome::Syntax, 0.0};
+    if (r.ec != std::errc() || r.ptr != text + n) return {FltOutcome::Syntax, 0.0};
     return {FltOutcome::Value, v};
 }
 
@@ -191,10 +202,14 @@ int32_t core_float(const TextIn &in, const Out &out, const Twin &) {
         *out.result_len = 0;
         return KEL_E_SYNTAX;
     }
-    char work[kWorkBytes];
-    const int32_t n = to_work(in, work);
     *out.result_len = int32_t(sizeof(F));
-    const FltRead r = read_double(work, n);
+    FltRead r;
+    if (in.attr == nullptr || in.attr->toascii == nullptr) {
+        r = read_double(in.text, in.len);  // nothing to fold: read the text where it is
+    } else {
+        char work[kWorkBytes];
+        r = read_double(work, to_work(in, work));
+    }
     constexpr F kMax = std::numeric_limits<F>::max();
     switch (r.outcome) {
     case FltOutcome::Syntax:
