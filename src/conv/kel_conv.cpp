@@ -15,6 +15,7 @@
 // kel_conv_free must run alone.
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "kel_conv.h"
@@ -22,6 +23,17 @@
 #include "tbxintl.h"
 
 KEL_SOURCE_PATH("generic\\src\\kel_conv")
+
+// The caller's records, as kel_datafmt.h documents them.
+static_assert(offsetof(kel_datafmt, datatype) == 8 && offsetof(kel_datafmt, format) == 12 &&
+              offsetof(kel_datafmt, maxlength) == 16 && offsetof(kel_datafmt, scale) == 20 &&
+              offsetof(kel_datafmt, precision) == 24 && offsetof(kel_datafmt, locale) == 32 &&
+              sizeof(kel_datafmt) == 40);
+static_assert(sizeof(kel_varchar) == 258 && offsetof(kel_varchar, str) == 2);
+static_assert(sizeof(kel_varbinary) == 258 && offsetof(kel_varbinary, array) == 2);
+static_assert(sizeof(kel_conv_cell) == sizeof(kel_conv_fn));
+static_assert(std::atomic_ref<kel_conv_fn>::is_always_lock_free &&
+              std::atomic_ref<kel_conv_overflow_node *>::is_always_lock_free);
 
 namespace {
 

@@ -17,7 +17,9 @@
 #include <array>
 #include <cstring>
 
+#include "conv/kel_finish.h"
 #include "kel_conv.h"
+#include "kel_intl.h"
 #include "kel_dtype.h"
 #include "kel_internal.h"
 #include "kel_null.h"
@@ -208,7 +210,12 @@ KEL_API int32_t kel_null_get(kel_context *ctx, const kel_datafmt *fmt, void *buf
     kel_datafmt within = *fmt;
     within.maxlength = std::min(fmt->maxlength, buf_len);
     switch (row.kind) {
-    case KEL_NULL_KIND_CHAR: return kel__char_result_finish(r, &within, out, result_len);
+    case KEL_NULL_KIND_CHAR: {
+        // A terminator in a full room goes before the character it would cut.
+        const bool has_locale = fmt->locale != nullptr || ctx->default_locale != nullptr;
+        const kel_char_attrib *attr = has_locale ? kel_intl_charattr(ctx, fmt) : nullptr;
+        return kel::finish::char_result(r, &within, out, result_len, attr);
+    }
     case KEL_NULL_KIND_BIN: return kel__bin_result_pad(r, &within, out, result_len);
     case KEL_NULL_KIND_UNICHAR: return kel__unichar_result_finish(r, &within, out, result_len);
     default: break;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../kel_charset_fixture.h"
 #include "conv_fixture.h"
 #include "kel_conv.h"
 #include "kel_dtype.h"
@@ -135,6 +136,26 @@ TEST_F(Null, SetAndReinstallBuiltIn) {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(rl, 12);
     EXPECT_EQ(got.substr(0, 12), std::string("\x14\x04\x03", 3) + std::string(9, '\0'));
+}
+
+// A terminator that takes the last byte of a full room never cuts a
+// two-byte character: it goes where that character starts.
+TEST(NullMultibyte, TerminatorKeepsCharactersWhole) {
+    kel_test::SjisDescriptor sjis;
+    ASSERT_EQ(sjis.built(), 1);
+    kel_test::TestContext tc(sjis.get());
+    kel_context *ctx = tc.get();
+    ASSERT_EQ(kel_null_init(ctx), 1);
+    ASSERT_EQ(kel_null_set(ctx, 0, "a\x82\xA0\x82\xA0", 5), 1);
+    const kel_datafmt f = fmt(0, 4, KEL_FMT_NULLTERM);
+    char buf[4];
+    int32_t rl = 0;
+    EXPECT_EQ(kel_null_get(ctx, &f, buf, 4, &rl), -101);
+    EXPECT_EQ(std::string(buf, 4), std::string("a\x82\xA0\0", 4));
+    const kel_datafmt f3 = fmt(0, 3, KEL_FMT_NULLTERM);
+    EXPECT_EQ(kel_null_get(ctx, &f3, buf, 3, &rl), -101);
+    EXPECT_EQ(std::string(buf, 2), std::string("a\0", 2));  // not a\x82 with a cut character
+    kel_null_free(ctx);
 }
 
 TEST_F(Null, CallerDatatypes) {
