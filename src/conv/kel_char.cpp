@@ -442,6 +442,6 @@ KEL_DEFINE_CORE(Varbin, core_varbin)
 // ---- The members whose source is character text ----------------------------
 
 #define KEL_TEXT_MEMBER(name, source, dsts, core, checks, exported) \
-    KEL_TEXT_EMIT(source, CHAR)(name, dsts, core, checks)
+    KEL_TEXT_EMIT(source, CHAR)(name, dsts, core, checks, exported)
 #include "conv/kel_members.def"
 #undef KEL_TEXT_MEMBER

@@ -146,22 +146,26 @@ int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
 // Defines the members of one source kind from kel_members.def: with
 // KEL_TEXT_SOURCE set to CHAR or VARCHAR before the include, rows of the
 // other source are skipped.
-#define KEL_TEXT_EMIT_CHAR_CHAR(name, dsts, core, checks)                                              \
-    extern "C" KEL_API int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,     \
+#define KEL_TEXT_EMIT_CHAR_CHAR(name, dsts, core, checks, exported)                                    \
+    extern "C" KEL_MEMBER_VIS_##exported int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,     \
                                     const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {      \
         using namespace kel::textconv;                                                                 \
         return run_member<Src::CHAR, (dsts), Core::core, Checks::checks>(ctx, src_fmt, src, dst_fmt,  \
                                                                           dst, result_len);            \
     }
-#define KEL_TEXT_EMIT_VARCHAR_VARCHAR(name, dsts, core, checks)                                        \
-    extern "C" KEL_API int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,     \
+#define KEL_TEXT_EMIT_VARCHAR_VARCHAR(name, dsts, core, checks, exported)                              \
+    extern "C" KEL_MEMBER_VIS_##exported int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,     \
                                     const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {      \
         using namespace kel::textconv;                                                                 \
         return run_member<Src::VARCHAR, (dsts), Core::core, Checks::checks>(ctx, src_fmt, src,        \
                                                                              dst_fmt, dst, result_len); \
     }
-#define KEL_TEXT_EMIT_CHAR_VARCHAR(name, dsts, core, checks)
-#define KEL_TEXT_EMIT_VARCHAR_CHAR(name, dsts, core, checks)
+#define KEL_TEXT_EMIT_CHAR_VARCHAR(name, dsts, core, checks, exported)
+#define KEL_TEXT_EMIT_VARCHAR_CHAR(name, dsts, core, checks, exported)
+// An exported member has default visibility; a table-only one stays hidden
+// and is reached through the conversion table alone.
+#define KEL_MEMBER_VIS_EXPORTED KEL_API
+#define KEL_MEMBER_VIS_TABLE_ONLY
 #define KEL_TEXT_EMIT_(a, b) KEL_TEXT_EMIT_##a##_##b
 #define KEL_TEXT_EMIT(a, b) KEL_TEXT_EMIT_(a, b)
 

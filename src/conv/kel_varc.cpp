@@ -17,6 +17,6 @@ KEL_SOURCE_PATH("generic\\src\\kel_varc")
 #include "conv/kel_textconv.h"
 
 #define KEL_TEXT_MEMBER(name, source, dsts, core, checks, exported) \
-    KEL_TEXT_EMIT(source, VARCHAR)(name, dsts, core, checks)
+    KEL_TEXT_EMIT(source, VARCHAR)(name, dsts, core, checks, exported)
 #include "conv/kel_members.def"
 #undef KEL_TEXT_MEMBER

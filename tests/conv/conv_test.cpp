@@ -184,8 +184,14 @@ TEST(ConvTable, CellMapDerivedFromThePatterns) {
                 EXPECT_EQ(got, nullptr);
                 continue;
             }
-            in_map.insert(map[size_t(r)][size_t(c)]);
-            EXPECT_EQ(got, exported(map[size_t(r)][size_t(c)]));
+            const std::string &name = map[size_t(r)][size_t(c)];
+            in_map.insert(name);
+            bool table_only = false;
+            for (const ListedMember &m : kListed) table_only |= m.name == name && !m.exported;
+            if (table_only)
+                EXPECT_NE(got, nullptr);  // hidden: reached through the table alone
+            else
+                EXPECT_EQ(got, exported(name));
             filled += got != nullptr;
         }
     }
