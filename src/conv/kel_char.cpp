@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "kel_ctype.h"
 #include "kel_internal.h"
@@ -48,12 +49,45 @@ int32_t reader_code(int32_t reader) {
 template <class T>
 using Reader = int32_t (*)(const char *, int32_t, T *, const kel_char_attrib *);
 
+// Digits that can never overflow a 4- or 8-byte destination.
+template <class T>
+constexpr int32_t kSafeDigits = sizeof(T) == 4 ? 9 : std::is_signed_v<T> ? 18 : 19;
+
+// The common shape of integer text read at once: an optional sign right at
+// the start, 1 to kSafeDigits ASCII digits, nothing else.  False for any
+// other text, which the reader then reads; where this succeeds the reader
+// gives the same value in every character set (ASCII digits and signs are
+// one-byte characters that stand for themselves).
+template <class T>
+inline bool read_plain_decimal(const char *text, int32_t len, T *out) {
+    int32_t i = 0;
+    const bool neg = len > 0 && text[0] == '-';
+    if constexpr (!std::is_signed_v<T>)
+        if (neg) return false;
+    i += neg;
+    if (len - i < 1 || len - i > kSafeDigits<T>) return false;
+    std::make_unsigned_t<T> v = 0;
+    for (; i < len; ++i) {
+        const unsigned d = static_cast<unsigned char>(text[i]) - unsigned('0');
+        if (d > 9) return false;
+        v = v * 10 + d;
+    }
+    *out = neg ? T(-static_cast<T>(v)) : static_cast<T>(v);
+    return true;
+}
+
 // The integer cores: the reader writes a local, which is stored whatever it
 // holds after a value or an overflow (the reader's own outcome).
 template <class T, Reader<T> Read>
 int32_t core_int(const TextIn &in, const Out &out, const Twin &) {
     *out.result_len = int32_t(sizeof(T));
     T v{};
+    if constexpr (sizeof(T) >= 4) {
+        if (read_plain_decimal(in.text, in.len, &v)) {
+            std::memcpy(out.buf, &v, sizeof v);
+            return PV_SUCCEED;
+        }
+    }
     const int32_t code = reader_code(Read(in.text, in.len, &v, in.attr));
     std::memcpy(out.buf, &v, sizeof v);
     if (code == KEL_E_SYNTAX) *out.result_len = 0;
