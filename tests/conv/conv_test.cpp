@@ -39,7 +39,7 @@ const std::map<std::string, std::string> kPatterns = {
 
 // The rows: "pattern shortname" and then "columns=function" words; a
 // function "-" empties the columns.
-const char *const kRowsSpec[40] = {
+const char *const kRowCells[40] = {
     /* 0 */ "text char | 37,38,39=keln_chartolocator",
     /* 1 */ "binary bin",
     /* 2 */ "text char",
@@ -125,13 +125,13 @@ std::vector<int> columns(const std::string &list) {
 CellMap derive_cell_map() {
     CellMap map;
     for (int r = 0; r < 40; ++r) {
-        const std::string spec = kRowsSpec[r];
-        const size_t bar = spec.find('|');
-        std::istringstream head(spec.substr(0, bar == std::string::npos ? spec.size() : bar));
+        const std::string line = kRowCells[r];
+        const size_t bar = line.find('|');
+        std::istringstream head(line.substr(0, bar == std::string::npos ? line.size() : bar));
         std::string pattern, shortname;
         if (head >> pattern >> shortname) apply_pattern(map[size_t(r)], pattern, shortname);
         if (bar == std::string::npos) continue;
-        std::istringstream cells(spec.substr(bar + 1));
+        std::istringstream cells(line.substr(bar + 1));
         for (std::string w; cells >> w;) {
             const size_t eq = w.find('=');
             const std::string fn = w.substr(eq + 1);
