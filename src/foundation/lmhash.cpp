@@ -62,8 +62,8 @@ int32_t slot_apply(const lm_slots *rec, lm_item_fn fn);
 }  // namespace
 
 int32_t lm__hash_key(const void *key, int32_t len, uint32_t *out_hash) {
-    LM_EXPECT(len >= 0, PV_FAIL);
-    LM_EXPECT(len == 0 || key != nullptr, PV_FAIL);
+    KEL_EXPECT(len >= 0, PV_FAIL);
+    KEL_EXPECT(len == 0 || key != nullptr, PV_FAIL);
     *out_hash = len == 0 ? 0 : kel::lm::lm_key_hash(static_cast<const unsigned char *>(key), size_t(len));
     return PV_SUCCEED;
 }
@@ -87,17 +87,17 @@ int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint32_t *out
 
 int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
     using kel::lm::live;
-    LM_EXPECT(live(list) && live(list->info), PV_FAIL);
+    KEL_EXPECT(live(list) && live(list->info), PV_FAIL);
     auto *rec = static_cast<lm_buckets *>(list->storage);
-    LM_EXPECT(live(rec) && rec->buckets != nullptr, PV_FAIL);
+    KEL_EXPECT(live(rec) && rec->buckets != nullptr, PV_FAIL);
     Key k;
-    LM_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
+    KEL_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
     uint32_t bucket = 0;
     int32_t rc = PV_SUCCEED;
 
     switch (op) {
         case LM_ADD: {
-            LM_EXPECT(rec->bucket_fn(k.bytes, k.len, rec->size, &bucket) == PV_SUCCEED, PV_FAIL);
+            KEL_EXPECT(rec->bucket_fn(k.bytes, k.len, rec->size, &bucket) == PV_SUCCEED, PV_FAIL);
             lm_node *node = nullptr;
             rc = lm__node_get(list, &node);
             if (rc != PV_SUCCEED) return KEL_TRACE(rc);
@@ -115,9 +115,9 @@ int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
         }
         case LM_DELETE:
             // Deleting from an empty table, by key or not, is a caller's error.
-            LM_EXPECT(list->info->item_count >= 1, PV_FAIL);
+            KEL_EXPECT(list->info->item_count >= 1, PV_FAIL);
             if (k.given && hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
-            LM_EXPECT(holds_item(list->cursor), PV_FAIL);
+            KEL_EXPECT(holds_item(list->cursor), PV_FAIL);
             hash_unlink(list, rec, list->cursor);
             break;
         default: {
@@ -133,11 +133,11 @@ int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
 
 int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
     using kel::lm::live;
-    LM_EXPECT(live(list) && live(list->info), PV_FAIL);
+    KEL_EXPECT(live(list) && live(list->info), PV_FAIL);
     auto *rec = static_cast<lm_slots *>(list->storage);
-    LM_EXPECT(live(rec) && rec->slots != nullptr && rec->size >= kel::lm::kMinOpenSize, PV_FAIL);
+    KEL_EXPECT(live(rec) && rec->slots != nullptr && rec->size >= kel::lm::kMinOpenSize, PV_FAIL);
     Key k;
-    LM_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
+    KEL_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
     int32_t rc = PV_SUCCEED;
 
     switch (op) {
@@ -163,7 +163,7 @@ int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
         }
         case LM_DELETE: {
             if (k.given && slot_find(list, rec, k) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
-            LM_EXPECT(holds_item(list->cursor), PV_FAIL);
+            KEL_EXPECT(holds_item(list->cursor), PV_FAIL);
             lm_node *slot = list->cursor;
             list->info->item_count -= 1;
             slot->key = nullptr;

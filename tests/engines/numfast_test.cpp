@@ -410,4 +410,26 @@ TEST(NumFastText, DigitsOfEveryLengthReadExactly) {
     }
 }
 
+// ---- Preconditions of the limb routines ------------------------------------
+// A product written over one of its operands, a division whose quotient is
+// its dividend, a sum whose operand is already at the limb bound: the
+// sanitizer builds catch each where it happens.  Other builds skip.
+
+TEST(NumMagPreconditionDeathTest, BrokenPreconditionsAreCaught) {
+    if (!kel::kDebugChecks) GTEST_SKIP() << "internal precondition checks are off in this build";
+    using kel::num::Mag;
+    Mag a{}, b{}, r{};
+    kel::num::set_u64(a, 3);
+    kel::num::set_u64(b, 5);
+    kel::num::mul(r, a, b);  // distinct operands: no report
+    EXPECT_EQ(r.w[0], 15u);
+    EXPECT_DEATH(kel::num::mul(a, a, b), "assertion failed, file '.*kel_nummag\\.h'");
+    EXPECT_DEATH(kel::num::divmod(a, r, a, b), "assertion failed, file '.*kel_nummag\\.h'");
+    Mag full{};
+    full.n = kel::num::kMagLimbs;
+    EXPECT_DEATH(kel::num::add(r, full, b), "assertion failed, file '.*kel_nummag\\.h'");
+    EXPECT_DEATH(kel::num::sub(r, a, b), "assertion failed, file '.*kel_nummag\\.h'");  // 3 - 5
+    EXPECT_DEATH(kel::num::pow10(KEL_NUM_MAXPREC + 1), "assertion failed, file '.*kel_nummag\\.h'");
+}
+
 }  // namespace
