@@ -10,6 +10,7 @@
 
 using numtest::dest;
 using numtest::Num;
+using numtest::same_bytes;
 using numtest::text_of;
 
 namespace {
@@ -245,14 +246,23 @@ TEST(NumAddSub, Table) {
     };
     for (const Case &c : cases) {
         Num a(c.a, c.p, c.s), b(c.b, c.p, c.s);
+        const Num a0 = a, b0 = b;
         Num d = dest(c.pd, c.sd);
         EXPECT_EQ(kel__exctnume_addorsub(&a.e, &b.e, &d.e, c.op), c.code) << "case " << c.n;
-        if (c.out != nullptr) { EXPECT_EQ(text_of(d.e), c.out) << "case " << c.n; }
-        if (c.n == 1 || c.n == 9) { EXPECT_EQ(d.bytes[0], 0) << "case " << c.n; }
+        if (c.out != nullptr) {
+            EXPECT_EQ(text_of(d.e), c.out) << "case " << c.n;
+            EXPECT_EQ(d.bytes[0] != 0, c.out[0] == '-') << "case " << c.n << ": sign byte";
+        }
+        EXPECT_TRUE(same_bytes(a, a0) && same_bytes(b, b0)) << "case " << c.n << ": an operand changed";
+        if (c.pd != c.p || c.sd != c.s) continue;
+        // The destination may be either operand: the same code and value.
+        for (int which = 0; which < 2; ++which) {
+            Num x = a0, y = b0;
+            kel_exctnume *into = which == 0 ? &x.e : &y.e;
+            EXPECT_EQ(kel__exctnume_addorsub(&x.e, &y.e, into, c.op), c.code) << "case " << c.n << " aliased " << which;
+            if (c.out != nullptr) { EXPECT_EQ(text_of(*into), c.out) << "case " << c.n << " aliased " << which; }
+        }
     }
-    Num a("12.5", 5, 1), b("0.5", 5, 1);  // the destination may be an operand
-    EXPECT_EQ(kel__exctnume_addorsub(&a.e, &b.e, &a.e, 0), 0);
-    EXPECT_EQ(text_of(a.e), "13.0");
 }
 
 // ---- Multiplication ----------------------------------------------------------------
@@ -267,18 +277,15 @@ TEST(NumMul, Table) {
         {5, "99999", 5, 0, "99999", 5, 0, 9, 0, 1, nullptr},     // 10 digits into precision 9
         {6, "0", 5, 0, "-7", 5, 0, 5, 0, 0, "0"},
         {7, "12345678901234567890123456789012345678", 38, 0, "10000000000000000000000000000000000000000", 41, 0,
-         77, 0, 0, "123456789012345678901234567890123456780000000000000000000000000000000000000000"},
+         77, 0, 1, nullptr},  // 78 digits into precision 77
     };
     for (const Case &c : cases) {
         Num a(c.a, c.pa, c.sa), b(c.b, c.pb, c.sb);
+        const Num a0 = a, b0 = b;
         Num d = dest(c.pd, c.sd);
-        const int32_t code = kel__exctnume_mul(&a.e, &b.e, &d.e);
-        if (c.n == 7) {  // 79 digits: overflow
-            EXPECT_EQ(code, 1);
-            continue;
-        }
-        EXPECT_EQ(code, c.code) << "case " << c.n;
+        EXPECT_EQ(kel__exctnume_mul(&a.e, &b.e, &d.e), c.code) << "case " << c.n;
         if (c.out != nullptr) { EXPECT_EQ(text_of(d.e), c.out) << "case " << c.n; }
+        EXPECT_TRUE(same_bytes(a, a0) && same_bytes(b, b0)) << "case " << c.n << ": an operand changed";
     }
     Num a("123456789012345678901234567890123456789", 39, 0), b("98765432109876543210987654321098765432", 38, 0);
     Num d = dest(77, 0);
@@ -303,6 +310,7 @@ TEST(NumDiv, Table) {
     };
     for (const Case &c : cases) {
         Num a(c.a, c.pa, c.sa), b(c.b, c.pb, c.sb);
+        const Num a0 = a, b0 = b;
         Num d = dest(c.pd, c.sd);
         const Num before = d;
         kel_exctnume rem{};
@@ -313,6 +321,7 @@ TEST(NumDiv, Table) {
             EXPECT_EQ(rem.len_bytes == 0, c.exact) << "case " << c.n;
         }
         if (c.code == 3) { EXPECT_EQ(std::memcmp(d.bytes, before.bytes, sizeof d.bytes), 0) << "case " << c.n; }
+        EXPECT_TRUE(same_bytes(a, a0) && same_bytes(b, b0)) << "case " << c.n << ": an operand changed";
     }
     // A long divisor: the quotient digit correction paths of the long division.
     Num a("12193263113702179522618503273386678859436366407632388355442114007012098917848", 77, 0);
