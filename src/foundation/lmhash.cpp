@@ -98,6 +98,7 @@ int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
     switch (op) {
         case LM_ADD: {
             KEL_EXPECT(rec->bucket_fn(k.bytes, k.len, rec->size, &bucket) == PV_SUCCEED, PV_FAIL);
+            KEL_DEBUG_REQUIRE(bucket < rec->size);
             lm_node *node = nullptr;
             rc = lm__node_get(list, &node);
             if (rc != PV_SUCCEED) return KEL_TRACE(rc);
@@ -255,6 +256,7 @@ bool keyed_op(lm_list *list, int32_t op, const Key &k, void *data, Find find, Wa
 
 int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bucket) {
     if (rec->bucket_fn(k.bytes, k.len, rec->size, out_bucket) != PV_SUCCEED) return PV_FAIL;
+    KEL_DEBUG_REQUIRE(*out_bucket < rec->size);
     for (lm_node *node = rec->buckets[*out_bucket]; node != nullptr; node = node->next) {
         if (same_key(node, k)) {
             list->cursor = node;
@@ -267,6 +269,7 @@ int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bu
 void hash_unlink(lm_list *list, lm_buckets *rec, lm_node *node) {
     uint32_t bucket = 0;
     rec->bucket_fn(node->key, node->key_len, rec->size, &bucket);
+    KEL_DEBUG_REQUIRE(bucket < rec->size);
     if (node->prev != nullptr) node->prev->next = node->next;
     if (node->next != nullptr) node->next->prev = node->prev;
     if (rec->buckets[bucket] == node) rec->buckets[bucket] = node->next;
@@ -319,6 +322,7 @@ uint32_t first_probe(const lm_slots *rec, const Key &k) {
         rec->bucket_fn(k.bytes, k.len, rec->size, &b);
         rec->step_fn(k.bytes, k.len, rec->size, &s);
     }
+    KEL_DEBUG_REQUIRE(b < rec->size && s < rec->size);
     // (b + s) mod size, the sum taken in 32 bits.  Both are below size, so
     // unless the sum wrapped (sizes above 2^31) one subtraction does.
     const uint32_t sum = b + s;
@@ -327,7 +331,10 @@ uint32_t first_probe(const lm_slots *rec, const Key &k) {
 }
 
 // The slot after `at`, wrapping from the last to slot 0.
-uint32_t next_slot(const lm_slots *rec, uint32_t at) { return at + 1 == rec->size ? 0 : at + 1; }
+uint32_t next_slot(const lm_slots *rec, uint32_t at) {
+    KEL_DEBUG_REQUIRE(at < rec->size);
+    return at + 1 == rec->size ? 0 : at + 1;
+}
 
 int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k) {
     uint32_t at = first_probe(rec, k);
