@@ -332,6 +332,44 @@ TEST(NumDiv, Table) {
     EXPECT_EQ(text_of(q.e), "123456789012345678901234567890123456789");
 }
 
+// The rare steps of the long division (divisors of three and four 64-bit
+// limbs), each reached by a dividend and divisor built for it: a trial
+// quotient digit capped at 2^64 - 1, one corrected by the divisor's second
+// limb, a correction that carries the trial remainder past 64 bits, and the
+// add-back after a trial digit that was still one too large.  Quotients from
+// Python's integer division.
+TEST(NumDiv, RareStepsOfTheLongDivision) {
+    struct Case { const char *step; const char *a; const char *b; const char *q; };
+    const Case cases[] = {
+        {"add-back, 3 limbs", "6277101735386680763495507056286727952638980837032266301441",
+         "680564733841876926889855726716117319681", "9223372036854775807"},
+        {"add-back, 4 limbs", "57896044618658097721201145107423975072066336816593415476830320639506691210960",
+         "6277101735386680764856636523970481806476471933495120689181", "9223372036854775807"},
+        {"corrected, 3 limbs", "57896044618658097708646941636650613545231499653294601705162665099868788171236",
+         "3138550867693340382058174801302978998886303915801904676862", "18446744073709551614"},
+        {"corrected, 4 limbs", "73813291599526038141842054024079316668565049095829890316228062985778534285312",
+         "6425432244416296285110485022006012615228119804622625917081", "11487677216372458691"},
+        {"capped digit, 3 limbs", "57896044618658097714924043372037294309233451778265992154697495569015263723520",
+         "3138550867693340382258177078524771671505328957626930692095", "18446744073709551615"},
+        {"remainder past 64 bits, 3 limbs", "57896044618658097721201145107423975072218535284171312412146923720776281314615",
+         "522667746060671915472663721417279275006", "110770264771489177715781171858197617627"},
+        {"remainder past 64 bits, 4 limbs", "57896044618658097721201145107423975072558817651092250875595565730294791143424",
+         "12554203470773361527501437662954863600482246957249039695873", "4611686018427387904"},
+    };
+    for (const Case &c : cases) {
+        Num a(c.a, 77, 0), b(c.b, 77, 0);
+        Num d = dest(77, 0);
+        kel_exctnume rem{};
+        rem.len_bytes = -1;
+        ASSERT_EQ(kel__exctnume_div(&a.e, &b.e, &d.e, &rem), 0) << c.step;
+        EXPECT_EQ(text_of(d.e), c.q) << c.step;
+        EXPECT_GT(rem.len_bytes, 0) << c.step << ": not exact";
+        Num na(std::string("-") + c.a, 77, 0);  // truncated towards zero: the same digits, negative
+        ASSERT_EQ(kel__exctnume_div(&na.e, &b.e, &d.e, nullptr), 0) << c.step;
+        EXPECT_EQ(text_of(d.e), std::string("-") + c.q) << c.step;
+    }
+}
+
 // ---- Rounding, ceiling and floor -----------------------------------------------
 
 TEST(NumRound, HalfAwayFromZero) {
