@@ -332,6 +332,37 @@ TEST(NumDiv, Table) {
     EXPECT_EQ(text_of(q.e), "123456789012345678901234567890123456789");
 }
 
+// A descriptor longer than the 33 bytes of precision 77 whose magnitude
+// passes 2^256 is no value the engine can hold: every operation refuses it
+// with its overflow code, whichever operand it is, and writes nothing past
+// the destination's length (the sum and difference clear the destination).
+TEST(NumBadInput, AMagnitudeBeyondFourLimbsIsRefused) {
+    Num big("0", 77, 0, 40), one("1", 77, 0, 40);
+    std::memset(big.bytes + 1, 0xFF, 39);
+    for (int which = 0; which < 2; ++which) {
+        const kel_exctnume *a = which == 0 ? &big.e : &one.e, *b = which == 0 ? &one.e : &big.e;
+        const char *const ops[] = {"add", "subtract", "multiply", "divide"};
+        for (int k = 0; k < 4; ++k) {
+            Num d = dest(77, 0);
+            int32_t code = -1;
+            switch (k) {
+            case 0: code = kel__exctnume_addorsub(a, b, &d.e, 0); break;
+            case 1: code = kel__exctnume_addorsub(a, b, &d.e, 1); break;
+            case 2: code = kel__exctnume_mul(a, b, &d.e); break;
+            case 3: code = kel__exctnume_div(a, b, &d.e, nullptr); break;
+            }
+            EXPECT_EQ(code, 1) << ops[k] << " operand " << which;
+            if (k < 2) { EXPECT_EQ(text_of(d.e), "0") << ops[k] << " operand " << which << ": cleared"; }
+            EXPECT_EQ(d.bytes[d.e.len_bytes], 0xAB) << ops[k] << " operand " << which << ": past the length";
+        }
+    }
+    Num d = dest(77, 0);
+    EXPECT_EQ(kel__exctnume_scale(&big.e, &d.e, 2, 0), 1);
+    EXPECT_EQ(kel__exctnume_round(&big.e, 0, &d.e), 1);
+    EXPECT_EQ(kel__exctnume_checkprecision(&big.e), 1);
+    EXPECT_EQ(d.bytes[d.e.len_bytes], 0xAB);
+}
+
 // The rare steps of the long division (divisors of three and four 64-bit
 // limbs), each reached by a dividend and divisor built for it: a trial
 // quotient digit capped at 2^64 - 1, one corrected by the divisor's second
