@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the include lines of the library against its layers, and that
-every source file of a subsystem is built.
+"""Checks the include lines of the library (src/, platform/ and the public
+headers) against its layers, and that every source file of a subsystem is
+built.
 
 usage: check_layering.py SOURCE_DIR BUILD_DIR CC
 
@@ -128,7 +129,8 @@ def main():
             header_owner.setdefault(header, set()).add(definer[n])
     for header, owners in sorted(header_owner.items()):
         if len({LAYERS.get(o, -1) for o in owners}) > 1:
-            problems.append(f"include/{header}: defined in folders of different layers: {sorted(owners)}")
+            print(f"note: include/{header} is defined in folders of different layers {sorted(owners)}; "
+                  "it counts as the lowest")
 
     # Include directories of the library's own sources, for headers that
     # are not compiled on their own.
@@ -150,8 +152,12 @@ def main():
             return None, None
         return LAYERS.get(folder), folder
 
-    for f in files:
-        folder = folder_of(source_dir, f)
+    # Public headers take the layer of the folder that defines them.
+    checked = [(f, folder_of(source_dir, f)) for f in files]
+    for header, owners in header_owner.items():
+        checked.append((os.path.join(include_dir, header), min(owners, key=lambda o: LAYERS.get(o, 99))))
+
+    for f, folder in checked:
         rel = os.path.relpath(f, source_dir)
         if folder not in LAYERS:
             problems.append(f"{rel}: folder src/{folder} has no layer; add it to the layering rule")
@@ -159,7 +165,7 @@ def main():
         own = LAYERS[folder]
         dirs = units.get(os.path.realpath(f), (None, None))[1]
         if dirs is None:
-            dirs = platform_dirs if folder == "platform" else library_dirs
+            dirs = platform_dirs if folder == "platform" else [include_dir] if f.startswith(include_dir) else library_dirs
         with open(f, encoding="utf-8", errors="replace") as text:
             for lineno, line in enumerate(text, 1):
                 m = INCLUDE.match(line)
@@ -178,7 +184,9 @@ def main():
 
     for p in problems:
         print(p)
-    print(f"{len(files)} files checked, {len(header_owner)} public headers placed, {len(problems)} problems")
+    for header, owners in sorted(header_owner.items()):
+        print(f"include/{header}: {', '.join(sorted(o or 'src' for o in owners))}")
+    print(f"{len(checked)} files checked, {len(header_owner)} public headers placed, {len(problems)} problems")
     return 1 if problems else 0
 
 
