@@ -62,8 +62,8 @@
 // states and only the library's code can break: operands that must not
 // alias, a lock the caller must hold, an index within its range, a limb
 // count below its bound.  Builds with KEL_DEBUG_CHECKS set to 1 (the
-// sanitizer and fuzz builds) report a broken one through kel_bomb with this
-// file and line; other builds compile the check to nothing, and the
+// sanitizer and fuzz builds) report a broken one through kel_bomb with the
+// file and line of the check; other builds compile it to nothing, and the
 // condition, still parsed, is never evaluated.  It may be used in headers
 // and in constexpr functions (the report is then not a constant expression,
 // so a broken precondition fails a constant evaluation too).

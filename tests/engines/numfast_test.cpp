@@ -409,6 +409,27 @@ TEST(NumFastText, DigitsOfEveryLengthReadExactly) {
     }
 }
 
+// Text out divides by 10^19 through its reciprocal; for these magnitudes
+// (a top limb below 10^19, so the second step divides the remainder and the
+// low limb) the step needs its second, rare correction.  Texts from Python.
+TEST(NumFastText, DivisionByTenToTheNineteenWithItsSecondCorrection) {
+    const char *const cases[] = {
+        "171412669711799272940138055816732366707",
+        "184142150644889983760137496740882983706",
+        "170141183460469231750134047789593657343",  // 2^127 + 2^64 - 1
+    };
+    for (const char *text : cases) {
+        for (const std::string &t : {std::string(text), "-" + std::string(text)}) {
+            Num v(t, 39, 0);
+            char buf[KEL_NUM_TEXT_MAX];
+            const int32_t size = static_cast<int32_t>(sizeof buf);
+            const int32_t start = kel__subexctnumetochar(&v.e, buf, size);
+            ASSERT_GE(start, 0) << t;
+            EXPECT_EQ(std::string(buf + start, buf + size), t);
+        }
+    }
+}
+
 // ---- Preconditions of the limb routines ------------------------------------
 // A product written over one of its operands, a division whose quotient is
 // its dividend, a sum whose operand is already at the limb bound: the
