@@ -411,7 +411,8 @@ TEST(NumFastText, DigitsOfEveryLengthReadExactly) {
 
 // Text out divides by 10^19 through its reciprocal; for these magnitudes
 // (a top limb below 10^19, so the second step divides the remainder and the
-// low limb) the step needs its second, rare correction.  Texts from Python.
+// low limb) the step needs its second, rare correction.  The values come
+// from tools/numeric_rare_cases.py.
 TEST(NumFastText, DivisionByTenToTheNineteenWithItsSecondCorrection) {
     const char *const cases[] = {
         "171412669711799272940138055816732366707",
