@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -54,6 +56,44 @@ TEST(CharToBin, Table) {
         EXPECT_EQ(len, c.result_len);
         EXPECT_EQ(std::string(reinterpret_cast<char *>(out), c.bytes.size()), c.bytes);
         EXPECT_EQ(out[std::max(c.room, int32_t(c.bytes.size()))], 0xEE);  // nothing past the room
+    }
+}
+
+// Every text datatype converts into every binary one alike; any other pair
+// is a programming error.
+TEST(CharToBin, EveryTextAndBinaryDatatypePair) {
+    for (kel_datatype from : {0, 2, 4, 21, 22, 34}) {
+        for (kel_datatype to : {1, 3, 5}) {
+            kel_datafmt sf{}, df{};
+            sf.datatype = from;
+            sf.maxlength = 4;
+            df.datatype = to;
+            df.maxlength = 2;
+            unsigned char out[2] = {0, 0};
+            int32_t len = -7;
+            EXPECT_EQ(keln_chartobin(nullptr, &sf, "BEEF", &df, out, &len), 1) << from << " to " << to;
+            EXPECT_EQ(len, 2);
+            EXPECT_EQ(out[0], 0xBE);
+            EXPECT_EQ(out[1], 0xEF);
+        }
+    }
+}
+
+TEST(CharToBinDeathTest, OtherDatatypesAreProgrammingErrors) {
+    const struct {
+        kel_datatype from, to;
+    } pairs[] = {{1, 1}, {0, 0}, {3, 2}, {0, 40}};
+    for (const auto &p : pairs) {
+        kel_datafmt sf{}, df{};
+        sf.datatype = p.from;
+        sf.maxlength = 2;
+        df.datatype = p.to;
+        df.maxlength = 2;
+        unsigned char out[2];
+        int32_t len = 0;
+        EXPECT_EXIT(keln_chartobin(nullptr, &sf, "AB", &df, out, &len), ::testing::KilledBySignal(SIGABRT),
+                    "assertion failed, file 'generic\\\\src\\\\kel_char'")
+            << p.from << " to " << p.to;
     }
 }
 
