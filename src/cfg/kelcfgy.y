@@ -43,6 +43,7 @@ KEL_SOURCE_PATH("winx64\\src\\kelcfgy")
 static int cfg__yylex(YYSTYPE *value, cfg__readstate *st) { return cfg__nexttok(st, value); }
 
 static void cfg__yyerror(cfg__readstate *st, const char *message) {
+    if (st->failed) return;   // the end that a failed read or token made is no syntax error
     if (std::strcmp(message, "memory exhausted") == 0) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
         st->failed = 1;
