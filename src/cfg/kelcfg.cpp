@@ -29,6 +29,7 @@ namespace {
 std::atomic<kel_cfg_report_sink> g_sink{nullptr};
 
 constexpr int32_t kListVersion = 1100;
+constexpr uint32_t kPoolRegionBytes = 15 * 4144;  // below glibc's 64 KiB consolidation threshold
 
 }  // namespace
 
@@ -83,6 +84,9 @@ int32_t kel__cfg_data_create(kel_context *ctx, const char *name, uint32_t name_l
         kel__mm_props(mm, KEL_MM_SET, KEL_MM_P_TAKELOCK, kel_mm_fn(&kel__cfg_lock), 0, nullptr);
         kel__mm_props(mm, KEL_MM_SET, KEL_MM_P_ALLOC, kel_mm_fn(&kel__cfg_pool_alloc), 0, nullptr);
         kel__mm_props(mm, KEL_MM_SET, KEL_MM_P_FREE, kel_mm_fn(&kel__cfg_pool_free), 0, nullptr);
+        // A parse takes many pages: regions of fifteen pages keep the number
+        // of regions (and of their allocations and frees) small.
+        kel__mm_props(mm, KEL_MM_SET, KEL_MM_P_REGIONSIZE, kel_mm_value(kPoolRegionBytes), 0, nullptr);
         void *text = nullptr;
         ok = kel__mm_alloc(mm, name_len + 1, &text) == KEL_MM_OK;
         if (ok) {

@@ -60,6 +60,7 @@ struct cfg__readstate {
     uint32_t size;                  // bytes of buf
     const kel_char_attrib *attr;    // of the file's character set (never null)
     cfg__token *tokens;             // newest first
+    cfg__token *spare;              // freed tokens kept for reuse; pool memory
     keln_cfg_section *section;      // the current section, or null
     uint32_t section_valid;         // 1 valid, 0 marked bad
 

@@ -171,7 +171,18 @@ struct ReportText {
     }
 };
 
+// Freed tokens go to the spare list, so that a parse takes a token from
+// the pool only when it holds more at once than ever before.
 void free_tokens(cfg__readstate *st, cfg__token *tok) {
+    while (tok != nullptr) {
+        cfg__token *next = tok->next;
+        tok->next = st->spare;
+        st->spare = tok;
+        tok = next;
+    }
+}
+
+void release_tokens(cfg__readstate *st, cfg__token *tok) {
     while (tok != nullptr) {
         cfg__token *next = tok->next;
         kel__mm_free(st->data->pool, tok);
@@ -242,8 +253,9 @@ int32_t cfg__clean_parse(keln_cfg_file *node) {
     if (node == nullptr || node->data == nullptr || node->data->reader == nullptr) return 1;
     keln_cfg_data *data = node->data;
     cfg__readstate *st = data->reader;
-    free_tokens(st, st->tokens);
-    st->tokens = nullptr;
+    release_tokens(st, st->tokens);
+    release_tokens(st, st->spare);
+    st->tokens = st->spare = nullptr;
     cfg__scanner_end(st);
     if (st->buf != nullptr) kel__mm_free(data->pool, st->buf);
     st->buf = nullptr;
@@ -257,7 +269,11 @@ int32_t cfg__clean_parse(keln_cfg_file *node) {
 
 cfg__token *cfg__newtok(cfg__readstate *st) {
     void *mem = nullptr;
-    if (kel__mm_alloc(st->data->pool, sizeof(cfg__token), &mem) != KEL_MM_OK) {
+    if (st->spare != nullptr) {
+        mem = st->spare;
+        st->spare = st->spare->next;
+        *static_cast<cfg__token *>(mem) = cfg__token{};
+    } else if (kel__mm_alloc(st->data->pool, sizeof(cfg__token), &mem) != KEL_MM_OK) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
         st->failed = 1;
         return nullptr;

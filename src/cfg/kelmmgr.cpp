@@ -183,6 +183,33 @@ void index_remove(kel_mm_header *h, kel_mm_region *r) {
     --h->index_count;
 }
 
+bool open_push(kel_mm_header *h, kel_mm_region *r) {
+    if (h->open_count == h->open_room) {
+        const uint32_t room = h->open_room == 0 ? 8 : h->open_room * 2;
+        if (room < h->open_room) return false;
+        void *grown = keln_realloc(h->open, size_t(room) * sizeof(kel_mm_region *));
+        if (grown == nullptr) return false;
+        h->open = static_cast<kel_mm_region **>(grown);
+        h->open_room = room;
+    }
+    h->open[h->open_count++] = r;
+    return true;
+}
+
+void open_erase_at(kel_mm_header *h, uint32_t at) {
+    std::memmove(h->open + at, h->open + at + 1, size_t(h->open_count - at - 1) * sizeof(kel_mm_region *));
+    --h->open_count;
+}
+
+void open_remove(kel_mm_header *h, kel_mm_region *r) {
+    for (uint32_t i = h->open_count; i-- > 0;) {
+        if (h->open[i] == r) {
+            open_erase_at(h, i);
+            return;
+        }
+    }
+}
+
 // The region whose chunk area holds p, or null.
 kel_mm_region *region_of(const kel_mm_header *h, const void *p) {
     const uint32_t at = index_upper(h, p);
@@ -208,6 +235,10 @@ bool add_region(kel_mm_header *h, void *mem, uint64_t size, uint32_t kind) {
     if (size < kMinRegion) return false;
     auto *r = reinterpret_cast<kel_mm_region *>(addr + skip);
     if (!index_insert(h, r)) return false;
+    if (!open_push(h, r)) {
+        index_remove(h, r);
+        return false;
+    }
     r->size = uint32_t(size);
     r->kind = kind;
     r->next = h->first_region;
@@ -229,6 +260,7 @@ void unlink_region(kel_mm_header *h, kel_mm_region *r) {
         }
     }
     index_remove(h, r);
+    open_remove(h, r);
 }
 
 // Takes n bytes (a multiple of 8, at least 8) from the free chunks of r.
@@ -257,9 +289,11 @@ int32_t first_fit(kel_mm *mm, uint32_t n, void **out) {
     kel_mm_header *h = mm->header;
     uint32_t need;
     if (!round8(n < 8 ? 8 : n, &need)) return KEL_MM_NOMEM;
-    for (kel_mm_region *r = h->first_region; r != nullptr; r = r->next) {
+    for (uint32_t i = h->open_count; i-- > 0;) {   // newest first, as the region list
+        kel_mm_region *r = h->open[i];
         if (r->size < need) continue;
         if (void *p = take_from_region(r, need)) {
+            if (r->first_free == nullptr) open_erase_at(h, i);
             *out = p;
             return KEL_MM_OK;
         }
@@ -276,9 +310,11 @@ int32_t first_fit(kel_mm *mm, uint32_t n, void **out) {
         if (h->free_fn != nullptr) h->free_fn(mm, h->cb_arg, mem);
         return KEL_MM_NOMEM;
     }
-    void *p = take_from_region(h->first_region, need);
+    kel_mm_region *fresh = h->first_region;
+    void *p = take_from_region(fresh, need);
     KEL_REQUIRE(p != nullptr);
     if (p == nullptr) return KEL_MM_NOMEM;
+    if (fresh->first_free == nullptr) open_remove(h, fresh);
     *out = p;
     return KEL_MM_OK;
 }
@@ -302,6 +338,7 @@ void free_chunk(kel_mm *mm, void *body) {
     KEL_REQUIRE(!twice);
     if (twice) return;
     Chunk *next = *link;
+    if (r->first_free == nullptr) open_push(h, r);   // on failure the room is only not found again
     c->next_free() = next;
     *link = c;
     if (next != nullptr && c->data() + c->body == bytes(next)) {
@@ -1014,6 +1051,9 @@ int32_t kel__mm_drop(kel_mm *mm, int32_t option) {
     keln_free(h->index);
     h->index = nullptr;
     h->index_count = h->index_room = 0;
+    keln_free(h->open);
+    h->open = nullptr;
+    h->open_count = h->open_room = 0;
     guard.release();
     kel_context *ctx = h->ctx;
     if ((h->flags & KEL_MMH_CTX_LOCK) != 0 && ctx != nullptr && ctx->locks != nullptr &&

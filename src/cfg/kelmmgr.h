@@ -74,6 +74,12 @@ struct kel_mm_header {
     kel_mm_region **index;
     uint32_t index_count;
     uint32_t index_room;
+    // The regions that have a free chunk, oldest first: first fit looks
+    // only at these, so full regions (every page, every large block) cost
+    // nothing to pass.
+    kel_mm_region **open;
+    uint32_t open_count;
+    uint32_t open_room;
 };
 
 struct kel_mm {
