@@ -69,6 +69,8 @@ struct cfg__readstate {
     keln_cfg_data *data;
     kel_context *ctx;               // receives the reports
     void *scanner;                  // the scanner's own state
+    void *scanner_blocks[8];        // the scanner's live allocations, so that none is
+    uint32_t scanner_block_count;   // lost when it runs out of memory half-way
     std::jmp_buf *scan_failure;     // where the scanner goes when it runs out of memory
     int32_t failed;                 // a read error or lack of memory: the load fails
     int32_t at_eof;                 // the file's end was read

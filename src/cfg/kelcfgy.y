@@ -53,6 +53,9 @@ static void cfg__yyerror(cfg__readstate *st, const char *message) {
 }
 }
 
+/* A broken string marks its section bad like a broken line, but frees no
+ * token there: the entry's key and the pieces before the string are still
+ * on the stack and are freed with the rest of the line. */
 %token INCLUDE 257 CONTINUE 258 EQUALS 259 ESCQUOTE 260 IDENT 261 LBRACKET 262 NEWLINE 263
 %token RBRACKET 264 STRTEXT 265 STREND 266 STRSTART 267 STRAY 268 VALUE 269 BLANK 270
 
@@ -122,7 +125,7 @@ value_piece
 quoted_string
     : STRSTART string_piece_list STREND             { $$ = $2; }
     | STRSTART STREND                               { $$ = cfg__newtok(st); }
-    | STRSTART string_piece_list error              { yyclearin; yyerrok; cfg__clearparse(st, 0); $$ = $2; }
+    | STRSTART string_piece_list error              { yyclearin; yyerrok; st->section_valid = 0; $$ = $2; }
     ;
 
 string_piece_list
