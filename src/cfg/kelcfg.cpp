@@ -108,8 +108,9 @@ int32_t kel__cfg_data_create(kel_context *ctx, const char *name, uint32_t name_l
 
 void kel__cfg_drop_data(keln_cfg_data *data) {
     if (data == nullptr) return;
-    if (data->lm != nullptr) lm_exit(data->lm, LM_EXIT_FORCE);
+    // The pool goes first: the lists' drop never reads the keys and items in it.
     if (data->pool != nullptr) kel__mm_drop(data->pool, KEL_MM_DROP_FORCED);
+    if (data->lm != nullptr) lm_exit(data->lm, LM_EXIT_FORCE);
     keln_free(data->pool_block);
     if (data->mutex != nullptr) keln_delete_mutex(data->mutex);
     keln_free(data);
