@@ -279,6 +279,55 @@ TEST(RegionManager, EveryOperationRunsUnderTheLock) {
     EXPECT_EQ(g_locks_taken, 4);
 }
 
+// A context's allocator and lock callbacks.
+int32_t g_ctx_locks = 0, g_ctx_takes = 0, g_ctx_blocks = 0;
+int32_t ctx_create(void **lock) { *lock = &g_ctx_locks; ++g_ctx_locks; return 1; }
+int32_t ctx_destroy(void *) { --g_ctx_locks; return 1; }
+int32_t ctx_take(void *) { ++g_ctx_takes; return 1; }
+int32_t ctx_release(void *) { return 1; }
+void *ctx_alloc(kel_context *, size_t size) { ++g_ctx_blocks; return keln_malloc(size); }
+void ctx_free(kel_context *, void *block) { --g_ctx_blocks; keln_free(block); }
+
+TEST(RegionManager, MadeFromAContext) {
+    const kel_mutex_callbacks locks = {ctx_create, ctx_destroy, ctx_take, ctx_release};
+    kel_context ctx{};
+    ctx.version = 114;
+    ctx.alloc_fn = ctx_alloc;
+    ctx.free_fn = ctx_free;
+    ctx.locks = &locks;
+    kel_mm *mm = nullptr;
+    ASSERT_EQ(kel__mm_create(&ctx, &mm), KEL_MM_OK);
+    EXPECT_EQ(g_ctx_locks, 1);
+    void *p = nullptr;
+    ASSERT_EQ(kel__mm_alloc(mm, 100, &p), KEL_MM_OK);
+    EXPECT_EQ(kel__mm_free(mm, p), KEL_MM_OK);
+    EXPECT_EQ(g_ctx_takes, 2);
+    EXPECT_EQ(g_ctx_blocks, 3);   // header, record, one region
+    EXPECT_EQ(kel__mm_drop(mm, KEL_MM_DROP_NORMAL), KEL_MM_OK);
+    EXPECT_EQ(g_ctx_locks, 0);
+    EXPECT_EQ(g_ctx_blocks, 0);
+}
+
+TEST(RegionManager, BuiltInABufferWithItsFirstRegion) {
+    std::vector<uint64_t> buffer(8192 / 8);
+    kel_mm *mm = nullptr;
+    ASSERT_EQ(kel__mm_create_in_buffer(buffer.data(), 8192, &mm), KEL_MM_OK);
+    // No callbacks: the rest of the buffer is all the manager has.
+    std::vector<void *> blocks;
+    void *p = nullptr;
+    while (kel__mm_alloc(mm, 200, &p) == KEL_MM_OK) blocks.push_back(p);
+    EXPECT_EQ(blocks.size(), 16u);   // one page of 4096 bytes: sixteen blocks of 256
+    for (void *b : blocks) {
+        EXPECT_GE(static_cast<void *>(b), static_cast<void *>(buffer.data()));
+        EXPECT_LT(static_cast<void *>(b), static_cast<void *>(buffer.data() + buffer.size()));
+    }
+    EXPECT_EQ(kel__mm_drop(mm, KEL_MM_DROP_NORMAL), KEL_MM_OK);
+    uint32_t need = 0;
+    kel__mm_props(nullptr, KEL_MM_GET, KEL_MM_P_BUILTSIZE, &need, 0, nullptr);
+    kel_mm *small = nullptr;
+    EXPECT_EQ(kel__mm_create_in_buffer(buffer.data(), need - 1, &small), KEL_MM_REFUSED);
+}
+
 using RegionManagerDeath = ::testing::Test;
 
 TEST(RegionManagerDeath, DoubleFreesStopTheProcess) {
