@@ -108,14 +108,45 @@ struct kel_mm {
     } state;
 };
 
+// Makes a manager for a context (version 114 or more): in the caller block
+// *mm holds (at least the size property 1245 answers), else in two blocks
+// of the context's allocator.  Regions come from the context's allocator;
+// the context's lock callbacks, when it has a table, make and take its lock.
+// 1; 0 when the allocator fails (nothing kept); a failed lock creation's
+// result.  A null argument or an old version stops the process.
 int32_t kel__mm_create(kel_context *ctx, kel_mm **mm);
+
+// Makes a manager without callbacks in the caller block *mm, or else at the
+// start of `buffer` (at least the size property 1245 answers), the rest of
+// which becomes its first region.  1, or 0 for a buffer too small.
 int32_t kel__mm_create_in_buffer(void *buffer, uint32_t size, kel_mm **mm);
+
+// Gets (33), sets (34) or clears (35) a property 1235 to 1247; see
+// kelmmgr.cpp.  1; 0 refused; -1 no memory (a sub-pool); -214 bad property.
 int32_t kel__mm_props(kel_mm *mm, uint32_t action, uint32_t prop, void *value, uint32_t extra,
                       uint32_t *len);
+
+// Zero-filled memory of at least `size` bytes in *out, 8-aligned.  1; 0 a
+// cell size other than the first (strategy 2238); -1 no region could be
+// had (no allocate callback, the limit, the callback failed, or a size
+// that cannot be served); *out is then untouched.
 int32_t kel__mm_alloc(kel_mm *mm, uint32_t size, void **out);
+
+// Strategy 2236 only (0 for the others): a block that holds `size` bytes
+// stays; else a new one gets the old contents, the old is freed and *inout
+// changes.  The added part is not zero-filled.  -1 leaves *inout as it was.
 int32_t kel__mm_realloc(kel_mm *mm, uint32_t size, void **inout);
+
+// Gives a block back (strategy 2237: refused, 0).  An address that no
+// region holds, or a block freed twice, stops the process.
 int32_t kel__mm_free(kel_mm *mm, void *block);
+
+// Drops a manager (-99999 normal, 300 forced): a normal drop with sub-pools
+// is refused (-4); a sub-pool's drop frees only its own memory; a root's
+// frees every callback region, its lock and its records.  1 when dropped.
 int32_t kel__mm_drop(kel_mm *mm, int32_t option);
+
+// The sub-pool of `id`, made from the parent's regions when none exists.
 int32_t kel__mm_subpool_create(kel_mm *mm, uint32_t id, kel_mm **out);
 
 // Set a property to a plain number or pointer (the value is passed itself).
