@@ -843,14 +843,14 @@ int32_t props_locked(kel_mm *mm, uint32_t action, uint32_t prop, void *value, ui
 
 // Frees the direct blocks of a sub-pool and of its sub-pools, and their
 // records, leaving the shared regions to the parent.
-void drop_subpool_tree(kel_mm *s) {
+void drop_subpool_tree(kel_mm *root, kel_mm *s) {
     while (s->first_subpool != nullptr) {
         kel_mm *child = s->first_subpool;
         s->first_subpool = child->next_subpool;
-        drop_subpool_tree(child);
+        drop_subpool_tree(root, child);
     }
     free_all_direct(s);
-    free_chunk(s, s);
+    free_chunk(root, s);   // the record's region may go back: name the root to the callbacks
 }
 
 bool unlink_subpool(kel_mm *s) {
@@ -1029,14 +1029,16 @@ int32_t kel__mm_drop(kel_mm *mm, int32_t option) {
     if ((mm->flags & (KEL_MM_ALLOCATED | KEL_MM_IN_BUFFER)) == 0 ||
         (option != KEL_MM_DROP_NORMAL && option != KEL_MM_DROP_FORCED))
         return KEL_MM_REFUSED;
-    LockGuard guard(mm);
+    kel_mm *root = mm;
+    while (root->parent != nullptr) root = root->parent;
+    LockGuard guard(root);   // a dropped sub-pool's record is gone before the release
     if (guard.failed()) return guard.result();
     if (option == KEL_MM_DROP_NORMAL && mm->first_subpool != nullptr) return KEL_MM_BUSY;
     if (mm->parent != nullptr) {
         const bool linked = unlink_subpool(mm);
         KEL_REQUIRE(linked);
         if (!linked) return KEL_MM_REFUSED;
-        drop_subpool_tree(mm);   // a forced drop takes the sub-pool's own sub-pools with it
+        drop_subpool_tree(root, mm);   // a forced drop takes the sub-pool's own sub-pools with it
         return KEL_MM_OK;
     }
     kel_mm_header *h = mm->header;

@@ -303,6 +303,13 @@ TEST(RegionManager, MadeFromAContext) {
     EXPECT_EQ(kel__mm_free(mm, p), KEL_MM_OK);
     EXPECT_EQ(g_ctx_takes, 2);
     EXPECT_EQ(g_ctx_blocks, 3);   // header, record, one region
+    // A sub-pool whose record has a region of its own: its drop gives the
+    // region back and still releases the shared lock.
+    kel_mm *sub = nullptr;
+    ASSERT_EQ(kel__mm_props(mm, KEL_MM_GET, KEL_MM_P_SUBPOOL, &sub, 3, nullptr), KEL_MM_OK);
+    ASSERT_EQ(kel__mm_alloc(sub, 10, &p), KEL_MM_OK);
+    EXPECT_EQ(kel__mm_drop(sub, KEL_MM_DROP_NORMAL), KEL_MM_OK);
+    EXPECT_EQ(g_ctx_blocks, 3);
     EXPECT_EQ(kel__mm_drop(mm, KEL_MM_DROP_NORMAL), KEL_MM_OK);
     EXPECT_EQ(g_ctx_locks, 0);
     EXPECT_EQ(g_ctx_blocks, 0);
