@@ -157,6 +157,36 @@ INTL_API const char *intl_nextvalue(intl_reader *reader, int32_t *status);
  * for null, INTL_E_STATE for a state that is not open. */
 INTL_API int32_t intl_close(intl_reader *reader);
 
+/* Character-set-aware file input, used by the configuration reader.  A file
+ * is delivered as its bytes, unconverted, so that the reader can assemble
+ * whole characters of the file's character set itself.
+ *
+ * intl_iocsfopen opens a regular file for reading (mode INTL_IOCSF_READ, the
+ * only mode offered); null when the path is null, the mode is another, the
+ * file cannot be opened, it is not a regular file (a directory, a device, a
+ * pipe) or no memory is left.
+ *
+ * intl_iocsfread reads up to `count` items of `size` bytes into `buf` and
+ * returns the number of whole items read; 0 at the end of the file and on a
+ * read error, which intl_iocsferror then tells apart (nonzero after an
+ * error; the error is sticky).  Bytes of a last item cut by the end of the
+ * file are consumed and lost, as with fread.
+ *
+ * intl_iocsfclose closes the handle and frees it; accepts null.  A handle
+ * is used by one thread at a time. */
+#define INTL_IOCSF_READ 2
+typedef struct intl_iocsf intl_iocsf;
+INTL_API intl_iocsf *intl_iocsfopen(const char *path, int32_t mode);
+INTL_API size_t intl_iocsfread(void *buf, size_t size, size_t count, intl_iocsf *file);
+INTL_API int32_t intl_iocsferror(const intl_iocsf *file);
+INTL_API void intl_iocsfclose(intl_iocsf *file);
+
+/* Test control: the read that would deliver the byte at `offset` (counted
+ * from the start of a file) fails with a read error, on every handle opened
+ * after the call; a negative offset turns the injection off, the state at
+ * load.  Returns the previous setting. */
+INTL_API int64_t intl_iocsf_fail_at(int64_t offset);
+
 /* The constant text of one of the codes above; unknown codes give
  * "unknown error". */
 INTL_API const char *intl_errstr(int32_t code);

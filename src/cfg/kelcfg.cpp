@@ -1,0 +1,162 @@
+// kelcfg.cpp - the configuration reader's parsed copies: making a copy
+// (its pool, lock and section list), dropping a copy, a section or an
+// entry, the pool's callbacks, and the raising of the reader's reports.
+//
+// A parsed copy's pool is a kel_mm built in a keln_malloc block, taking its
+// regions from keln_malloc and locked by the copy's own mutex.  Its lists
+// live in a list-manager context named by the file name; dropping that
+// context with its lists and dropping the pool frees the copy at once.
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
+#include "cfg/kelcfg_records.h"
+#include "kel_internal.h"
+#include "tbxintl.h"
+
+KEL_SOURCE_PATH("generic\\src\\kelcfg")
+
+static_assert(offsetof(kel_appglobal, usage) == 0);
+static_assert(offsetof(kel_appglobal, refcount) == 16);
+static_assert(offsetof(kel_appglobal, caller_value) == 24);
+static_assert(offsetof(kel_appglobal, mutex) == 32);
+static_assert(offsetof(kel_appglobal, first_file) == 40);
+static_assert(sizeof(kel_appglobal) == 48);
+
+namespace {
+
+std::atomic<kel_cfg_report_sink> g_sink{nullptr};
+
+constexpr int32_t kListVersion = 1100;
+constexpr uint32_t kPoolRegionBytes = 15 * 4144;  // below glibc's 64 KiB consolidation threshold
+
+}  // namespace
+
+void kel__cfg_raise(kel_context *ctx, uint32_t number, const char *p1, const char *p2, const char *p3) {
+    const kel_cfg_report_sink sink = g_sink.load(std::memory_order_acquire);
+    if (sink == nullptr) return;
+    const char *params[3] = {p1, p2, p3};
+    int32_t count = 0;
+    while (count < 3 && params[count] != nullptr) ++count;
+    sink(ctx, number, params, count);
+}
+
+kel_cfg_report_sink kel__cfg_set_report_sink(kel_cfg_report_sink sink) {
+    return g_sink.exchange(sink, std::memory_order_acq_rel);
+}
+
+int32_t kel__cfg_lock(kel_mm *, void *mutex) {
+    return mutex != nullptr ? keln_take_mutex(static_cast<keln_mutex>(mutex)) : 1;
+}
+
+int32_t kel__cfg_unlock(kel_mm *, void *mutex) {
+    return mutex != nullptr ? keln_release_mutex(static_cast<keln_mutex>(mutex)) : 1;
+}
+
+void *kel__cfg_pool_alloc(kel_mm *, void *, uint32_t size) { return keln_malloc(size); }
+
+void kel__cfg_pool_free(kel_mm *, void *, void *block) { keln_free(block); }
+
+int32_t kel__cfg_data_create(kel_context *ctx, const char *name, uint32_t name_len, keln_cfg_data **out) {
+    KEL_REQUIRE_PTR(out);
+    KEL_REQUIRE(name != nullptr || name_len == 0);
+    if (out == nullptr || (name == nullptr && name_len != 0)) return 0;
+    auto *data = static_cast<keln_cfg_data *>(keln_malloc(sizeof(keln_cfg_data)));
+    if (data == nullptr) {
+        kel__cfg_raise(ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return 0;
+    }
+    *data = keln_cfg_data{};
+    uint32_t built = 0;
+    kel__mm_props(nullptr, KEL_MM_GET, KEL_MM_P_BUILTSIZE, &built, 0, nullptr);
+    bool ok = keln_create_mutex(&data->mutex) == 1;
+    if (ok) ok = (data->pool_block = keln_malloc(built)) != nullptr;
+    if (ok) {
+        data->pool = static_cast<kel_mm *>(data->pool_block);
+        ok = kel__mm_create_in_buffer(nullptr, 0, &data->pool) == KEL_MM_OK;
+        if (!ok) data->pool = nullptr;
+    }
+    if (ok) {
+        kel_mm *mm = data->pool;
+        kel__mm_props(mm, KEL_MM_SET, KEL_MM_P_LOCKARG, data->mutex, 0, nullptr);
+        kel__mm_props(mm, KEL_MM_SET, KEL_MM_P_RELEASELOCK, kel_mm_fn(&kel__cfg_unlock), 0, nullptr);
+        kel__mm_props(mm, KEL_MM_SET, KEL_MM_P_TAKELOCK, kel_mm_fn(&kel__cfg_lock), 0, nullptr);
+        kel__mm_props(mm, KEL_MM_SET, KEL_MM_P_ALLOC, kel_mm_fn(&kel__cfg_pool_alloc), 0, nullptr);
+        kel__mm_props(mm, KEL_MM_SET, KEL_MM_P_FREE, kel_mm_fn(&kel__cfg_pool_free), 0, nullptr);
+        // A parse takes many pages: regions of fifteen pages keep the number
+        // of regions (and of their allocations and frees) small.
+        kel__mm_props(mm, KEL_MM_SET, KEL_MM_P_REGIONSIZE, kel_mm_value(kPoolRegionBytes), 0, nullptr);
+        void *text = nullptr;
+        ok = kel__mm_alloc(mm, name_len + 1, &text) == KEL_MM_OK;
+        if (ok) {
+            if (name_len != 0) std::memcpy(text, name, name_len);
+            data->name = static_cast<char *>(text);
+            data->name_len = name_len;
+        }
+    }
+    if (ok) ok = lm_initlm(kListVersion, data->name, int32_t(name_len), &data->lm) == 1;
+    if (ok) ok = lm_list_alloc(data->lm, LM_HASH_CHAINED, "sections", KEL_NULLTERM, &data->sections) == 1;
+    if (!ok) {
+        kel__cfg_raise(ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        kel__cfg_drop_data(data);
+        return 0;
+    }
+    *out = data;
+    return 1;
+}
+
+void kel__cfg_drop_data(keln_cfg_data *data) {
+    if (data == nullptr) return;
+    // The pool goes first: the lists' drop never reads the keys and items in it.
+    if (data->pool != nullptr) kel__mm_drop(data->pool, KEL_MM_DROP_FORCED);
+    if (data->lm != nullptr) lm_exit(data->lm, LM_EXIT_FORCE);
+    keln_free(data->pool_block);
+    if (data->mutex != nullptr) keln_delete_mutex(data->mutex);
+    keln_free(data);
+}
+
+void kel__cfg_drop_entry(keln_cfg_data *data, keln_cfg_entry *entry) {
+    if (entry == nullptr) return;
+    if (entry->values != nullptr) {
+        lm_node *cursor = nullptr;
+        void *item = nullptr;
+        int32_t rc = lm_list_op(entry->values, LM_FIRST, &cursor, 0, nullptr, &item);
+        while (rc == 1 && item != nullptr) {
+            auto *value = static_cast<keln_cfg_value *>(item);
+            if (value->text != nullptr) kel__mm_free(data->pool, value->text);
+            kel__mm_free(data->pool, value);
+            item = nullptr;
+            rc = lm_list_op(entry->values, LM_NEXT, &cursor, 0, nullptr, &item);
+        }
+        lm_list_drop(entry->values, LM_DROP_FORCE);
+    }
+    if (entry->key != nullptr) kel__mm_free(data->pool, entry->key);
+    kel__mm_free(data->pool, entry);
+}
+
+void kel__cfg_drop_section(keln_cfg_data *data, keln_cfg_section *section) {
+    if (section == nullptr) return;
+    for (keln_cfg_entry *e = section->first_entry; e != nullptr;) {
+        keln_cfg_entry *next = e->next_in_section;
+        kel__cfg_drop_entry(data, e);
+        e = next;
+    }
+    section->first_entry = nullptr;
+    if (section->entries != nullptr) lm_list_drop(section->entries, LM_DROP_FORCE);
+    if (section->includes != nullptr) {
+        lm_node *cursor = nullptr;
+        void *item = nullptr;
+        int32_t rc = lm_list_op(section->includes, LM_FIRST, &cursor, 0, nullptr, &item);
+        while (rc == 1 && item != nullptr) {
+            auto *value = static_cast<keln_cfg_value *>(item);
+            if (value->text != nullptr) kel__mm_free(data->pool, value->text);
+            kel__mm_free(data->pool, value);
+            item = nullptr;
+            rc = lm_list_op(section->includes, LM_NEXT, &cursor, 0, nullptr, &item);
+        }
+        lm_list_drop(section->includes, LM_DROP_FORCE);
+    }
+    if (section->name != nullptr) kel__mm_free(data->pool, section->name);
+    kel__mm_free(data->pool, section);
+}

@@ -1,0 +1,118 @@
+// kelcfg_records.h - the records of the configuration reader (internal).
+//
+// A handle (keln_cfg) sits in the ring of its file node; a file node
+// (keln_cfg_file) sits on the application global's chain and owns the
+// parsed copy (keln_cfg_data) of its file.  Everything inside a parsed
+// copy - sections, entries, values, their texts, the reader state and the
+// tokens of a parse - comes from the copy's pool (a kel_mm); the lists come
+// from the copy's list-manager context.  Dropping the lists' context and the
+// pool frees the whole copy.
+//
+// Texts (section names, keys, values, include names) are the file's raw
+// bytes as the parser joined them, not NUL-terminated; they are compared by
+// length and bytes.
+#ifndef KEL_CFG_RECORDS_H
+#define KEL_CFG_RECORDS_H
+
+#include <cstdint>
+
+#include "cfg/kelmmgr.h"
+#include "kel_cfg.h"
+#include "kel_context.h"
+#include "kel_list.h"
+#include "kel_thread.h"
+
+struct cfg__readstate;
+
+struct keln_cfg {
+    keln_cfg *next;             // ring of the file node's handles
+    keln_cfg *prev;
+    kel_context *ctx;           // the context given at the open
+    keln_cfg_file *file;        // null once detached by a forced drop
+};
+
+struct keln_cfg_file {
+    keln_cfg_file *next;        // chain of the application global
+    keln_cfg_file *prev;        // null for the first node
+    int32_t count;              // handles in the ring
+    keln_cfg *head;             // newest handle
+    struct keln_cfg_data *data; // null until loaded
+    keln_mutex mutex;
+};
+
+struct keln_cfg_data {
+    char *name;                 // in the pool, NUL-terminated
+    uint32_t name_len;          // without the NUL
+    lm_ctx *lm;                 // owns the lists of this copy; named by the file name
+    lm_list *sections;          // chained hash of keln_cfg_section by name
+    kel_mm *pool;               // holds every record and text of the copy
+    void *pool_block;           // the keln_malloc block the pool is built in
+    keln_mutex mutex;           // the pool's lock
+    cfg__readstate *reader;     // while the file is parsed
+};
+
+struct keln_cfg_section {
+    char *name;
+    uint32_t name_len;
+    lm_list *includes;          // linked list of keln_cfg_value naming earlier sections
+    lm_list *entries;           // chained hash of keln_cfg_entry by key
+    struct keln_cfg_entry *first_entry;  // the same entries, newest first, for walks
+};
+
+struct keln_cfg_entry {
+    char *key;
+    uint32_t key_len;
+    lm_list *values;            // linked list of keln_cfg_value, in file order
+    keln_cfg_entry *next_in_section;  // chain from keln_cfg_section::first_entry
+};
+
+struct keln_cfg_value {
+    char *text;                 // may be empty (length 0)
+    uint32_t len;
+};
+
+// Error numbers of the configuration reader (layer 1, origin 4).
+inline constexpr uint32_t KEL_CFG_E_LIST = 0x01040601;
+inline constexpr uint32_t KEL_CFG_E_NOMEM = 0x01040602;
+inline constexpr uint32_t KEL_CFG_E_OPEN = 0x01040603;
+inline constexpr uint32_t KEL_CFG_E_DETACHED = 0x01040604;
+inline constexpr uint32_t KEL_CFG_E_NAMELEN = 0x01040605;
+inline constexpr uint32_t KEL_CFG_E_READ = 0x01040606;
+inline constexpr uint32_t KEL_CFG_E_NOSECTION = 0x01040607;
+inline constexpr uint32_t KEL_CFG_E_INCLUDE = 0x01040007;
+inline constexpr uint32_t KEL_CFG_E_SYNTAX = 0x01040008;
+inline constexpr uint32_t KEL_CFG_E_OTHERS = 0x01040009;
+
+// Raises a report of the configuration reader for `ctx` with up to three
+// text parameters (null ends the list).  Reports go to the installed sink;
+// without one they are silent.
+void kel__cfg_raise(kel_context *ctx, uint32_t number, const char *p1, const char *p2 = nullptr,
+                    const char *p3 = nullptr);
+
+// The receiver of reports: the message catalogue's raising routine plugs in
+// here; the white-box tests record them.  Returns the previous sink.
+using kel_cfg_report_sink = void (*)(kel_context *ctx, uint32_t number, const char *const *params,
+                                     int32_t count);
+kel_cfg_report_sink kel__cfg_set_report_sink(kel_cfg_report_sink sink);
+
+// The parsed copy's life: a new, empty copy named by `name_len` bytes of
+// `name`, its pool built in a keln_malloc block and locked by the copy's
+// mutex (1, or 0 after a report); and the drop of a copy with everything in
+// it (accepts null).
+int32_t kel__cfg_data_create(kel_context *ctx, const char *name, uint32_t name_len, keln_cfg_data **out);
+void kel__cfg_drop_data(keln_cfg_data *data);
+void kel__cfg_drop_section(keln_cfg_data *data, keln_cfg_section *section);
+void kel__cfg_drop_entry(keln_cfg_data *data, keln_cfg_entry *entry);
+
+// The pool's callbacks.
+int32_t kel__cfg_lock(kel_mm *mm, void *mutex);
+int32_t kel__cfg_unlock(kel_mm *mm, void *mutex);
+void *kel__cfg_pool_alloc(kel_mm *mm, void *arg, uint32_t size);
+void kel__cfg_pool_free(kel_mm *mm, void *arg, void *block);
+
+// The parse (kelcfgy): reads the data's file into the data's sections.
+int32_t cfg__init_parse(keln_cfg_file *node);
+int32_t cfg__parse(keln_cfg_file *node);
+int32_t cfg__clean_parse(keln_cfg_file *node);
+
+#endif  // KEL_CFG_RECORDS_H

@@ -1,0 +1,507 @@
+/* kelcfgy.y - the configuration file parser.
+ *
+ * A file is a sequence of sections; a section a header "[name]" and lines:
+ * entries "key = value pieces", include lines "include = name", blank
+ * lines and comments.  The rule actions add sections, entries, values and
+ * includes to the parsed copy; the token texts live in the reader's buffer
+ * and are freed line by line.  Syntax errors are recovered as yacc does:
+ * the section in which one happens is dropped at its end, the parse goes
+ * on.  The parser is pure: its stacks and look-ahead belong to the parse,
+ * and its stack grows with the file.
+ */
+%define api.pure full
+%define api.prefix {cfg__yy}
+%define lr.default-reduction consistent
+%define api.value.type {cfg__token *}
+%param {cfg__readstate *st}
+
+/* The grammar's conflicts, resolved as yacc does (shift over reduce, the
+ * earlier rule of two reductions).  The build checks the generator's report
+ * against these counts, so that an edit cannot change them silently:
+ * conflicts: 28 shift/reduce, 11 reduce/reduce
+ */
+
+%code requires {
+#include "cfg/kelcfgl.h"
+}
+
+%code {
+#include <cinttypes>
+#include <cstring>
+
+#include "kel_intl.h"
+#include "tbxintl.h"
+
+#include "kel_internal.h"
+
+KEL_SOURCE_PATH("winx64\\src\\kelcfgy")
+
+// The stack grows as deep as the file needs (a file of many broken
+// headers keeps its good sections); only memory limits it.
+#define YYMAXDEPTH 100000000
+
+static int cfg__yylex(YYSTYPE *value, cfg__readstate *st) { return cfg__nexttok(st, value); }
+
+static void cfg__yyerror(cfg__readstate *st, const char *message) {
+    if (st->failed) return;   // the end that a failed read or token made is no syntax error
+    if (std::strcmp(message, "memory exhausted") == 0) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        st->failed = 1;
+        return;
+    }
+    cfg__parse_error(st);
+}
+}
+
+/* A broken string marks its section bad like a broken line, but frees no
+ * token there: the entry's key and the pieces before the string are still
+ * on the stack and are freed with the rest of the line. */
+%token INCLUDE 257 CONTINUE 258 EQUALS 259 ESCQUOTE 260 IDENT 261 LBRACKET 262 NEWLINE 263
+%token RBRACKET 264 STRTEXT 265 STREND 266 STRSTART 267 STRAY 268 VALUE 269 BLANK 270
+
+%start file
+
+%%
+
+file
+    : section_list                                  { YYACCEPT; }
+    ;
+
+section_list
+    : section
+    | section_list section
+    | section_list error section_list               { yyclearin; yyerrok; }
+    ;
+
+marker
+    : %empty                                        { cfg__add_section(st, $-2); cfg__clearparse(st, 1); $$ = nullptr; }
+    ;
+
+section
+    : LBRACKET separator section_name separator RBRACKET marker line_list
+                                                    { kel__cfg_drop_bad_section(st); }
+    | separator                                     { cfg__clearparse(st, 1); }
+    ;
+
+line_list
+    : line                                          { cfg__clearparse(st, 1); }
+    | line_list line                                { cfg__clearparse(st, 1); }
+    | line_list error line                          { yyclearin; yyerrok; cfg__clearparse(st, 0); }
+    ;
+
+line
+    : key separator EQUALS separator value_list NEWLINE
+                                                    { cfg__add_entry(st, $1, $5); }
+    | include_line
+    | separator
+    ;
+
+include_line
+    : INCLUDE separator EQUALS separator key        { cfg__add_include(st, $5); }
+    ;
+
+key
+    : IDENT
+    ;
+
+section_name
+    : IDENT
+    | section_name separator IDENT                  { $$ = cfg__cat(st, cfg__cat(st, $1, $2), $3); }
+    ;
+
+value_list
+    : value_piece
+    | value_list value_piece                        { $$ = cfg__cat(st, $1, $2); }
+    ;
+
+value_piece
+    : IDENT
+    | VALUE
+    | CONTINUE                                      { $$ = cfg__newtok(st); }
+    | BLANK
+    | quoted_string
+    ;
+
+quoted_string
+    : STRSTART string_piece_list STREND             { $$ = $2; }
+    | STRSTART STREND                               { $$ = cfg__newtok(st); }
+    | STRSTART string_piece_list error              { yyclearin; yyerrok; st->section_valid = 0; $$ = $2; }
+    ;
+
+string_piece_list
+    : string_piece
+    | string_piece_list string_piece                { $$ = cfg__cat(st, $1, $2); }
+    ;
+
+string_piece
+    : STRTEXT
+    | CONTINUE                                      { $$ = cfg__newtok(st); }
+    | ESCQUOTE                                      { $$ = $1; if ($$ != nullptr) $$->len = 1; }
+    ;
+
+separator
+    : BLANK
+    | NEWLINE
+    | %empty                                        { $$ = nullptr; }
+    ;
+
+%%
+
+static_assert(INCLUDE == CFG_T_INCLUDE && CONTINUE == CFG_T_CONTINUE && EQUALS == CFG_T_EQUALS &&
+              ESCQUOTE == CFG_T_ESCQUOTE && IDENT == CFG_T_IDENT && LBRACKET == CFG_T_LBRACKET &&
+              NEWLINE == CFG_T_NEWLINE && RBRACKET == CFG_T_RBRACKET && STRTEXT == CFG_T_STRTEXT &&
+              STREND == CFG_T_STREND && STRSTART == CFG_T_STRSTART && STRAY == CFG_T_STRAY &&
+              VALUE == CFG_T_VALUE && BLANK == CFG_T_BLANK);
+
+// ---- starting and ending a parse -------------------------------------------
+
+namespace {
+
+constexpr uint32_t kFirstBuffer = 1024;
+constexpr size_t kReportName = 254;
+
+kel_context *ring_context(const keln_cfg_file *node) {
+    return node->head != nullptr ? node->head->ctx : nullptr;
+}
+
+// The text of a report parameter: at most 254 bytes, NUL-terminated.
+struct ReportText {
+    char text[kReportName + 1];
+    ReportText(const char *bytes, size_t len) {
+        if (len > kReportName) len = kReportName;
+        if (len != 0) std::memcpy(text, bytes, len);
+        text[len] = '\0';
+    }
+};
+
+// Freed tokens go to the spare list, so that a parse takes a token from
+// the pool only when it holds more at once than ever before.
+void free_tokens(cfg__readstate *st, cfg__token *tok) {
+    while (tok != nullptr) {
+        cfg__token *next = tok->next;
+        tok->next = st->spare;
+        st->spare = tok;
+        tok = next;
+    }
+}
+
+void release_tokens(cfg__readstate *st, cfg__token *tok) {
+    while (tok != nullptr) {
+        cfg__token *next = tok->next;
+        kel__mm_free(st->data->pool, tok);
+        tok = next;
+    }
+}
+
+bool same_text(const char *a, uint32_t a_len, const char *b, uint32_t b_len) {
+    return a_len == b_len && (a_len == 0 || std::memcmp(a, b, a_len) == 0);
+}
+
+}  // namespace
+
+int32_t cfg__init_parse(keln_cfg_file *node) {
+    KEL_REQUIRE_PTR(node);
+    KEL_REQUIRE_PTR(node->data);
+    if (node == nullptr || node->data == nullptr) return 0;
+    keln_cfg_data *data = node->data;
+    kel_context *ctx = ring_context(node);
+    void *mem = nullptr;
+    if (kel__mm_alloc(data->pool, sizeof(cfg__readstate), &mem) != KEL_MM_OK) {
+        kel__cfg_raise(ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return 0;
+    }
+    auto *st = static_cast<cfg__readstate *>(mem);
+    st->node = node;
+    st->data = data;
+    st->ctx = ctx;
+    st->file = intl_iocsfopen(data->name, INTL_IOCSF_READ);
+    if (st->file == nullptr) {
+        kel__cfg_raise(ctx, KEL_CFG_E_OPEN, "keln_init_cfg", data->name);
+        kel__mm_free(data->pool, st);
+        return 0;
+    }
+    st->line = 1;
+    st->image = 0;
+    st->last_image = -1;
+    st->size = kFirstBuffer;
+    void *buf = nullptr;
+    // Without a default locale the file is read in the built-in single-byte set.
+    const kel_char_attrib *attr = nullptr;
+    if (ctx != nullptr && ctx->default_locale != nullptr) attr = kel_intl_charattr(ctx, nullptr);
+    st->attr = attr != nullptr ? attr : kel_get_charattrib();
+    if (kel__mm_alloc(data->pool, kFirstBuffer, &buf) != KEL_MM_OK || cfg__scanner_start(st) == 0) {
+        kel__cfg_raise(ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        if (buf != nullptr) kel__mm_free(data->pool, buf);
+        intl_iocsfclose(st->file);
+        kel__mm_free(data->pool, st);
+        return 0;
+    }
+    st->buf = static_cast<unsigned char *>(buf);
+    st->tokens = nullptr;
+    data->reader = st;
+    cfg__lexstate(st, 1);
+    return 1;
+}
+
+int32_t cfg__parse(keln_cfg_file *node) {
+    KEL_REQUIRE_PTR(node);
+    if (node == nullptr || node->data == nullptr || node->data->reader == nullptr) return 0;
+    cfg__readstate *st = node->data->reader;
+    const int rc = cfg__yyparse(st);
+    return rc == 0 && st->failed == 0 ? 1 : 0;
+}
+
+int32_t cfg__clean_parse(keln_cfg_file *node) {
+    KEL_REQUIRE_PTR(node);
+    if (node == nullptr || node->data == nullptr || node->data->reader == nullptr) return 1;
+    keln_cfg_data *data = node->data;
+    cfg__readstate *st = data->reader;
+    release_tokens(st, st->tokens);
+    release_tokens(st, st->spare);
+    st->tokens = st->spare = nullptr;
+    cfg__scanner_end(st);
+    if (st->buf != nullptr) kel__mm_free(data->pool, st->buf);
+    st->buf = nullptr;
+    intl_iocsfclose(st->file);
+    data->reader = nullptr;
+    kel__mm_free(data->pool, st);
+    return 1;
+}
+
+// ---- tokens ------------------------------------------------------------------
+
+cfg__token *cfg__newtok(cfg__readstate *st) {
+    void *mem = nullptr;
+    if (st->spare != nullptr) {
+        mem = st->spare;
+        st->spare = st->spare->next;
+        *static_cast<cfg__token *>(mem) = cfg__token{};
+    } else if (kel__mm_alloc(st->data->pool, sizeof(cfg__token), &mem) != KEL_MM_OK) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        st->failed = 1;
+        return nullptr;
+    }
+    auto *tok = static_cast<cfg__token *>(mem);
+    tok->offset = st->tok_start;
+    tok->tail = tok;
+    tok->next = st->tokens;
+    st->tokens = tok;
+    return tok;
+}
+
+cfg__token *cfg__cat(cfg__readstate *, cfg__token *a, cfg__token *b) {
+    if (a == nullptr) return b;
+    if (b == nullptr) return a;
+    a->tail->piece = b;
+    a->tail = b->tail;
+    return a;
+}
+
+int32_t cfg__catbuf(cfg__readstate *st, const cfg__token *chain, char **text, uint32_t *len) {
+    uint64_t total = 0;
+    for (const cfg__token *t = chain; t != nullptr; t = t->piece) total += t->len;
+    if (total > UINT32_MAX - 8) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return 0;
+    }
+    void *mem = nullptr;
+    if (kel__mm_alloc(st->data->pool, total > 0 ? uint32_t(total) : 1, &mem) != KEL_MM_OK) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return 0;
+    }
+    auto *out = static_cast<char *>(mem);
+    size_t at = 0;
+    for (const cfg__token *t = chain; t != nullptr; t = t->piece) {
+        if (t->len != 0) std::memcpy(out + at, st->buf + t->offset, t->len);
+        at += t->len;
+    }
+    *text = out;
+    *len = uint32_t(total);
+    return 1;
+}
+
+void cfg__clearparse(cfg__readstate *st, int32_t flag) {
+    if (st->tokens != nullptr) {
+        free_tokens(st, st->tokens->next);
+        st->tokens->next = nullptr;
+    }
+    cfg__clearbuf(st);
+    if (flag == 0) st->section_valid = 0;
+}
+
+// Moves the text still needed to the front of the buffer: the texts of the
+// tokens left on the list, then every byte not yet in a token.  Done only
+// once the bytes to drop are half the buffer, so that compaction costs a
+// constant per byte read.
+void cfg__clearbuf(cfg__readstate *st) {
+    if (st->tok_start < st->size / 2) return;
+    uint32_t kept = 0;
+    cfg__token *order[2] = {st->tokens, nullptr};   // only the newest token is kept
+    for (cfg__token *t : order) {
+        if (t == nullptr) continue;
+        if (t->len != 0) std::memmove(st->buf + kept, st->buf + t->offset, t->len);
+        t->offset = kept;
+        kept += t->len;
+    }
+    const uint32_t drop = st->tok_start - kept;
+    std::memmove(st->buf + kept, st->buf + st->tok_start, st->raw_end - st->tok_start);
+    st->tok_start -= drop;
+    st->fill -= drop;
+    st->raw_end -= drop;
+}
+
+int32_t cfg__parse_error(cfg__readstate *st) {
+    int32_t len = 0;
+    const char *images = cfg__scanner_text(st, &len);
+    const ReportText token(images, len > 0 ? size_t(len) : 0);
+    char line[16];
+    intl_snprintf(line, sizeof line, "%" PRIu32, st->line);
+    kel__cfg_raise(st->ctx, KEL_CFG_E_SYNTAX, st->data->name, line, token.text);
+    return 1;
+}
+
+// ---- rule actions --------------------------------------------------------------
+
+int32_t cfg__add_section(cfg__readstate *st, cfg__token *name) {
+    keln_cfg_data *data = st->data;
+    // Until this section stands, nothing is attached to the previous one.
+    st->section = nullptr;
+    st->section_valid = 0;
+    void *mem = nullptr;
+    if (kel__mm_alloc(data->pool, sizeof(keln_cfg_section), &mem) != KEL_MM_OK) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return 0;
+    }
+    auto *section = static_cast<keln_cfg_section *>(mem);
+    bool ok = cfg__catbuf(st, name, &section->name, &section->name_len) == 1;
+    if (ok) ok = lm_list_alloc(data->lm, LM_HASH_CHAINED, "entries", KEL_NULLTERM, &section->entries) == 1;
+    if (ok) ok = lm_list_alloc(data->lm, LM_LINKED_LIST, "includes", KEL_NULLTERM, &section->includes) == 1;
+    if (ok)
+        ok = lm_list_op(data->sections, LM_ADD, section->name, int32_t(section->name_len), section, nullptr) == 1;
+    if (!ok) {
+        if (section->name != nullptr) kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        kel__cfg_drop_section(data, section);
+        return 0;
+    }
+    st->section = section;
+    st->section_valid = 1;
+    return 1;
+}
+
+int32_t cfg__add_entry(cfg__readstate *st, cfg__token *key, cfg__token *value) {
+    keln_cfg_section *section = st->section;
+    if (section == nullptr) return 0;
+    keln_cfg_data *data = st->data;
+    char *key_text = nullptr;
+    uint32_t key_len = 0;
+    if (cfg__catbuf(st, key, &key_text, &key_len) != 1) return 0;
+    void *found = nullptr;
+    const int32_t rc = lm_list_op(section->entries, LM_FIND, key_text, int32_t(key_len), nullptr, &found);
+    if (rc != 1 && rc != LM_NOT_FOUND) {
+        kel__mm_free(data->pool, key_text);
+        return rc;
+    }
+    // The value first: an entry is added only together with its first value.
+    void *mem = nullptr;
+    if (kel__mm_alloc(data->pool, sizeof(keln_cfg_value), &mem) != KEL_MM_OK) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        kel__mm_free(data->pool, key_text);
+        return 0;
+    }
+    auto *val = static_cast<keln_cfg_value *>(mem);
+    if (cfg__catbuf(st, value, &val->text, &val->len) != 1) {
+        kel__mm_free(data->pool, val);
+        kel__mm_free(data->pool, key_text);
+        return 0;
+    }
+    auto drop_value = [&] {
+        kel__mm_free(data->pool, val->text);
+        kel__mm_free(data->pool, val);
+    };
+    if (rc == 1) {
+        kel__mm_free(data->pool, key_text);
+        auto *entry = static_cast<keln_cfg_entry *>(found);
+        if (lm_list_op(entry->values, LM_ADD, nullptr, LM_LAST, val, nullptr) != 1) {
+            kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+            drop_value();
+            return 0;
+        }
+        return 1;
+    }
+    mem = nullptr;
+    if (kel__mm_alloc(data->pool, sizeof(keln_cfg_entry), &mem) != KEL_MM_OK) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        drop_value();
+        kel__mm_free(data->pool, key_text);
+        return 0;
+    }
+    auto *entry = static_cast<keln_cfg_entry *>(mem);
+    entry->key = key_text;
+    entry->key_len = key_len;
+    bool ok = lm_list_alloc(data->lm, LM_LINKED_LIST, "values", KEL_NULLTERM, &entry->values) == 1;
+    if (ok) ok = lm_list_op(entry->values, LM_ADD, nullptr, LM_LAST, val, nullptr) == 1;
+    if (!ok) drop_value();
+    if (ok) ok = lm_list_op(section->entries, LM_ADD, key_text, int32_t(key_len), entry, nullptr) == 1;
+    if (!ok) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        kel__cfg_drop_entry(data, entry);
+        return 0;
+    }
+    entry->next_in_section = section->first_entry;
+    section->first_entry = entry;
+    return 1;
+}
+
+int32_t cfg__add_include(cfg__readstate *st, cfg__token *name) {
+    keln_cfg_section *section = st->section;
+    if (section == nullptr) return 0;
+    keln_cfg_data *data = st->data;
+    char *text = nullptr;
+    uint32_t len = 0;
+    if (cfg__catbuf(st, name, &text, &len) != 1) return 0;
+    void *found = nullptr;
+    const int32_t rc = lm_list_op(data->sections, LM_FIND, text, int32_t(len), nullptr, &found);
+    if (rc == 1 && !same_text(text, len, section->name, section->name_len)) {
+        void *mem = nullptr;
+        if (kel__mm_alloc(data->pool, sizeof(keln_cfg_value), &mem) != KEL_MM_OK) {
+            kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+            kel__mm_free(data->pool, text);
+            return 0;
+        }
+        auto *val = static_cast<keln_cfg_value *>(mem);
+        val->text = text;
+        val->len = len;
+        if (lm_list_op(section->includes, LM_ADD, nullptr, LM_LAST, val, nullptr) != 1) {
+            kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+            kel__mm_free(data->pool, val);
+            kel__mm_free(data->pool, text);
+            return 0;
+        }
+        return 1;
+    }
+    if (rc != 1 && rc != LM_NOT_FOUND) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_LIST, "keln_init_cfg");
+        kel__mm_free(data->pool, text);
+        return 0;
+    }
+    if (len != 0) {
+        const ReportText shown(text, len);
+        kel__cfg_raise(st->ctx, KEL_CFG_E_INCLUDE, "cfg__add_include", shown.text);
+    }
+    st->section_valid = 0;
+    kel__mm_free(data->pool, text);
+    return 0;
+}
+
+int32_t kel__cfg_drop_bad_section(cfg__readstate *st) {
+    keln_cfg_section *section = st->section;
+    if (section == nullptr || st->section_valid == 1) return 1;
+    void *found = nullptr;
+    // A chained table deletes the newest node of the name: this section.
+    if (lm_list_op(st->data->sections, LM_FIND, section->name, int32_t(section->name_len), nullptr, &found) == 1 &&
+        found == section)
+        lm_list_op(st->data->sections, LM_DELETE, section->name, int32_t(section->name_len), nullptr, nullptr);
+    kel__cfg_drop_section(st->data, section);
+    st->section = nullptr;
+    return 1;
+}
