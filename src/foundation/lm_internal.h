@@ -96,9 +96,11 @@ constexpr uint32_t lm_key_hash(const unsigned char *key, size_t len_bytes) {
     }
     const size_t tail = len_bytes % 4;
     if (tail != 0) {
-        unsigned char last[4] = {kTailPad, kTailPad, kTailPad, kTailPad};
-        for (size_t i = 0; i < tail; ++i) last[i] = key[4 * words + i];
-        h = h * kMultiplier + key_word(last);
+        // The padded last word, folded byte by byte as key_word does, in a
+        // register: a padded copy on the stack stalls the loads that follow.
+        uint32_t w = 0;
+        for (size_t i = 0; i < 4; ++i) w = (w << 8) | widen_byte(i < tail ? key[4 * words + i] : kTailPad);
+        h = h * kMultiplier + w;
     }
     return h;
 }
