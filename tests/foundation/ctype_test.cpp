@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "kel_ctype.h"
 #include "kel_ctype_table.h"
 #include "tbxintl.h"
@@ -115,6 +118,72 @@ TEST(UnsignedCompare, CaseFoldingComparisons) {
     EXPECT_EQ(kel_unsignstrnicmp(x, z, 3), 'q' - 'r');
     EXPECT_EQ(kel_unsignstrnicmp(x, z, 2), 0);
     EXPECT_EQ(kel_unsignstrnicmp(x, z, 0), 0);
+}
+
+// The comparisons read several bytes at a time.  Each string here ends at
+// the last byte of a page whose successor is unmapped, so a read past the
+// terminator into the next page would fault; its terminator and the first
+// difference go through every place of the blocks, and each result is
+// checked against a byte-by-byte model.
+class GuardedPage {
+  public:
+    GuardedPage() {
+        page_ = size_t(sysconf(_SC_PAGESIZE));
+        void *p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return;
+        base_ = static_cast<char *>(p);
+        if (mprotect(base_ + page_, page_, PROT_NONE) != 0) return;
+        ok_ = true;
+    }
+    ~GuardedPage() {
+        if (base_ != nullptr) munmap(base_, 2 * page_);
+    }
+    bool ok() const { return ok_; }
+    // Room for `len` bytes ending at the page's last byte.
+    char *tail(size_t len) { return base_ + page_ - len; }
+
+  private:
+    size_t page_ = 0;
+    char *base_ = nullptr;
+    bool ok_ = false;
+};
+
+int32_t model_cmp(const unsigned char *x, const unsigned char *y, bool fold, size_t n, bool bounded) {
+    for (size_t i = 0; !bounded || i < n; ++i) {
+        const int32_t a = fold ? std::tolower(x[i]) : x[i], b = fold ? std::tolower(y[i]) : y[i];
+        if (a != b) return a - b;
+        if (!bounded && x[i] == 0) return 0;
+    }
+    return 0;
+}
+
+TEST(UnsignedCompare, BlocksMatchTheByteModelAtPageEnds) {
+    GuardedPage pa, pb;
+    ASSERT_TRUE(pa.ok() && pb.ok());
+    for (size_t len = 1; len <= 80; ++len) {
+        for (size_t shift = 0; shift < 3; ++shift) {  // b's terminator 0 to 2 bytes before a's
+            if (shift >= len) continue;
+            const size_t len_b = len - shift;
+            char *a = pa.tail(len), *b = pb.tail(len_b);
+            for (size_t diff = 0; diff <= len; ++diff) {  // diff == len: no difference planted
+                for (size_t i = 0; i + 1 < len; ++i) a[i] = char('a' + i % 26);
+                a[len - 1] = '\0';
+                std::memcpy(b, a, len_b - 1);
+                b[len_b - 1] = '\0';
+                if (diff + 1 < len_b) b[diff] = diff % 2 ? '\xF0' : 'A';  // a higher byte, or one of another case
+                const auto *x = reinterpret_cast<const unsigned char *>(a);
+                const auto *y = reinterpret_cast<const unsigned char *>(b);
+                SCOPED_TRACE(testing::Message() << "len " << len << " shift " << shift << " diff " << diff);
+                EXPECT_EQ(kel_unsignstrcmp(a, b), model_cmp(x, y, false, 0, false));
+                EXPECT_EQ(kel_unsignstrcmp(b, a), model_cmp(y, x, false, 0, false));
+                EXPECT_EQ(kel_unsignstricmp(a, b), model_cmp(x, y, true, 0, false));
+                EXPECT_EQ(kel_unsignstricmp(b, a), model_cmp(y, x, true, 0, false));
+                const size_t n = len_b;  // the bounded forms read exactly n pairs
+                EXPECT_EQ(kel_unsignstrncmp(a + (len - n), b, int32_t(n)), model_cmp(x + (len - n), y, false, n, true));
+                EXPECT_EQ(kel_unsignstrnicmp(a + (len - n), b, int32_t(n)), model_cmp(x + (len - n), y, true, n, true));
+            }
+        }
+    }
 }
 
 struct HiLoCase {
