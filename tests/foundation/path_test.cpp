@@ -190,7 +190,21 @@ const RefusedCase kRefusedCases[] = {
     {"11", [](kel_context *c, char *b, int32_t n) { return kel_path_categoryfile(c, 4, "", b, n); }},
     {"12", [](kel_context *c, char *b, int32_t n) { return kel_path_cfgfile(c, "x/qes.cfg", b, n, 0); }},
     {"13", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "ini", "..", 0); }},
+    {"14", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "..", "x", 0); }},
+    {"15", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "../etc", "passwd", 0); }},
+    {"16", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "a/..", nullptr, 0); }},
+    {"17", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "a/b/../../..", "x", 1); }},
+    {"18", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "a//../b", "x", 0); }},
 };
+
+// Levels that only look like a climb are ordinary names.
+TEST(Paths, SubdirectoryLevelsNamedLikeDotsAreKept) {
+    Env env;
+    Env::set("TABRIX", kHome);
+    char buf[128];
+    ASSERT_EQ(kel_path_anyfile(buf, sizeof buf, "..a/b../.../.", "f", 0), 1);
+    EXPECT_EQ(std::string(buf), std::string(kHome) + "/..a/b../..././f");
+}
 
 TEST(Paths, NamesThatAreNotOneComponentAreRefused) {
     Env env;
