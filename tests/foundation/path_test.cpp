@@ -219,9 +219,11 @@ TEST(Paths, NamesThatAreNotOneComponentAreRefused) {
     }
 }
 
+// A TABRIX set to the empty text names no home; unset, it is the tree
+// installed with the library (tests/platform/intl_test.cpp).
 TEST(Paths, UnknownHomeGivesMinus301AndTellsTheContext) {
     Env env;
-    Env::set("TABRIX", nullptr);
+    Env::set("TABRIX", "");
     for (const BuildCase &c : kBuildCases) {
         kel_context ctx{};
         char buf[128];
@@ -288,7 +290,7 @@ TEST(Paths, TransportConfigurationName) {
     Env::set("TABRIX_QES", nullptr);
     EXPECT_EQ(kel_get_nxlcfg(buf, sizeof buf), 24);
     EXPECT_STREQ(buf, "/c/home/ini/libnxl64.cfg");
-    Env::set("TABRIX", nullptr);
+    Env::set("TABRIX", "");
     EXPECT_EQ(kel_get_nxlcfg(buf, sizeof buf), 0);
 }
 
@@ -394,7 +396,7 @@ TEST_F(Openers, FailuresReportTheirCodes) {
     EXPECT_STREQ(out, "untouched");
 
     // Unknown home: -301 with intl_home's code.
-    Env::set("TABRIX", nullptr);
+    Env::set("TABRIX", "");
     EXPECT_EQ(kel__open_cfgfile(&ctx_, "objectid.dat", &reader_, 0), KEL_E_LOCREAD);
     EXPECT_EQ(ctx_.last_reader_error, INTL_E_NOHOME);
 }
