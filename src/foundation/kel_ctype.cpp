@@ -52,6 +52,13 @@ int32_t runtime_lower(char c) { return std::tolower(static_cast<unsigned char>(c
 
 constexpr uintptr_t kPageBytes = 4096;
 
+// Every routine of the terminated walk, down to its loads, carries this.
+#define KEL_READS_PAST_END __attribute__((no_sanitize("address", "thread")))
+
+// An 8-byte load at any address; a plain load, not a memcpy that the
+// sanitizers' runtime would check.
+typedef uint64_t __attribute__((may_alias, aligned(1))) unaligned_word;
+
 // Bytes from p to the end of its page.
 size_t room(const unsigned char *p) { return kPageBytes - (reinterpret_cast<uintptr_t>(p) & (kPageBytes - 1)); }
 
@@ -64,9 +71,10 @@ uint64_t load_word(const unsigned char *p) {
 // The first of the 8 places at x and y where the bytes differ or x's is 0,
 // or 8.  The zero test of a byte is exact up to the first zero byte, which is
 // all the lowest set byte needs.
-size_t word_stop_at(const unsigned char *x, const unsigned char *y) {
+KEL_READS_PAST_END size_t word_stop_at(const unsigned char *x, const unsigned char *y) {
     constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    const uint64_t u = load_word(x), v = load_word(y);
+    const uint64_t u = *reinterpret_cast<const unaligned_word *>(x);
+    const uint64_t v = *reinterpret_cast<const unaligned_word *>(y);
     const uint64_t m = (u ^ v) | ((u - kOnes) & ~u & kHighs);
     if (m == 0) return 8;
     if constexpr (std::endian::native == std::endian::little) return size_t(__builtin_ctzll(m)) / 8;
@@ -77,7 +85,7 @@ size_t word_stop_at(const unsigned char *x, const unsigned char *y) {
 #if defined(__SSE2__)
 // 0 exactly where a pair of the 16 stops the walk: equal bytes become 0xFF,
 // and the minimum with x's byte is 0 where they differ or x's is 0.
-__m128i stops_of(const unsigned char *x, const unsigned char *y) {
+KEL_READS_PAST_END __m128i stops_of(const unsigned char *x, const unsigned char *y) {
     const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
     return _mm_min_epu8(u, _mm_cmpeq_epi8(u, v));
@@ -87,12 +95,12 @@ uint32_t stop_bits(__m128i stops) {
     return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(stops, _mm_setzero_si128())));
 }
 
-size_t block_stop_at(const unsigned char *x, const unsigned char *y) {
+KEL_READS_PAST_END size_t block_stop_at(const unsigned char *x, const unsigned char *y) {
     const uint32_t m = stop_bits(stops_of(x, y));
     return m != 0 ? size_t(__builtin_ctz(m)) : 16;
 }
 
-bool stop_in_64(const unsigned char *x, const unsigned char *y) {
+KEL_READS_PAST_END bool stop_in_64(const unsigned char *x, const unsigned char *y) {
     return stop_bits(_mm_min_epu8(_mm_min_epu8(stops_of(x, y), stops_of(x + 16, y + 16)),
                                   _mm_min_epu8(stops_of(x + 32, y + 32), stops_of(x + 48, y + 48)))) != 0;
 }
@@ -108,7 +116,7 @@ uint32_t diff_mask(const unsigned char *x, const unsigned char *y) {
 // One short step at i, `fit` bytes from the nearer page end: the widest of
 // 16, 8 or 1 bytes that fits.  True with *at set when the stop is in it;
 // otherwise i has moved past it.
-__attribute__((no_sanitize("address", "thread"), always_inline)) inline bool short_step(const unsigned char *x,
+KEL_READS_PAST_END __attribute__((always_inline)) inline bool short_step(const unsigned char *x,
                                                                   const unsigned char *y, size_t fit,
                                                                   size_t &i, size_t *at) {
     size_t width = 1, k = 0;
@@ -134,7 +142,7 @@ __attribute__((no_sanitize("address", "thread"), always_inline)) inline bool sho
 
 // Length of the common prefix of two terminated strings: the index of the
 // first pair that differs, or of the first string's terminator.
-__attribute__((no_sanitize("address", "thread"))) size_t common_prefix_blocks(const unsigned char *x,
+KEL_READS_PAST_END size_t common_prefix_blocks(const unsigned char *x,
                                                                              const unsigned char *y) {
     size_t i = 0, at = 0;
     for (;;) {
@@ -148,8 +156,8 @@ __attribute__((no_sanitize("address", "thread"))) size_t common_prefix_blocks(co
 
 #if defined(__x86_64__)
 // 0 exactly where a pair of the 32 stops the walk.
-__attribute__((target("avx2"), always_inline)) inline __m256i stops_of_256(const unsigned char *p,
-                                                                          const unsigned char *q) {
+KEL_READS_PAST_END __attribute__((target("avx2"), always_inline)) inline __m256i stops_of_256(
+    const unsigned char *p, const unsigned char *q) {
     __m256i u = _mm256_load_si256(reinterpret_cast<const __m256i *>(p));  // p is 32-byte aligned
     // Keep u in a register: folded into both instructions below it would be
     // loaded twice, and the loads are what limit this loop.
@@ -160,7 +168,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i stops_of_256(const
 
 // Pairs [i, i + len) in short steps, each kept inside both pages.  True
 // with *at set when the stop is among them.
-__attribute__((no_sanitize("address", "thread"), always_inline)) inline bool short_steps(
+KEL_READS_PAST_END __attribute__((always_inline)) inline bool short_steps(
     const unsigned char *x, const unsigned char *y, size_t i, size_t len, size_t *at) {
     for (size_t end = i + len; i < end;) {
         const size_t fit = std::min({room(x + i), room(y + i), end - i});
@@ -173,7 +181,7 @@ __attribute__((no_sanitize("address", "thread"), always_inline)) inline bool sho
 // boundaries (after a short head), so none of its blocks crosses a cache
 // line or a page; a 32-byte block in which y reaches the end of its page is
 // taken in short steps, and the walk goes on at the next boundary.
-__attribute__((target("avx2"), no_sanitize("address", "thread"))) size_t common_prefix_avx2(
+KEL_READS_PAST_END __attribute__((target("avx2"))) size_t common_prefix_avx2(
     const unsigned char *x, const unsigned char *y) {
     const __m256i zero = _mm256_setzero_si256();
     size_t at = 0;

@@ -7,9 +7,11 @@
 #ifndef LM_INTERNAL_H
 #define LM_INTERNAL_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "kel_internal.h"
 #include "kel_list.h"
@@ -75,7 +77,13 @@ constexpr uint32_t widen_byte(unsigned char b) {
 }
 
 constexpr uint32_t key_word(const unsigned char *p) {
-    const uint32_t raw = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    uint32_t raw = 0;
+    if (std::is_constant_evaluated()) {
+        raw = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    } else {
+        std::memcpy(&raw, p, sizeof raw);  // one load, then the bytes in big-endian order
+        if constexpr (std::endian::native == std::endian::little) raw = __builtin_bswap32(raw);
+    }
     if ((raw & 0x80808080u) == 0) return raw;  // no byte to widen: the plain big-endian word
     uint32_t w = widen_byte(p[0]);
     for (int i = 1; i < 4; ++i) w = (w << 8) | widen_byte(p[i]);
@@ -96,11 +104,12 @@ constexpr uint32_t lm_key_hash(const unsigned char *key, size_t len_bytes) {
     }
     const size_t tail = len_bytes % 4;
     if (tail != 0) {
-        // The padded last word, folded byte by byte as key_word does, in a
-        // register: a padded copy on the stack stalls the loads that follow.
-        uint32_t w = 0;
-        for (size_t i = 0; i < 4; ++i) w = (w << 8) | widen_byte(i < tail ? key[4 * words + i] : kTailPad);
-        h = h * kMultiplier + w;
+        // The padded last word, each place named so that it stays in a
+        // register: a copy filled by a loop would go through the stack, and
+        // reading the word back would stall on the byte stores.
+        const unsigned char *t = key + 4 * words;
+        const unsigned char last[4] = {t[0], tail > 1 ? t[1] : kTailPad, tail > 2 ? t[2] : kTailPad, kTailPad};
+        h = h * kMultiplier + key_word(last);
     }
     return h;
 }

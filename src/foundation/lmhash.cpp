@@ -100,6 +100,13 @@ int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
     uint32_t bucket = 0;
     int32_t rc = PV_SUCCEED;
 
+    // The most frequent operation goes straight to the lookup.
+    if (op == LM_FIND) {
+        if (hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+        if (out_data != nullptr) *out_data = list->cursor->data;
+        return KEL_TRACE(PV_SUCCEED);
+    }
+
     switch (op) {
         case LM_ADD: {
             if (own_routines(rec) && rec->size >= kel::lm::kMinChainedSize)
@@ -148,6 +155,13 @@ int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
     Key k;
     LM_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
     int32_t rc = PV_SUCCEED;
+
+    // The most frequent operation goes straight to the lookup.
+    if (op == LM_FIND) {
+        if (slot_find(list, rec, k) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+        if (out_data != nullptr) *out_data = list->cursor->data;
+        return KEL_TRACE(PV_SUCCEED);
+    }
 
     switch (op) {
         case LM_ADD: {
@@ -201,8 +215,8 @@ namespace {
 bool resolve_key(void *key, int32_t key_len, Key *out) {
     *out = Key{};
     if (key == nullptr || key_len == KEL_UNUSED) return true;  // no key: the empty key
-    int32_t len = 0;
-    if (!lm__measure(static_cast<const char *>(key), key_len, false, &len)) return false;
+    int32_t len = key_len;  // a given length needs no measuring
+    if (key_len < 0 && !lm__measure(static_cast<const char *>(key), key_len, false, &len)) return false;
     out->bytes = key;
     out->len = len;
     out->hash = len == 0 ? 0 : kel::lm::lm_key_hash(static_cast<const unsigned char *>(key), size_t(len));
