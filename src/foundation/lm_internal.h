@@ -90,27 +90,34 @@ constexpr uint32_t key_word(const unsigned char *p) {
     return w;
 }
 
+// The 1 to 3 bytes at the end of a key as their padded word.
+constexpr uint32_t tail_word(const unsigned char *t, size_t tail) {
+    constexpr unsigned char kTailPad = 0x5A;  // 'Z'
+    const unsigned char last[4] = {t[0], tail > 1 ? t[1] : kTailPad, tail > 2 ? t[2] : kTailPad, kTailPad};
+    return key_word(last);
+}
+
 constexpr uint32_t lm_key_hash(const unsigned char *key, size_t len_bytes) {
     constexpr uint32_t kMultiplier = 37;
-    constexpr unsigned char kTailPad = 0x5A;  // 'Z'
     uint32_t h = 0;
     const size_t words = len_bytes / 4;
     bool opens_pair = true;
-    for (size_t i = 0; i < words; ++i) {
+    size_t i = 0;
+    // While a pair opens at i and neither of its words is zero, the pair
+    // folds in one step: h * 37 * 37 + w0 * 37 + w1.
+    for (; opens_pair && i + 2 <= words; i += 2) {
+        const uint32_t w0 = key_word(key + 4 * i), w1 = key_word(key + 4 * i + 4);
+        if (w0 == 0 || w1 == 0) break;
+        h = h * (kMultiplier * kMultiplier) + w0 * kMultiplier + w1;
+    }
+    for (; i < words; ++i) {
         const uint32_t w = key_word(key + 4 * i);
         if (opens_pair && w == 0) continue;  // dropped; the next word opens the pair
         h = h * kMultiplier + w;
         opens_pair = !opens_pair;
     }
     const size_t tail = len_bytes % 4;
-    if (tail != 0) {
-        // The padded last word, each place named so that it stays in a
-        // register: a copy filled by a loop would go through the stack, and
-        // reading the word back would stall on the byte stores.
-        const unsigned char *t = key + 4 * words;
-        const unsigned char last[4] = {t[0], tail > 1 ? t[1] : kTailPad, tail > 2 ? t[2] : kTailPad, kTailPad};
-        h = h * kMultiplier + key_word(last);
-    }
+    if (tail != 0) h = h * kMultiplier + tail_word(key + 4 * words, tail);
     return h;
 }
 
