@@ -88,6 +88,8 @@ out, reps = sys.argv[1], sys.argv[2]
 rows = [line.split("|") for line in """$rows""".splitlines() if line.strip()]
 medians = {}
 for f in sorted(os.listdir(out)):
+    if not f.endswith(".json"):
+        continue
     prog = f[:-len(".json")]
     for b in json.load(open(os.path.join(out, f)))["benchmarks"]:
         if b.get("aggregate_name") == "median":
