@@ -8,9 +8,11 @@
 #define LM_INTERNAL_H
 
 #include <bit>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <type_traits>
 
 #include "kel_internal.h"
@@ -104,8 +106,20 @@ constexpr uint32_t lm_key_hash(const unsigned char *key, size_t len_bytes) {
     bool opens_pair = true;
     size_t i = 0;
     // While a pair opens at i and neither of its words is zero, the pair
-    // folds in one step: h * 37 * 37 + w0 * 37 + w1.
-    for (; opens_pair && i + 2 <= words; i += 2) {
+    // folds in one step: h * 37 * 37 + w0 * 37 + w1.  Outside constant
+    // evaluation a pair of words without a byte to widen is one load.
+    if (!std::is_constant_evaluated()) {
+        for (; i + 2 <= words; i += 2) {
+            uint64_t pair = 0;
+            std::memcpy(&pair, key + 4 * i, sizeof pair);
+            if ((pair & 0x8080808080808080u) != 0) break;
+            if constexpr (std::endian::native == std::endian::little) pair = __builtin_bswap64(pair);
+            const auto w0 = uint32_t(pair >> 32), w1 = uint32_t(pair);
+            if (w0 == 0 || w1 == 0) break;
+            h = h * (kMultiplier * kMultiplier) + w0 * kMultiplier + w1;
+        }
+    }
+    for (; i + 2 <= words; i += 2) {
         const uint32_t w0 = key_word(key + 4 * i), w1 = key_word(key + 4 * i + 4);
         if (w0 == 0 || w1 == 0) break;
         h = h * (kMultiplier * kMultiplier) + w0 * kMultiplier + w1;
