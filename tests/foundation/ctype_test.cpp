@@ -7,12 +7,14 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "kel_ctype.h"
 #include "kel_ctype_table.h"
+#include "kel_strwalk.h"
 #include "tbxintl.h"
 
 namespace {
@@ -181,6 +183,48 @@ TEST(UnsignedCompare, BlocksMatchTheByteModelAtPageEnds) {
                 const size_t n = len_b;  // the bounded forms read exactly n pairs
                 EXPECT_EQ(kel_unsignstrncmp(a + (len - n), b, int32_t(n)), model_cmp(x + (len - n), y, false, n, true));
                 EXPECT_EQ(kel_unsignstrnicmp(a + (len - n), b, int32_t(n)), model_cmp(x + (len - n), y, true, n, true));
+            }
+        }
+    }
+}
+
+// The library runs one walk for the processor; each walk it has is checked
+// here on its own, with both strings ending at a page end and one of them
+// also starting at every offset of a 32-byte block.
+TEST(UnsignedCompare, EveryWalkFindsTheFirstStopAtPageEnds) {
+    struct Walk {
+        const char *name;
+        size_t (*prefix)(const unsigned char *, const unsigned char *);
+        bool available;
+    };
+    std::vector<Walk> walks = {{"blocks", kel::strwalk::common_prefix_blocks, true}};
+#if defined(__x86_64__)
+    walks.push_back({"avx2", kel::strwalk::common_prefix_avx2, __builtin_cpu_supports("avx2") != 0});
+#endif
+    GuardedPage pa, pb;
+    ASSERT_TRUE(pa.ok() && pb.ok());
+    for (const Walk &w : walks) {
+        if (!w.available) continue;
+        for (size_t len = 1; len <= 300; len += len < 70 ? 1 : 37) {
+            for (size_t shift = 0; shift < 40; shift += 13) {  // y's terminator that much earlier
+                if (shift >= len) continue;
+                const size_t len_y = len - shift;
+                auto *x = reinterpret_cast<unsigned char *>(pa.tail(len));
+                auto *y = reinterpret_cast<unsigned char *>(pb.tail(len_y));
+                for (size_t stop = 0; stop < len; stop += stop < 40 ? 1 : 7) {
+                    for (size_t i = 0; i + 1 < len; ++i) x[i] = static_cast<unsigned char>('A' + i % 50);
+                    x[len - 1] = 0;
+                    std::memcpy(y, x, len_y - 1);
+                    y[len_y - 1] = 0;
+                    if (stop + 1 < len_y) y[stop] = 0xFF;
+                    size_t expected = 0;
+                    while (x[expected] == y[expected] && x[expected] != 0) ++expected;
+                    EXPECT_EQ(w.prefix(x, y), expected) << w.name << " len " << len << " shift " << shift;
+                    EXPECT_EQ(w.prefix(y, x), expected) << w.name << " swapped, len " << len;
+                    EXPECT_EQ(kel::strwalk::first_difference(x, y, len_y),
+                              expected < len_y - 1 || x[len_y - 1] != 0 ? expected : len_y)
+                        << w.name << " bounded, len " << len;
+                }
             }
         }
     }
