@@ -99,7 +99,7 @@ constexpr uint32_t tail_word(const unsigned char *t, size_t tail) {
     return key_word(last);
 }
 
-constexpr uint32_t lm_key_hash(const unsigned char *key, size_t len_bytes) {
+[[gnu::always_inline]] constexpr uint32_t lm_key_hash(const unsigned char *key, size_t len_bytes) {
     constexpr uint32_t kMultiplier = 37;
     uint32_t h = 0;
     const size_t words = len_bytes / 4;

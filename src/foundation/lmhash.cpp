@@ -44,13 +44,13 @@ struct Key {
     bool given = false;
 };
 
-bool resolve_key(void *key, int32_t key_len, Key *out);
+[[gnu::always_inline]] inline bool resolve_key(void *key, int32_t key_len, Key *out);
 bool same_key(const lm_node *node, const Key &k);
 bool holds_item(const lm_node *node) { return node != nullptr && node->state == LM_STORED; }
 bool own_routines(const lm_buckets *rec) { return rec->bucket_fn == lm__hash_bucket; }
 bool own_routines(const lm_slots *rec) { return rec->bucket_fn == lm__hash_bucket && rec->step_fn == lm__hash_step; }
 
-int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bucket);
+[[gnu::always_inline]] inline int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bucket);
 void hash_unlink(lm_list *list, lm_buckets *rec, lm_node *node);
 int32_t hash_print_all(const lm_buckets *rec, lm_item_fn fn);
 int32_t hash_apply(const lm_buckets *rec, lm_item_fn fn);
@@ -58,9 +58,9 @@ int32_t hash_apply(const lm_buckets *rec, lm_item_fn fn);
 template <class Find, class Walk>
 bool keyed_op(lm_list *list, int32_t op, const Key &k, void *data, Find find, Walk walk, int32_t *rc);
 
-uint32_t first_probe(const lm_slots *rec, const Key &k);
+[[gnu::always_inline]] inline uint32_t first_probe(const lm_slots *rec, const Key &k);
 uint32_t next_slot(const lm_slots *rec, uint32_t at);
-int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k);
+[[gnu::always_inline]] inline int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k);
 int32_t slot_print_all(const lm_slots *rec, lm_item_fn fn);
 int32_t slot_apply(const lm_slots *rec, lm_item_fn fn);
 
