@@ -165,6 +165,7 @@ struct lm_node {
     int32_t state;   /* LM_NEW .. LM_EMPTIED */
     void *key;       /* the caller's key bytes (hash tables only) */
     int32_t key_len; /* bytes of the key */
+    uint32_t key_hash; /* the hash of the key (hash tables only) */
     void *data;      /* the caller's item */
     lm_node *prev;   /* previous node of the list or bucket chain */
     lm_node *next;   /* next node; also links the free pool */

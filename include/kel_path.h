@@ -52,7 +52,8 @@ struct intl_reader;
 /* home[/QES]/[SUBDIR/]FILE: QES when use_qes is exactly 1 and TABRIX_QES is
  * set; SUBDIR and FILE each when not null.  The whole buffer is cleared to
  * zero bytes first.  SUBDIR is taken as the caller writes it (it may name
- * more than one level); FILE must be a single component.  No context:
+ * more than one level, separated by '/'), but a SUBDIR with a ".." level is
+ * refused (0, the buffer cleared); FILE must be a single component.  No context:
  * -301 touches none. */
 KEL_API int32_t kel_path_anyfile(char *buf, int32_t buf_len, const char *subdir, const char *file,
                                  int32_t use_qes);

@@ -9,6 +9,9 @@
 
 #include "kel_debug.h"
 
+#include <atomic>
+#include <cstdint>
+
 // Defines the label of the current source file.
 #define KEL_SOURCE_PATH(label) \
     namespace {                \
@@ -16,7 +19,21 @@
     }
 
 // Passes a return code through the trace point with this file and line.
-#define KEL_TRACE(code) kel_errtrace((code), kSourcePath, __LINE__)
+// At trace level 1 (the default) the trace point prints nothing, and the
+// code returns without the call.
+#define KEL_TRACE(code) kel::trace((code), kSourcePath, __LINE__)
+
+namespace kel {
+
+// The process-wide trace level (kel_err.cpp), read without ordering.
+extern std::atomic<int32_t> g_trace_level;
+
+inline int32_t trace(int32_t code, const char *path, int32_t line) {
+    if (g_trace_level.load(std::memory_order_relaxed) == 1) return code;
+    return kel_errtrace(code, path, line);
+}
+
+}  // namespace kel
 
 // Reports a null pointer argument; under a continuable abort mode the caller
 // goes on after the check, as the abort routine allows.

@@ -29,7 +29,7 @@ extern "C" {
 /* Error codes of this library; intl_errstr gives their texts. */
 #define INTL_OK          0
 #define INTL_E_MEMORY   -1 /* out of memory */
-#define INTL_E_NOHOME   -2 /* TABRIX is not set or is empty */
+#define INTL_E_NOHOME   -2 /* TABRIX is set to the empty text */
 #define INTL_E_NOROOM   -3 /* a value does not fit the buffer given */
 #define INTL_E_ARG      -4 /* a null pointer or a negative size */
 #define INTL_E_OPEN     -5 /* a file cannot be opened */
@@ -71,8 +71,10 @@ INTL_API int32_t intl_snprintf(char *buf, size_t size, const char *fmt, ...)
 INTL_API int32_t intl_vsnprintf(char *buf, size_t size, const char *fmt, va_list ap)
     __attribute__((format(printf, 3, 0)));
 
-/* The installation's home directory (the variable TABRIX) copied into buf.
- * Returns its length; INTL_E_NOHOME when it is not set or empty,
+/* The installation's home directory copied into buf: the variable TABRIX,
+ * or when it is not set, the tree installed with the library (the build's
+ * KEL_INSTALL_HOMEDIR under its prefix).
+ * Returns its length; INTL_E_NOHOME when TABRIX is set to the empty text,
  * INTL_E_NOROOM when it does not fit with its terminator (buf untouched),
  * INTL_E_ARG for a null buffer. */
 INTL_API int32_t intl_home(char *buf, int32_t size);

@@ -11,7 +11,10 @@
 #include "kel_internal.h"
 #include "tbxintl.h"
 
+#include "kel_strwalk.h"
+
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -22,6 +25,27 @@ namespace {
 int32_t flags_of(unsigned char c, uint8_t mask) { return kel::ctype_row(c).flags & mask; }
 
 int32_t runtime_lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+
+// The walk of the terminated comparisons for this processor (kel_strwalk.h).
+using kel::strwalk::first_difference;
+
+#if defined(__x86_64__)
+using PrefixFn = size_t (*)(const unsigned char *, const unsigned char *);
+
+PrefixFn pick_common_prefix() {
+    __builtin_cpu_init();
+    using namespace kel::strwalk;
+    return __builtin_cpu_supports("avx2") ? common_prefix_avx2 : common_prefix_blocks;
+}
+
+const PrefixFn g_common_prefix = pick_common_prefix();
+
+size_t common_prefix(const unsigned char *x, const unsigned char *y) { return g_common_prefix(x, y); }
+#else
+size_t common_prefix(const unsigned char *x, const unsigned char *y) {
+    return kel::strwalk::common_prefix_blocks(x, y);
+}
+#endif
 
 }  // namespace
 
@@ -40,29 +64,44 @@ KEL_API int32_t kel_tolower(unsigned char c) { return kel::ctype_row(c).lower; }
 KEL_API int32_t kel_unsignstrcmp(const char *a, const char *b) {
     const auto *x = reinterpret_cast<const unsigned char *>(a);
     const auto *y = reinterpret_cast<const unsigned char *>(b);
-    while (*x == *y && *x != 0) ++x, ++y;
-    return int32_t(*x) - int32_t(*y);
+    const size_t i = common_prefix(x, y);
+    return int32_t(x[i]) - int32_t(y[i]);
 }
 
 KEL_API int32_t kel_unsignstrncmp(const char *a, const char *b, int32_t n) {
+    if (n <= 0) return 0;
     const auto *x = reinterpret_cast<const unsigned char *>(a);
     const auto *y = reinterpret_cast<const unsigned char *>(b);
-    for (int32_t i = 0; i < n; ++i)
-        if (x[i] != y[i]) return int32_t(x[i]) - int32_t(y[i]);
-    return 0;
+    const size_t i = first_difference(x, y, size_t(n));
+    return i == size_t(n) ? 0 : int32_t(x[i]) - int32_t(y[i]);
 }
 
+// Bytes that are equal are equal in lower case too: only a pair that
+// differs goes through the runtime's tolower.
 KEL_API int32_t kel_unsignstricmp(const char *a, const char *b) {
-    for (;; ++a, ++b) {
-        const int32_t d = runtime_lower(*a) - runtime_lower(*b);
-        if (d != 0 || *a == '\0') return d;
+    const auto *x = reinterpret_cast<const unsigned char *>(a);
+    const auto *y = reinterpret_cast<const unsigned char *>(b);
+    for (;; ++x, ++y) {
+        const size_t i = common_prefix(x, y);
+        x += i;
+        y += i;
+        const int32_t d = runtime_lower(char(*x)) - runtime_lower(char(*y));
+        if (d != 0 || *x == '\0') return d;
     }
 }
 
 KEL_API int32_t kel_unsignstrnicmp(const char *a, const char *b, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t d = runtime_lower(a[i]) - runtime_lower(b[i]);
+    const auto *x = reinterpret_cast<const unsigned char *>(a);
+    const auto *y = reinterpret_cast<const unsigned char *>(b);
+    size_t left = n > 0 ? size_t(n) : 0;
+    while (left > 0) {
+        const size_t i = first_difference(x, y, left);
+        if (i == left) break;
+        const int32_t d = runtime_lower(char(x[i])) - runtime_lower(char(y[i]));
         if (d != 0) return d;
+        x += i + 1;
+        y += i + 1;
+        left -= i + 1;
     }
     return 0;
 }

@@ -107,8 +107,9 @@ void emit(FILE *out, const char *spec, ...) {
 // A conversion specification is '%', then every character up to and
 // including the first of c d l s x X; an l followed by d or x takes that
 // character too.  Only specifications whose middle holds flags, width and
-// precision ("-+ #0" digits '.') and that fit the 24-byte collection buffer
-// with their terminator go to the runtime's printf.  Any other one, such as
+// precision ("-+ #0" digits '.'), then for d, x and X optionally the length
+// modifier h or hh (which still reads one int), and that fit the 24-byte
+// collection buffer with their terminator go to the runtime's printf.  Any other one, such as
 // "%*d" (which would make printf read an argument that was never passed),
 // "%u %d" (two conversions for one argument) or a lone "%l", is written out
 // as the text it is; its argument is still consumed so that the next
@@ -124,11 +125,15 @@ bool is_flag_width_precision(char c) {
     return c != '\0' && std::strchr("-+ #0123456789.", c) != nullptr;
 }
 
-// True when spec[1 .. len-1) holds only flags, width and precision and the
+// True when the middle of the specification holds only flags, width and
+// precision, after them h or hh when the conversion is d, x or X, and the
 // whole specification fits the collection buffer.
-bool is_passable(const char *spec, size_t len, size_t conv_len) {
+bool is_passable(const char *spec, size_t len, char conv, size_t conv_len) {
     if (len >= kSpecRoom) return false;
-    for (size_t i = 1; i + conv_len < len; ++i)
+    size_t middle_end = len - conv_len;  // one past the middle
+    if (conv == 'd' || conv == 'x' || conv == 'X')
+        for (int h = 0; h < 2 && middle_end > 1 && spec[middle_end - 1] == 'h'; ++h) --middle_end;
+    for (size_t i = 1; i < middle_end; ++i)
         if (!is_flag_width_precision(spec[i])) return false;
     return true;
 }
@@ -138,7 +143,7 @@ bool is_passable(const char *spec, size_t len, size_t conv_len) {
 // number of conversion characters at the end: 1, or 2 for ld/lx).
 void format_one(FILE *out, const char *spec, size_t len, char conv, size_t conv_len, va_list &ap) {
     const bool lone_l = conv == 'l' && conv_len == 1;
-    const bool pass = !lone_l && is_passable(spec, len, conv_len);
+    const bool pass = !lone_l && is_passable(spec, len, conv, conv_len);
     char buf[kSpecRoom];
     if (pass) {
         std::memcpy(buf, spec, len);

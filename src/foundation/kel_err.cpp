@@ -39,9 +39,13 @@ const kel_retcode_name kel_retcode_names[KEL_RETCODE_NAME_COUNT] = {
 
 }  // extern "C"
 
+namespace kel {
+std::atomic<int32_t> g_trace_level{1};
+}  // namespace kel
+
 namespace {
 
-std::atomic<int32_t> g_trace_level{1};
+using kel::g_trace_level;
 
 // Level 2 leaves out the codes that callers meet on every ordinary road.
 bool is_routine_code(int32_t code) {

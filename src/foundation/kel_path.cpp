@@ -4,8 +4,9 @@
 // separator ("/" or, before an extension, ".") and a text.  A builder lists
 // its segments in a small table and hands it to build_path, which
 //   1. refuses any caller's name that is not a single path component
-//      (empty where required, ".", "..", or holding '/' or '\'), so that a
-//      name from a caller or a file cannot reach outside its directory;
+//      (empty where required, ".", "..", or holding '/' or '\'), and any
+//      subdirectory with a ".." component, so that a name from a caller or
+//      a file cannot reach outside its directory or the home directory;
 //   2. writes the home directory into the caller's buffer, or answers 0 when
 //      the home directory alone does not fit and -301 when it is unknown;
 //   3. appends each segment through PathBuf::append, which checks before it
@@ -35,6 +36,7 @@ enum class Part {
     kRequired,  // a caller's name that must be a valid component
     kOptional,  // a caller's name, left out when null or empty
     kVerbatim,  // left out when null or empty, otherwise taken as it is
+    kSubpath,   // left out when null or empty; '/'-separated levels, none ".."
 };
 
 struct Segment {
@@ -79,7 +81,7 @@ KEL_API int32_t kel_path_anyfile(char *buf, int32_t buf_len, const char *subdir,
     const bool with_qes = use_qes == 1 && read_qes(qes);
     const Segment segs[] = {
         {"/", with_qes ? qes : nullptr, Part::kVerbatim},
-        {"/", subdir, Part::kVerbatim},
+        {"/", subdir, Part::kSubpath},
         {"/", file, Part::kOptional},
     };
     return build_path(nullptr, buf, buf_len, true, segs, sizeof segs / sizeof segs[0]);
@@ -296,6 +298,18 @@ bool is_component(const char *name) {
 
 bool is_given(const char *text) { return text != nullptr && text[0] != '\0'; }
 
+// True for a subdirectory none of whose '/'-separated levels is "..", the
+// one level that climbs; a backslash is an ordinary byte of a name here.
+bool stays_below(const char *subdir) {
+    for (const char *level = subdir;;) {
+        const char *end = std::strchr(level, '/');
+        const size_t len = end ? static_cast<size_t>(end - level) : std::strlen(level);
+        if (len == 2 && level[0] == '.' && level[1] == '.') return false;
+        if (end == nullptr) return true;
+        level = end + 1;
+    }
+}
+
 int32_t build_path(kel_context *ctx, char *buf, int32_t buf_len, bool clear, const Segment *segs,
                    size_t count) {
     if (clear && buf_len > 0) std::memset(buf, 0, static_cast<size_t>(buf_len));
@@ -303,7 +317,8 @@ int32_t build_path(kel_context *ctx, char *buf, int32_t buf_len, bool clear, con
     for (size_t i = 0; i < count; ++i) {
         const Segment &s = segs[i];
         const bool refused = (s.part == Part::kRequired && !is_component(s.text)) ||
-                             (s.part == Part::kOptional && is_given(s.text) && !is_component(s.text));
+                             (s.part == Part::kOptional && is_given(s.text) && !is_component(s.text)) ||
+                             (s.part == Part::kSubpath && is_given(s.text) && !stays_below(s.text));
         if (refused) {
             if (buf_len > 0) buf[0] = '\0';
             return KEL_TRACE(0);

@@ -7,9 +7,13 @@
 #ifndef LM_INTERNAL_H
 #define LM_INTERNAL_H
 
+#include <bit>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <type_traits>
 
 #include "kel_internal.h"
 #include "kel_list.h"
@@ -49,31 +53,59 @@ constexpr uint32_t widen_byte(unsigned char b) {
 }
 
 constexpr uint32_t key_word(const unsigned char *p) {
-    const uint32_t raw = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    uint32_t raw = 0;
+    if (std::is_constant_evaluated()) {
+        raw = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    } else {
+        std::memcpy(&raw, p, sizeof raw);  // one load, then the bytes in big-endian order
+        if constexpr (std::endian::native == std::endian::little) raw = __builtin_bswap32(raw);
+    }
     if ((raw & 0x80808080u) == 0) return raw;  // no byte to widen: the plain big-endian word
     uint32_t w = widen_byte(p[0]);
     for (int i = 1; i < 4; ++i) w = (w << 8) | widen_byte(p[i]);
     return w;
 }
 
-constexpr uint32_t lm_key_hash(const unsigned char *key, size_t len_bytes) {
-    constexpr uint32_t kMultiplier = 37;
+// The 1 to 3 bytes at the end of a key as their padded word.
+constexpr uint32_t tail_word(const unsigned char *t, size_t tail) {
     constexpr unsigned char kTailPad = 0x5A;  // 'Z'
+    const unsigned char last[4] = {t[0], tail > 1 ? t[1] : kTailPad, tail > 2 ? t[2] : kTailPad, kTailPad};
+    return key_word(last);
+}
+
+[[gnu::always_inline]] constexpr uint32_t lm_key_hash(const unsigned char *key, size_t len_bytes) {
+    constexpr uint32_t kMultiplier = 37;
     uint32_t h = 0;
     const size_t words = len_bytes / 4;
     bool opens_pair = true;
-    for (size_t i = 0; i < words; ++i) {
+    size_t i = 0;
+    // While a pair opens at i and neither of its words is zero, the pair
+    // folds in one step: h * 37 * 37 + w0 * 37 + w1.  Outside constant
+    // evaluation a pair of words without a byte to widen is one load.
+    if (!std::is_constant_evaluated()) {
+        for (; i + 2 <= words; i += 2) {
+            uint64_t pair = 0;
+            std::memcpy(&pair, key + 4 * i, sizeof pair);
+            if ((pair & 0x8080808080808080u) != 0) break;
+            if constexpr (std::endian::native == std::endian::little) pair = __builtin_bswap64(pair);
+            const auto w0 = uint32_t(pair >> 32), w1 = uint32_t(pair);
+            if (w0 == 0 || w1 == 0) break;
+            h = h * (kMultiplier * kMultiplier) + w0 * kMultiplier + w1;
+        }
+    }
+    for (; i + 2 <= words; i += 2) {
+        const uint32_t w0 = key_word(key + 4 * i), w1 = key_word(key + 4 * i + 4);
+        if (w0 == 0 || w1 == 0) break;
+        h = h * (kMultiplier * kMultiplier) + w0 * kMultiplier + w1;
+    }
+    for (; i < words; ++i) {
         const uint32_t w = key_word(key + 4 * i);
         if (opens_pair && w == 0) continue;  // dropped; the next word opens the pair
         h = h * kMultiplier + w;
         opens_pair = !opens_pair;
     }
     const size_t tail = len_bytes % 4;
-    if (tail != 0) {
-        unsigned char last[4] = {kTailPad, kTailPad, kTailPad, kTailPad};
-        for (size_t i = 0; i < tail; ++i) last[i] = key[4 * words + i];
-        h = h * kMultiplier + key_word(last);
-    }
+    if (tail != 0) h = h * kMultiplier + tail_word(key + 4 * words, tail);
     return h;
 }
 

@@ -34,18 +34,23 @@ KEL_SOURCE_PATH("generic\\src\\lmhash")
 namespace {
 
 // A key argument resolved: `given` when the caller passed a key pointer and
-// a length other than KEL_UNUSED; otherwise the empty key.
+// a length other than KEL_UNUSED; otherwise the empty key.  `hash` is its
+// lm_key_hash, which the nodes keep so that a lookup passes the other keys
+// of its chain or probe sequence without reading their bytes.
 struct Key {
     void *bytes = nullptr;
     int32_t len = 0;
+    uint32_t hash = 0;
     bool given = false;
 };
 
-bool resolve_key(void *key, int32_t key_len, Key *out);
+[[gnu::always_inline]] inline bool resolve_key(void *key, int32_t key_len, Key *out);
 bool same_key(const lm_node *node, const Key &k);
 bool holds_item(const lm_node *node) { return node != nullptr && node->state == LM_STORED; }
+bool own_routines(const lm_buckets *rec) { return rec->bucket_fn == lm__hash_bucket; }
+bool own_routines(const lm_slots *rec) { return rec->bucket_fn == lm__hash_bucket && rec->step_fn == lm__hash_step; }
 
-int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bucket);
+[[gnu::always_inline]] inline int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bucket);
 void hash_unlink(lm_list *list, lm_buckets *rec, lm_node *node);
 int32_t hash_print_all(const lm_buckets *rec, lm_item_fn fn);
 int32_t hash_apply(const lm_buckets *rec, lm_item_fn fn);
@@ -53,9 +58,9 @@ int32_t hash_apply(const lm_buckets *rec, lm_item_fn fn);
 template <class Find, class Walk>
 bool keyed_op(lm_list *list, int32_t op, const Key &k, void *data, Find find, Walk walk, int32_t *rc);
 
-uint32_t first_probe(const lm_slots *rec, const Key &k);
+[[gnu::always_inline]] inline uint32_t first_probe(const lm_slots *rec, const Key &k);
 uint32_t next_slot(const lm_slots *rec, uint32_t at);
-int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k);
+[[gnu::always_inline]] inline int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k);
 int32_t slot_print_all(const lm_slots *rec, lm_item_fn fn);
 int32_t slot_apply(const lm_slots *rec, lm_item_fn fn);
 
@@ -95,15 +100,26 @@ int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
     uint32_t bucket = 0;
     int32_t rc = PV_SUCCEED;
 
+    // The most frequent operation goes straight to the lookup.
+    if (op == LM_FIND) {
+        if (hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+        if (out_data != nullptr) *out_data = list->cursor->data;
+        return KEL_TRACE(PV_SUCCEED);
+    }
+
     switch (op) {
         case LM_ADD: {
-            KEL_EXPECT(rec->bucket_fn(k.bytes, k.len, rec->size, &bucket) == PV_SUCCEED, PV_FAIL);
+            if (own_routines(rec) && rec->size >= kel::lm::kMinChainedSize)
+                bucket = kel::lm::bucket_of(k.hash, rec->size);
+            else
+                KEL_EXPECT(rec->bucket_fn(k.bytes, k.len, rec->size, &bucket) == PV_SUCCEED, PV_FAIL);
             KEL_DEBUG_REQUIRE(bucket < rec->size);
             lm_node *node = nullptr;
             rc = lm__node_get(list, &node);
             if (rc != PV_SUCCEED) return KEL_TRACE(rc);
             node->key = k.bytes;
             node->key_len = k.len;
+            node->key_hash = k.hash;
             node->data = data;
             node->prev = nullptr;
             node->next = rec->buckets[bucket];
@@ -141,6 +157,13 @@ int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
     KEL_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
     int32_t rc = PV_SUCCEED;
 
+    // The most frequent operation goes straight to the lookup.
+    if (op == LM_FIND) {
+        if (slot_find(list, rec, k) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
+        if (out_data != nullptr) *out_data = list->cursor->data;
+        return KEL_TRACE(PV_SUCCEED);
+    }
+
     switch (op) {
         case LM_ADD: {
             lm_node *free_slot = nullptr;
@@ -154,6 +177,7 @@ int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
             if (free_slot == nullptr) return KEL_TRACE(PV_FAIL);  // every slot holds an item
             free_slot->key = k.bytes;
             free_slot->key_len = k.len;
+            free_slot->key_hash = k.hash;
             free_slot->data = data;
             free_slot->prev = nullptr;
             free_slot->next = nullptr;
@@ -169,6 +193,7 @@ int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
             list->info->item_count -= 1;
             slot->key = nullptr;
             slot->key_len = 0;
+            slot->key_hash = 0;
             slot->data = nullptr;
             slot->state = LM_EMPTIED;
             break;
@@ -191,16 +216,19 @@ namespace {
 bool resolve_key(void *key, int32_t key_len, Key *out) {
     *out = Key{};
     if (key == nullptr || key_len == KEL_UNUSED) return true;  // no key: the empty key
-    int32_t len = 0;
-    if (!lm__measure(static_cast<const char *>(key), key_len, false, &len)) return false;
+    int32_t len = key_len;  // a given length needs no measuring
+    if (key_len < 0 && !lm__measure(static_cast<const char *>(key), key_len, false, &len)) return false;
     out->bytes = key;
     out->len = len;
+    out->hash = len == 0 ? 0 : kel::lm::lm_key_hash(static_cast<const unsigned char *>(key), size_t(len));
     out->given = true;
     return true;
 }
 
+// A key found by the very pointer it was stored with needs no byte compare.
 bool same_key(const lm_node *node, const Key &k) {
-    return node->key_len == k.len && (k.len == 0 || std::memcmp(node->key, k.bytes, size_t(k.len)) == 0);
+    if (node->key_len != k.len) return false;
+    return node->key == k.bytes || k.len == 0 || std::memcmp(node->key, k.bytes, size_t(k.len)) == 0;
 }
 
 
@@ -255,10 +283,17 @@ bool keyed_op(lm_list *list, int32_t op, const Key &k, void *data, Find find, Wa
 // --- chained table -----------------------------------------------------------
 
 int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bucket) {
-    if (rec->bucket_fn(k.bytes, k.len, rec->size, out_bucket) != PV_SUCCEED) return PV_FAIL;
+    // With the table's own routine the bucket comes from the key's hash, and
+    // a node whose kept hash differs holds another key.  A caller's routine
+    // may place keys by other rules: compare every node of the bucket then.
+    const bool by_hash = own_routines(rec) && rec->size >= kel::lm::kMinChainedSize;
+    if (by_hash)
+        *out_bucket = kel::lm::bucket_of(k.hash, rec->size);
+    else if (rec->bucket_fn(k.bytes, k.len, rec->size, out_bucket) != PV_SUCCEED)
+        return PV_FAIL;
     KEL_DEBUG_REQUIRE(*out_bucket < rec->size);
     for (lm_node *node = rec->buckets[*out_bucket]; node != nullptr; node = node->next) {
-        if (same_key(node, k)) {
+        if ((!by_hash || node->key_hash == k.hash) && same_key(node, k)) {
             list->cursor = node;
             return PV_SUCCEED;
         }
@@ -312,12 +347,10 @@ int32_t hash_apply(const lm_buckets *rec, lm_item_fn fn) {
 
 uint32_t first_probe(const lm_slots *rec, const Key &k) {
     uint32_t b = 0, s = 0;
-    if (rec->bucket_fn == lm__hash_bucket && rec->step_fn == lm__hash_step) {
-        // The table's own routines: hash the key once for both.
-        uint32_t h = 0;
-        lm__hash_key(k.bytes, k.len, &h);
-        b = kel::lm::bucket_of(h, rec->size);
-        s = kel::lm::step_of(h, rec->size);
+    if (own_routines(rec)) {
+        // The table's own routines: the key's hash serves both.
+        b = kel::lm::bucket_of(k.hash, rec->size);
+        s = kel::lm::step_of(k.hash, rec->size);
     } else {
         rec->bucket_fn(k.bytes, k.len, rec->size, &b);
         rec->step_fn(k.bytes, k.len, rec->size, &s);
@@ -337,10 +370,11 @@ uint32_t next_slot(const lm_slots *rec, uint32_t at) {
 }
 
 int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k) {
+    const bool by_hash = own_routines(rec);
     uint32_t at = first_probe(rec, k);
     for (uint32_t probes = 0; probes < rec->size; ++probes, at = next_slot(rec, at)) {
         lm_node *slot = rec->slots[at];
-        if (slot->state == LM_STORED && same_key(slot, k)) {
+        if (slot->state == LM_STORED && (!by_hash || slot->key_hash == k.hash) && same_key(slot, k)) {
             list->cursor = slot;
             return PV_SUCCEED;
         }

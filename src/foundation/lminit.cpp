@@ -30,7 +30,8 @@ KEL_SOURCE_PATH("generic\\src\\lminit")
 static_assert(offsetof(lm_ctx, state) == 0 && offsetof(lm_ctx_state, state) == 0);
 static_assert(offsetof(lm_list, state) == 0 && offsetof(lm_list_info, state) == 0);
 static_assert(offsetof(lm_node, state) == 0 && offsetof(lm_node, key) == 8 &&
-              offsetof(lm_node, key_len) == 16 && offsetof(lm_node, data) == 24 &&
+              offsetof(lm_node, key_len) == 16 && offsetof(lm_node, key_hash) == 20 &&
+              offsetof(lm_node, data) == 24 &&
               offsetof(lm_node, prev) == 32 && offsetof(lm_node, next) == 40 && sizeof(lm_node) == 48);
 static_assert(sizeof(lm_ctx) == 64 && sizeof(lm_ctx_state) == 40);
 static_assert(sizeof(lm_list) == 80 && sizeof(lm_list_info) == 64);

@@ -7,9 +7,14 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "kel_ctype.h"
 #include "kel_ctype_table.h"
+#include "kel_strwalk.h"
 #include "tbxintl.h"
 
 namespace {
@@ -115,6 +120,114 @@ TEST(UnsignedCompare, CaseFoldingComparisons) {
     EXPECT_EQ(kel_unsignstrnicmp(x, z, 3), 'q' - 'r');
     EXPECT_EQ(kel_unsignstrnicmp(x, z, 2), 0);
     EXPECT_EQ(kel_unsignstrnicmp(x, z, 0), 0);
+}
+
+// The comparisons read several bytes at a time.  Each string here ends at
+// the last byte of a page whose successor is unmapped, so a read past the
+// terminator into the next page would fault; its terminator and the first
+// difference go through every place of the blocks, and each result is
+// checked against a byte-by-byte model.
+class GuardedPage {
+  public:
+    GuardedPage() {
+        page_ = size_t(sysconf(_SC_PAGESIZE));
+        void *p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return;
+        base_ = static_cast<char *>(p);
+        if (mprotect(base_ + page_, page_, PROT_NONE) != 0) return;
+        ok_ = true;
+    }
+    ~GuardedPage() {
+        if (base_ != nullptr) munmap(base_, 2 * page_);
+    }
+    bool ok() const { return ok_; }
+    // Room for `len` bytes ending at the page's last byte.
+    char *tail(size_t len) { return base_ + page_ - len; }
+
+  private:
+    size_t page_ = 0;
+    char *base_ = nullptr;
+    bool ok_ = false;
+};
+
+int32_t model_cmp(const unsigned char *x, const unsigned char *y, bool fold, size_t n, bool bounded) {
+    for (size_t i = 0; !bounded || i < n; ++i) {
+        const int32_t a = fold ? std::tolower(x[i]) : x[i], b = fold ? std::tolower(y[i]) : y[i];
+        if (a != b) return a - b;
+        if (!bounded && x[i] == 0) return 0;
+    }
+    return 0;
+}
+
+TEST(UnsignedCompare, BlocksMatchTheByteModelAtPageEnds) {
+    GuardedPage pa, pb;
+    ASSERT_TRUE(pa.ok() && pb.ok());
+    for (size_t len = 1; len <= 80; ++len) {
+        for (size_t shift = 0; shift < 3; ++shift) {  // b's terminator 0 to 2 bytes before a's
+            if (shift >= len) continue;
+            const size_t len_b = len - shift;
+            char *a = pa.tail(len), *b = pb.tail(len_b);
+            for (size_t diff = 0; diff <= len; ++diff) {  // diff == len: no difference planted
+                for (size_t i = 0; i + 1 < len; ++i) a[i] = char('a' + i % 26);
+                a[len - 1] = '\0';
+                std::memcpy(b, a, len_b - 1);
+                b[len_b - 1] = '\0';
+                if (diff + 1 < len_b) b[diff] = diff % 2 ? '\xF0' : 'A';  // a higher byte, or one of another case
+                const auto *x = reinterpret_cast<const unsigned char *>(a);
+                const auto *y = reinterpret_cast<const unsigned char *>(b);
+                SCOPED_TRACE(testing::Message() << "len " << len << " shift " << shift << " diff " << diff);
+                EXPECT_EQ(kel_unsignstrcmp(a, b), model_cmp(x, y, false, 0, false));
+                EXPECT_EQ(kel_unsignstrcmp(b, a), model_cmp(y, x, false, 0, false));
+                EXPECT_EQ(kel_unsignstricmp(a, b), model_cmp(x, y, true, 0, false));
+                EXPECT_EQ(kel_unsignstricmp(b, a), model_cmp(y, x, true, 0, false));
+                const size_t n = len_b;  // the bounded forms read exactly n pairs
+                EXPECT_EQ(kel_unsignstrncmp(a + (len - n), b, int32_t(n)), model_cmp(x + (len - n), y, false, n, true));
+                EXPECT_EQ(kel_unsignstrnicmp(a + (len - n), b, int32_t(n)), model_cmp(x + (len - n), y, true, n, true));
+            }
+        }
+    }
+}
+
+// The library runs one walk for the processor; each walk it has is checked
+// here on its own, with both strings ending at a page end and one of them
+// also starting at every offset of a 32-byte block.
+TEST(UnsignedCompare, EveryWalkFindsTheFirstStopAtPageEnds) {
+    struct Walk {
+        const char *name;
+        size_t (*prefix)(const unsigned char *, const unsigned char *);
+        bool available;
+    };
+    std::vector<Walk> walks = {{"blocks", kel::strwalk::common_prefix_blocks, true}};
+#if defined(__x86_64__)
+    walks.push_back({"avx2", kel::strwalk::common_prefix_avx2, __builtin_cpu_supports("avx2") != 0});
+#endif
+    GuardedPage pa, pb;
+    ASSERT_TRUE(pa.ok() && pb.ok());
+    for (const Walk &w : walks) {
+        if (!w.available) continue;
+        for (size_t len = 1; len <= 300; len += len < 70 ? 1 : 37) {
+            for (size_t shift = 0; shift < 40; shift += 13) {  // y's terminator that much earlier
+                if (shift >= len) continue;
+                const size_t len_y = len - shift;
+                auto *x = reinterpret_cast<unsigned char *>(pa.tail(len));
+                auto *y = reinterpret_cast<unsigned char *>(pb.tail(len_y));
+                for (size_t stop = 0; stop < len; stop += stop < 40 ? 1 : 7) {
+                    for (size_t i = 0; i + 1 < len; ++i) x[i] = static_cast<unsigned char>('A' + i % 50);
+                    x[len - 1] = 0;
+                    std::memcpy(y, x, len_y - 1);
+                    y[len_y - 1] = 0;
+                    if (stop + 1 < len_y) y[stop] = 0xFF;
+                    size_t expected = 0;
+                    while (x[expected] == y[expected] && x[expected] != 0) ++expected;
+                    EXPECT_EQ(w.prefix(x, y), expected) << w.name << " len " << len << " shift " << shift;
+                    EXPECT_EQ(w.prefix(y, x), expected) << w.name << " swapped, len " << len;
+                    EXPECT_EQ(kel::strwalk::first_difference(x, y, len_y),
+                              expected < len_y - 1 || x[len_y - 1] != 0 ? expected : len_y)
+                        << w.name << " bounded, len " << len;
+                }
+            }
+        }
+    }
 }
 
 struct HiLoCase {

@@ -182,6 +182,17 @@ TEST(DebugVprint, KnownConversionsMatchTheRuntime) {
     EXPECT_EQ(vprint(""), "");
 }
 
+// h and hh before d, x or X read one int, as every passed specification
+// does, and the runtime narrows it; anywhere else they make the text form.
+TEST(DebugVprint, ShortLengthModifiersPassToTheRuntime) {
+    EXPECT_EQ(vprint("%hd|%hhx|%04hX|%hhd|%-6hx|", 70000, 0x1FF, 0xABCDE, -129, 65535),
+              runtime_printf("%hd|%hhx|%04hX|%hhd|%-6hx|", 70000, 0x1FF, 0xABCDE, -129, 65535));
+    EXPECT_EQ(vprint("%hd|%hhx|%04hX|%hhd|", 70000, 0x1FF, 0xABCDE, -129), "4464|ff|BCDE|127|");
+    EXPECT_EQ(vprint("%hhhd|%d", 1, 2), "%hhhd|2");  // three h
+    EXPECT_EQ(vprint("%h5d|%d", 1, 2), "%h5d|2");    // h before the width
+    EXPECT_EQ(vprint("%hs|%hc|%d", "ab", 'c', 3), "%hs|%hc|3");
+}
+
 TEST(DebugVprint, CharacterIsTheLowByte) {
     EXPECT_EQ(vprint("[%c][%3c]", 0x141, 'q'), "[A][  q]");
 }

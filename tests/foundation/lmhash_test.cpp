@@ -42,6 +42,11 @@ const HashCase kHashCases[] = {
     {kZero + kZero + "abcdefgh", 0x789EC4DC},                  // 3.2 like "abcdefgh"
     {"abcd" + kZero + kZero + "efgh", 0x2C8BE92C},             // 3.3 the second zero opens and is dropped
     {"abcd" + kZero + "efgh" + kZero, 0x7038B35C},             // 3.4 a closing zero is folded
+    // 4.x longer keys, whose pairs fold two words at a step until a zero.
+    {"abcdefghijklmnopqrstuvwx", 0x4E85E084},                          // 4.1 three whole pairs
+    {"abcdefgh" + kZero + "ijkl" + kZero + "mnopq", 0x824340E2},       // 4.2 zeros after a pair
+    {std::string("abcd\x90" "efghijk\xA0" "lmno", 17), 0xA1A9DC82},    // 4.3 high bytes inside pairs
+    {"abcdefgh" + kZero + "ijklmn", 0xB2DA9D72},                       // 4.4 a zero opening, then a tail
 };
 
 TEST(LmKeyHash, MatchesTheTable) {

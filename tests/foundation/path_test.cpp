@@ -190,7 +190,21 @@ const RefusedCase kRefusedCases[] = {
     {"11", [](kel_context *c, char *b, int32_t n) { return kel_path_categoryfile(c, 4, "", b, n); }},
     {"12", [](kel_context *c, char *b, int32_t n) { return kel_path_cfgfile(c, "x/qes.cfg", b, n, 0); }},
     {"13", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "ini", "..", 0); }},
+    {"14", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "..", "x", 0); }},
+    {"15", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "../etc", "passwd", 0); }},
+    {"16", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "a/..", nullptr, 0); }},
+    {"17", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "a/b/../../..", "x", 1); }},
+    {"18", [](kel_context *, char *b, int32_t n) { return kel_path_anyfile(b, n, "a//../b", "x", 0); }},
 };
+
+// Levels that only look like a climb are ordinary names.
+TEST(Paths, SubdirectoryLevelsNamedLikeDotsAreKept) {
+    Env env;
+    Env::set("TABRIX", kHome);
+    char buf[128];
+    ASSERT_EQ(kel_path_anyfile(buf, sizeof buf, "..a/b../.../.", "f", 0), 1);
+    EXPECT_EQ(std::string(buf), std::string(kHome) + "/..a/b../..././f");
+}
 
 TEST(Paths, NamesThatAreNotOneComponentAreRefused) {
     Env env;
@@ -205,9 +219,11 @@ TEST(Paths, NamesThatAreNotOneComponentAreRefused) {
     }
 }
 
+// A TABRIX set to the empty text names no home; unset, it is the tree
+// installed with the library (tests/platform/intl_test.cpp).
 TEST(Paths, UnknownHomeGivesMinus301AndTellsTheContext) {
     Env env;
-    Env::set("TABRIX", nullptr);
+    Env::set("TABRIX", "");
     for (const BuildCase &c : kBuildCases) {
         kel_context ctx{};
         char buf[128];
@@ -274,7 +290,7 @@ TEST(Paths, TransportConfigurationName) {
     Env::set("TABRIX_QES", nullptr);
     EXPECT_EQ(kel_get_nxlcfg(buf, sizeof buf), 24);
     EXPECT_STREQ(buf, "/c/home/ini/libnxl64.cfg");
-    Env::set("TABRIX", nullptr);
+    Env::set("TABRIX", "");
     EXPECT_EQ(kel_get_nxlcfg(buf, sizeof buf), 0);
 }
 
@@ -380,7 +396,7 @@ TEST_F(Openers, FailuresReportTheirCodes) {
     EXPECT_STREQ(out, "untouched");
 
     // Unknown home: -301 with intl_home's code.
-    Env::set("TABRIX", nullptr);
+    Env::set("TABRIX", "");
     EXPECT_EQ(kel__open_cfgfile(&ctx_, "objectid.dat", &reader_, 0), KEL_E_LOCREAD);
     EXPECT_EQ(ctx_.last_reader_error, INTL_E_NOHOME);
 }

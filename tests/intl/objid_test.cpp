@@ -232,7 +232,7 @@ TEST(ObjidLoad, UnknownHome) {
     Ctx c;
     const char *saved = std::getenv("TABRIX");
     const std::string keep = saved ? saved : "";
-    unsetenv("TABRIX");
+    setenv("TABRIX", "", 1);  // empty: no home (unset would fall back to the installed tree)
     keln_gid_table *table = nullptr;
     EXPECT_EQ(keln_intl_load_globalid(&c.ctx, &table), KEL_E_LOCREAD);
     EXPECT_EQ(table, nullptr);

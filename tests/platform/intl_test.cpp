@@ -124,10 +124,16 @@ protected:
     }
 };
 
-TEST_F(IntlEnv, HomeIsTabrix) {
-    char buf[16];
+TEST_F(IntlEnv, HomeIsTabrixOrTheInstalledTree) {
+    char buf[512];
     unsetenv("TABRIX");
-    EXPECT_EQ(intl_home(buf, sizeof buf), INTL_E_NOHOME);
+    const std::string installed = KEL_INSTALL_HOME;
+    ASSERT_FALSE(installed.empty());
+    EXPECT_EQ(intl_home(buf, sizeof buf), int32_t(installed.size()));
+    EXPECT_EQ(buf, installed);
+    std::strcpy(buf, "untouched");
+    EXPECT_EQ(intl_home(buf, int32_t(installed.size())), INTL_E_NOROOM);
+    EXPECT_STREQ(buf, "untouched");
     setenv("TABRIX", "", 1);
     EXPECT_EQ(intl_home(buf, sizeof buf), INTL_E_NOHOME);
     setenv("TABRIX", "/opt/tabrix", 1);

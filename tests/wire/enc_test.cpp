@@ -279,7 +279,9 @@ TEST(WireScramblerDeath, UnusableKeyMaterialFailsLoudly) {
         EXPECT_EXIT(std::exit(scramble_in_fresh_process(home.c_str())), ::testing::ExitedWithCode(0),
                     "wire key material.*scrambling is disabled")
             << home;
-    EXPECT_EXIT(std::exit(scramble_in_fresh_process(nullptr)), ::testing::ExitedWithCode(0),
+    // An empty TABRIX makes the home unknown (unset, it falls back to the
+    // installed tree).
+    EXPECT_EXIT(std::exit(scramble_in_fresh_process("")), ::testing::ExitedWithCode(0),
                 "TABRIX.*scrambling is disabled");
 }
 

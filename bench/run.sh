@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs in Release, runs every one of them with
+# repetitions and prints the README's performance table: for each row, the
+# median time of our benchmark over the median time of the peer's, from the
+# one run.
+#
+# Usage: bench/run.sh [-r REPETITIONS] [-t MIN_TIME_SECONDS] [-b BUILD_DIR]
+#
+# Each program is mapped to its rows by the table below; a program or a
+# benchmark that no row names is reported, so that a new benchmark is one
+# new row.  Times are CPU times, which a loaded machine disturbs less than
+# wall-clock times.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+repetitions=5
+min_time=0.3
+build=build/release
+while getopts "r:t:b:" opt; do
+  case $opt in
+    r) repetitions=$OPTARG ;;
+    t) min_time=$OPTARG ;;
+    b) build=$OPTARG ;;
+    *) echo "usage: $0 [-r REPETITIONS] [-t MIN_TIME_SECONDS] [-b BUILD_DIR]" >&2; exit 2 ;;
+  esac
+done
+
+# program | our benchmark | peer benchmark | operation | peer
+rows=$(cat <<'ROWS'
+chtoint_bench|BM_kel_chtoi4|BM_from_chars_i32|text to 32-bit integer, 1024 mixed texts|`std::from_chars`
+chtoint_bench|BM_kel_chtoi4|BM_strtol_i32|text to 32-bit integer, 1024 mixed texts|`strtol`
+chtoint_bench|BM_kel_chtoi8|BM_from_chars_i64|text to 64-bit integer, 1024 mixed texts|`std::from_chars`
+chtoint_bench|BM_kel_chtoi8|BM_strtoll_i64|text to 64-bit integer, 1024 mixed texts|`strtoll`
+ctype_bench|BM_kel_toupper|BM_std_toupper|upper case of 4 KiB of text through the character table|`toupper`
+ctype_bench|BM_kel_unsignstrcmp|BM_strcmp|unsigned compare of 4 KiB texts equal but for the end|`strcmp`
+numeric_bench|BM_kel/0/38|BM_gmp/0/38|exact numeric add, 38 digits|GMP `mpz_add`
+numeric_bench|BM_kel/0/77|BM_gmp/0/77|exact numeric add, 77 digits|GMP `mpz_add`
+numeric_bench|BM_kel/1/38|BM_gmp/1/38|exact numeric multiply, 38 digits|GMP `mpz_mul`
+numeric_bench|BM_kel/1/77|BM_gmp/1/77|exact numeric multiply, 77 digits|GMP `mpz_mul`
+numeric_bench|BM_kel/2/38|BM_gmp/2/38|exact numeric divide, 38 digits|GMP `mpz_tdiv_q`
+numeric_bench|BM_kel/2/77|BM_gmp/2/77|exact numeric divide, 77 digits|GMP `mpz_tdiv_q`
+numeric_bench|BM_kel_text_out/38|BM_gmp_text_out/38|exact numeric to text, 38 digits|GMP `mpz_get_str`
+numeric_bench|BM_kel_text_out/77|BM_gmp_text_out/77|exact numeric to text, 77 digits|GMP `mpz_get_str`
+numeric_bench|BM_kel_text_in/38|BM_gmp_text_in/38|text to exact numeric, 38 digits|GMP `mpz_set_str`
+numeric_bench|BM_kel_text_in/77|BM_gmp_text_in/77|text to exact numeric, 77 digits|GMP `mpz_set_str`
+numeric_bench|BM_mny/0|BM_int128/0|8-byte money add|`__int128`
+numeric_bench|BM_mny/1|BM_int128/1|8-byte money multiply|`__int128`
+numeric_bench|BM_mny/2|BM_int128/2|8-byte money divide|`__int128`
+mnytext_bench|BM_kel_mnytochar|BM_snprintf_money|8-byte money to text|`snprintf` of the same text
+datetime_bench|BM_kel_format/numeric_style_112|BM_strftime/numeric_Ymd|date style 112 to text|`strftime("%Y%m%d")`
+datetime_bench|BM_kel_format/named_style_0|BM_strftime/named_b_e_Y_l_M_p|date style 0 to text (month names, 12-hour time)|`strftime("%b %e %Y %l:%M%p")`
+datetime_bench|BM_kel_datecrack|BM_chrono_year_month_day|day number to year, month, day, day of year, weekday|`std::chrono::year_month_day` (fewer fields)
+dateparse_bench|BM_ParseMonthName_Kel|BM_ParseMonthName_Strptime|parse `Jan 5 2000 10:20PM` (month name, 12-hour time)|`strptime("%b %d %Y %I:%M%p")`
+dateparse_bench|BM_ParseIso_Kel|BM_ParseIso_Strptime|parse `2000-01-05 10:20:30`|`strptime("%Y-%m-%d %H:%M:%S")`
+thrd_bench|BM_keln_mutex/1|BM_std_recursive_mutex/1|uncontended mutex take + release|`std::recursive_mutex`
+thrd_bench|BM_keln_mutex/2|BM_std_recursive_mutex/2|uncontended mutex take + release, nested twice|`std::recursive_mutex`
+lm_bench|BM_find_chained|BM_find_unordered_map|list manager find, 10,000 string keys, chained table|`std::unordered_map`
+lm_bench|BM_find_open|BM_find_unordered_map|list manager find, 10,000 string keys, open-addressing table|`std::unordered_map`
+lm_bench|BM_add_chained|BM_add_unordered_map|list manager add of 10,000 keys (make, add all, release), chained|`std::unordered_map` (copies its keys)
+lm_bench|BM_add_open|BM_add_unordered_map|list manager add of 10,000 keys (make, add all, release), open|`std::unordered_map` (copies its keys)
+ROWS
+)
+
+# Warnings do not stop this build: GCC 12 at -O3 warns where -O2 does not
+# (in its own <string> among others), and what is measured here is speed.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=ON \
+      -DKEL_WERROR=OFF >/dev/null
+if ! cmake --build "$build" >"$build/bench-build.log" 2>&1; then
+  cat "$build/bench-build.log" >&2
+  exit 1
+fi
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+for prog in "$build"/bench/*_bench; do
+  [ -x "$prog" ] || continue
+  name=$(basename "$prog")
+  echo "running $name" >&2
+  "$prog" --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
+          --benchmark_report_aggregates_only=true \
+          --benchmark_out="$out/$name.json" --benchmark_out_format=json >/dev/null 2>"$out/$name.log" ||
+    { cat "$out/$name.log" >&2; exit 1; }
+done
+
+python3 - "$out" "$repetitions" <<PY
+import json, os, sys
+out, reps = sys.argv[1], sys.argv[2]
+rows = [line.split("|") for line in """$rows""".splitlines() if line.strip()]
+medians = {}
+for f in sorted(os.listdir(out)):
+    if not f.endswith(".json"):
+        continue
+    prog = f[:-len(".json")]
+    for b in json.load(open(os.path.join(out, f)))["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            medians[(prog, b["run_name"])] = b["cpu_time"]
+named = {(r[0], r[1]) for r in rows} | {(r[0], r[2]) for r in rows}
+bad = False
+for key in sorted(set(medians) - named):
+    print(f"note: {key[0]} {key[1]} is in no row of bench/run.sh", file=sys.stderr)
+for prog in sorted({p for p, _ in medians} - {r[0] for r in rows}):
+    print(f"note: {prog} has no row in bench/run.sh", file=sys.stderr)
+print(f"| operation | peer | ratio (ours / peer, medians of {reps}) |")
+print("|---|---|---|")
+for prog, ours, peer, what, peer_text in rows:
+    if (prog, ours) not in medians or (prog, peer) not in medians:
+        print(f"error: {prog} did not report {ours} or {peer}", file=sys.stderr)
+        bad = True
+        continue
+    print(f"| {what} | {peer_text} | {medians[(prog, ours)] / medians[(prog, peer)]:.2f} |")
+sys.exit(1 if bad else 0)
+PY
