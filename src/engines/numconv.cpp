@@ -443,8 +443,11 @@ int32_t read_general(const char *text, int32_t len, int32_t max_digits, bool sca
         }
         const int64_t place = int64_t(n_frac) + 1 - exp;  // the digit's place after the value's point
         const bool leading_zero = nsig == 0 && d == 0;
+        if (!scale_given && !rounding && !leading_zero && nsig >= max_digits && d != 0) return KEL_NUM_LOST;
+        // With the scale inferred a digit that the exponent puts before the
+        // value's point is taken like an integer digit.
         const bool take = scale_given ? place <= given_scale
-                                      : (leading_zero || nsig < max_digits) && place <= KEL_NUM_MAXSCALE;
+                                      : (leading_zero || nsig < max_digits || place <= 0) && place <= KEL_NUM_MAXSCALE;
         if (take) {
             ++n_frac;
             if (leading_zero)

@@ -81,6 +81,10 @@ TEST(NumReadRounding, InferredScaleRoundsAtTheLastKeptDigit) {
         {15, "12.5", 2, 0, 255, 1, 0, "13", 2, 0},
         {16, "-12.5x", 2, 0, 255, 1, 0, "-13", 2, 0},          // the scan stops at the rounding digit
         {17, "0.00", 0, 0, 255, 1, 0, "0.00", 3, 2},
+        {19, "1.235e2", 2, 3, 255, 1, 0, "124", 3, 0},        // digits the exponent moves before the point
+        {20, "1.2344e2", 3, 0, 255, 1, 0, "123.4", 4, 1},
+        {21, "1.2355e2", 3, 0, 255, 1, 0, "123.6", 4, 1},
+        {22, "1.23e2", 2, 3, 255, 0, 6, nullptr, 0, 0},      // three significant digits in a two-digit area
         {18, "0.125", 2, 0, 255, 1, 1, nullptr, 0, 0},         // an inferred precision of 3 needs three bytes
     };
     for (const Case &c : cases) {
