@@ -738,31 +738,34 @@ inline int32_t byte_count4(const L4 &x) {
         *beyond = 0;
         return L4{static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), 0, 0};
     }
-    u128 t = u128(x.w0) * y.w0;
-    const uint64_t r0 = static_cast<uint64_t>(t);
-    t = u128(x.w1) * y.w0 + static_cast<uint64_t>(t >> 64);
-    uint64_t r1 = static_cast<uint64_t>(t);
-    t = u128(x.w2) * y.w0 + static_cast<uint64_t>(t >> 64);
-    uint64_t r2 = static_cast<uint64_t>(t);
-    uint64_t r3 = static_cast<uint64_t>(t >> 64);
-    uint64_t over = y.w2 | y.w3;
-    if (x.w3 != 0) {  // x.w3 y.w0 reaches limb 4 unless its high half is 0
-        t = u128(x.w3) * y.w0 + r3;
-        r3 = static_cast<uint64_t>(t);
-        over |= static_cast<uint64_t>(t >> 64);
-    }
+    // The products of a row are independent; only their halves are added
+    // in a carry chain, so the row's latency is one product and the adds.
+    auto product = [](uint64_t a, uint64_t b, uint64_t *hi) {
+        const u128 p = u128(a) * b;
+        *hi = static_cast<uint64_t>(p >> 64);
+        return static_cast<uint64_t>(p);
+    };
+    uint64_t h0, h1, h2, h3;
+    const uint64_t l0 = product(x.w0, y.w0, &h0), l1 = product(x.w1, y.w0, &h1);
+    const uint64_t l2 = product(x.w2, y.w0, &h2), l3 = product(x.w3, y.w0, &h3);
+    uint64_t c = 0;
+    uint64_t r1 = addc(l1, h0, c), r2 = addc(l2, h1, c), r3 = addc(l3, h2, c);
+    uint64_t over = (h3 + c) | y.w2 | y.w3;  // h3 < 2^64 - 1: no wrap
     if (y.w1 != 0) {
-        over |= x.w3;
-        t = u128(x.w0) * y.w1 + r1;
-        r1 = static_cast<uint64_t>(t);
-        t = u128(x.w1) * y.w1 + r2 + static_cast<uint64_t>(t >> 64);
-        r2 = static_cast<uint64_t>(t);
-        t = u128(x.w2) * y.w1 + r3 + static_cast<uint64_t>(t >> 64);
-        r3 = static_cast<uint64_t>(t);
-        over |= static_cast<uint64_t>(t >> 64);
+        uint64_t g0, g1, g2;
+        const uint64_t m0 = product(x.w0, y.w1, &g0), m1 = product(x.w1, y.w1, &g1);
+        const uint64_t m2 = product(x.w2, y.w1, &g2);
+        c = 0;
+        const uint64_t s2 = addc(m1, g0, c), s3 = addc(m2, g1, c);
+        const uint64_t s4 = g2 + c;  // g2 < 2^64 - 1: no wrap
+        c = 0;
+        r1 = addc(r1, m0, c);
+        r2 = addc(r2, s2, c);
+        r3 = addc(r3, s3, c);
+        over |= s4 | c | x.w3;
     }
     *beyond = over;
-    return L4{r0, r1, r2, r3};
+    return L4{l0, r1, r2, r3};
 }
 
 // ---- Division by 10^19 ------------------------------------------------
