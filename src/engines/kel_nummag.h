@@ -724,11 +724,11 @@ inline int32_t byte_count4(const L4 &x) {
 }
 
 // x y when it has at most four limbs; *beyond is nonzero when it has more.
-// y is the operand with fewer high limbs (its limbs 2 and 3 no larger than
-// x's).  Limbs i and j, the top ones nonzero, give a product of at least
-// 2^(64 (i + j)), so a product within four limbs has i + j at most 3 and y
-// at most two limbs: a nonzero y.w2 or y.w3 means x has as many, and the
-// product is beyond.  Then the product is the row of y.w0 and, for a
+// y is the operand with fewer high limbs (y.w2 | y.w3 no larger than
+// x.w2 | x.w3).  Limbs i and j, the top ones nonzero, give a product of at
+// least 2^(64 (i + j)), so a product within four limbs has i + j at most 3
+// and y at most two limbs: a nonzero y.w2 or y.w3 means that x has a third
+// limb too, and the product is beyond.  Then the product is the row of y.w0 and, for a
 // nonzero y.w1, its row one limb up, which meets a nonzero x.w3 exactly
 // when the product is beyond; so does a carry out of limb 3.  Two operands
 // of one limb each are one product.
