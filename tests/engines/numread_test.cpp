@@ -85,6 +85,9 @@ TEST(NumReadRounding, InferredScaleRoundsAtTheLastKeptDigit) {
         {20, "1.2344e2", 3, 0, 255, 1, 0, "123.4", 4, 1},
         {21, "1.2355e2", 3, 0, 255, 1, 0, "123.6", 4, 1},
         {22, "1.23e2", 2, 3, 255, 0, 6, nullptr, 0, 0},      // three significant digits in a two-digit area
+        {23, "0." + std::string(80, '0'), 0, 0, 255, 0, 0, nullptr, 77, 77},  // an inferred scale stays within 77
+        {24, "0." + std::string(80, '0') + "1", 0, 0, 255, 0, 6, nullptr, 0, 0},
+        {25, "0." + std::string(80, '0') + "1", 0, 0, 255, 1, 0, nullptr, 77, 77},
         {18, "0.125", 2, 0, 255, 1, 1, nullptr, 0, 0},         // an inferred precision of 3 needs three bytes
     };
     for (const Case &c : cases) {
