@@ -170,11 +170,17 @@ KEL_API int32_t kel__subexctnumetochar(const kel_exctnume *e, char *buf, int32_t
  * byte of 0 or 78 and above and a scale byte of 78 and above are inferred
  * from the text and written back; with an inferred precision the length and
  * the data pointer are moved so that the value is the last bytes of the
- * area.  Digits beyond the scale are rounded half away from zero when
- * round_flag is 1.  Returns 0; 1 when the value does not fit the precision
- * or the area; 2 for bad text, a negative text length or a bad area length;
- * 6 when nonzero digits would be lost and round_flag is not 1 (the truncated
- * value stands).  Never reads text[len] or beyond. */
+ * area.  The value is the mantissa times ten to the exponent at the scale:
+ * a given one, or else as many fraction digits as keep the value within the
+ * area's digit count (and the scale within 77).  Digits beyond the scale's
+ * place are rounded half away from zero when round_flag is 1 (the text after
+ * the first fraction digit beyond it is then not examined).  Returns 0; 1
+ * when the value does not fit the precision or the area; 2 for bad text, a
+ * shift of more than 77 places, a negative text length or a bad area length;
+ * 6 when nonzero digits are lost and round_flag is not 1: the area is left
+ * cleared when the lost digit is a fraction digit (or, with the scale
+ * inferred, any digit beyond the area's digit count), else the truncated
+ * value stands.  Never reads text[len] or beyond. */
 KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **data, int32_t *len_bytes,
                                        uint8_t *precision, uint8_t *scale, int32_t round_flag);
 /* *out = the nearest double of e.  0 (a zero value gives +0.0; a length of 0

@@ -249,24 +249,30 @@ KEL_API int32_t kel__flt8tomny(const double *src, int32_t src_len, kel_mny *dst,
     put_count(dst, 0);
     if (src == nullptr || src_len == 0) return 8;
     const double x = *src;
-    const double y = std::fabs(x) + 0.00005;  // rounds half away from zero when truncated
-    constexpr double kLimit = 922337203685477.6;
-    if (!(y <= kLimit)) return -1;  // beyond the range, or not a number
-    if (y == kLimit) {
+    const double ax = std::fabs(x);
+    constexpr double kLimit = 922337203685477.6;  // the double next above the largest value
+    if (!(ax <= kLimit)) return -1;  // beyond the range, or not a number
+    if (ax == kLimit) {
         put_count(dst, x < 0 ? -kMax : kMax);
         return 8;
     }
-    // The count is y x 10000 truncated, taken exactly from the double's
-    // mantissa and exponent.  (Splitting y into a high word by division and
-    // a low word by subtraction in double arithmetic can leave a negative
-    // low part just below a multiple of 2^32 ten-thousandths, and loses the
-    // last digits of large values.)
+    // The count is |x| x 10000 rounded half away from zero, taken exactly
+    // from the double's mantissa and exponent: |x| = mant x 2^shift, so the
+    // count is (mant x 10000 + 2^(-shift-1)) >> -shift.  (Adding 0.00005 in
+    // double arithmetic rounds the sum itself: 32085.78125 would come out
+    // 32085.7812.)
     int exp2 = 0;
-    const double frac = std::frexp(y, &exp2);                      // y = frac x 2^exp2, frac in [0.5, 1)
+    const double frac = std::frexp(ax, &exp2);                     // ax = frac x 2^exp2, frac in [0.5, 1)
     const auto mant = static_cast<uint64_t>(std::ldexp(frac, 53));  // exact: 53 bits
     const u128 scaled = u128(mant) * kUnit;                         // < 2^67
-    const int shift = exp2 - 53;                                    // y < 2^50: shift < 0
-    u128 c = shift >= 0 ? scaled << shift : (-shift >= 128 ? u128(0) : scaled >> -shift);
+    const int shift = exp2 - 53;                                    // ax < 2^50: shift < 0
+    u128 c;
+    if (shift >= 0)
+        c = scaled << shift;
+    else if (-shift > 68)  // scaled < 2^67 is below half a unit
+        c = 0;
+    else
+        c = (scaled + (u128(1) << (-shift - 1))) >> -shift;
     if (c > u128(kMax)) c = u128(kMax);  // cannot happen below the limit
     const auto count = static_cast<int64_t>(c);
     put_count(dst, x < 0 ? -count : count);

@@ -748,50 +748,50 @@ inline int32_t byte_count4(const L4 &x) {
     return (n - 1) * 8 + (64 - __builtin_clzll(top) + 7) / 8;
 }
 
-// The low four limbs of x y and the fifth in *high, exact when x and y
-// have at most five significant limbs together (x y < 2^320): the partial
-// products of limbs i + j <= 3 are then all of them.  One row of products
-// per nonzero limb of y, each row only as long as it reaches limb 3; the
-// carry out of every row lands in the fifth limb, below 2^64 in total.
-[[gnu::always_inline]] inline L4 mul4_low(const L4 &x, const L4 &y, uint64_t *high) {
-    uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0, r4 = 0;
-    u128 t;
-    if (y.w0 != 0) {
-        t = u128(x.w0) * y.w0;
-        r0 = static_cast<uint64_t>(t);
-        t = u128(x.w1) * y.w0 + static_cast<uint64_t>(t >> 64);
-        r1 = static_cast<uint64_t>(t);
-        t = u128(x.w2) * y.w0 + static_cast<uint64_t>(t >> 64);
-        r2 = static_cast<uint64_t>(t);
-        t = u128(x.w3) * y.w0 + static_cast<uint64_t>(t >> 64);
-        r3 = static_cast<uint64_t>(t);
-        r4 = static_cast<uint64_t>(t >> 64);
+// x y when it has at most four limbs; *beyond is nonzero when it has more.
+// y is the operand with fewer high limbs (y.w2 | y.w3 no larger than
+// x.w2 | x.w3).  Limbs i and j, the top ones nonzero, give a product of at
+// least 2^(64 (i + j)), so a product within four limbs has i + j at most 3
+// and y at most two limbs: a nonzero y.w2 or y.w3 means that x has a third
+// limb too, and the product is beyond.  Then the product is the row of y.w0 and, for a
+// nonzero y.w1, its row one limb up, which meets a nonzero x.w3 exactly
+// when the product is beyond; so does a carry out of limb 3.  Two operands
+// of one limb each are one product.
+[[gnu::always_inline]] inline L4 mul4(const L4 &x, const L4 &y, uint64_t *beyond) {
+    if ((x.w1 | x.w2 | x.w3 | y.w1) == 0 && (y.w2 | y.w3) == 0) {
+        const u128 p = u128(x.w0) * y.w0;
+        *beyond = 0;
+        return L4{static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), 0, 0};
     }
+    // The products of a row are independent; only their halves are added
+    // in a carry chain, so the row's latency is one product and the adds.
+    auto product = [](uint64_t a, uint64_t b, uint64_t *hi) {
+        const u128 p = u128(a) * b;
+        *hi = static_cast<uint64_t>(p >> 64);
+        return static_cast<uint64_t>(p);
+    };
+    uint64_t h0, h1, h2, h3;
+    const uint64_t l0 = product(x.w0, y.w0, &h0), l1 = product(x.w1, y.w0, &h1);
+    const uint64_t l2 = product(x.w2, y.w0, &h2), l3 = product(x.w3, y.w0, &h3);
+    uint64_t c = 0;
+    uint64_t r1 = addc(l1, h0, c), r2 = addc(l2, h1, c), r3 = addc(l3, h2, c);
+    uint64_t over = (h3 + c) | y.w2 | y.w3;  // h3 < 2^64 - 1: no wrap
     if (y.w1 != 0) {
-        t = u128(x.w0) * y.w1 + r1;
-        r1 = static_cast<uint64_t>(t);
-        t = u128(x.w1) * y.w1 + r2 + static_cast<uint64_t>(t >> 64);
-        r2 = static_cast<uint64_t>(t);
-        t = u128(x.w2) * y.w1 + r3 + static_cast<uint64_t>(t >> 64);
-        r3 = static_cast<uint64_t>(t);
-        r4 += static_cast<uint64_t>(t >> 64);
+        uint64_t g0, g1, g2;
+        const uint64_t m0 = product(x.w0, y.w1, &g0), m1 = product(x.w1, y.w1, &g1);
+        const uint64_t m2 = product(x.w2, y.w1, &g2);
+        c = 0;
+        const uint64_t s2 = addc(m1, g0, c), s3 = addc(m2, g1, c);
+        const uint64_t s4 = g2 + c;  // g2 < 2^64 - 1: no wrap
+        c = 0;
+        r1 = addc(r1, m0, c);
+        r2 = addc(r2, s2, c);
+        r3 = addc(r3, s3, c);
+        over |= s4 | c | x.w3;
     }
-    if (y.w2 != 0) {
-        t = u128(x.w0) * y.w2 + r2;
-        r2 = static_cast<uint64_t>(t);
-        t = u128(x.w1) * y.w2 + r3 + static_cast<uint64_t>(t >> 64);
-        r3 = static_cast<uint64_t>(t);
-        r4 += static_cast<uint64_t>(t >> 64);
-    }
-    if (y.w3 != 0) {
-        t = u128(x.w0) * y.w3 + r3;
-        r3 = static_cast<uint64_t>(t);
-        r4 += static_cast<uint64_t>(t >> 64);
-    }
-    *high = r4;
-    return L4{r0, r1, r2, r3};
+    *beyond = over;
+    return L4{l0, r1, r2, r3};
 }
-
 
 // ---- Division by 10^19 ------------------------------------------------
 

@@ -22,6 +22,7 @@
 // No allocation: fixed stack buffers of KEL_NUM_TEXT_MAX + 1 bytes for
 // numeric text and 1024 bytes for a formatted double.
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -172,6 +173,9 @@ int32_t integer_to_num(bool neg, uint64_t mag, uint8_t *data, int32_t len_bytes,
     std::memset(data, 0, static_cast<size_t>(len_bytes));
     Mag m;
     set_u64(m, mag);
+    // The integer is stored first, then scaled in place: one that does not
+    // fit the bytes is an overflow whatever the scale asks.
+    if (!store(m, data + 1, len_bytes - 1)) return KEL_NUM_OVERFLOW;
     if (*scale > KEL_NUM_MAXSCALE) return KEL_NUM_BADLEN;
     if (*scale > 0 && !is_zero(m)) {
         Mag r;
@@ -336,6 +340,211 @@ bool through_text(const kel_exctnume *e, T *out, char (&text)[kTextBuf], const c
     return true;
 }
 
+// What a reader found in a text: the value brought to its scale, and the
+// counts that the inferred precision is made from.
+struct TextValue {
+    Mag v;                 // magnitude at `scale`, rounded or truncated
+    bool neg = false;      // the text had a '-'
+    int64_t scale = 0;     // [0, 77]
+    int64_t exp = 0;       // the exponent, 0 without one
+    int32_t taken = 0;     // digits taken, leading zeros included
+    int32_t sig = 0;       // significant digits taken
+    int32_t frac_taken = 0;
+    bool frac_dropped = false;  // a fraction digit was not taken
+    int32_t code = KEL_NUM_OK;  // 0, or 6 when nonzero digits were dropped without rounding
+};
+
+// The general reader: any text, the exponent included.
+//
+// The mantissa's digits are found first, where they lie in the text (the
+// significant integer digits, then the fraction digits, one run each), and
+// the value is then formed from them exactly: the digits down to the
+// scale's place, rounded half away from zero by the first digit beyond it
+// (with the round flag) or truncated with code 6 when a nonzero digit is
+// dropped.  Only the first dropped digit decides a rounding, so with the
+// round flag the scan stops at the first fraction digit beyond the scale's
+// place and the rest of the text is not examined.
+//
+// A given scale is the place: with an exponent, the fraction digits taken
+// are those down to scale + exponent.  An inferred scale takes fraction
+// digits while the significant digits stay within the area's digit count
+// (max_digits) and the scale within 77; a rounding carry that gives the
+// value one digit more than the area's count then gives up the last
+// fraction digit, a zero.
+//
+// Returns 0 with *out filled, or the code to return at once: 2 for bad
+// text or a shift of more than 77 places, 1 for a value of more than 78
+// digits, 6 for a nonzero digit dropped without rounding with the scale
+// inferred, where the scan meets it (a fraction digit, or an integer digit
+// beyond the area's digit count).  With a given scale a dropped nonzero
+// digit leaves the truncated value in *out with code 6, so that the caller
+// reports a value too large for the area or the precision as such first.
+int32_t read_general(const char *text, int32_t len, int32_t max_digits, bool scale_given, int32_t given_scale,
+                     bool rounding, TextValue *out) {
+    // The exponent starts at the first 'e' or 'E'.
+    int32_t mantissa_len = len;
+    int64_t exp = 0;
+    for (int32_t i = 0; i < len; ++i) {
+        if (text[i] == 'e' || text[i] == 'E') {
+            mantissa_len = i;
+            if (!read_exponent(text, i + 1, len, &exp)) return KEL_NUM_BADLEN;
+            break;
+        }
+    }
+    out->exp = exp;
+
+    bool neg = false, in_frac = false, dropped = false;
+    int32_t phase = 0;                         // 0 before anything, 1 after the sign, 2 in the number
+    int32_t int_zeros = 0;                     // leading zeros of the integer part
+    int32_t int_from = 0, n_int = 0;           // significant integer digits text[int_from..+n_int)
+    int32_t frac_from = 0, n_frac = 0;         // fraction digits taken text[frac_from..+n_frac)
+    int32_t frac_zeros = 0;                    // leading zeros of the fraction of a value below 1
+    int32_t nsig = 0;                          // significant digits taken
+    int32_t drop_digit = 0;                    // the first fraction digit not taken
+    for (int32_t i = 0; i < mantissa_len; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (phase < 2 && c == ' ') continue;
+        if (c == '+' || c == '-') {
+            if (phase != 0) return KEL_NUM_BADLEN;
+            neg = c == '-';
+            phase = 1;
+            continue;
+        }
+        phase = 2;
+        if (!is_digit(c)) {
+            if (c == '.') {
+                if (in_frac) return KEL_NUM_BADLEN;
+                in_frac = true;
+                frac_from = i + 1;
+                continue;
+            }
+            if (!kel_isspace(c)) return KEL_NUM_BADLEN;
+            // White space ends the number; only white space may follow.
+            for (int32_t j = i + 1; j < len; ++j)
+                if (!kel_isspace(static_cast<unsigned char>(text[j]))) return KEL_NUM_BADLEN;
+            break;
+        }
+        const int32_t d = c - '0';
+        if (!in_frac) {
+            if (nsig == 0 && d == 0) {
+                ++int_zeros;
+                continue;
+            }
+            // With the scale inferred the area's digit count bounds the
+            // integer digits too; without rounding a nonzero one beyond it
+            // is lost at once.
+            if (!scale_given && !rounding && nsig >= max_digits && d != 0) return KEL_NUM_LOST;
+            if (n_int == 0) int_from = i;
+            ++n_int;
+            ++nsig;
+            continue;
+        }
+        if (dropped) {  // only without rounding: every later digit is dropped too
+            if (d == 0) continue;
+            if (!scale_given) return KEL_NUM_LOST;
+            drop_digit = d;  // nothing rounds here: it only marks the value as cut
+            break;
+        }
+        const int64_t place = int64_t(n_frac) + 1 - exp;  // the digit's place after the value's point
+        const bool leading_zero = nsig == 0 && d == 0;
+        if (!scale_given && !rounding && !leading_zero && nsig >= max_digits && d != 0) return KEL_NUM_LOST;
+        // With the scale inferred a digit that the exponent puts before the
+        // value's point is taken like an integer digit.
+        const bool take = scale_given ? place <= given_scale
+                                      : (leading_zero || nsig < max_digits || place <= 0) && place <= KEL_NUM_MAXSCALE;
+        if (take) {
+            ++n_frac;
+            if (leading_zero)
+                ++frac_zeros;
+            else
+                ++nsig;
+            continue;
+        }
+        dropped = true;
+        drop_digit = d;
+        // A nonzero dropped digit without rounding ends the scan too.  With
+        // the scale inferred that is code 6 at once; with a given scale the
+        // value is truncated with code 6, unless its integer digits do not
+        // fit, which is a value too large.
+        if (!rounding && d == 0) continue;  // a dropped zero loses nothing
+        if (!rounding && !scale_given) return KEL_NUM_LOST;
+        break;  // the first dropped digit decides; the rest is not examined
+    }
+
+    // The significant digits D: the integer run, then the fraction run
+    // after its leading zeros, then the first dropped fraction digit (the
+    // rounding digit when nothing before it was dropped).
+    const int32_t n_frac_sig = n_frac - frac_zeros;
+    int32_t nd = n_int + n_frac_sig + (dropped ? 1 : 0);
+    if (nd == 1 && n_int + n_frac_sig == 0 && drop_digit == 0) nd = 0;  // only a dropped zero: no digit
+    const int32_t frac_sig_from = frac_from + frac_zeros;
+    auto digit_at = [&](int64_t k) {  // D[k], k in [0, nd)
+        return k < n_int ? text[int_from + k] - '0' : text[frac_sig_from + (k - n_int)] - '0';
+    };
+    // Digits of D before the value's point (negative: zeros after it).
+    const int64_t n_before = (n_int > 0 ? int64_t(n_int) : -int64_t(frac_zeros)) + exp;
+
+    int64_t scale;
+    if (scale_given)
+        scale = given_scale;
+    else if (nd == 0)
+        scale = std::clamp<int64_t>(int64_t(n_frac) - exp, 0, KEL_NUM_MAXSCALE);
+    else
+        scale = std::clamp<int64_t>(std::min<int64_t>(int64_t(n_frac) - exp, max_digits - n_before), 0,
+                                    KEL_NUM_MAXSCALE);
+
+    Mag &v = out->v;
+    v.n = 0;
+    const int64_t keep = n_before + scale;  // digits of D down to the scale's place
+    int32_t code = KEL_NUM_OK;
+    if (nd > 0) {
+        const int64_t zeros = keep - nd;  // places filled with zeros after the last digit
+        if (zeros > KEL_NUM_MAXSCALE) return KEL_NUM_BADLEN;
+        if (keep > KEL_NUM_MAXPREC + 1) return KEL_NUM_OVERFLOW;  // at least 10^78: beyond any area
+        int32_t round_digit = 0;
+        bool lost = false;
+        if (keep <= 0) {
+            round_digit = keep == 0 ? digit_at(0) : 0;
+            lost = true;  // D[0] is nonzero
+        } else {
+            const auto nk = static_cast<int32_t>(std::min<int64_t>(keep, nd));  // [1, 78]
+            for (int32_t i = 0; i < nk;) {
+                uint64_t chunk = 0, f = 1;
+                for (int32_t j = 0; j < 19 && i < nk; ++j, ++i) chunk = chunk * 10 + uint64_t(digit_at(i)), f *= 10;
+                mul_small_add(v, f, chunk);
+            }
+            if (zeros > 0) {
+                Mag r;
+                mul(r, v, pow10(static_cast<int32_t>(zeros)));
+                v = r;
+            }
+            if (keep < nd) {
+                round_digit = digit_at(keep);
+                for (int64_t i = keep; i < nd && !lost; ++i) lost = digit_at(i) != 0;
+            }
+        }
+        if (rounding) {
+            if (round_digit >= 5) mul_small_add(v, 1, 1);
+        } else if (lost || drop_digit != 0) {
+            code = KEL_NUM_LOST;  // drop_digit: a nonzero digit beyond the scale's place
+        }
+        // A carry to one digit more than an inferred scale allows: 9.96 in
+        // an area of two digits is 10, not 10.0.
+        if (!scale_given && scale > 0 && digit_count(v) > max_digits) {
+            divmod_small(v, v, 10);
+            --scale;
+        }
+    }
+    out->neg = neg;
+    out->scale = scale;
+    out->taken = int_zeros + n_int + n_frac;
+    out->sig = static_cast<int32_t>(std::clamp<int64_t>(keep, 0, nd));
+    out->frac_taken = n_frac;
+    out->frac_dropped = dropped;
+    out->code = code;
+    return KEL_NUM_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -392,143 +601,30 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
     const bool scale_given = *scale <= KEL_NUM_MAXSCALE;
     const bool prec_given = precision_given(*precision);
 
-    Mag v;
-    bool neg = false;
-    int32_t int_not_taken = 0, frac_taken = 0;
-    int32_t taken = 0, sig = 0;  // digits taken (leading zeros included), significant digits taken
-    bool frac_dropped = false;   // a fraction digit was not taken
-    int64_t exp = 0;
-    bool has_exp = false;
-    if (!read_plain(text, len, max_digits, scale_given ? *scale : INT32_MAX, &v, &neg, &frac_taken, &taken,
-                    &sig)) {
-    // The exponent starts at the first 'e' or 'E'.
-    int32_t mantissa_len = len;
-    for (int32_t i = 0; i < len; ++i) {
-        if (text[i] == 'e' || text[i] == 'E') {
-            mantissa_len = i;
-            if (!read_exponent(text, i + 1, len, &exp)) return KEL_NUM_BADLEN;
-            break;
+    TextValue r;
+    if (read_plain(text, len, max_digits, scale_given ? *scale : INT32_MAX, &r.v, &r.neg, &r.frac_taken, &r.taken,
+                   &r.sig)) {
+        // Every digit taken: the value stands at its own scale, and a given
+        // scale (never below its fraction digits here) only appends zeros.
+        r.scale = scale_given ? *scale : r.frac_taken;
+        if (r.scale > r.frac_taken && !is_zero(r.v)) {
+            Mag t;
+            mul(t, r.v, pow10(static_cast<int32_t>(r.scale - r.frac_taken)));
+            r.v = t;
         }
+    } else {
+        const int32_t stop = read_general(text, len, max_digits, scale_given, *scale, rounding, &r);
+        if (stop != KEL_NUM_OK) return stop;
     }
-    has_exp = mantissa_len < len;
-    // Fraction digits taken at most: up to the scale's place.
-    const int64_t frac_limit = !scale_given ? INT64_MAX : has_exp ? int64_t(*scale) + exp : int64_t(*scale);
-
-    // Mantissa.  Significant digits taken go to dig[] (most significant
-    // first); leading zeros are taken without being stored.
-    uint8_t dig[KEL_NUM_MAXPREC];
-    int32_t nsig = 0;
-    bool in_frac = false, round_up = false, int_lost = false;
-    int32_t phase = 0;  // 0 before anything, 1 after the sign, 2 in the number
-    for (int32_t i = 0; i < mantissa_len; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (phase < 2 && c == ' ') continue;
-        if (c == '+' || c == '-') {
-            if (phase != 0) return KEL_NUM_BADLEN;
-            neg = c == '-';
-            phase = 1;
-            continue;
-        }
-        phase = 2;
-        if (!is_digit(c)) {
-            if (c == '.') {
-                if (in_frac) return KEL_NUM_BADLEN;
-                in_frac = true;
-                continue;
-            }
-            if (!kel_isspace(c)) return KEL_NUM_BADLEN;
-            // White space ends the number; only white space may follow.
-            for (int32_t j = i + 1; j < len; ++j)
-                if (!kel_isspace(static_cast<unsigned char>(text[j]))) return KEL_NUM_BADLEN;
-            break;
-        }
-        const auto d = static_cast<uint8_t>(c - '0');
-        if (!in_frac) {
-            if (nsig == 0 && d == 0) {
-                ++taken;
-                continue;
-            }
-            if (nsig < max_digits) {
-                ++taken;
-                dig[nsig++] = d;
-            } else {
-                if (d != 0) {
-                    // An integer digit beyond the area is a value too large,
-                    // unless a negative exponent moves it behind the point.
-                    if (!rounding) return has_exp && exp < 0 ? KEL_NUM_LOST : KEL_NUM_OVERFLOW;
-                    int_lost = true;
-                }
-                ++int_not_taken;
-            }
-            continue;
-        }
-        if (nsig < max_digits && frac_taken < frac_limit) {
-            ++frac_taken;
-            ++taken;
-            if (nsig > 0 || d != 0) dig[nsig++] = d;
-            continue;
-        }
-        frac_dropped = true;
-        if (!rounding) {
-            if (d != 0) return KEL_NUM_LOST;
-            continue;  // a dropped zero loses nothing
-        }
-        // Only the digit at the scale's place rounds here.  One before it
-        // (an exponent that moves the point into the integer digits) is not
-        // the first dropped digit of the value: the rescaling below rounds
-        // at the right place, and rounding here as well would round twice
-        // (0.45 at scale 0 would become 1).
-        round_up = d >= 5 && frac_taken == frac_limit;
-        break;  // the rest of the text is not examined
-    }
-
-    // The digits taken, as a magnitude.
-    v.n = 0;
-    for (int32_t i = 0; i < nsig;) {
-        uint64_t chunk = 0, f = 1;
-        for (int32_t k = 0; k < 19 && i < nsig; ++k, ++i) chunk = chunk * 10 + dig[i], f *= 10;
-        mul_small_add(v, f, chunk);
-    }
-    if (round_up) mul_small_add(v, 1, 1);
-    if (int_lost) return KEL_NUM_OVERFLOW;
-    sig = nsig;
-    }  // general reader
-
-    // Bring the value to its scale: power still to apply plus the scale.
-    const int64_t power = exp + int_not_taken - frac_taken;
-    int64_t target_scale;
-    if (scale_given)
-        target_scale = *scale;
-    else if (!has_exp)
-        target_scale = frac_taken;
-    else
-        target_scale = power >= 0 ? 0 : (-power > KEL_NUM_MAXSCALE ? KEL_NUM_MAXSCALE : -power);
-    const int64_t shift = target_scale + power;
-    int32_t code = KEL_NUM_OK;
-    if (!is_zero(v) && shift > 0) {
-        if (shift > KEL_NUM_MAXSCALE) return KEL_NUM_BADLEN;
-        Mag r;
-        mul(r, v, pow10(static_cast<int32_t>(shift)));
-        v = r;
-    } else if (!is_zero(v) && shift < 0) {
-        Mag q, r;
-        if (-shift > KEL_NUM_MAXPREC) {
-            q.n = 0;  // every digit is dropped, the first one (beyond v) a 0
-            r = v;
-        } else {
-            const Mag &p = pow10(static_cast<int32_t>(-shift));
-            divmod(q, r, v, p);
-            Mag twice;
-            add(twice, r, r);
-            if (rounding && cmp(twice, p) >= 0) mul_small_add(q, 1, 1);
-        }
-        if (!rounding && !is_zero(r)) code = KEL_NUM_LOST;
-        v = q;
-    }
+    const Mag &v = r.v;
+    const int64_t exp = r.exp, target_scale = r.scale;
+    const int32_t taken = r.taken, sig = r.sig, frac_taken = r.frac_taken;
+    const bool frac_dropped = r.frac_dropped;
+    const int32_t code = r.code;
     if (!store(v, bytes + 1, area - 1)) return KEL_NUM_OVERFLOW;
     if (!scale_given) *scale = static_cast<uint8_t>(target_scale);
 
-    const uint8_t sign = neg && !is_zero(v) ? 1 : 0;
+    const uint8_t sign = r.neg && !is_zero(v) ? 1 : 0;
     if (prec_given) {
         bytes[0] = sign;
         if (!fits_precision(v, *precision)) return KEL_NUM_OVERFLOW;

@@ -155,23 +155,30 @@ int32_t addorsub_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_ex
     return fits_precision4(r, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
 }
 
-// kel__exctnume_mul when dst's scale is the product's.
-int32_t mul_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
-    const L4 x = load4(a), y = load4(b);
-    const bool neg = negative(a) != negative(b);
-    const int32_t nbytes = dst->len_bytes - 1;  // [1, 32]
-    const int32_t room = int32_t(dst->precision) >= int32_t(a->precision) + b->precision ? nbytes : KEL_NUM_MAXLEN - 1;
-    // Limbs i and j, the top ones nonzero, give a product of at least
-    // 2^(64 (i + j - 2)): beyond 32 bytes when i + j exceeds 5.
-    const int32_t nx = limbs4(x), ny = limbs4(y);
-    if (nx + ny > 5) return KEL_NUM_OVERFLOW;
-    uint64_t high;
-    const L4 r = ny <= nx ? mul4_low(x, y, &high) : mul4_low(y, x, &high);  // rows over the shorter
-    // The product must fit where it is formed (room) and then dst.
-    if (high != 0 || !fits_bytes4(r, room) || !fits_bytes4(r, nbytes)) return KEL_NUM_OVERFLOW;
-    store4(r, dst->data + 1, nbytes);
-    dst->data[0] = neg && !is_zero4(r) ? 1 : 0;
-    return fits_precision4(r, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+// kel__exctnume_mul when dst's scale is the product's.  The product is
+// formed where the general path forms it (in dst, or in a 33-byte value) and
+// must then fit dst; dst's bytes are at most 32 here, so fitting dst is the
+// whole test.  kFull: all three are of the full 33-byte form, so that the
+// loads and the store are four whole limbs.  Each form is kept out of line,
+// where it has the registers to itself.
+template <bool kFull>
+[[gnu::noinline]] int32_t mul_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
+    constexpr int32_t kFullBytes = KEL_NUM_MAXLEN - 1;
+    const uint8_t *const da = a->data, *const db = b->data;
+    uint8_t *const dd = dst->data;
+    const int32_t nbytes = kFull ? kFullBytes : dst->len_bytes - 1;  // [1, 32]
+    const L4 x = load4(da + 1, kFull ? kFullBytes : a->len_bytes - 1);
+    const L4 y = load4(db + 1, kFull ? kFullBytes : b->len_bytes - 1);
+    const bool neg = (da[0] != 0) != (db[0] != 0);  // both sign bytes are there: lengths of 2 or more
+    const int32_t precision = dst->precision;
+    // The rows of products go over the operand with fewer high limbs.
+    const bool swap = (y.w2 | y.w3) > (x.w2 | x.w3);
+    uint64_t beyond;  // nonzero when the product has more than four limbs
+    const L4 r = swap ? mul4(y, x, &beyond) : mul4(x, y, &beyond);
+    if (beyond != 0 || !fits_bytes4(r, nbytes)) return KEL_NUM_OVERFLOW;
+    store4(r, dd + 1, nbytes);
+    dd[0] = neg && !is_zero4(r) ? 1 : 0;
+    return fits_precision4(r, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
 }
 
 // kel__exctnume_div when no pre-scaling is needed (k = 0): the work area
@@ -455,8 +462,11 @@ KEL_API int32_t kel__exctnume_addorsub(const kel_exctnume *a, const kel_exctnume
 }
 
 KEL_API int32_t kel__exctnume_mul(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
-    if (short_form(a) && short_form(b) && short_form(dst) && int32_t(dst->scale) == int32_t(a->scale) + b->scale)
-        return mul_same_scale(a, b, dst);
+    if (int32_t(dst->scale) == int32_t(a->scale) + b->scale) {
+        if (a->len_bytes == KEL_NUM_MAXLEN && b->len_bytes == KEL_NUM_MAXLEN && dst->len_bytes == KEL_NUM_MAXLEN)
+            return mul_same_scale<true>(a, b, dst);
+        if (short_form(a) && short_form(b) && short_form(dst)) return mul_same_scale<false>(a, b, dst);
+    }
     return mul_general(a, b, dst);
 }
 

@@ -193,7 +193,7 @@ TEST(TextToNum, LengthsAndAreas) {
     // A small area: 2 digits; a third integer digit does not fit.
     EXPECT_EQ(parse("99", 2, 0, 1, 2).code, 0);
     EXPECT_EQ(parse("123", 0, 255, 1, 2).code, 1);
-    EXPECT_EQ(parse("123", 0, 255, 0, 2).code, 1);   // too large, not a lost fraction
+    EXPECT_EQ(parse("123", 0, 255, 0, 2).code, 6);   // inferred scale: a digit beyond the area is lost
     EXPECT_EQ(parse("123e-1", 0, 255, 0, 2).code, 6); // 12.3: the 3 is a fraction digit
     // Exactly the given length is read: no terminator is looked for.
     const char text[] = {'1', '2', 'e', '1', 'x'};

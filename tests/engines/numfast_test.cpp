@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engines/kel_nummag.h"
 #include "kel_numeric.h"
@@ -306,6 +307,47 @@ TEST(NumFastArith, EdgeCases) {
         }
         EXPECT_EQ(std::memcmp(d.bytes, before.bytes, sizeof d.bytes) == 0, c.untouched) << "case " << c.n;
         EXPECT_TRUE(numtest::same_bytes(a, a0) && numtest::same_bytes(b, b0)) << "case " << c.n << ": an operand changed";
+    }
+}
+
+// Products whose operands end at every limb boundary, both ways round, into
+// full and shorter destinations: the fast path (33-byte operands) gives the
+// general path's code and bytes, overflow included.
+TEST(NumFastArith, ProductsAtLimbBoundariesMatchTheGeneralPath) {
+    // Magnitudes 2^(64 k) + delta, k in [0, 4], delta in {-1, 0, 1}, below 2^256.
+    std::vector<std::vector<uint8_t>> mags;
+    for (int32_t k = 0; k <= 4; ++k) {
+        for (int32_t delta = -1; delta <= 1; ++delta) {
+            std::vector<uint8_t> m(32, 0);  // big-endian
+            if (k == 4 && delta >= 0) continue;
+            if (delta < 0) {
+                if (k == 0) continue;
+                for (int32_t i = 0; i < 8 * k; ++i) m[31 - i] = 0xFF;  // 2^(64 k) - 1
+            } else {
+                if (k > 0) m[31 - 8 * k] = 1;
+                m[31] = static_cast<uint8_t>(m[31] + delta);
+            }
+            mags.push_back(m);
+        }
+    }
+    int32_t n = 0;
+    for (const auto &ma : mags) {
+        for (const auto &mb : mags) {
+            for (int32_t len_d : {33, 25, 17, 9}) {
+                ++n;
+                Num a("0", 77, 0), b("-0", 77, 0);
+                std::memcpy(a.bytes + 1, ma.data(), 32);
+                std::memcpy(b.bytes + 1, mb.data(), 32);
+                b.bytes[0] = 1;
+                Num d1 = numtest::dest(77, 0), d2 = numtest::dest(77, 0);
+                d1.e.len_bytes = d2.e.len_bytes = len_d;
+                const Num la = long_form(a), lb = long_form(b);
+                const int32_t c1 = kel__exctnume_mul(&a.e, &b.e, &d1.e);
+                const int32_t c2 = kel__exctnume_mul(&la.e, &lb.e, &d2.e);
+                ASSERT_EQ(c1, c2) << "case " << n;
+                EXPECT_EQ(std::memcmp(d1.bytes, d2.bytes, sizeof d1.bytes), 0) << "case " << n;
+            }
+        }
     }
 }
 
