@@ -577,7 +577,10 @@ TEST_F(Csconv, PersistentHandleServesBothUtf8Legs) {
     uniconv_HandleFree(h);
 }
 
-TEST_F(Csconv, PersistentHandleSharedByThreads) {
+// The thread tests also run under ThreadSanitizer.
+using CsconvThreads = Csconv;
+
+TEST_F(CsconvThreads, PersistentHandleSharedByThreads) {
     uniconv_handle *h = nullptr;
     ASSERT_EQ(uniconv_HandleGet(2, &h), 1);  // cp850
     keln_set_persistent_handle(h);
@@ -610,7 +613,7 @@ TEST_F(Csconv, PersistentHandleSharedByThreads) {
 }
 
 // Threads converting on their own handles, sets of every kind at once.
-TEST_F(Csconv, ConcurrentConversions) {
+TEST_F(CsconvThreads, ConcurrentConversions) {
     for (const char *name : {"iso_1", "cp850", "sjis", "cp037", "utf8"}) set(name);
     std::vector<std::thread> threads;
     std::vector<int> failures(6, 0);
