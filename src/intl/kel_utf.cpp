@@ -12,12 +12,13 @@
 // written as the three-byte form of its own value.  U+FFFE and U+FFFF are
 // refused everywhere.
 //
-// Speed: runs of ASCII are moved sixteen bytes at a time with SSE2 (eight
-// through a 64-bit word elsewhere).  When the destination is large enough
-// for the worst case of the whole source (two UTF-16 bytes per UTF-8 byte,
-// three UTF-8 bytes per UTF-16 unit) the per-character room tests are
-// compiled out: the converters are templates on that one choice.
+// Speed: runs of ASCII are moved sixteen bytes (eight units) at a time with
+// SSE2, eight bytes through a 64-bit word elsewhere.  Over stretches where
+// the destination holds the worst case of the source (two UTF-16 bytes per
+// UTF-8 byte, three UTF-8 bytes per UTF-16 unit) the per-character room
+// tests are compiled out: the loops are templates on that one choice.
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -42,57 +43,92 @@ inline uint32_t get16(const uint8_t *s) {
     return u;
 }
 
-inline bool is_cont(uint8_t b) { return (b & 0xC0) == 0x80; }
-
-// Widens the ASCII bytes at s into UTF-16 units at d while whole blocks of
-// ASCII fit in both buffers; stops at the block holding the first byte of
-// 0x80 or more.  Writes only units it has read.
-inline void widen_ascii(const uint8_t *&s, const uint8_t *end, uint8_t *&d, const uint8_t *dend) {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (end - s >= 16 && dend - d >= 32) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        if (_mm_movemask_epi8(v) != 0) break;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 16), _mm_unpackhi_epi8(v, zero));
-        s += 16;
-        d += 32;
-    }
+// A 32-bit word read from memory, as if the machine were little-endian.
+inline uint32_t le32(uint32_t w) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_bswap32(w);
+#else
+    return w;
 #endif
-    while (end - s >= 8 && dend - d >= 16) {
-        uint64_t w;
-        std::memcpy(&w, s, 8);
-        if ((w & 0x8080808080808080ull) != 0) break;
-        for (int i = 0; i < 8; ++i) put16(d + 2 * i, s[i]);
-        s += 8;
-        d += 16;
-    }
 }
 
-// Narrows ASCII UTF-16 units at s into bytes at d, block by block, like
-// widen_ascii.
-inline void narrow_ascii(const uint8_t *&s, const uint8_t *end, uint8_t *&d, const uint8_t *dend) {
+inline uint64_t le64(uint64_t w) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_bswap64(w);
+#else
+    return w;
+#endif
+}
+
+inline bool is_cont(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// Widens the run of ASCII bytes at s into UTF-16 units at d, taking at most
+// `limit` bytes; returns how many it took (0 when the run is shorter than a
+// block, which the caller then handles byte by byte).  Writes only units it
+// has read.
+inline size_t widen_ascii(const uint8_t *s, uint8_t *d, size_t limit) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= limit) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const unsigned high = unsigned(_mm_movemask_epi8(v));
+        if (high != 0) {
+            const size_t run = size_t(__builtin_ctz(high));  // [0, 15]
+            for (size_t j = 0; j < run; ++j) put16(d + 2 * (i + j), s[i + j]);
+            return i + run;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i + 16), _mm_unpackhi_epi8(v, zero));
+        i += 16;
+    }
+#else
+    while (i + 8 <= limit) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        if ((w & 0x8080808080808080ull) != 0) break;
+        for (size_t j = 0; j < 8; ++j) put16(d + 2 * (i + j), s[i + j]);
+        i += 8;
+    }
+#endif
+    return i;
+}
+
+// Narrows the run of ASCII UTF-16 units at s into bytes at d, taking at
+// most `limit` units; returns how many it took, like widen_ascii.
+inline size_t narrow_ascii(const uint8_t *s, uint8_t *d, size_t limit) {
+    size_t i = 0;
 #if defined(__SSE2__)
     const __m128i high = _mm_set1_epi16(int16_t(0xFF80));
     const __m128i zero = _mm_setzero_si128();
-    while (end - s >= 32 && dend - d >= 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16));
-        const __m128i bits = _mm_and_si128(_mm_or_si128(a, b), high);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(bits, zero)) != 0xFFFF) break;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(a, b));
-        s += 32;
-        d += 16;
+    while (i + 8 <= limit) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 2 * i));
+        const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
+        if (ascii != 0xFFFF) {
+            const size_t run = size_t(__builtin_ctz(~ascii)) / 2;  // [0, 7]
+            for (size_t j = 0; j < run; ++j) d[i + j] = s[2 * (i + j)];
+            return i + run;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + i), _mm_packus_epi16(v, v));
+        i += 8;
+    }
+#else
+    while (i + 4 <= limit) {
+        uint64_t w;
+        std::memcpy(&w, s + 2 * i, 8);
+        if ((w & 0xFF80FF80FF80FF80ull) != 0) break;
+        for (size_t j = 0; j < 4; ++j) d[i + j] = s[2 * (i + j)];
+        i += 4;
     }
 #endif
-    while (end - s >= 16 && dend - d >= 8) {
-        uint64_t w[2];
-        std::memcpy(w, s, 16);
-        if (((w[0] | w[1]) & 0xFF80FF80FF80FF80ull) != 0) break;
-        for (int i = 0; i < 8; ++i) d[i] = s[2 * i];
-        s += 16;
-        d += 8;
-    }
+    return i;
+}
+
+// Whether `need` bytes fit between d and dend; always, when the whole
+// source is known to fit (kRoomy).
+template <bool kRoomy>
+inline bool fits(const uint8_t *d, const uint8_t *dend, ptrdiff_t need) {
+    return kRoomy || dend - d >= need;
 }
 
 struct Progress {
@@ -101,28 +137,72 @@ struct Progress {
     uint32_t flags;
 };
 
-// kRoomy: the destination holds the worst case of the whole source, so the
-// room tests can never fail and are left out.
+// Converts the characters that start before `stop` (at most `end`);
+// sequences are checked against `end`.  Flags 0: stopped at `stop`.
+// kRoomy: the caller knows that every character starting before `stop` fits,
+// so the room tests are left out.
 template <bool kRoomy>
-Progress utf8_to_utf16(const uint8_t *s, const uint8_t *end, uint8_t *d, const uint8_t *dend) {
-    auto room = [&](ptrdiff_t need) { return kRoomy || dend - d >= need; };
-    while (s < end) {
+Progress utf8_to_utf16(const uint8_t *s, const uint8_t *stop, const uint8_t *end, uint8_t *d,
+                       const uint8_t *dend) {
+    while (s < stop) {
         const uint32_t c = *s;
         if (c < 0x80) {
-            const uint8_t *before = s;
-            widen_ascii(s, end, d, dend);
-            if (s != before) continue;
-            if (!room(2)) return {s, d, KEL_UTF_NOROOM};
+            const size_t run = widen_ascii(s, d, std::min(size_t(end - s), size_t(dend - d) / 2));
+            if (run != 0) {
+                s += run;
+                d += 2 * run;
+                continue;
+            }
+            if (!fits<kRoomy>(d, dend, 2)) return {s, d, KEL_UTF_NOROOM};
             put16(d, c);
             ++s;
             d += 2;
             continue;
         }
+        if constexpr (kRoomy) {
+            // Inside a safe stretch eight source bytes can be read from any
+            // character before the stop: two three-byte sequences in a row,
+            // as in CJK text, are tested in one comparison, and then a
+            // single two- or three-byte sequence.
+            const uint8_t *pairs_from = s;
+            while (stop - s >= 5) {
+                uint64_t w2;
+                std::memcpy(&w2, s, 8);
+                w2 = le64(w2);
+                if ((w2 & 0xC0C0F0C0C0F0ull) != 0x8080E08080E0ull) break;
+                const uint32_t a = uint32_t(w2 & 0x0F) << 12 | uint32_t(w2 >> 2 & 0x0FC0) | uint32_t(w2 >> 16 & 0x3F);
+                const uint32_t b = uint32_t(w2 >> 24 & 0x0F) << 12 | uint32_t(w2 >> 26 & 0x0FC0) |
+                                   uint32_t(w2 >> 40 & 0x3F);
+                if (a >= 0xFFFE || b >= 0xFFFE) break;
+                put16(d, a);
+                put16(d + 2, b);
+                s += 6;
+                d += 4;
+            }
+            if (s != pairs_from) continue;
+            uint32_t w;
+            std::memcpy(&w, s, 4);
+            w = le32(w);
+            if ((w & 0x00C0C0F0u) == 0x008080E0u) {
+                const uint32_t v = (w & 0x0F) << 12 | (w >> 2 & 0x0FC0) | (w >> 16 & 0x3F);  // [0, 0xFFFF]
+                if (v < 0xFFFE) {
+                    put16(d, v);
+                    s += 3;
+                    d += 2;
+                    continue;
+                }
+            } else if ((w & 0xC0E0u) == 0x80C0u) {
+                put16(d, (w & 0x1F) << 6 | (w >> 8 & 0x3F));
+                s += 2;
+                d += 2;
+                continue;
+            }
+        }
         const ptrdiff_t left = end - s;
         if (c < 0xC0) return {s, d, KEL_UTF_INVALID};
         if (c < 0xE0) {
             if (left < 2 || !is_cont(s[1])) return {s, d, KEL_UTF_INVALID};
-            if (!room(2)) return {s, d, KEL_UTF_NOROOM};
+            if (!fits<kRoomy>(d, dend, 2)) return {s, d, KEL_UTF_NOROOM};
             put16(d, (c & 0x1F) << 6 | (s[1] & 0x3Fu));
             s += 2;
             d += 2;
@@ -130,7 +210,7 @@ Progress utf8_to_utf16(const uint8_t *s, const uint8_t *end, uint8_t *d, const u
             if (left < 3 || !is_cont(s[1]) || !is_cont(s[2])) return {s, d, KEL_UTF_INVALID};
             // The room is tested before the value, so a refused value met
             // with a full destination reports the full destination.
-            if (!room(2)) return {s, d, KEL_UTF_NOROOM};
+            if (!fits<kRoomy>(d, dend, 2)) return {s, d, KEL_UTF_NOROOM};
             const uint32_t v = (c & 0x0F) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);  // [0, 0xFFFF]
             if (v >= 0xFFFE) return {s, d, KEL_UTF_INVALID};
             put16(d, v);
@@ -142,11 +222,11 @@ Progress utf8_to_utf16(const uint8_t *s, const uint8_t *end, uint8_t *d, const u
                                (s[3] & 0x3Fu);  // [0, 0x1FFFFF]
             if (v == 0xFFFE || v == 0xFFFF || v >= 0x110000) return {s, d, KEL_UTF_INVALID};
             if (v < 0x10000) {
-                if (!room(2)) return {s, d, KEL_UTF_NOROOM};
+                if (!fits<kRoomy>(d, dend, 2)) return {s, d, KEL_UTF_NOROOM};
                 put16(d, v);
                 d += 2;
             } else {
-                if (!room(4)) return {s, d, KEL_UTF_NOROOM};
+                if (!fits<kRoomy>(d, dend, 4)) return {s, d, KEL_UTF_NOROOM};
                 put16(d, 0xD800 | ((v - 0x10000) >> 10 & 0x3FF));
                 put16(d + 2, 0xDC00 | (v & 0x3FF));
                 d += 4;
@@ -160,25 +240,36 @@ Progress utf8_to_utf16(const uint8_t *s, const uint8_t *end, uint8_t *d, const u
 }
 
 template <bool kRoomy>
-Progress utf16_to_utf8(const uint8_t *s, const uint8_t *end, uint8_t *d, const uint8_t *dend) {
-    auto room = [&](ptrdiff_t need) { return kRoomy || dend - d >= need; };
-    while (end - s >= 2) {
+Progress utf16_to_utf8(const uint8_t *s, const uint8_t *stop, const uint8_t *end, uint8_t *d,
+                       const uint8_t *dend) {
+    while (s < stop && end - s >= 2) {
         const uint32_t u = get16(s);
         if (u < 0x80) {
-            const uint8_t *before = s;
-            narrow_ascii(s, end, d, dend);
-            if (s != before) continue;
-            if (!room(1)) return {s, d, KEL_UTF_NOROOM};
+            const size_t run = narrow_ascii(s, d, std::min(size_t(end - s) / 2, size_t(dend - d)));
+            if (run != 0) {
+                s += 2 * run;
+                d += run;
+                continue;
+            }
+            if (!fits<kRoomy>(d, dend, 1)) return {s, d, KEL_UTF_NOROOM};
             *d++ = uint8_t(u);
             s += 2;
+        } else if (u >= 0x800 && u < 0xD800) {
+            // The three-byte form first: the common case of CJK text.
+            if (!fits<kRoomy>(d, dend, 3)) return {s, d, KEL_UTF_NOROOM};
+            d[0] = uint8_t(0xE0 | u >> 12);
+            d[1] = uint8_t(0x80 | (u >> 6 & 0x3F));
+            d[2] = uint8_t(0x80 | (u & 0x3F));
+            s += 2;
+            d += 3;
         } else if (u < 0x800) {
-            if (!room(2)) return {s, d, KEL_UTF_NOROOM};
+            if (!fits<kRoomy>(d, dend, 2)) return {s, d, KEL_UTF_NOROOM};
             d[0] = uint8_t(0xC0 | u >> 6);
             d[1] = uint8_t(0x80 | (u & 0x3F));
             s += 2;
             d += 2;
         } else if (u >= 0xD800 && u <= 0xDBFF && end - s >= 4 && (get16(s + 2) & 0xFC00) == 0xDC00) {
-            if (!room(4)) return {s, d, KEL_UTF_NOROOM};
+            if (!fits<kRoomy>(d, dend, 4)) return {s, d, KEL_UTF_NOROOM};
             const uint32_t v = ((u & 0x3FF) << 10 | (get16(s + 2) & 0x3FF)) + 0x10000;  // [0x10000, 0x10FFFF]
             d[0] = uint8_t(0xF0 | v >> 18);
             d[1] = uint8_t(0x80 | (v >> 12 & 0x3F));
@@ -190,7 +281,7 @@ Progress utf16_to_utf8(const uint8_t *s, const uint8_t *end, uint8_t *d, const u
             // Every other unit, a surrogate that is not the head of a pair
             // included, takes the three-byte form of its own value.
             if (u >= 0xFFFE) return {s, d, KEL_UTF_INVALID};
-            if (!room(3)) return {s, d, KEL_UTF_NOROOM};
+            if (!fits<kRoomy>(d, dend, 3)) return {s, d, KEL_UTF_NOROOM};
             d[0] = uint8_t(0xE0 | u >> 12);
             d[1] = uint8_t(0x80 | (u >> 6 & 0x3F));
             d[2] = uint8_t(0x80 | (u & 0x3F));
@@ -198,7 +289,38 @@ Progress utf16_to_utf8(const uint8_t *s, const uint8_t *end, uint8_t *d, const u
             d += 3;
         }
     }
-    return {s, d, s == end ? KEL_UTF_DONE : KEL_UTF_INVALID};
+    return {s, d, end - s == 1 ? KEL_UTF_INVALID : KEL_UTF_DONE};
+}
+
+// The drivers alternate between stretches where the room cannot run out
+// (each UTF-8 byte makes at most two UTF-16 bytes; each UTF-16 unit at most
+// three UTF-8 bytes, a pair four) and short checked stretches near the end
+// of the room or of the source.
+Progress utf8_to_utf16_all(const uint8_t *s, const uint8_t *end, uint8_t *d, const uint8_t *dend) {
+    for (;;) {
+        const size_t safe = std::min(size_t(end - s), size_t(dend - d) / 2);
+        // A sequence of up to four bytes that starts before safe - 3 ends
+        // inside the safe stretch.
+        const Progress p = safe >= 16 ? utf8_to_utf16<true>(s, s + safe - 3, end, d, dend)
+                                      : utf8_to_utf16<false>(s, s + std::min(size_t(end - s), size_t(16)), end, d, dend);
+        if (p.flags != KEL_UTF_DONE || p.s == end) return p;
+        s = p.s;
+        d = p.d;
+    }
+}
+
+Progress utf16_to_utf8_all(const uint8_t *s, const uint8_t *end, uint8_t *d, const uint8_t *dend) {
+    for (;;) {
+        const size_t safe_units = std::min(size_t(end - s) / 2, size_t(dend - d) / 3);
+        // A pair that starts before the last safe unit ends inside the
+        // stretch and needs four of its six bytes.
+        const Progress p = safe_units >= 8
+                               ? utf16_to_utf8<true>(s, s + 2 * safe_units - 2, end, d, dend)
+                               : utf16_to_utf8<false>(s, s + std::min(size_t(end - s), size_t(32)), end, d, dend);
+        if (p.flags != KEL_UTF_DONE || end - p.s < 2) return p;
+        s = p.s;
+        d = p.d;
+    }
 }
 
 Progress utf16_to_utf16(const uint8_t *s, const uint8_t *end, uint8_t *d, const uint8_t *dend) {
@@ -243,8 +365,7 @@ KEL_API uint32_t kel__fou_utf8_to_utf16(const void *src, uint32_t src_len, void 
     auto *d = static_cast<uint8_t *>(dst);
     const uint8_t *end = s + src_len;
     const uint8_t *dend = d + dst_len;
-    Progress p = uint64_t(dst_len) >= 2 * uint64_t(src_len) ? utf8_to_utf16<true>(s, end, d, dend)
-                                                            : utf8_to_utf16<false>(s, end, d, dend);
+    Progress p = utf8_to_utf16_all(s, end, d, dend);
     p.d = pad_units(p.d, dend, pad);
     return finish(p, src, dst, src_used, dst_written);
 }
@@ -256,9 +377,7 @@ KEL_API uint32_t kel__fou_utf16_to_utf8(const void *src, uint32_t src_len, void 
     auto *d = static_cast<uint8_t *>(dst);
     const uint8_t *end = s + src_len;
     const uint8_t *dend = d + dst_len;
-    // Worst case: three bytes for every two-byte unit.
-    Progress p = 2 * uint64_t(dst_len) >= 3 * uint64_t(src_len) ? utf16_to_utf8<true>(s, end, d, dend)
-                                                                : utf16_to_utf8<false>(s, end, d, dend);
+    Progress p = utf16_to_utf8_all(s, end, d, dend);
     if (pad != nullptr && p.d < dend) {
         std::memset(p.d, *pad, size_t(dend - p.d));
         p.d = d + dst_len;
