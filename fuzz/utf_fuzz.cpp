@@ -70,14 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (which == 1) {
         // UTF-16 -> UTF-8 -> UTF-16 gives back the units consumed.
         const Run back = convert(0, r.out.data(), uint32_t(r.out.size()), r.used, false);
-        check(back.flags == 0 && back.written == r.used && std::memcmp(back.out.data(), src, r.used) == 0);
+        check(back.flags == 0 && back.written == r.used &&
+              (r.used == 0 || std::memcmp(back.out.data(), src, r.used) == 0));
     } else if (which == 0) {
         const Run u8 = convert(1, r.out.data(), uint32_t(r.out.size()), 3 * uint32_t(r.out.size()), false);
         check(u8.flags == 0);
         const Run u16 = convert(0, u8.out.data(), uint32_t(u8.out.size()), uint32_t(r.out.size()), false);
         check(u16.flags == 0 && u16.out == r.out);
     } else {
-        check(std::memcmp(r.out.data(), src, r.written) == 0 || r.written == 0);
+        check(r.written == 0 || std::memcmp(r.out.data(), src, r.written) == 0);
     }
     return 0;
 }

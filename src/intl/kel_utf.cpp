@@ -147,14 +147,26 @@ Progress utf8_to_utf16(const uint8_t *s, const uint8_t *stop, const uint8_t *end
     while (s < stop) {
         const uint32_t c = *s;
         if (c < 0x80) {
+            if constexpr (kRoomy) {
+                // Short runs, as between accented letters, go byte by byte;
+                // one that reaches sixteen bytes goes on in blocks.
+                const uint8_t *run_end = std::min(stop, s + 16);
+                do {
+                    put16(d, *s);
+                    ++s;
+                    d += 2;
+                } while (s < run_end && *s < 0x80);
+                if (s != run_end || s == stop) continue;
+            }
             const size_t run = widen_ascii(s, d, std::min(size_t(end - s), size_t(dend - d) / 2));
             if (run != 0) {
                 s += run;
                 d += 2 * run;
                 continue;
             }
+            if (s >= stop || *s >= 0x80) continue;
             if (!fits<kRoomy>(d, dend, 2)) return {s, d, KEL_UTF_NOROOM};
-            put16(d, c);
+            put16(d, *s);
             ++s;
             d += 2;
             continue;
@@ -255,13 +267,19 @@ Progress utf16_to_utf8(const uint8_t *s, const uint8_t *stop, const uint8_t *end
             *d++ = uint8_t(u);
             s += 2;
         } else if (u >= 0x800 && u < 0xD800) {
-            // The three-byte form first: the common case of CJK text.
+            // The three-byte form first: the common case of CJK text, whose
+            // runs stay in this loop.
             if (!fits<kRoomy>(d, dend, 3)) return {s, d, KEL_UTF_NOROOM};
-            d[0] = uint8_t(0xE0 | u >> 12);
-            d[1] = uint8_t(0x80 | (u >> 6 & 0x3F));
-            d[2] = uint8_t(0x80 | (u & 0x3F));
-            s += 2;
-            d += 3;
+            uint32_t v = u;
+            do {
+                d[0] = uint8_t(0xE0 | v >> 12);
+                d[1] = uint8_t(0x80 | (v >> 6 & 0x3F));
+                d[2] = uint8_t(0x80 | (v & 0x3F));
+                s += 2;
+                d += 3;
+                if (!kRoomy || s >= stop) break;
+                v = get16(s);
+            } while (v >= 0x800 && v < 0xD800);
         } else if (u < 0x800) {
             if (!fits<kRoomy>(d, dend, 2)) return {s, d, KEL_UTF_NOROOM};
             d[0] = uint8_t(0xC0 | u >> 6);
