@@ -150,7 +150,7 @@ Progress utf8_to_utf16(const uint8_t *s, const uint8_t *stop, const uint8_t *end
             if constexpr (kRoomy) {
                 // Short runs, as between accented letters, go byte by byte;
                 // one that reaches sixteen bytes goes on in blocks.
-                const uint8_t *run_end = std::min(stop, s + 16);
+                const uint8_t *run_end = s + std::min(size_t(stop - s), size_t(16));
                 do {
                     put16(d, *s);
                     ++s;
