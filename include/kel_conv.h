@@ -311,7 +311,85 @@ KEL_CONV_MEMBER_DECL(keln_bittovarbin)
 KEL_CONV_MEMBER_DECL(keln_bittoui2)
 KEL_CONV_MEMBER_DECL(keln_bittoui4)
 KEL_CONV_MEMBER_DECL(keln_bittoui8)
+/* Binary (1, 3, 5: the bytes of the source format's maximum length, at
+ * least 1) and varbinary (19) sources.  Bytes are copied as they lie.
+ * Fixed-size destinations (integers, floats, money, dates) take the first
+ * bytes: 1 when the count equals the size; -113 (binary) or -101
+ * (varbinary) when it is larger; -102 when smaller (the rest of the
+ * destination untouched).  The binary members to datea and timea then test
+ * the value: outside its range -107 with result length 0.  Exact numerics:
+ * the format's precision and scale bytes, then the 33-byte array; -103 and
+ * -104 for a precision outside 1 to 77 or a scale outside 0 to 77, nothing
+ * written.  Bit: the first byte tested (an empty varbinary gives 0).  Text
+ * and varchar: lower-case hexadecimal, a cut text -113 or -101.  Binary:
+ * a copy with the padding of flag 2.  A varbinary length word outside 0 to
+ * 256 gives -107 with nothing written.  Pure functions. */
+KEL_CONV_MEMBER_DECL(keln_bintoi1)
+KEL_CONV_MEMBER_DECL(keln_bintoi2)
+KEL_CONV_MEMBER_DECL(keln_bintoi4)
+KEL_CONV_MEMBER_DECL(keln_bintoi8)
+KEL_CONV_MEMBER_DECL(keln_bintoflt4)
+KEL_CONV_MEMBER_DECL(keln_bintoflt8)
+KEL_CONV_MEMBER_DECL(keln_bintonum)
+KEL_CONV_MEMBER_DECL(keln_bintomny4)
+KEL_CONV_MEMBER_DECL(keln_bintomoney)
+KEL_CONV_MEMBER_DECL(keln_bintodate4)
+KEL_CONV_MEMBER_DECL(keln_bintodatetime)
+KEL_CONV_MEMBER_DECL(keln_bintodatea)
+KEL_CONV_MEMBER_DECL(keln_bintotimea)
+KEL_CONV_MEMBER_DECL(keln_bintoui2)
+KEL_CONV_MEMBER_DECL(keln_bintoui4)
+KEL_CONV_MEMBER_DECL(keln_bintoui8)
+KEL_CONV_MEMBER_DECL(keln_bintobit)
+KEL_CONV_MEMBER_DECL(keln_bintochar)
+KEL_CONV_MEMBER_DECL(keln_bintovarchar)
+KEL_CONV_MEMBER_DECL(keln_bintobin)
+KEL_CONV_MEMBER_DECL(keln_bintovarbin)
+KEL_CONV_MEMBER_DECL(keln_varbintoi1)
+KEL_CONV_MEMBER_DECL(keln_varbintoi2)
+KEL_CONV_MEMBER_DECL(keln_varbintoi4)
+KEL_CONV_MEMBER_DECL(keln_varbintoi8)
+KEL_CONV_MEMBER_DECL(keln_varbintoflt4)
+KEL_CONV_MEMBER_DECL(keln_varbintoflt8)
+KEL_CONV_MEMBER_DECL(keln_varbintonum)
+KEL_CONV_MEMBER_DECL(keln_varbintomny4)
+KEL_CONV_MEMBER_DECL(keln_varbintomoney)
+KEL_CONV_MEMBER_DECL(keln_varbintodate4)
+KEL_CONV_MEMBER_DECL(keln_varbintodatetime)
+KEL_CONV_MEMBER_DECL(keln_varbintodatea)
+KEL_CONV_MEMBER_DECL(keln_varbintotimea)
+KEL_CONV_MEMBER_DECL(keln_varbintoui2)
+KEL_CONV_MEMBER_DECL(keln_varbintoui4)
+KEL_CONV_MEMBER_DECL(keln_varbintoui8)
+KEL_CONV_MEMBER_DECL(keln_varbintobit)
+KEL_CONV_MEMBER_DECL(keln_varbintochar)
+KEL_CONV_MEMBER_DECL(keln_varbintovarchar)
+KEL_CONV_MEMBER_DECL(keln_varbintobin)
+KEL_CONV_MEMBER_DECL(keln_varbintovarbin)
 #undef KEL_CONV_MEMBER_DECL
+
+/* Byte images between fixed-size values and binary or varbinary values;
+ * the arguments of a type-pair member and the size `size` of the value.
+ * keln_bintofixed, keln_varbintofixed: the first min(count, size) bytes of
+ *   a binary or varbinary source into the destination, result length that
+ *   count; 1 when the count equals the size, -113 (binary) or -101
+ *   (varbinary) when larger, -102 when smaller (the destination's other
+ *   bytes untouched).  A varbinary length word outside 0 to 256: -107,
+ *   nothing written.
+ * keln_fixedtobin: the value into a binary destination (1, 3, 5), result
+ *   length min(room, size); -113 when the room is smaller, else the zero
+ *   padding of format flag 2 up to the room and 1.
+ * keln_fixedtovarbin: the value into a varbinary (19): length word and
+ *   bytes, result length 258, 1 (-101 for a size above 256).
+ * Pure functions: any thread may call them. */
+KEL_API int32_t keln_bintofixed(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size);
+KEL_API int32_t keln_varbintofixed(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                   const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size);
+KEL_API int32_t keln_fixedtobin(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size);
+KEL_API int32_t keln_fixedtovarbin(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                   const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size);
 
 KEL_END_DECLS
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes tests/conv/intconv_cases.h: the expected results of the members
-whose source is an integer or the bit, from a model of their rules written
+whose source is an integer, the bit, binary or varbinary, from a model of their rules written
 here with Python integers (no floating point for the values: floats are
 rounded from exact integers to 24 or 53 significant bits, ties to even, and
 packed with struct).
@@ -312,6 +312,102 @@ def formats(src, dkind, v, full):
         yield (t, 0, 0, 0, 0)
 
 
+# ---- Binary and varbinary sources -------------------------------------------------
+
+BIN_FIXED = {"i1": (6, 1), "i2": (7, 2), "i4": (8, 4), "i8": (30, 8), "flt4": (9, 4), "flt8": (10, 8),
+             "mny4": (15, 4), "money": (14, 8), "date4": (13, 4), "datetime": (12, 8), "bigdatetime": (35, 8),
+             "bigtime": (36, 8), "datea": (27, 4), "timea": (28, 4), "ui2": (31, 2), "ui4": (32, 4),
+             "ui8": (33, 8)}
+RANGES = {"datea": (-693595, 2958463), "timea": (0, 25919999)}
+
+
+def model_bin(var, data, dkind, m, flags, p, s):
+    """(pattern, result length, code) of a binary (var False) or varbinary source."""
+    d = Dest()
+    n = len(data)
+    cut = -101 if var else -113
+    if dkind in BIN_FIXED:
+        size = BIN_FIXED[dkind][1]
+        c = min(n, size)
+        d.put(0, data[:c])
+        code = 1 if n == size else cut if n > size else -102
+        if dkind in RANGES and not var:
+            lo, hi = RANGES[dkind]
+            image = bytearray(b"\xee" * 4)
+            image[:c] = data[:c]
+            value = struct.unpack("<i", bytes(image))[0]
+            if not lo <= value <= hi:
+                return d.pattern(), 0, -107
+        return d.pattern(), c, code
+    if dkind == "num":
+        if p < 1 or p > 77:
+            return "", UNTOUCHED, -103
+        if s < 0 or s > 77:
+            return "", UNTOUCHED, -104
+        d.put(0, bytes([p, s]) + data[:33])
+        return d.pattern(), 35, 1 if n == 33 else cut if n > 33 else -102
+    if dkind == "bit":
+        d.put(0, bytes([1 if n > 0 and data[0] != 0 else 0]))
+        return d.pattern(), 1, 1
+    text = data.hex().encode()
+    if dkind == "char":
+        w = min(m, len(text))
+        d.put(0, text[:w])
+        if w < len(text):
+            return d.pattern(), w, cut
+        code, rl = finish(d, len(text), m, flags, w)
+        return d.pattern(), rl, code
+    if dkind == "varchar":
+        w = min(len(text), 256)
+        d.put(0, struct.pack("<h", w) + text[:w])
+        return d.pattern(), 258, 1 if w == len(text) else cut
+    if dkind == "bin":
+        w = min(n, m)
+        d.put(0, data[:w])
+        if w < n:
+            return d.pattern(), w, cut
+        if flags & PADZERO and m > n:
+            d.put(n, bytes(m - n))
+            return d.pattern(), m, 1
+        return d.pattern(), n, 1
+    if dkind == "varbin":
+        w = min(n, 256)
+        d.put(0, struct.pack("<h", w) + data[:w])
+        return d.pattern(), 258, 1 if w == n else -113
+    raise ValueError(dkind)
+
+
+def bin_rows(rng):
+    rows = []
+    specials = [struct.pack("<i", v) for v in (-693596, -693595, 2958463, 2958464, -1, 0, 25919999, 25920000)]
+    for var, lengths in ((False, [1, 2, 3, 4, 6, 8, 9, 33, 34, 128, 129, 256, 300]),
+                         (True, [0, 1, 2, 4, 5, 8, 33, 40, 128, 129, 256])):
+        sources = [bytes(rng.randrange(256) for _ in range(k)) for k in lengths] + specials
+        sources.append(b"\0\1")
+        sources.append(b"\2\0")
+        prefix = "keln_varbin" if var else "keln_bin"
+        stype = [19] if var else [1, 3, 5]
+        for i, data in enumerate(sources):
+            st = stype[i % len(stype)]
+            n = len(data)
+            calls = [(k, t, 0, 0, 0, 0) for k, (t, _) in BIN_FIXED.items()]
+            calls += [("i8", 20, 0, 0, 0, 0)]
+            calls += [("num", 16 + i % 2, 0, 0, p, s) for p, s in ((10, 2), (0, 0), (78, 1), (10, 78), (10, -1))]
+            calls += [("bit", 11, 0, 0, 0, 0), ("varchar", 18, 0, 0, 0, 0), ("varbin", 19, 0, 0, 0, 0)]
+            for j, room in enumerate(sorted({0, 1, 2 * n - 1, 2 * n, 2 * n + 1, 2 * n + 4} - {-1})):
+                for f in (0, NULLTERM, PADBLANK, PADZERO | PADBLANK):
+                    calls.append(("char", CHAR_TYPES[(j + f) % 6], room, f, 0, 0))
+            for j, room in enumerate(sorted({0, max(0, n - 1), n, n + 4})):
+                for f in (0, PADZERO):
+                    calls.append(("bin", BIN_TYPES[(j + f) % 3], room, f, 0, 0))
+            for dkind, dtype, m, flags, p, s in calls:
+                pat, rl, rc = model_bin(var, data, dkind, m, flags, p, s)
+                src_hex = (struct.pack("<h", n) + data).hex() if var else data.hex()
+                rows.append(f'    {{"{prefix}to{dkind}", {st}, "{src_hex}", {n}, {dtype}, {m}, {flags}, {p}, {s}, '
+                            f'"{pat}", {rl}, {rc}}},')
+    return rows
+
+
 def main():
     rng = random.Random(13)
     rows = []
@@ -339,8 +435,15 @@ def main():
         out.write("#pragma once\n#include \"intconv_case.h\"\n\n")
         out.write("static const IntCase kIntCases[] = {\n")
         out.write("\n".join(rows))
+        out.write("\n};\n\n")
+        out.write("// member, source datatype, source bytes (a varbinary's with its length\n")
+        out.write("// word), source length, destination datatype, room, flags, precision,\n")
+        out.write("// scale, expected bytes, result length, code\n")
+        out.write("static const BinCase kBinCases[] = {\n")
+        brows = bin_rows(random.Random(150))
+        out.write("\n".join(brows))
         out.write("\n};\n")
-    print(len(rows), "cases")
+    print(len(rows), "+", len(brows), "cases")
 
 
 if __name__ == "__main__":

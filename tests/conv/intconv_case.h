@@ -16,3 +16,19 @@ struct IntCase {
     int32_t result_len;   // 12345: untouched
     int32_t code;
 };
+
+// One call of a member whose source is binary or varbinary.
+struct BinCase {
+    const char *member;
+    int32_t src_type;
+    const char *src_hex;  // a varbinary's bytes with its length word
+    int32_t src_len;      // the source format's maximum length (binary)
+    int32_t dst_type;
+    int32_t maxlength;
+    uint32_t flags;
+    int32_t precision;
+    int32_t scale;
+    const char *expect;
+    int32_t result_len;
+    int32_t code;
+};

@@ -46,7 +46,7 @@ const kel_conv_cell *builtin() {
 
 kel_conv_fn by_name(const char *name) { return reinterpret_cast<kel_conv_fn>(dlsym(RTLD_DEFAULT, name)); }
 
-constexpr size_t kRoom = 300;
+constexpr size_t kRoom = 1024;
 constexpr uint8_t kFill = 0xEE;
 
 struct Call {
@@ -56,11 +56,11 @@ struct Call {
 };
 
 // One call with the source at an odd address and the destination filled.
-Call run(kel_conv_fn fn, int32_t src_type, const std::vector<uint8_t> &src, kel_datafmt df) {
+Call run(kel_conv_fn fn, int32_t src_type, const std::vector<uint8_t> &src, kel_datafmt df, int32_t src_len = 0) {
     kel_test::TestContext tc;
     std::vector<uint8_t> unaligned(src.size() + 1);
     std::memcpy(unaligned.data() + 1, src.data(), src.size());
-    const kel_datafmt sf = fmt(src_type, 0);
+    const kel_datafmt sf = fmt(src_type, src_len);
     const kel_datafmt before = df;
     Call c{};
     std::memset(c.dst, kFill, sizeof c.dst);
@@ -113,6 +113,31 @@ TEST(IntConv, EveryModelCaseThroughItsCell) {
         expect_bytes(c, k.expect);
     }
     EXPECT_GT(through_name, 0u);
+}
+
+TEST(BinConv, EveryModelCaseThroughItsCell) {
+    const kel_conv_cell *table = builtin();
+    for (const BinCase &k : kBinCases) {
+        SCOPED_TRACE(std::string(k.member) + " src " + std::to_string(k.src_len) + " bytes (" +
+                     std::to_string(k.src_type) + ") dst " + std::to_string(k.dst_type) + " room " +
+                     std::to_string(k.maxlength) + " flags " + std::to_string(k.flags) + " p/s " +
+                     std::to_string(k.precision) + "/" + std::to_string(k.scale));
+        kel_conv_fn fn = table[k.src_type * 40 + k.dst_type].fn;
+        const kel_conv_fn named = by_name(k.member);
+        if (fn == nullptr) {
+            fn = named;
+        } else if (named != nullptr) {
+            ASSERT_EQ(fn, named);
+        }
+        ASSERT_NE(fn, nullptr);
+        kel_datafmt df = fmt(k.dst_type, k.maxlength, k.flags);
+        df.precision = k.precision;
+        df.scale = k.scale;
+        const Call c = run(fn, k.src_type, from_hex(k.src_hex), df, k.src_len);
+        EXPECT_EQ(c.code, k.code);
+        EXPECT_EQ(c.result_len, k.result_len);
+        expect_bytes(c, k.expect);
+    }
 }
 
 // ---- Edge cases -------------------------------------------------------------------
@@ -308,16 +333,90 @@ TEST(IntConv, BitSourceOutsideItsDomainWritesNothing) {
     }
 }
 
+TEST(BinConv, VarbinaryLengthWordOutsideTheRecordIsRefused) {
+    for (int16_t word : {int16_t(-1), int16_t(257), int16_t(32767), int16_t(-32768)}) {
+        std::vector<uint8_t> src(2);
+        std::memcpy(src.data(), &word, 2);  // only the word: no data byte may be read
+        for (int dst : {8, 16, 11, 0, 18, 1, 19, 27}) {
+            kel_datafmt df = fmt(dst, 10);
+            df.precision = 10;
+            const Call c = run(cell(19, dst), 19, src, df);
+            EXPECT_EQ(c.code, -107) << word << "->" << dst;
+            EXPECT_EQ(c.result_len, 12345);
+            EXPECT_EQ(c.dst[0], kFill);
+        }
+        kel_test::TestContext tc;
+        const kel_datafmt sf = fmt(19), df = fmt(8);
+        int32_t rl = 12345;
+        uint8_t out[8];
+        std::memset(out, kFill, sizeof out);
+        EXPECT_EQ(keln_varbintofixed(tc.get(), &sf, src.data(), &df, out, &rl, 4), -107);
+        EXPECT_EQ(rl, 12345);
+        EXPECT_EQ(out[0], kFill);
+    }
+}
+
+TEST(BinConv, SharedCopies) {
+    kel_test::TestContext tc;
+    const uint64_t value = 0x0807060504030201;
+    const kel_datafmt sf = fmt(30);
+    struct Row {
+        int32_t room;
+        uint32_t flags;
+        const char *bytes;
+        int32_t result_len, code;
+    };
+    const Row rows[] = {
+        {12, KEL_FMT_PADZERO, "010203040506070800000000", 12, 1},
+        {12, 0, "0102030405060708eeeeeeee", 8, 1},
+        {8, KEL_FMT_PADZERO, "0102030405060708ee", 8, 1},
+        {4, KEL_FMT_PADZERO, "01020304ee", 4, -113},
+        {0, 0, "ee", 0, -113},
+    };
+    for (const Row &r : rows) {
+        uint8_t out[16];
+        std::memset(out, kFill, sizeof out);
+        const kel_datafmt df = fmt(1, r.room, r.flags);
+        int32_t rl = -1;
+        EXPECT_EQ(keln_fixedtobin(tc.get(), &sf, &value, &df, out, &rl, 8), r.code) << r.room;
+        EXPECT_EQ(rl, r.result_len);
+        EXPECT_EQ(to_hex(out, std::strlen(r.bytes) / 2), r.bytes);
+    }
+    kel_varbinary vb{};
+    const kel_datafmt vf = fmt(19);
+    int32_t rl = 0;
+    EXPECT_EQ(keln_fixedtovarbin(tc.get(), &sf, &value, &vf, &vb, &rl, 8), 1);
+    EXPECT_EQ(vb.len, 8);
+    EXPECT_EQ(rl, 258);
+    EXPECT_EQ(std::memcmp(vb.array, &value, 8), 0);
+    // Binary to fixed: a short source keeps the rest of the destination.
+    const uint8_t two[2] = {0xAA, 0xBB};
+    const kel_datafmt bf = fmt(1, 2), i4 = fmt(8);
+    uint32_t got = 0x11223344;
+    EXPECT_EQ(keln_bintofixed(tc.get(), &bf, two, &i4, &got, &rl, 4), -102);
+    EXPECT_EQ(rl, 2);
+    EXPECT_EQ(got, 0x1122BBAAu);
+}
+
 // ---- Entry checks -----------------------------------------------------------------
 
 struct Member {
     const char *name;
     uint64_t srcs, dsts;
+    bool needs_ctx;  // the binary members that do their own work read no context
 };
+constexpr bool kBinRuleCtx[] = {true, true, true, true, false, false, false, false, false};
+enum BinRuleIndex { Fixed, Datea, Timea, Num, Bit, Char, Varchar, Bin, Varbin };
 const Member kMembers[] = {
-#define KEL_NUM_MEMBER(name, source, srcs, dsts, rule, below, sentinel, text, exported) {#name, srcs, dsts},
+#define KEL_NUM_MEMBER(name, source, srcs, dsts, rule, below, sentinel, text, exported) {#name, srcs, dsts, true},
+#define BIN (KEL_DT(1) | KEL_DT(3) | KEL_DT(5))
+#define VARBIN KEL_DT(19)
+#define KEL_BIN_MEMBER(name, source, dsts, rule, size, exported) {#name, source, dsts, kBinRuleCtx[rule]},
 #include "conv/kel_members.def"
 #undef KEL_NUM_MEMBER
+#undef KEL_BIN_MEMBER
+#undef BIN
+#undef VARBIN
 };
 
 TEST(IntConvDeath, EachPointerNullInTurnAndRefusedDatatypes) {
@@ -327,14 +426,15 @@ TEST(IntConvDeath, EachPointerNullInTurnAndRefusedDatatypes) {
         const kel_conv_fn fn = by_name(m.name);
         if (fn == nullptr) continue;  // table-only: reached through the cells above
         SCOPED_TRACE(m.name);
-        const kel_datafmt sf = fmt(__builtin_ctzll(m.srcs));
+        const kel_datafmt sf = fmt(__builtin_ctzll(m.srcs), 4);
         kel_datafmt df = fmt(__builtin_ctzll(m.dsts), 258);
         df.precision = 10;
         const uint64_t value = 0;
         unsigned char dst[260];
         int32_t rl = 0;
         // One pointer a member, in turn: every pointer of every rule.
-        const int hole = int(&m - kMembers) % 6;
+        int hole = int(&m - kMembers) % 6;
+        if (hole == 0 && !m.needs_ctx) hole = 1;
         EXPECT_DEATH(fn(hole == 0 ? nullptr : tc.get(), hole == 2 ? nullptr : &sf, hole == 1 ? nullptr : &value,
                             hole == 4 ? nullptr : &df, hole == 3 ? nullptr : dst, hole == 5 ? nullptr : &rl),
                      "")
