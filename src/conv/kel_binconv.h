@@ -106,12 +106,21 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// The hexadecimal text of bytes[0, n / 2) at out, two digits a byte.
-[[maybe_unused]] void hex_pairs(const uint8_t *bytes, int32_t pairs, char *out) {
-    for (int32_t i = 0; i < pairs; ++i) {
-        out[2 * i] = kHexDigits[bytes[i] >> 4];
-        out[2 * i + 1] = kHexDigits[bytes[i] & 0x0F];
+// The two digits of every byte value, high digit first.
+struct HexPairs {
+    char pair[256][2];
+    constexpr HexPairs() : pair{} {
+        for (int b = 0; b < 256; ++b) {
+            pair[b][0] = kHexDigits[b >> 4];
+            pair[b][1] = kHexDigits[b & 0x0F];
+        }
     }
+};
+constexpr HexPairs kHexPairs{};
+
+// The hexadecimal text of bytes[0, pairs) at out, two digits a byte.
+[[maybe_unused]] void hex_pairs(const uint8_t *bytes, int32_t pairs, char *out) {
+    for (int32_t i = 0; i < pairs; ++i) std::memcpy(out + 2 * i, kHexPairs.pair[bytes[i]], 2);
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ template <class Stored, class Value> struct IntSource {
     using stored_type = Stored;
     using value_type = Value;
     static constexpr int32_t size = int32_t(sizeof(Stored));
+    // The longest decimal text of a value: digits and a minus sign.
+    static constexpr int32_t text_max =
+        std::numeric_limits<Stored>::digits10 + 1 + (std::is_signed_v<Stored> ? 1 : 0);
     static bool load(const void *src, Value *v) {
         Stored x;
         std::memcpy(&x, src, sizeof x);
@@ -70,6 +73,7 @@ template <> struct Source<Src::BIT> {
     using stored_type = uint8_t;
     using value_type = int64_t;
     static constexpr int32_t size = 1;
+    static constexpr int32_t text_max = 1;
     static bool load(const void *src, int64_t *v) {
         uint8_t b;
         std::memcpy(&b, src, 1);
@@ -222,6 +226,17 @@ inline int32_t to_num(V v, Sentinel sentinel, const Out &out) {
 
 // ---- Text -------------------------------------------------------------------
 
+// The value at its source's own width, for the text builder: the 32-bit
+// digit loop is the shorter one.
+template <class S>
+inline auto narrow(typename S::value_type v) {
+    using T = typename S::stored_type;
+    if constexpr (sizeof(T) <= 4)
+        return static_cast<std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>>(v);
+    else
+        return v;
+}
+
 // The decimal text of a value (at most 20 characters) in `work`.
 template <class V>
 inline int32_t decimal(V v, char (&work)[64]) {
@@ -233,6 +248,8 @@ inline int32_t decimal(V v, char (&work)[64]) {
 // by the format flags; a text that does not fit gives -101 and, with room
 // for two bytes, "*" and a NUL finished as a one-character text.  A
 // negative room takes nothing: result length 0.
+constexpr uint32_t kFinishFlags = KEL_FMT_NULLTERM | KEL_FMT_PADZERO | KEL_FMT_PADBLANK;
+
 inline int32_t text_star(const char *text, int32_t n, const Out &out) {
     const int32_t m = out.fmt->maxlength;
     *out.result_len = std::max<int32_t>(0, std::min(n, m));
@@ -240,6 +257,8 @@ inline int32_t text_star(const char *text, int32_t n, const Out &out) {
     auto *b = static_cast<char *>(out.buf);
     if (fits) {
         std::memcpy(b, text, size_t(n));
+        // Without a terminator or padding the finisher has nothing to add.
+        if ((out.fmt->format & kFinishFlags) == 0) return PV_SUCCEED;
         return kel__char_result_finish(n, out.fmt, b, out.result_len);
     }
     if (m < 2) return KEL_E_OVERFLOW;
@@ -300,8 +319,21 @@ inline int32_t apply(typename S::value_type v, const void *raw, const Cell &cell
         std::memcpy(out.buf, &m, sizeof m);
         return r == KEL_MNY_OVERFLOW ? KEL_E_OVERFLOW : PV_SUCCEED;
     } else if constexpr (R == Rule::Char || R == Rule::Varchar) {
+        if constexpr (R == Rule::Char) {
+            // A room that holds the longest text of the source takes it
+            // directly: it fits whatever the value.
+            const int32_t m = out.fmt->maxlength;
+            if (cell.text == STAR && (m > S::text_max || (m == S::text_max &&
+                                                          (out.fmt->format & KEL_FMT_NULLTERM) == 0))) {
+                char *b = static_cast<char *>(out.buf);
+                const int32_t n = int32_t(std::to_chars(b, b + m, narrow<S>(v)).ptr - b);
+                *out.result_len = n;
+                if ((out.fmt->format & kFinishFlags) == 0) return PV_SUCCEED;
+                return kel__char_result_finish(n, out.fmt, b, out.result_len);
+            }
+        }
         char work[64];
-        const int32_t n = decimal(v, work);
+        const int32_t n = decimal(narrow<S>(v), work);
         KEL_REQUIRE(n >= 0 && n <= 63);
         if constexpr (R == Rule::Varchar) return to_varchar(work, n, cell.text, out);
         else return cell.text == STAR ? text_star(work, n, out) : text_plain(work, n, out);
