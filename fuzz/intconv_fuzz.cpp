@@ -11,7 +11,8 @@
 // Properties: every call returns one of the family's codes; the result
 // length lies within the destination (0 to the room, the fixed size, 258);
 // a varchar or varbinary result has a length word of 0 to 256; a source
-// byte of the bit other than 0 or 1 leaves the result length untouched.
+// byte of the bit other than 0 or 1 leaves the result length untouched; a
+// refused varbinary length word gives -105 and result length 0.
 
 #include <cstdint>
 #include <cstdlib>
@@ -73,7 +74,7 @@ int32_t fixed_size(int32_t t) {
 
 bool allowed(int32_t code) {
     switch (code) {
-    case 1: case -101: case -102: case -103: case -104: case -106: case -107: case -113: return true;
+    case 1: case -101: case -102: case -103: case -104: case -105: case -106: case -107: case -113: return true;
     default: return false;
     }
 }
@@ -142,6 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     if (rl < 0 || rl > dst_size) std::abort();
+    if (code == -105) {
+        if (row.src_size != -1 || rl != 0) std::abort();
+        return 0;
+    }
     if (dst_type == 18 || dst_type == 19) {
         int16_t word;
         std::memcpy(&word, dst.get(), 2);

@@ -323,7 +323,8 @@ KEL_CONV_MEMBER_DECL(keln_bittoui8)
  * written.  Bit: the first byte tested (an empty varbinary gives 0).  Text
  * and varchar: lower-case hexadecimal, a cut text -113 or -101.  Binary:
  * a copy with the padding of flag 2.  A varbinary length word outside 0 to
- * 256 gives -107 with nothing written.  Pure functions. */
+ * 256 gives -105 with result length 0 and nothing else written.  Pure
+ * functions. */
 KEL_CONV_MEMBER_DECL(keln_bintoi1)
 KEL_CONV_MEMBER_DECL(keln_bintoi2)
 KEL_CONV_MEMBER_DECL(keln_bintoi4)
@@ -374,8 +375,8 @@ KEL_CONV_MEMBER_DECL(keln_varbintovarbin)
  *   a binary or varbinary source into the destination, result length that
  *   count; 1 when the count equals the size, -113 (binary) or -101
  *   (varbinary) when larger, -102 when smaller (the destination's other
- *   bytes untouched).  A varbinary length word outside 0 to 256: -107,
- *   nothing written.
+ *   bytes untouched).  A varbinary length word outside 0 to 256: -105,
+ *   result length 0, nothing else written.
  * keln_fixedtobin: the value into a binary destination (1, 3, 5), result
  *   length min(room, size); -113 when the room is smaller, else the zero
  *   padding of format flag 2 up to the room and 1.

@@ -232,7 +232,8 @@ int32_t bytes_to_checked(const BytesIn &in, void *dst, int32_t *result_len) {
 // The shell of the binary and varbinary members: the pointers, the source
 // datatype, the destination datatype, a binary source's length of at least
 // 1 and a destination room of at least 0 where it is read; a varbinary
-// length word outside 0 to 256 returns -107 with nothing written.
+// length word outside 0 to 256 is refused as the text family refuses a
+// varchar's: -105, result length 0, nothing else written.
 template <BinSrc S, uint64_t Dsts, BinRule R, int32_t Size>
 int32_t run_bin_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
                        void *dst, int32_t *result_len) {
@@ -261,7 +262,10 @@ int32_t run_bin_member(kel_context *ctx, const kel_datafmt *src_fmt, const void 
         if (dst_fmt->maxlength < 0) return KEL_E_DOMAIN;
     }
     BytesIn in;
-    if (!load_bytes<S>(src_fmt, src, &in)) return KEL_E_DOMAIN;
+    if (!load_bytes<S>(src_fmt, src, &in)) {
+        *result_len = 0;
+        return KEL_E_SYNTAX;
+    }
     if constexpr (R == BinRule::Fixed) {
         return bytes_to_fixed(in, dst, result_len, Size);
     } else if constexpr (R == BinRule::Datea) {

@@ -30,7 +30,10 @@ extern "C" KEL_API int32_t keln_varbintofixed(kel_context *ctx, const kel_datafm
     KEL_REQUIRE(size >= 0);
     if (!in_set(kVarbinTypes, src_fmt->datatype) || size < 0) return KEL_E_DOMAIN;
     BytesIn in;
-    if (!load_bytes<BinSrc::VARBIN>(src_fmt, src, &in)) return KEL_E_DOMAIN;
+    if (!load_bytes<BinSrc::VARBIN>(src_fmt, src, &in)) {
+        *result_len = 0;
+        return KEL_E_SYNTAX;
+    }
     return bytes_to_fixed(in, dst, result_len, size);
 }
 

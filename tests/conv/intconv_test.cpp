@@ -341,8 +341,8 @@ TEST(BinConv, VarbinaryLengthWordOutsideTheRecordIsRefused) {
             kel_datafmt df = fmt(dst, 10);
             df.precision = 10;
             const Call c = run(cell(19, dst), 19, src, df);
-            EXPECT_EQ(c.code, -107) << word << "->" << dst;
-            EXPECT_EQ(c.result_len, 12345);
+            EXPECT_EQ(c.code, -105) << word << "->" << dst;
+            EXPECT_EQ(c.result_len, 0);
             EXPECT_EQ(c.dst[0], kFill);
         }
         kel_test::TestContext tc;
@@ -350,8 +350,8 @@ TEST(BinConv, VarbinaryLengthWordOutsideTheRecordIsRefused) {
         int32_t rl = 12345;
         uint8_t out[8];
         std::memset(out, kFill, sizeof out);
-        EXPECT_EQ(keln_varbintofixed(tc.get(), &sf, src.data(), &df, out, &rl, 4), -107);
-        EXPECT_EQ(rl, 12345);
+        EXPECT_EQ(keln_varbintofixed(tc.get(), &sf, src.data(), &df, out, &rl, 4), -105);
+        EXPECT_EQ(rl, 0);
         EXPECT_EQ(out[0], kFill);
     }
 }
