@@ -229,6 +229,29 @@ int32_t bytes_to_checked(const BytesIn &in, void *dst, int32_t *result_len) {
     return code;
 }
 
+// The reports of a refused argument, in the order of the entry checks; off
+// the members' road.
+[[maybe_unused, gnu::cold, gnu::noinline]] int32_t refuse_bin(kel_context *ctx, const kel_datafmt *src_fmt,
+                                                              const void *src, const kel_datafmt *dst_fmt,
+                                                              const void *dst, const int32_t *result_len,
+                                                              uint64_t srcs, uint64_t dsts, bool reads_ctx,
+                                                              bool src_len, bool room) {
+    if (reads_ctx) KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(src);
+    KEL_REQUIRE_PTR(src_fmt);
+    KEL_REQUIRE_PTR(dst);
+    KEL_REQUIRE_PTR(dst_fmt);
+    KEL_REQUIRE_PTR(result_len);
+    if ((reads_ctx && ctx == nullptr) || src == nullptr || src_fmt == nullptr || dst == nullptr ||
+        dst_fmt == nullptr || result_len == nullptr)
+        return KEL_E_DOMAIN;
+    KEL_REQUIRE(in_set(srcs, src_fmt->datatype));
+    KEL_REQUIRE(in_set(dsts, dst_fmt->datatype));
+    if (src_len) KEL_REQUIRE(src_fmt->maxlength >= 1);
+    if (room) KEL_REQUIRE(dst_fmt->maxlength >= 0);
+    return KEL_E_DOMAIN;
+}
+
 // The shell of the binary and varbinary members: the pointers, the source
 // datatype, the destination datatype, a binary source's length of at least
 // 1 and a destination room of at least 0 where it is read; a varbinary
@@ -239,28 +262,14 @@ int32_t run_bin_member(kel_context *ctx, const kel_datafmt *src_fmt, const void 
                        void *dst, int32_t *result_len) {
     constexpr uint64_t srcs = S == BinSrc::BIN ? kBinTypes : kVarbinTypes;
     // The rules that go through a fixed copy check the context as it does.
-    if constexpr (R == BinRule::Fixed || R == BinRule::Datea || R == BinRule::Timea || R == BinRule::Num) {
-        KEL_REQUIRE_PTR(ctx);
-        if (ctx == nullptr) return KEL_E_DOMAIN;
-    }
-    KEL_REQUIRE_PTR(src);
-    KEL_REQUIRE_PTR(src_fmt);
-    KEL_REQUIRE_PTR(dst);
-    KEL_REQUIRE_PTR(dst_fmt);
-    KEL_REQUIRE_PTR(result_len);
-    if (src == nullptr || src_fmt == nullptr || dst == nullptr || dst_fmt == nullptr || result_len == nullptr)
-        return KEL_E_DOMAIN;
-    KEL_REQUIRE(in_set(srcs, src_fmt->datatype));
-    KEL_REQUIRE(in_set(Dsts, dst_fmt->datatype));
-    if (!in_set(srcs, src_fmt->datatype) || !in_set(Dsts, dst_fmt->datatype)) return KEL_E_DOMAIN;
-    if constexpr (S == BinSrc::BIN) {
-        KEL_REQUIRE(src_fmt->maxlength >= 1);
-        if (src_fmt->maxlength < 1) return KEL_E_DOMAIN;
-    }
-    if constexpr (R == BinRule::Char || R == BinRule::Bin) {
-        KEL_REQUIRE(dst_fmt->maxlength >= 0);
-        if (dst_fmt->maxlength < 0) return KEL_E_DOMAIN;
-    }
+    constexpr bool reads_ctx = R == BinRule::Fixed || R == BinRule::Datea || R == BinRule::Timea || R == BinRule::Num;
+    constexpr bool reads_room = R == BinRule::Char || R == BinRule::Bin;
+    if ((reads_ctx && ctx == nullptr) || src == nullptr || src_fmt == nullptr || dst == nullptr ||
+        dst_fmt == nullptr || result_len == nullptr || !in_set(srcs, src_fmt->datatype) ||
+        !in_set(Dsts, dst_fmt->datatype) || (S == BinSrc::BIN && src_fmt->maxlength < 1) ||
+        (reads_room && dst_fmt->maxlength < 0)) [[unlikely]]
+        return refuse_bin(ctx, src_fmt, src, dst_fmt, dst, result_len, srcs, Dsts, reads_ctx, S == BinSrc::BIN,
+                          reads_room);
     BytesIn in;
     if (!load_bytes<S>(src_fmt, src, &in)) {
         *result_len = 0;

@@ -360,6 +360,27 @@ constexpr bool can_fall_below() {
 
 namespace {
 
+// The reports of a refused argument, in the order of the entry checks:
+// each null pointer, then the source and the destination datatype.  Kept
+// out of line, off the members' road.
+[[maybe_unused, gnu::cold, gnu::noinline]] int32_t refuse(kel_context *ctx, const kel_datafmt *src_fmt,
+                                                          const void *src, const kel_datafmt *dst_fmt,
+                                                          const void *dst, const int32_t *result_len,
+                                                          uint64_t srcs, uint64_t dsts) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(src);
+    KEL_REQUIRE_PTR(src_fmt);
+    KEL_REQUIRE_PTR(dst);
+    KEL_REQUIRE_PTR(dst_fmt);
+    KEL_REQUIRE_PTR(result_len);
+    if (ctx == nullptr || src == nullptr || src_fmt == nullptr || dst == nullptr || dst_fmt == nullptr ||
+        result_len == nullptr)
+        return KEL_E_DOMAIN;
+    KEL_REQUIRE(in_set(srcs, src_fmt->datatype));
+    KEL_REQUIRE(in_set(dsts, dst_fmt->datatype));
+    return KEL_E_DOMAIN;
+}
+
 // The shell every member of the family instantiates: the entry checks in
 // their fixed order (the six pointers, the source datatype, the destination
 // datatype), the load, the column's rule.  Returns KEL_E_DOMAIN after a
@@ -370,18 +391,9 @@ int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
     using S = Source<SK>;
     static_assert(Below == 0 || Below == KEL_E_OVERFLOW || Below == KEL_E_UNDERFLOW);
     static_assert((Below != 0) == can_fall_below<R, S>(), "a cell's code below the range matches its source");
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(src);
-    KEL_REQUIRE_PTR(src_fmt);
-    KEL_REQUIRE_PTR(dst);
-    KEL_REQUIRE_PTR(dst_fmt);
-    KEL_REQUIRE_PTR(result_len);
     if (ctx == nullptr || src == nullptr || src_fmt == nullptr || dst == nullptr || dst_fmt == nullptr ||
-        result_len == nullptr)
-        return KEL_E_DOMAIN;
-    KEL_REQUIRE(in_set(Srcs, src_fmt->datatype));
-    KEL_REQUIRE(in_set(Dsts, dst_fmt->datatype));
-    if (!in_set(Srcs, src_fmt->datatype) || !in_set(Dsts, dst_fmt->datatype)) return KEL_E_DOMAIN;
+        result_len == nullptr || !in_set(Srcs, src_fmt->datatype) || !in_set(Dsts, dst_fmt->datatype)) [[unlikely]]
+        return refuse(ctx, src_fmt, src, dst_fmt, dst, result_len, Srcs, Dsts);
     typename S::value_type v;
     if (!S::load(src, &v)) return KEL_E_DOMAIN;  // a bit byte other than 0 or 1
     return apply<R, S>(v, src, Cell{Below, Sn, Tx}, ctx, src_fmt, Out{dst, dst_fmt, result_len});
