@@ -204,7 +204,193 @@ KEL_CONV_MEMBER_DECL(keln_varchartomny4)
 KEL_CONV_MEMBER_DECL(keln_varchartomoney)
 KEL_CONV_MEMBER_DECL(keln_varchartobin)
 KEL_CONV_MEMBER_DECL(keln_varchartovarbin)
+/* Integers and the bit to every number, text and binary kind: i1 (6, an
+ * unsigned byte), i2 (7), i4 (8), i8 (30; the members to i4, i8, exact
+ * numerics and the unsigned integers also accept 20) and bit (11).  The
+ * members from ui2, ui4 and ui8 are reached through the conversion table
+ * alone.  Every member returns 1 or:
+ *  -101  above an integer destination's range (its largest value stored),
+ *        below it where the pair says so (i2, i4 to i1; i4 to i2; i8 to i4;
+ *        the smallest value stored), a money overflow (the nearest limit
+ *        stored), an exact numeric beyond its precision, a text that does
+ *        not fit its room ("*" and a NUL with room for two bytes, else
+ *        nothing; result length never negative);
+ *  -102  below an integer destination's range for the other pairs (i8 to
+ *        i1, i2; every signed source to the unsigned integers; 0 or the
+ *        smallest value stored);
+ *  -103, -104  an exact-numeric destination precision outside 1 to 77, a
+ *        scale outside 0 to 77 (i8 and ui8 honour -2562: a precision of
+ *        -2562 stores the value unscaled at precision 21, a scale of -2562
+ *        means 0; the caller's format keeps its -2562);
+ *  -106  both pad flags on a text that fits;
+ *  -107  a bit source byte other than 0 or 1 (nothing written);
+ *  -113  a binary destination shorter than the value (its room written).
+ * Fixed-size destinations are written at their full size (35 bytes for an
+ * exact numeric); varchar text is followed by a NUL (not the bit's).  Pure
+ * functions: any thread may call them. */
+KEL_CONV_MEMBER_DECL(keln_i1tobit)
+KEL_CONV_MEMBER_DECL(keln_i1toi1)
+KEL_CONV_MEMBER_DECL(keln_i1toi2)
+KEL_CONV_MEMBER_DECL(keln_i1toi4)
+KEL_CONV_MEMBER_DECL(keln_i1toi8)
+KEL_CONV_MEMBER_DECL(keln_i1toflt4)
+KEL_CONV_MEMBER_DECL(keln_i1toflt8)
+KEL_CONV_MEMBER_DECL(keln_i1tonum)
+KEL_CONV_MEMBER_DECL(keln_i1tomny4)
+KEL_CONV_MEMBER_DECL(keln_i1tomoney)
+KEL_CONV_MEMBER_DECL(keln_i1tochar)
+KEL_CONV_MEMBER_DECL(keln_i1tobin)
+KEL_CONV_MEMBER_DECL(keln_i1tovarchar)
+KEL_CONV_MEMBER_DECL(keln_i1tovarbin)
+KEL_CONV_MEMBER_DECL(keln_i1toui2)
+KEL_CONV_MEMBER_DECL(keln_i1toui4)
+KEL_CONV_MEMBER_DECL(keln_i1toui8)
+KEL_CONV_MEMBER_DECL(keln_i2tobit)
+KEL_CONV_MEMBER_DECL(keln_i2toi1)
+KEL_CONV_MEMBER_DECL(keln_i2toi2)
+KEL_CONV_MEMBER_DECL(keln_i2toi4)
+KEL_CONV_MEMBER_DECL(keln_i2toi8)
+KEL_CONV_MEMBER_DECL(keln_i2toflt4)
+KEL_CONV_MEMBER_DECL(keln_i2toflt8)
+KEL_CONV_MEMBER_DECL(keln_i2tonum)
+KEL_CONV_MEMBER_DECL(keln_i2tomny4)
+KEL_CONV_MEMBER_DECL(keln_i2tomoney)
+KEL_CONV_MEMBER_DECL(keln_i2tochar)
+KEL_CONV_MEMBER_DECL(keln_i2tobin)
+KEL_CONV_MEMBER_DECL(keln_i2tovarchar)
+KEL_CONV_MEMBER_DECL(keln_i2tovarbin)
+KEL_CONV_MEMBER_DECL(keln_i2toui2)
+KEL_CONV_MEMBER_DECL(keln_i2toui4)
+KEL_CONV_MEMBER_DECL(keln_i2toui8)
+KEL_CONV_MEMBER_DECL(keln_i4tobit)
+KEL_CONV_MEMBER_DECL(keln_i4toi1)
+KEL_CONV_MEMBER_DECL(keln_i4toi2)
+KEL_CONV_MEMBER_DECL(keln_i4toi4)
+KEL_CONV_MEMBER_DECL(keln_i4toi8)
+KEL_CONV_MEMBER_DECL(keln_i4toflt4)
+KEL_CONV_MEMBER_DECL(keln_i4toflt8)
+KEL_CONV_MEMBER_DECL(keln_i4tonum)
+KEL_CONV_MEMBER_DECL(keln_i4tomny4)
+KEL_CONV_MEMBER_DECL(keln_i4tomoney)
+KEL_CONV_MEMBER_DECL(keln_i4tochar)
+KEL_CONV_MEMBER_DECL(keln_i4tobin)
+KEL_CONV_MEMBER_DECL(keln_i4tovarchar)
+KEL_CONV_MEMBER_DECL(keln_i4tovarbin)
+KEL_CONV_MEMBER_DECL(keln_i4toui2)
+KEL_CONV_MEMBER_DECL(keln_i4toui4)
+KEL_CONV_MEMBER_DECL(keln_i4toui8)
+KEL_CONV_MEMBER_DECL(keln_i8tobit)
+KEL_CONV_MEMBER_DECL(keln_i8toi1)
+KEL_CONV_MEMBER_DECL(keln_i8toi2)
+KEL_CONV_MEMBER_DECL(keln_i8toi4)
+KEL_CONV_MEMBER_DECL(keln_i8toi8)
+KEL_CONV_MEMBER_DECL(keln_i8toflt4)
+KEL_CONV_MEMBER_DECL(keln_i8toflt8)
+KEL_CONV_MEMBER_DECL(keln_i8tonum)
+KEL_CONV_MEMBER_DECL(keln_i8tomny4)
+KEL_CONV_MEMBER_DECL(keln_i8tomoney)
+KEL_CONV_MEMBER_DECL(keln_i8tochar)
+KEL_CONV_MEMBER_DECL(keln_i8tobin)
+KEL_CONV_MEMBER_DECL(keln_i8tovarchar)
+KEL_CONV_MEMBER_DECL(keln_i8tovarbin)
+KEL_CONV_MEMBER_DECL(keln_i8toui2)
+KEL_CONV_MEMBER_DECL(keln_i8toui4)
+KEL_CONV_MEMBER_DECL(keln_i8toui8)
+KEL_CONV_MEMBER_DECL(keln_bittobit)
+KEL_CONV_MEMBER_DECL(keln_bittoi1)
+KEL_CONV_MEMBER_DECL(keln_bittoi2)
+KEL_CONV_MEMBER_DECL(keln_bittoi4)
+KEL_CONV_MEMBER_DECL(keln_bittoi8)
+KEL_CONV_MEMBER_DECL(keln_bittoflt4)
+KEL_CONV_MEMBER_DECL(keln_bittoflt8)
+KEL_CONV_MEMBER_DECL(keln_bittonum)
+KEL_CONV_MEMBER_DECL(keln_bittochar)
+KEL_CONV_MEMBER_DECL(keln_bittobin)
+KEL_CONV_MEMBER_DECL(keln_bittovarchar)
+KEL_CONV_MEMBER_DECL(keln_bittovarbin)
+KEL_CONV_MEMBER_DECL(keln_bittoui2)
+KEL_CONV_MEMBER_DECL(keln_bittoui4)
+KEL_CONV_MEMBER_DECL(keln_bittoui8)
+/* Binary (1, 3, 5: the bytes of the source format's maximum length, at
+ * least 1) and varbinary (19) sources.  Bytes are copied as they lie.
+ * Fixed-size destinations (integers, floats, money, dates) take the first
+ * bytes: 1 when the count equals the size; -113 (binary) or -101
+ * (varbinary) when it is larger; -102 when smaller (the rest of the
+ * destination untouched).  The binary members to datea and timea then test
+ * the value: outside its range -107 with result length 0.  Exact numerics:
+ * the format's precision and scale bytes, then the 33-byte array; -103 and
+ * -104 for a precision outside 1 to 77 or a scale outside 0 to 77, nothing
+ * written.  Bit: the first byte tested (an empty varbinary gives 0).  Text
+ * and varchar: lower-case hexadecimal, a cut text -113 or -101.  Binary:
+ * a copy with the padding of flag 2.  A varbinary length word outside 0 to
+ * 256 gives -105 with result length 0 and nothing else written.  Pure
+ * functions. */
+KEL_CONV_MEMBER_DECL(keln_bintoi1)
+KEL_CONV_MEMBER_DECL(keln_bintoi2)
+KEL_CONV_MEMBER_DECL(keln_bintoi4)
+KEL_CONV_MEMBER_DECL(keln_bintoi8)
+KEL_CONV_MEMBER_DECL(keln_bintoflt4)
+KEL_CONV_MEMBER_DECL(keln_bintoflt8)
+KEL_CONV_MEMBER_DECL(keln_bintonum)
+KEL_CONV_MEMBER_DECL(keln_bintomny4)
+KEL_CONV_MEMBER_DECL(keln_bintomoney)
+KEL_CONV_MEMBER_DECL(keln_bintodate4)
+KEL_CONV_MEMBER_DECL(keln_bintodatetime)
+KEL_CONV_MEMBER_DECL(keln_bintodatea)
+KEL_CONV_MEMBER_DECL(keln_bintotimea)
+KEL_CONV_MEMBER_DECL(keln_bintoui2)
+KEL_CONV_MEMBER_DECL(keln_bintoui4)
+KEL_CONV_MEMBER_DECL(keln_bintoui8)
+KEL_CONV_MEMBER_DECL(keln_bintobit)
+KEL_CONV_MEMBER_DECL(keln_bintochar)
+KEL_CONV_MEMBER_DECL(keln_bintovarchar)
+KEL_CONV_MEMBER_DECL(keln_bintobin)
+KEL_CONV_MEMBER_DECL(keln_bintovarbin)
+KEL_CONV_MEMBER_DECL(keln_varbintoi1)
+KEL_CONV_MEMBER_DECL(keln_varbintoi2)
+KEL_CONV_MEMBER_DECL(keln_varbintoi4)
+KEL_CONV_MEMBER_DECL(keln_varbintoi8)
+KEL_CONV_MEMBER_DECL(keln_varbintoflt4)
+KEL_CONV_MEMBER_DECL(keln_varbintoflt8)
+KEL_CONV_MEMBER_DECL(keln_varbintonum)
+KEL_CONV_MEMBER_DECL(keln_varbintomny4)
+KEL_CONV_MEMBER_DECL(keln_varbintomoney)
+KEL_CONV_MEMBER_DECL(keln_varbintodate4)
+KEL_CONV_MEMBER_DECL(keln_varbintodatetime)
+KEL_CONV_MEMBER_DECL(keln_varbintodatea)
+KEL_CONV_MEMBER_DECL(keln_varbintotimea)
+KEL_CONV_MEMBER_DECL(keln_varbintoui2)
+KEL_CONV_MEMBER_DECL(keln_varbintoui4)
+KEL_CONV_MEMBER_DECL(keln_varbintoui8)
+KEL_CONV_MEMBER_DECL(keln_varbintobit)
+KEL_CONV_MEMBER_DECL(keln_varbintochar)
+KEL_CONV_MEMBER_DECL(keln_varbintovarchar)
+KEL_CONV_MEMBER_DECL(keln_varbintobin)
+KEL_CONV_MEMBER_DECL(keln_varbintovarbin)
 #undef KEL_CONV_MEMBER_DECL
+
+/* Byte images between fixed-size values and binary or varbinary values;
+ * the arguments of a type-pair member and the size `size` of the value.
+ * keln_bintofixed, keln_varbintofixed: the first min(count, size) bytes of
+ *   a binary or varbinary source into the destination, result length that
+ *   count; 1 when the count equals the size, -113 (binary) or -101
+ *   (varbinary) when larger, -102 when smaller (the destination's other
+ *   bytes untouched).  A varbinary length word outside 0 to 256: -105,
+ *   result length 0, nothing else written.
+ * keln_fixedtobin: the value into a binary destination (1, 3, 5), result
+ *   length min(room, size); -113 when the room is smaller, else the zero
+ *   padding of format flag 2 up to the room and 1.
+ * keln_fixedtovarbin: the value into a varbinary (19): length word and
+ *   bytes, result length 258, 1 (-101 for a size above 256).
+ * Pure functions: any thread may call them. */
+KEL_API int32_t keln_bintofixed(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size);
+KEL_API int32_t keln_varbintofixed(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                   const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size);
+KEL_API int32_t keln_fixedtobin(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size);
+KEL_API int32_t keln_fixedtovarbin(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                   const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size);
 
 KEL_END_DECLS
 

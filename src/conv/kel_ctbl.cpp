@@ -21,6 +21,14 @@
 
 KEL_SOURCE_PATH("generic\\src\\kel_ctbl")
 
+// Every member, the table-only ones included (they have no public
+// declaration).
+#define KEL_ANY_MEMBER(name, exported)                                                                   \
+    extern "C" int32_t name(kel_context *, const kel_datafmt *, const void *, const kel_datafmt *, void *, \
+                            int32_t *);
+#include "conv/kel_members.def"
+#undef KEL_ANY_MEMBER
+
 namespace {
 
 constexpr int kDim = KEL_CONV_DIM;

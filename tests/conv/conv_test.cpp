@@ -201,6 +201,18 @@ TEST(ConvTable, CellMapDerivedFromThePatterns) {
     EXPECT_EQ(table[18 * 40 + 16].fn, &keln_varchartonum);
     EXPECT_EQ(table[34 * 40 + 3].fn, &keln_chartobin);
     EXPECT_EQ(table[23 * 40 + 23].fn, &kel__conv_void_to_void);
+    // The integer, bit, binary and varbinary rows are whole but for their
+    // UTF-16 columns (25, 29), which belong to the UTF-16 family.
+    for (int r : {1, 3, 5, 6, 7, 8, 11, 19, 20, 30, 31, 32, 33}) {
+        for (int c = 0; c < 40; ++c) {
+            if (c == 25 || c == 29 || map[size_t(r)][size_t(c)].empty()) continue;
+            EXPECT_NE(table[r * 40 + c].fn, nullptr) << r << "," << c << " " << map[size_t(r)][size_t(c)];
+        }
+    }
+    EXPECT_EQ(table[30 * 40 + 20].fn, &keln_i8toi8);
+    EXPECT_EQ(table[20 * 40 + 30].fn, &keln_i8toi8);
+    EXPECT_EQ(table[6 * 40 + 21].fn, nullptr);  // keln_i1tochar only by name
+    EXPECT_EQ(table[1 * 40 + 34].fn, &keln_bintochar);
     EXPECT_GT(filled, 0);
     // Every listed member stands in the table, and is exported as listed.
     for (const ListedMember &m : kListed) {

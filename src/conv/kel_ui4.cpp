@@ -1,0 +1,12 @@
+// kel_ui4.cpp - conversions of 4-byte unsigned integers (datatype 32)
+// to every number, text and binary kind.  The rules are those of
+// kel_numconv.h; the cells are this source's rows of kel_members.def.
+
+#include "kel_internal.h"
+
+KEL_SOURCE_PATH("generic\\src\\kel_ui4")
+
+#include "conv/kel_numconv.h"
+
+#define KEL_NUM_SOURCE_UI4 EMIT
+#include "conv/kel_members.def"
