@@ -70,6 +70,10 @@ if ! cmake --build "$build" >"$build/bench-build.log" 2>&1; then
   exit 1
 fi
 
+# The wire benchmark reads the scrambler's key material from the tree, as
+# it does under CTest.
+export TABRIX="$PWD/share"
+
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for prog in "$build"/bench/*_bench; do
