@@ -26,6 +26,8 @@ while getopts "r:t:b:" opt; do
 done
 
 # program | our benchmark | peer benchmark | operation | peer
+# (sortcmp_bench's BM_load_tree, a load of the whole tree, has no peer and
+# so no row; it is reported below as in no row.)
 rows=$(cat <<'ROWS'
 chtoint_bench|BM_kel_chtoi4|BM_from_chars_i32|text to 32-bit integer, 1024 mixed texts|`std::from_chars`
 chtoint_bench|BM_kel_chtoi4|BM_strtol_i32|text to 32-bit integer, 1024 mixed texts|`strtol`
@@ -58,6 +60,24 @@ lm_bench|BM_find_chained|BM_find_unordered_map|list manager find, 10,000 string 
 lm_bench|BM_find_open|BM_find_unordered_map|list manager find, 10,000 string keys, open-addressing table|`std::unordered_map`
 lm_bench|BM_add_chained|BM_add_unordered_map|list manager add of 10,000 keys (make, add all, release), chained|`std::unordered_map` (copies its keys)
 lm_bench|BM_add_open|BM_add_unordered_map|list manager add of 10,000 keys (make, add all, release), open|`std::unordered_map` (copies its keys)
+conv_bench|BM_TypicalRequest|BM_FromCharsInt32|conversion: typical request, `kel_conv_func(ctx, 0, 8)` and `keln_chartoi4`, 1024 mixed texts|`std::from_chars<int32_t>`
+conv_bench|BM_CharToFlt8|BM_FromCharsDouble|conversion: `keln_chartoflt8`, 1024 mixed texts|`std::from_chars<double>`
+conv_bench|BM_CharToFlt8|BM_StrtodL|conversion: `keln_chartoflt8`, 1024 mixed texts|`strtod_l` (C locale)
+conv_bench|BM_CharToNum38|BM_GmpSetStr38|conversion: `keln_chartonum`, 38 digits|GMP `mpz_set_str`
+conv_bench|BM_CharToBin|BM_PlainHexTable|conversion: `keln_chartobin`, 1024 texts of 8 to 126 digits|plain table decoder
+conv_bench|BM_CharToBin|BM_OpensslHexstr2buf|conversion: `keln_chartobin`, 1024 texts of 8 to 126 digits|`OPENSSL_hexstr2buf`
+sortcmp_bench|BM_sortorder_nocase|BM_icu_secondary|sort order `nocase` of iso_1, 1024 pairs of Latin-1 text|ICU `ucol_strcoll` (root, secondary strength, UTF-16 text)
+sortcmp_bench|BM_sortorder_noaccent|BM_icu_primary|sort order `noaccent` of iso_1, the same pairs|ICU `ucol_strcoll` (root, primary strength)
+sortcmp_bench|BM_binary_memhilo|BM_binary_memcmp|binary order (`kel_memhilo`), the same pairs|`memcmp` and the lengths
+wire_bench|BM_kel_scramble30|BM_aes128ecb_4blocks|scramble a 30-byte text (4 blocks, 9 FEAL-8 encipherments each)|AES-128-ECB of 4 blocks through EVP (reference only)
+wire_bench|BM_kel_rsa1024_encrypt|BM_evp_rsa1024_encrypt|RSA-1024 OAEP encrypt, 30 bytes|`EVP_PKEY_encrypt`, fresh `EVP_PKEY_CTX` per message
+wire_bench|BM_kel_rsa1024_decrypt|BM_evp_rsa1024_decrypt|RSA-1024 OAEP decrypt, 30 bytes|`EVP_PKEY_decrypt`, fresh `EVP_PKEY_CTX` per message
+cfg_bench|BM_ParseOurs/1|BM_ParseInih/1|configuration file parse and drop, 1 MiB|inih (callback only, stores nothing)
+cfg_bench|BM_ParseOurs/1|BM_ParseGKeyFile/1|configuration file parse and drop, 1 MiB|GLib `GKeyFile`
+cfg_bench|BM_ParseOurs/16|BM_ParseInih/16|configuration file parse and drop, 16 MiB|inih (callback only, stores nothing)
+cfg_bench|BM_ParseOurs/16|BM_ParseGKeyFile/16|configuration file parse and drop, 16 MiB|GLib `GKeyFile`
+cfg_bench|BM_SmallAllocRegion|BM_SmallAllocMalloc|region manager: 1024 allocations of 8 to 128 bytes, then their frees|glibc `malloc`
+cfg_bench|BM_SmallAllocRegion|BM_SmallAllocPmrPool|region manager: 1024 allocations of 8 to 128 bytes, then their frees|`std::pmr::unsynchronized_pool_resource`
 ROWS
 )
 
@@ -69,6 +89,10 @@ if ! cmake --build "$build" >"$build/bench-build.log" 2>&1; then
   cat "$build/bench-build.log" >&2
   exit 1
 fi
+
+# The wire benchmark reads the scrambler's key material from the tree, as
+# it does under CTest.
+export TABRIX="$PWD/share"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
