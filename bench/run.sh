@@ -78,6 +78,26 @@ cfg_bench|BM_ParseOurs/16|BM_ParseInih/16|configuration file parse and drop, 16 
 cfg_bench|BM_ParseOurs/16|BM_ParseGKeyFile/16|configuration file parse and drop, 16 MiB|GLib `GKeyFile`
 cfg_bench|BM_SmallAllocRegion|BM_SmallAllocMalloc|region manager: 1024 allocations of 8 to 128 bytes, then their frees|glibc `malloc`
 cfg_bench|BM_SmallAllocRegion|BM_SmallAllocPmrPool|region manager: 1024 allocations of 8 to 128 bytes, then their frees|`std::pmr::unsynchronized_pool_resource`
+csconv_bench|Latin1252to850/engine/200|Latin1252to850/icu_ucnv_convert/200|`keln_charset_convert` cp1252 to cp850, 200 bytes of Latin text (handles opened per call)|ICU `ucnv_convert`
+csconv_bench|Latin1252to850/engine/4000|Latin1252to850/icu_ucnv_convert/4000|`keln_charset_convert` cp1252 to cp850, 4000 bytes of Latin text|ICU `ucnv_convert`
+csconv_bench|Latin1252to850/engine/4000|Latin1252to850/glibc_iconv/4000|`keln_charset_convert` cp1252 to cp850, 4000 bytes of Latin text|glibc `iconv` (open, convert, close)
+csconv_bench|SjisToEucjp/engine/200|SjisToEucjp/icu_ucnv_convert/200|`keln_charset_convert` Shift-JIS to EUC-JP, 200 bytes of Japanese|ICU `ucnv_convert`
+csconv_bench|SjisToEucjp/engine/4000|SjisToEucjp/icu_ucnv_convert/4000|`keln_charset_convert` Shift-JIS to EUC-JP, 4000 bytes of Japanese|ICU `ucnv_convert`
+csconv_bench|SjisToEucjp/engine/4000|SjisToEucjp/glibc_iconv/4000|`keln_charset_convert` Shift-JIS to EUC-JP, 4000 bytes of Japanese|glibc `iconv`
+utf_bench|BM_Utf8To16_Ours/0|BM_Utf8To16_Icu/0|UTF-8 to UTF-16, 8192 units of ASCII text|ICU `u_strFromUTF8`
+utf_bench|BM_Utf8To16_Ours/1|BM_Utf8To16_Icu/1|UTF-8 to UTF-16, Latin text|ICU `u_strFromUTF8`
+utf_bench|BM_Utf8To16_Ours/2|BM_Utf8To16_Icu/2|UTF-8 to UTF-16, CJK text|ICU `u_strFromUTF8`
+utf_bench|BM_Utf8To16_Ours/3|BM_Utf8To16_Icu/3|UTF-8 to UTF-16, mixed text|ICU `u_strFromUTF8`
+utf_bench|BM_Utf16To8_Ours/0|BM_Utf16To8_Icu/0|UTF-16 to UTF-8, 8192 units of ASCII text|ICU `u_strToUTF8`
+utf_bench|BM_Utf16To8_Ours/1|BM_Utf16To8_Icu/1|UTF-16 to UTF-8, Latin text|ICU `u_strToUTF8`
+utf_bench|BM_Utf16To8_Ours/2|BM_Utf16To8_Icu/2|UTF-16 to UTF-8, CJK text|ICU `u_strToUTF8`
+utf_bench|BM_Utf16To8_Ours/3|BM_Utf16To8_Icu/3|UTF-16 to UTF-8, mixed text|ICU `u_strToUTF8`
+intconv_bench|BM_I4ToChar|BM_ToCharsInt32|`keln_i4tochar`, 1024 values of every length, room 11|`std::to_chars` into the same room
+intconv_bench|BM_I8ToChar|BM_ToCharsInt64|`keln_i8tochar`, 1024 values, room 20|`std::to_chars`
+intconv_bench|BM_I8ToI4|BM_ClampCast|`keln_i8toi4` (narrowing, clamped), 1024 values|`std::clamp` and a cast, inlined
+intconv_bench|BM_I8ToNum|BM_GmpScaleExport|`keln_i8tonum`, precision 30, scale 4|GMP `mpz_set_si`, `mpz_mul` by 10^4, `mpz_export`
+intconv_bench|BM_BinToChar|BM_HexTableLoop|`keln_bintochar`, 1024 values of 64 bytes|table-driven hexadecimal loop
+intconv_bench|BM_DispatchedI4ToI8|BM_DirectI4ToI8|`kel_conv_func(ctx, 8, 30)` and `keln_i4toi8`|the direct call of `keln_i4toi8`
 ROWS
 )
 
