@@ -187,16 +187,13 @@ void kel__cfg_drop_entry(keln_cfg_data *data, keln_cfg_entry *entry) {
         void *item = nullptr;
         int32_t rc = lm_list_op(entry->values, LM_FIRST, &cursor, 0, nullptr, &item);
         while (rc == 1 && item != nullptr) {
-            auto *value = static_cast<keln_cfg_value *>(item);
-            if (value->text != nullptr) kel__mm_free(data->pool, value->text);
-            kel__mm_free(data->pool, value);
+            kel__mm_free(data->pool, item);   // the value with its text
             item = nullptr;
             rc = lm_list_op(entry->values, LM_NEXT, &cursor, 0, nullptr, &item);
         }
         lm_list_drop(entry->values, LM_DROP_FORCE);
     }
-    if (entry->key != nullptr) kel__mm_free(data->pool, entry->key);
-    kel__mm_free(data->pool, entry);
+    kel__mm_free(data->pool, entry);   // the entry with its key
 }
 
 void kel__cfg_drop_section(keln_cfg_data *data, keln_cfg_section *section) {
@@ -213,9 +210,7 @@ void kel__cfg_drop_section(keln_cfg_data *data, keln_cfg_section *section) {
         void *item = nullptr;
         int32_t rc = lm_list_op(section->includes, LM_FIRST, &cursor, 0, nullptr, &item);
         while (rc == 1 && item != nullptr) {
-            auto *value = static_cast<keln_cfg_value *>(item);
-            if (value->text != nullptr) kel__mm_free(data->pool, value->text);
-            kel__mm_free(data->pool, value);
+            kel__mm_free(data->pool, item);   // the value with its text
             item = nullptr;
             rc = lm_list_op(section->includes, LM_NEXT, &cursor, 0, nullptr, &item);
         }

@@ -11,7 +11,8 @@
 //
 // Texts (section names, keys, values, include names) are the file's raw
 // bytes as the parser joined them, not NUL-terminated; they are compared by
-// length and bytes.
+// length and bytes.  A value's text follows its record in the same pool
+// block, and so does an entry's key: freeing the record frees the text.
 #ifndef KEL_CFG_RECORDS_H
 #define KEL_CFG_RECORDS_H
 

@@ -297,26 +297,58 @@ cfg__token *cfg__cat(cfg__readstate *, cfg__token *a, cfg__token *b) {
     return a;
 }
 
-int32_t cfg__catbuf(cfg__readstate *st, const cfg__token *chain, char **text, uint32_t *len) {
+namespace {
+
+// The length of a chain's joined text into *len; false, after a report,
+// when the text would not fit a record of its own.
+bool chain_length(cfg__readstate *st, const cfg__token *chain, uint32_t *len) {
     uint64_t total = 0;
     for (const cfg__token *t = chain; t != nullptr; t = t->piece) total += t->len;
-    if (total > UINT32_MAX - 8) {
+    if (total > UINT32_MAX - 64) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-        return 0;
+        return false;
     }
-    void *mem = nullptr;
-    if (kel__mm_alloc(st->data->pool, total > 0 ? uint32_t(total) : 1, &mem) != KEL_MM_OK) {
-        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-        return 0;
-    }
-    auto *out = static_cast<char *>(mem);
-    size_t at = 0;
-    for (const cfg__token *t = chain; t != nullptr; t = t->piece) {
-        if (t->len != 0) std::memcpy(out + at, st->buf + t->offset, t->len);
-        at += t->len;
-    }
-    *text = out;
     *len = uint32_t(total);
+    return true;
+}
+
+void copy_chain(const cfg__readstate *st, const cfg__token *chain, char *out) {
+    for (const cfg__token *t = chain; t != nullptr; t = t->piece) {
+        if (t->len != 0) std::memcpy(out, st->buf + t->offset, t->len);
+        out += t->len;
+    }
+}
+
+// A pool block of a `head`-byte record followed by the joined text of
+// `chain` (its address into *text, its length into *len); null after a
+// report.  One block per record and text halves the pool's work.
+void *record_with_text(cfg__readstate *st, uint32_t head, const cfg__token *chain, char **text, uint32_t *len) {
+    uint32_t total = 0;
+    if (!chain_length(st, chain, &total)) return nullptr;
+    void *mem = nullptr;
+    if (kel__mm_alloc(st->data->pool, head + total, &mem) != KEL_MM_OK) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return nullptr;
+    }
+    *text = static_cast<char *>(mem) + head;
+    *len = total;
+    copy_chain(st, chain, *text);
+    return mem;
+}
+
+}  // namespace
+
+int32_t cfg__catbuf(cfg__readstate *st, const cfg__token *chain, char **text, uint32_t *len) {
+    uint32_t total = 0;
+    if (!chain_length(st, chain, &total)) return 0;
+    void *mem = nullptr;
+    if (kel__mm_alloc(st->data->pool, total > 0 ? total : 1, &mem) != KEL_MM_OK) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return 0;
+    }
+    copy_chain(st, chain, static_cast<char *>(mem));
+    *text = static_cast<char *>(mem);
+    *len = total;
     return 1;
 }
 
@@ -388,59 +420,68 @@ int32_t cfg__add_section(cfg__readstate *st, cfg__token *name) {
     return 1;
 }
 
+// An entry's key is one token, so it is looked up where the scanner left
+// it; only a new entry copies it, into the entry's own block.  A value and
+// its text share a block, and so do an entry and its key.
 int32_t cfg__add_entry(cfg__readstate *st, cfg__token *key, cfg__token *value) {
     keln_cfg_section *section = st->section;
     if (section == nullptr) return 0;
     keln_cfg_data *data = st->data;
-    char *key_text = nullptr;
     uint32_t key_len = 0;
-    if (cfg__catbuf(st, key, &key_text, &key_len) != 1) return 0;
+    if (!chain_length(st, key, &key_len)) return 0;
+    // A key of several pieces (none comes from the grammar) is joined in a
+    // new entry's block first.
+    keln_cfg_entry *entry = nullptr;
+    char *key_text = nullptr;
+    if (key != nullptr && key->piece == nullptr) {
+        key_text = reinterpret_cast<char *>(st->buf + key->offset);
+    } else {
+        entry = static_cast<keln_cfg_entry *>(record_with_text(st, sizeof(keln_cfg_entry), key, &key_text, &key_len));
+        if (entry == nullptr) return 0;
+    }
     void *found = nullptr;
     const int32_t rc = lm_list_op(section->entries, LM_FIND, key_text, int32_t(key_len), nullptr, &found);
     if (rc != 1 && rc != LM_NOT_FOUND) {
-        kel__mm_free(data->pool, key_text);
+        if (entry != nullptr) kel__mm_free(data->pool, entry);
         return rc;
     }
     // The value first: an entry is added only together with its first value.
-    void *mem = nullptr;
-    if (kel__mm_alloc(data->pool, sizeof(keln_cfg_value), &mem) != KEL_MM_OK) {
-        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-        kel__mm_free(data->pool, key_text);
+    char *text = nullptr;
+    uint32_t len = 0;
+    auto *val = static_cast<keln_cfg_value *>(record_with_text(st, sizeof(keln_cfg_value), value, &text, &len));
+    if (val == nullptr) {
+        if (entry != nullptr) kel__mm_free(data->pool, entry);
         return 0;
     }
-    auto *val = static_cast<keln_cfg_value *>(mem);
-    if (cfg__catbuf(st, value, &val->text, &val->len) != 1) {
-        kel__mm_free(data->pool, val);
-        kel__mm_free(data->pool, key_text);
-        return 0;
-    }
-    auto drop_value = [&] {
-        kel__mm_free(data->pool, val->text);
-        kel__mm_free(data->pool, val);
-    };
+    val->text = text;
+    val->len = len;
     if (rc == 1) {
-        kel__mm_free(data->pool, key_text);
-        auto *entry = static_cast<keln_cfg_entry *>(found);
+        if (entry != nullptr) kel__mm_free(data->pool, entry);
+        entry = static_cast<keln_cfg_entry *>(found);
         if (lm_list_op(entry->values, LM_ADD, nullptr, LM_LAST, val, nullptr) != 1) {
             kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-            drop_value();
+            kel__mm_free(data->pool, val);
             return 0;
         }
         return 1;
     }
-    mem = nullptr;
-    if (kel__mm_alloc(data->pool, sizeof(keln_cfg_entry), &mem) != KEL_MM_OK) {
-        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-        drop_value();
-        kel__mm_free(data->pool, key_text);
-        return 0;
+    if (entry == nullptr) {
+        void *mem = nullptr;
+        if (kel__mm_alloc(data->pool, uint32_t(sizeof(keln_cfg_entry)) + key_len, &mem) != KEL_MM_OK) {
+            kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+            kel__mm_free(data->pool, val);
+            return 0;
+        }
+        entry = static_cast<keln_cfg_entry *>(mem);
+        char *copy = static_cast<char *>(mem) + sizeof(keln_cfg_entry);
+        if (key_len != 0) std::memcpy(copy, key_text, key_len);
+        key_text = copy;
     }
-    auto *entry = static_cast<keln_cfg_entry *>(mem);
     entry->key = key_text;
     entry->key_len = key_len;
     bool ok = lm_list_alloc(data->lm, LM_LINKED_LIST, "values", KEL_NULLTERM, &entry->values) == 1;
     if (ok) ok = lm_list_op(entry->values, LM_ADD, nullptr, LM_LAST, val, nullptr) == 1;
-    if (!ok) drop_value();
+    if (!ok) kel__mm_free(data->pool, val);
     if (ok) ok = lm_list_op(section->entries, LM_ADD, key_text, int32_t(key_len), entry, nullptr) == 1;
     if (!ok) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
@@ -458,30 +499,23 @@ int32_t cfg__add_include(cfg__readstate *st, cfg__token *name) {
     keln_cfg_data *data = st->data;
     char *text = nullptr;
     uint32_t len = 0;
-    if (cfg__catbuf(st, name, &text, &len) != 1) return 0;
+    auto *val = static_cast<keln_cfg_value *>(record_with_text(st, sizeof(keln_cfg_value), name, &text, &len));
+    if (val == nullptr) return 0;
+    val->text = text;
+    val->len = len;
     void *found = nullptr;
     const int32_t rc = lm_list_op(data->sections, LM_FIND, text, int32_t(len), nullptr, &found);
     if (rc == 1 && !same_text(text, len, section->name, section->name_len)) {
-        void *mem = nullptr;
-        if (kel__mm_alloc(data->pool, sizeof(keln_cfg_value), &mem) != KEL_MM_OK) {
-            kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-            kel__mm_free(data->pool, text);
-            return 0;
-        }
-        auto *val = static_cast<keln_cfg_value *>(mem);
-        val->text = text;
-        val->len = len;
         if (lm_list_op(section->includes, LM_ADD, nullptr, LM_LAST, val, nullptr) != 1) {
             kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
             kel__mm_free(data->pool, val);
-            kel__mm_free(data->pool, text);
             return 0;
         }
         return 1;
     }
     if (rc != 1 && rc != LM_NOT_FOUND) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_LIST, "keln_init_cfg");
-        kel__mm_free(data->pool, text);
+        kel__mm_free(data->pool, val);
         return 0;
     }
     if (len != 0) {
@@ -489,7 +523,7 @@ int32_t cfg__add_include(cfg__readstate *st, cfg__token *name) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_INCLUDE, "cfg__add_include", shown.text);
     }
     st->section_valid = 0;
-    kel__mm_free(data->pool, text);
+    kel__mm_free(data->pool, val);
     return 0;
 }
 
