@@ -186,14 +186,15 @@ void kel__cfg_drop_entry(keln_cfg_data *data, keln_cfg_entry *entry) {
         lm_node *cursor = nullptr;
         void *item = nullptr;
         int32_t rc = lm_list_op(entry->values, LM_FIRST, &cursor, 0, nullptr, &item);
+        const void *first = kel__cfg_first_value(entry);
         while (rc == 1 && item != nullptr) {
-            kel__mm_free(data->pool, item);   // the value with its text
+            if (item != first) kel__mm_free(data->pool, item);   // a later value, with its text
             item = nullptr;
             rc = lm_list_op(entry->values, LM_NEXT, &cursor, 0, nullptr, &item);
         }
         lm_list_drop(entry->values, LM_DROP_FORCE);
     }
-    kel__mm_free(data->pool, entry);   // the entry with its key
+    kel__mm_free(data->pool, entry);   // with its key and first value
 }
 
 void kel__cfg_drop_section(keln_cfg_data *data, keln_cfg_section *section) {

@@ -12,7 +12,8 @@
 // Texts (section names, keys, values, include names) are the file's raw
 // bytes as the parser joined them, not NUL-terminated; they are compared by
 // length and bytes.  A value's text follows its record in the same pool
-// block, and so does an entry's key: freeing the record frees the text.
+// block: freeing the record frees the text.  An entry's block holds the
+// entry, its first value, its key and that value's text.
 #ifndef KEL_CFG_RECORDS_H
 #define KEL_CFG_RECORDS_H
 
@@ -79,6 +80,11 @@ struct keln_cfg_value {
     char *text;                 // may be empty (length 0)
     uint32_t len;
 };
+
+// The value made with an entry, in the entry's own block.
+inline keln_cfg_value *kel__cfg_first_value(keln_cfg_entry *entry) {
+    return reinterpret_cast<keln_cfg_value *>(entry + 1);
+}
 
 // Error numbers of the configuration reader (layer 1, origin 4).
 inline constexpr uint32_t KEL_CFG_E_LIST = 0x01040601;

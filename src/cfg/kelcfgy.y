@@ -420,43 +420,63 @@ int32_t cfg__add_section(cfg__readstate *st, cfg__token *name) {
     return 1;
 }
 
+namespace {
+
+// A new entry's block: the entry, its first value, the key and the value's
+// text, in that order, so that a new entry costs the pool one allocation.
+// Null after a report.
+keln_cfg_entry *new_entry_block(cfg__readstate *st, uint32_t key_len, uint32_t text_len) {
+    const uint64_t size = uint64_t(sizeof(keln_cfg_entry)) + sizeof(keln_cfg_value) + key_len + text_len;
+    void *mem = nullptr;
+    if (size > UINT32_MAX || kel__mm_alloc(st->data->pool, uint32_t(size), &mem) != KEL_MM_OK) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return nullptr;
+    }
+    auto *entry = static_cast<keln_cfg_entry *>(mem);
+    keln_cfg_value *val = kel__cfg_first_value(entry);
+    entry->key = reinterpret_cast<char *>(val + 1);
+    entry->key_len = key_len;
+    val->text = entry->key + key_len;
+    val->len = text_len;
+    return entry;
+}
+
+}  // namespace
+
 // An entry's key is one token, so it is looked up where the scanner left
-// it; only a new entry copies it, into the entry's own block.  A value and
-// its text share a block, and so do an entry and its key.
+// it, and copied only into a new entry.
 int32_t cfg__add_entry(cfg__readstate *st, cfg__token *key, cfg__token *value) {
     keln_cfg_section *section = st->section;
     if (section == nullptr) return 0;
     keln_cfg_data *data = st->data;
-    uint32_t key_len = 0;
-    if (!chain_length(st, key, &key_len)) return 0;
-    // A key of several pieces (none comes from the grammar) is joined in a
-    // new entry's block first.
+    uint32_t key_len = 0, text_len = 0;
+    if (!chain_length(st, key, &key_len) || !chain_length(st, value, &text_len)) return 0;
+    // A key of several pieces (the grammar makes none) is joined in the new
+    // entry's block before the look-up.
     keln_cfg_entry *entry = nullptr;
-    char *key_text = nullptr;
+    const char *key_text = nullptr;
     if (key != nullptr && key->piece == nullptr) {
-        key_text = reinterpret_cast<char *>(st->buf + key->offset);
+        key_text = reinterpret_cast<const char *>(st->buf + key->offset);
     } else {
-        entry = static_cast<keln_cfg_entry *>(record_with_text(st, sizeof(keln_cfg_entry), key, &key_text, &key_len));
+        entry = new_entry_block(st, key_len, text_len);
         if (entry == nullptr) return 0;
+        copy_chain(st, key, entry->key);
+        key_text = entry->key;
     }
     void *found = nullptr;
-    const int32_t rc = lm_list_op(section->entries, LM_FIND, key_text, int32_t(key_len), nullptr, &found);
+    const int32_t rc = lm_list_op(section->entries, LM_FIND, const_cast<char *>(key_text), int32_t(key_len), nullptr, &found);
     if (rc != 1 && rc != LM_NOT_FOUND) {
         if (entry != nullptr) kel__mm_free(data->pool, entry);
         return rc;
     }
-    // The value first: an entry is added only together with its first value.
-    char *text = nullptr;
-    uint32_t len = 0;
-    auto *val = static_cast<keln_cfg_value *>(record_with_text(st, sizeof(keln_cfg_value), value, &text, &len));
-    if (val == nullptr) {
-        if (entry != nullptr) kel__mm_free(data->pool, entry);
-        return 0;
-    }
-    val->text = text;
-    val->len = len;
     if (rc == 1) {
         if (entry != nullptr) kel__mm_free(data->pool, entry);
+        char *text = nullptr;
+        uint32_t len = 0;
+        auto *val = static_cast<keln_cfg_value *>(record_with_text(st, sizeof(keln_cfg_value), value, &text, &len));
+        if (val == nullptr) return 0;
+        val->text = text;
+        val->len = len;
         entry = static_cast<keln_cfg_entry *>(found);
         if (lm_list_op(entry->values, LM_ADD, nullptr, LM_LAST, val, nullptr) != 1) {
             kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
@@ -466,23 +486,15 @@ int32_t cfg__add_entry(cfg__readstate *st, cfg__token *key, cfg__token *value) {
         return 1;
     }
     if (entry == nullptr) {
-        void *mem = nullptr;
-        if (kel__mm_alloc(data->pool, uint32_t(sizeof(keln_cfg_entry)) + key_len, &mem) != KEL_MM_OK) {
-            kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-            kel__mm_free(data->pool, val);
-            return 0;
-        }
-        entry = static_cast<keln_cfg_entry *>(mem);
-        char *copy = static_cast<char *>(mem) + sizeof(keln_cfg_entry);
-        if (key_len != 0) std::memcpy(copy, key_text, key_len);
-        key_text = copy;
+        entry = new_entry_block(st, key_len, text_len);
+        if (entry == nullptr) return 0;
+        if (key_len != 0) std::memcpy(entry->key, key_text, key_len);
     }
-    entry->key = key_text;
-    entry->key_len = key_len;
+    keln_cfg_value *val = kel__cfg_first_value(entry);
+    copy_chain(st, value, val->text);
     bool ok = lm_list_alloc(data->lm, LM_LINKED_LIST, "values", KEL_NULLTERM, &entry->values) == 1;
     if (ok) ok = lm_list_op(entry->values, LM_ADD, nullptr, LM_LAST, val, nullptr) == 1;
-    if (!ok) kel__mm_free(data->pool, val);
-    if (ok) ok = lm_list_op(section->entries, LM_ADD, key_text, int32_t(key_len), entry, nullptr) == 1;
+    if (ok) ok = lm_list_op(section->entries, LM_ADD, entry->key, int32_t(key_len), entry, nullptr) == 1;
     if (!ok) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
         kel__cfg_drop_entry(data, entry);
