@@ -39,7 +39,12 @@ constexpr uint32_t kPoolRegionBytes = 15 * 4144;  // below glibc's 64 KiB consol
 // threshold.
 constexpr size_t kFirstListBlock = 4096;
 constexpr size_t kLargestListBlock = 96 * 1024;
-constexpr size_t kListAlign = alignof(std::max_align_t);
+// The list manager's records hold nothing wider than a pointer; its name
+// copies are bytes.  Eight-byte cuts save a parse 16 bytes per entry over
+// malloc's alignment.
+constexpr size_t kListAlign = alignof(void *);
+static_assert(alignof(lm_ctx) <= kListAlign && alignof(lm_list) <= kListAlign && alignof(lm_node) <= kListAlign &&
+              alignof(lm_chain) <= kListAlign && alignof(lm_buckets) <= kListAlign && alignof(lm_slots) <= kListAlign);
 
 }  // namespace
 
