@@ -32,7 +32,15 @@ namespace {
 std::atomic<kel_cfg_report_sink> g_sink{nullptr};
 
 constexpr int32_t kListVersion = 1100;
-constexpr uint32_t kPoolRegionBytes = 15 * 4144;  // below glibc's 64 KiB consolidation threshold
+// A region of exactly fifteen pages of the pool's size classes: a page of
+// 4096 bytes takes 4120 of a region (its page word, its direct-block link
+// and its chunk header), a region 24 for its header.  Filled to the last
+// byte, a region leaves the pool's list of regions with room, so that a new
+// page never walks past regions that cannot hold it (with a tail left over,
+// every region stays on that list and each page costs a walk of them all).
+// Below glibc's 64 KiB consolidation threshold.
+constexpr uint32_t kPoolPageBytes = 4096 + 8 + 8 + 8;
+constexpr uint32_t kPoolRegionBytes = 24 + 15 * kPoolPageBytes;
 
 // Blocks of the list-manager memory: the first small (most files are
 // short), each next one twice the last, up to a size below glibc's mmap
