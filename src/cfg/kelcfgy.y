@@ -312,10 +312,16 @@ bool chain_length(cfg__readstate *st, const cfg__token *chain, uint32_t *len) {
     return true;
 }
 
+// Copies the joined text of a chain.  Pieces that lie end to end in the
+// buffer (the words and blanks of an unquoted value) go in one copy.
 void copy_chain(const cfg__readstate *st, const cfg__token *chain, char *out) {
-    for (const cfg__token *t = chain; t != nullptr; t = t->piece) {
-        if (t->len != 0) std::memcpy(out, st->buf + t->offset, t->len);
-        out += t->len;
+    const cfg__token *t = chain;
+    while (t != nullptr) {
+        const uint32_t start = t->offset;
+        uint32_t end = start + t->len;
+        for (t = t->piece; t != nullptr && (t->offset == end || t->len == 0); t = t->piece) end += t->len;
+        if (end != start) std::memcpy(out, st->buf + start, end - start);
+        out += end - start;
     }
 }
 
