@@ -158,6 +158,13 @@ static_assert(INCLUDE == CFG_T_INCLUDE && CONTINUE == CFG_T_CONTINUE && EQUALS =
 namespace {
 
 constexpr uint32_t kFirstBuffer = 1024;
+
+// The names of the lists, with their NULs: given with their lengths, the
+// list manager copies the same bytes as for a measured name, without
+// measuring each time.
+constexpr char kEntriesName[] = "entries";
+constexpr char kIncludesName[] = "includes";
+constexpr char kValuesName[] = "values";
 constexpr size_t kReportName = 254;
 
 kel_context *ring_context(const keln_cfg_file *node) {
@@ -412,8 +419,8 @@ int32_t cfg__add_section(cfg__readstate *st, cfg__token *name) {
     }
     auto *section = static_cast<keln_cfg_section *>(mem);
     bool ok = cfg__catbuf(st, name, &section->name, &section->name_len) == 1;
-    if (ok) ok = lm_list_alloc(data->lm, LM_HASH_CHAINED, "entries", KEL_NULLTERM, &section->entries) == 1;
-    if (ok) ok = lm_list_alloc(data->lm, LM_LINKED_LIST, "includes", KEL_NULLTERM, &section->includes) == 1;
+    if (ok) ok = lm_list_alloc(data->lm, LM_HASH_CHAINED, kEntriesName, sizeof kEntriesName, &section->entries) == 1;
+    if (ok) ok = lm_list_alloc(data->lm, LM_LINKED_LIST, kIncludesName, sizeof kIncludesName, &section->includes) == 1;
     if (ok)
         ok = lm_list_op(data->sections, LM_ADD, section->name, int32_t(section->name_len), section, nullptr) == 1;
     if (!ok) {
@@ -498,7 +505,7 @@ int32_t cfg__add_entry(cfg__readstate *st, cfg__token *key, cfg__token *value) {
     }
     keln_cfg_value *val = kel__cfg_first_value(entry);
     copy_chain(st, value, val->text);
-    bool ok = lm_list_alloc(data->lm, LM_LINKED_LIST, "values", KEL_NULLTERM, &entry->values) == 1;
+    bool ok = lm_list_alloc(data->lm, LM_LINKED_LIST, kValuesName, sizeof kValuesName, &entry->values) == 1;
     if (ok) ok = lm_list_op(entry->values, LM_ADD, nullptr, LM_LAST, val, nullptr) == 1;
     if (ok) ok = lm_list_op(section->entries, LM_ADD, entry->key, int32_t(key_len), entry, nullptr) == 1;
     if (!ok) {
