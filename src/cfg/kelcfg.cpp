@@ -5,13 +5,15 @@
 // A parsed copy's pool is a kel_mm built in a keln_malloc block, taking its
 // regions from keln_malloc and locked by the copy's own mutex.  Its lists
 // live in a list-manager context named by the file name, whose records are
-// cut from large blocks of the copy (a parse makes several lists per entry:
-// one allocation each would cost more than the parse).  Dropping the pool
+// cut from large blocks of the copy (a parse makes a list and its records
+// for every entry: an allocation each would cost more than the parse).  A
+// record given back stays in its block: the lists of a section dropped for
+// a syntax error keep their bytes until the copy goes.  Dropping the pool
 // and those blocks frees the copy at once; no list is visited.
 
 #include <atomic>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "cfg/kelcfg_records.h"

@@ -4,6 +4,7 @@
 #define KEL_CFG_KELCFGL_H
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 
 #include "cfg/kelcfg_records.h"
