@@ -4,11 +4,16 @@
 //
 // A parsed copy's pool is a kel_mm built in a keln_malloc block, taking its
 // regions from keln_malloc and locked by the copy's own mutex.  Its lists
-// live in a list-manager context named by the file name; dropping that
-// context with its lists and dropping the pool frees the copy at once.
+// live in a list-manager context named by the file name, whose records are
+// cut from large blocks of the copy (a parse makes a list and its records
+// for every entry: an allocation each would cost more than the parse).  A
+// record given back stays in its block: the lists of a section dropped for
+// a syntax error keep their bytes until the copy goes.  Dropping the pool
+// and those blocks frees the copy at once; no list is visited.
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "cfg/kelcfg_records.h"
@@ -29,7 +34,78 @@ namespace {
 std::atomic<kel_cfg_report_sink> g_sink{nullptr};
 
 constexpr int32_t kListVersion = 1100;
-constexpr uint32_t kPoolRegionBytes = 15 * 4144;  // below glibc's 64 KiB consolidation threshold
+// A region of exactly fifteen pages of the pool's size classes: a page of
+// 4096 bytes takes 4120 of a region (its page word, its direct-block link
+// and its chunk header), a region 24 for its header.  Filled to the last
+// byte, a region leaves the pool's list of regions with room, so that a new
+// page never walks past regions that cannot hold it (with a tail left over,
+// every region stays on that list and each page costs a walk of them all).
+// Below glibc's 64 KiB consolidation threshold.
+constexpr uint32_t kPoolPageBytes = 4096 + 8 + 8 + 8;
+constexpr uint32_t kPoolRegionBytes = 24 + 15 * kPoolPageBytes;
+
+// Blocks of the list-manager memory: the first small (most files are
+// short), each next one twice the last, up to a size below glibc's mmap
+// threshold.
+constexpr size_t kFirstListBlock = 4096;
+constexpr size_t kLargestListBlock = 96 * 1024;
+// The list manager's records hold nothing wider than a pointer; its name
+// copies are bytes.  Eight-byte cuts save a parse 16 bytes per entry over
+// malloc's alignment.
+constexpr size_t kListAlign = alignof(void *);
+static_assert(alignof(lm_ctx) <= kListAlign && alignof(lm_list) <= kListAlign && alignof(lm_node) <= kListAlign &&
+              alignof(lm_chain) <= kListAlign && alignof(lm_buckets) <= kListAlign && alignof(lm_slots) <= kListAlign);
+
+}  // namespace
+
+struct cfg__list_block {
+    cfg__list_block *next;  // the older block
+    size_t size;            // bytes of the block, this header included
+};
+
+namespace {
+
+size_t round_up(size_t n, size_t to) { return (n + to - 1) & ~(to - 1); }
+
+// The list manager's allocate callback: the next `size` bytes of the newest
+// block, or of a new block when it has no room.
+void *list_alloc(void *arg, size_t size) {
+    auto *data = static_cast<keln_cfg_data *>(arg);
+    size = round_up(size == 0 ? 1 : size, kListAlign);
+    if (size > data->list_room) {
+        const size_t header = round_up(sizeof(cfg__list_block), kListAlign);
+        if (size > SIZE_MAX / 2 - header) return nullptr;
+        size_t bytes = data->list_blocks == nullptr ? kFirstListBlock : data->list_blocks->size * 2;
+        if (bytes > kLargestListBlock) bytes = kLargestListBlock;
+        if (bytes < header + size) bytes = header + size;
+        auto *block = static_cast<cfg__list_block *>(keln_malloc(bytes));
+        if (block == nullptr) return nullptr;
+        block->next = data->list_blocks;
+        block->size = bytes;
+        data->list_blocks = block;
+        data->list_next = reinterpret_cast<unsigned char *>(block) + header;
+        data->list_room = bytes - header;
+    }
+    void *out = data->list_next;
+    data->list_next += size;
+    data->list_room -= size;
+    return out;
+}
+
+// The list manager's free callback: the record stays in its block, which
+// goes when the copy is dropped.
+void list_free(void *, void *) {}
+
+void drop_list_blocks(keln_cfg_data *data) {
+    for (cfg__list_block *b = data->list_blocks; b != nullptr;) {
+        cfg__list_block *next = b->next;
+        keln_free(b);
+        b = next;
+    }
+    data->list_blocks = nullptr;
+    data->list_next = nullptr;
+    data->list_room = 0;
+}
 
 }  // namespace
 
@@ -95,7 +171,7 @@ int32_t kel__cfg_data_create(kel_context *ctx, const char *name, uint32_t name_l
             data->name_len = name_len;
         }
     }
-    if (ok) ok = lm_initlm(kListVersion, data->name, int32_t(name_len), &data->lm) == 1;
+    if (ok) ok = lm_initlm_ex(kListVersion, data->name, int32_t(name_len), &data->lm, list_alloc, list_free, data) == 1;
     if (ok) ok = lm_list_alloc(data->lm, LM_HASH_CHAINED, "sections", KEL_NULLTERM, &data->sections) == 1;
     if (!ok) {
         kel__cfg_raise(ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
@@ -108,9 +184,12 @@ int32_t kel__cfg_data_create(kel_context *ctx, const char *name, uint32_t name_l
 
 void kel__cfg_drop_data(keln_cfg_data *data) {
     if (data == nullptr) return;
-    // The pool goes first: the lists' drop never reads the keys and items in it.
+    // The list-manager context and all its lists are records in the list
+    // blocks, holding only pointers into the pool: both go whole.
     if (data->pool != nullptr) kel__mm_drop(data->pool, KEL_MM_DROP_FORCED);
-    if (data->lm != nullptr) lm_exit(data->lm, LM_EXIT_FORCE);
+    data->lm = nullptr;
+    data->sections = nullptr;
+    drop_list_blocks(data);
     keln_free(data->pool_block);
     if (data->mutex != nullptr) keln_delete_mutex(data->mutex);
     keln_free(data);
@@ -122,17 +201,15 @@ void kel__cfg_drop_entry(keln_cfg_data *data, keln_cfg_entry *entry) {
         lm_node *cursor = nullptr;
         void *item = nullptr;
         int32_t rc = lm_list_op(entry->values, LM_FIRST, &cursor, 0, nullptr, &item);
+        const void *first = kel__cfg_first_value(entry);
         while (rc == 1 && item != nullptr) {
-            auto *value = static_cast<keln_cfg_value *>(item);
-            if (value->text != nullptr) kel__mm_free(data->pool, value->text);
-            kel__mm_free(data->pool, value);
+            if (item != first) kel__mm_free(data->pool, item);   // a later value, with its text
             item = nullptr;
             rc = lm_list_op(entry->values, LM_NEXT, &cursor, 0, nullptr, &item);
         }
         lm_list_drop(entry->values, LM_DROP_FORCE);
     }
-    if (entry->key != nullptr) kel__mm_free(data->pool, entry->key);
-    kel__mm_free(data->pool, entry);
+    kel__mm_free(data->pool, entry);   // with its key and first value
 }
 
 void kel__cfg_drop_section(keln_cfg_data *data, keln_cfg_section *section) {
@@ -149,9 +226,7 @@ void kel__cfg_drop_section(keln_cfg_data *data, keln_cfg_section *section) {
         void *item = nullptr;
         int32_t rc = lm_list_op(section->includes, LM_FIRST, &cursor, 0, nullptr, &item);
         while (rc == 1 && item != nullptr) {
-            auto *value = static_cast<keln_cfg_value *>(item);
-            if (value->text != nullptr) kel__mm_free(data->pool, value->text);
-            kel__mm_free(data->pool, value);
+            kel__mm_free(data->pool, item);   // the value with its text
             item = nullptr;
             rc = lm_list_op(section->includes, LM_NEXT, &cursor, 0, nullptr, &item);
         }

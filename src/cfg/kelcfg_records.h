@@ -5,12 +5,15 @@
 // parsed copy (keln_cfg_data) of its file.  Everything inside a parsed
 // copy - sections, entries, values, their texts, the reader state and the
 // tokens of a parse - comes from the copy's pool (a kel_mm); the lists come
-// from the copy's list-manager context.  Dropping the lists' context and the
-// pool frees the whole copy.
+// from the copy's list-manager context, whose records are cut in bulk from
+// large blocks that the copy owns.  Dropping the pool and those blocks frees
+// the whole copy at once, without visiting a list.
 //
 // Texts (section names, keys, values, include names) are the file's raw
 // bytes as the parser joined them, not NUL-terminated; they are compared by
-// length and bytes.
+// length and bytes.  A value's text follows its record in the same pool
+// block: freeing the record frees the text.  An entry's block holds the
+// entry, its first value, its key and that value's text.
 #ifndef KEL_CFG_RECORDS_H
 #define KEL_CFG_RECORDS_H
 
@@ -23,6 +26,7 @@
 #include "kel_thread.h"
 
 struct cfg__readstate;
+struct cfg__list_block;
 
 struct keln_cfg {
     keln_cfg *next;             // ring of the file node's handles
@@ -49,6 +53,12 @@ struct keln_cfg_data {
     void *pool_block;           // the keln_malloc block the pool is built in
     keln_mutex mutex;           // the pool's lock
     cfg__readstate *reader;     // while the file is parsed
+    // The list-manager context's memory: blocks from keln_malloc, newest
+    // first, cut from the front; a record given back stays in its block
+    // until the copy is dropped.
+    cfg__list_block *list_blocks;
+    unsigned char *list_next;   // free bytes of the newest block
+    size_t list_room;
 };
 
 struct keln_cfg_section {
@@ -70,6 +80,11 @@ struct keln_cfg_value {
     char *text;                 // may be empty (length 0)
     uint32_t len;
 };
+
+// The value made with an entry, in the entry's own block.
+inline keln_cfg_value *kel__cfg_first_value(keln_cfg_entry *entry) {
+    return reinterpret_cast<keln_cfg_value *>(entry + 1);
+}
 
 // Error numbers of the configuration reader (layer 1, origin 4).
 inline constexpr uint32_t KEL_CFG_E_LIST = 0x01040601;

@@ -4,6 +4,7 @@
 #define KEL_CFG_KELCFGL_H
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 
 #include "cfg/kelcfg_records.h"
@@ -71,6 +72,12 @@ struct cfg__readstate {
     void *scanner;                  // the scanner's own state
     void *scanner_blocks[8];        // the scanner's live allocations, so that none is
     uint32_t scanner_block_count;   // lost when it runs out of memory half-way
+    // The block the scanner's buffer moves into when it next doubles, made
+    // before the scanner can need it: a growth then never fails half-way,
+    // so a token is scanned without a jump set for the scanner's failure.
+    void *scanner_reserve;
+    size_t reserve_size;            // bytes of the reserve
+    size_t reserve_copy;            // bytes of the buffer it was made for
     std::jmp_buf *scan_failure;     // where the scanner goes when it runs out of memory
     int32_t failed;                 // a read error or lack of memory: the load fails
     int32_t at_eof;                 // the file's end was read
@@ -91,6 +98,7 @@ int32_t cfg__lexstate(cfg__readstate *st, int32_t condition);
 int32_t cfg__scanner_start(cfg__readstate *st);
 void cfg__scanner_end(cfg__readstate *st);
 int cfg__fill_images(cfg__readstate *st, char *out, int room);
+int cfg__scanner_input(void *scanner, char *out, int room);
 const char *cfg__scanner_text(cfg__readstate *st, int32_t *len);
 
 // The parser's token source: the next token code, with its token in *value

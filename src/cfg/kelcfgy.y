@@ -158,6 +158,13 @@ static_assert(INCLUDE == CFG_T_INCLUDE && CONTINUE == CFG_T_CONTINUE && EQUALS =
 namespace {
 
 constexpr uint32_t kFirstBuffer = 1024;
+
+// The names of the lists, with their NULs: given with their lengths, the
+// list manager copies the same bytes as for a measured name, without
+// measuring each time.
+constexpr char kEntriesName[] = "entries";
+constexpr char kIncludesName[] = "includes";
+constexpr char kValuesName[] = "values";
 constexpr size_t kReportName = 254;
 
 kel_context *ring_context(const keln_cfg_file *node) {
@@ -297,26 +304,64 @@ cfg__token *cfg__cat(cfg__readstate *, cfg__token *a, cfg__token *b) {
     return a;
 }
 
-int32_t cfg__catbuf(cfg__readstate *st, const cfg__token *chain, char **text, uint32_t *len) {
+namespace {
+
+// The length of a chain's joined text into *len; false, after a report,
+// when the text would not fit a record of its own.
+bool chain_length(cfg__readstate *st, const cfg__token *chain, uint32_t *len) {
     uint64_t total = 0;
     for (const cfg__token *t = chain; t != nullptr; t = t->piece) total += t->len;
-    if (total > UINT32_MAX - 8) {
+    if (total > UINT32_MAX - 64) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-        return 0;
+        return false;
     }
-    void *mem = nullptr;
-    if (kel__mm_alloc(st->data->pool, total > 0 ? uint32_t(total) : 1, &mem) != KEL_MM_OK) {
-        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-        return 0;
-    }
-    auto *out = static_cast<char *>(mem);
-    size_t at = 0;
-    for (const cfg__token *t = chain; t != nullptr; t = t->piece) {
-        if (t->len != 0) std::memcpy(out + at, st->buf + t->offset, t->len);
-        at += t->len;
-    }
-    *text = out;
     *len = uint32_t(total);
+    return true;
+}
+
+// Copies the joined text of a chain.  Pieces that lie end to end in the
+// buffer (the words and blanks of an unquoted value) go in one copy.
+void copy_chain(const cfg__readstate *st, const cfg__token *chain, char *out) {
+    const cfg__token *t = chain;
+    while (t != nullptr) {
+        const uint32_t start = t->offset;
+        uint32_t end = start + t->len;
+        for (t = t->piece; t != nullptr && (t->offset == end || t->len == 0); t = t->piece) end += t->len;
+        if (end != start) std::memcpy(out, st->buf + start, end - start);
+        out += end - start;
+    }
+}
+
+// A pool block of a `head`-byte record followed by the joined text of
+// `chain` (its address into *text, its length into *len); null after a
+// report.  One block per record and text halves the pool's work.
+void *record_with_text(cfg__readstate *st, uint32_t head, const cfg__token *chain, char **text, uint32_t *len) {
+    uint32_t total = 0;
+    if (!chain_length(st, chain, &total)) return nullptr;
+    void *mem = nullptr;
+    if (kel__mm_alloc(st->data->pool, head + total, &mem) != KEL_MM_OK) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return nullptr;
+    }
+    *text = static_cast<char *>(mem) + head;
+    *len = total;
+    copy_chain(st, chain, *text);
+    return mem;
+}
+
+}  // namespace
+
+int32_t cfg__catbuf(cfg__readstate *st, const cfg__token *chain, char **text, uint32_t *len) {
+    uint32_t total = 0;
+    if (!chain_length(st, chain, &total)) return 0;
+    void *mem = nullptr;
+    if (kel__mm_alloc(st->data->pool, total > 0 ? total : 1, &mem) != KEL_MM_OK) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return 0;
+    }
+    copy_chain(st, chain, static_cast<char *>(mem));
+    *text = static_cast<char *>(mem);
+    *len = total;
     return 1;
 }
 
@@ -374,8 +419,8 @@ int32_t cfg__add_section(cfg__readstate *st, cfg__token *name) {
     }
     auto *section = static_cast<keln_cfg_section *>(mem);
     bool ok = cfg__catbuf(st, name, &section->name, &section->name_len) == 1;
-    if (ok) ok = lm_list_alloc(data->lm, LM_HASH_CHAINED, "entries", KEL_NULLTERM, &section->entries) == 1;
-    if (ok) ok = lm_list_alloc(data->lm, LM_LINKED_LIST, "includes", KEL_NULLTERM, &section->includes) == 1;
+    if (ok) ok = lm_list_alloc(data->lm, LM_HASH_CHAINED, kEntriesName, sizeof kEntriesName, &section->entries) == 1;
+    if (ok) ok = lm_list_alloc(data->lm, LM_LINKED_LIST, kIncludesName, sizeof kIncludesName, &section->includes) == 1;
     if (ok)
         ok = lm_list_op(data->sections, LM_ADD, section->name, int32_t(section->name_len), section, nullptr) == 1;
     if (!ok) {
@@ -388,60 +433,81 @@ int32_t cfg__add_section(cfg__readstate *st, cfg__token *name) {
     return 1;
 }
 
+namespace {
+
+// A new entry's block: the entry, its first value, the key and the value's
+// text, in that order, so that a new entry costs the pool one allocation.
+// Null after a report.
+keln_cfg_entry *new_entry_block(cfg__readstate *st, uint32_t key_len, uint32_t text_len) {
+    const uint64_t size = uint64_t(sizeof(keln_cfg_entry)) + sizeof(keln_cfg_value) + key_len + text_len;
+    void *mem = nullptr;
+    if (size > UINT32_MAX || kel__mm_alloc(st->data->pool, uint32_t(size), &mem) != KEL_MM_OK) {
+        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return nullptr;
+    }
+    auto *entry = static_cast<keln_cfg_entry *>(mem);
+    keln_cfg_value *val = kel__cfg_first_value(entry);
+    entry->key = reinterpret_cast<char *>(val + 1);
+    entry->key_len = key_len;
+    val->text = entry->key + key_len;
+    val->len = text_len;
+    return entry;
+}
+
+}  // namespace
+
+// An entry's key is one token, so it is looked up where the scanner left
+// it, and copied only into a new entry.
 int32_t cfg__add_entry(cfg__readstate *st, cfg__token *key, cfg__token *value) {
     keln_cfg_section *section = st->section;
     if (section == nullptr) return 0;
     keln_cfg_data *data = st->data;
-    char *key_text = nullptr;
-    uint32_t key_len = 0;
-    if (cfg__catbuf(st, key, &key_text, &key_len) != 1) return 0;
+    uint32_t key_len = 0, text_len = 0;
+    if (!chain_length(st, key, &key_len) || !chain_length(st, value, &text_len)) return 0;
+    // A key of several pieces (the grammar makes none) is joined in the new
+    // entry's block before the look-up.
+    keln_cfg_entry *entry = nullptr;
+    const char *key_text = nullptr;
+    if (key != nullptr && key->piece == nullptr) {
+        key_text = reinterpret_cast<const char *>(st->buf + key->offset);
+    } else {
+        entry = new_entry_block(st, key_len, text_len);
+        if (entry == nullptr) return 0;
+        copy_chain(st, key, entry->key);
+        key_text = entry->key;
+    }
     void *found = nullptr;
-    const int32_t rc = lm_list_op(section->entries, LM_FIND, key_text, int32_t(key_len), nullptr, &found);
+    const int32_t rc = lm_list_op(section->entries, LM_FIND, const_cast<char *>(key_text), int32_t(key_len), nullptr, &found);
     if (rc != 1 && rc != LM_NOT_FOUND) {
-        kel__mm_free(data->pool, key_text);
+        if (entry != nullptr) kel__mm_free(data->pool, entry);
         return rc;
     }
-    // The value first: an entry is added only together with its first value.
-    void *mem = nullptr;
-    if (kel__mm_alloc(data->pool, sizeof(keln_cfg_value), &mem) != KEL_MM_OK) {
-        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-        kel__mm_free(data->pool, key_text);
-        return 0;
-    }
-    auto *val = static_cast<keln_cfg_value *>(mem);
-    if (cfg__catbuf(st, value, &val->text, &val->len) != 1) {
-        kel__mm_free(data->pool, val);
-        kel__mm_free(data->pool, key_text);
-        return 0;
-    }
-    auto drop_value = [&] {
-        kel__mm_free(data->pool, val->text);
-        kel__mm_free(data->pool, val);
-    };
     if (rc == 1) {
-        kel__mm_free(data->pool, key_text);
-        auto *entry = static_cast<keln_cfg_entry *>(found);
+        if (entry != nullptr) kel__mm_free(data->pool, entry);
+        char *text = nullptr;
+        uint32_t len = 0;
+        auto *val = static_cast<keln_cfg_value *>(record_with_text(st, sizeof(keln_cfg_value), value, &text, &len));
+        if (val == nullptr) return 0;
+        val->text = text;
+        val->len = len;
+        entry = static_cast<keln_cfg_entry *>(found);
         if (lm_list_op(entry->values, LM_ADD, nullptr, LM_LAST, val, nullptr) != 1) {
             kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-            drop_value();
+            kel__mm_free(data->pool, val);
             return 0;
         }
         return 1;
     }
-    mem = nullptr;
-    if (kel__mm_alloc(data->pool, sizeof(keln_cfg_entry), &mem) != KEL_MM_OK) {
-        kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-        drop_value();
-        kel__mm_free(data->pool, key_text);
-        return 0;
+    if (entry == nullptr) {
+        entry = new_entry_block(st, key_len, text_len);
+        if (entry == nullptr) return 0;
+        if (key_len != 0) std::memcpy(entry->key, key_text, key_len);
     }
-    auto *entry = static_cast<keln_cfg_entry *>(mem);
-    entry->key = key_text;
-    entry->key_len = key_len;
-    bool ok = lm_list_alloc(data->lm, LM_LINKED_LIST, "values", KEL_NULLTERM, &entry->values) == 1;
+    keln_cfg_value *val = kel__cfg_first_value(entry);
+    copy_chain(st, value, val->text);
+    bool ok = lm_list_alloc(data->lm, LM_LINKED_LIST, kValuesName, sizeof kValuesName, &entry->values) == 1;
     if (ok) ok = lm_list_op(entry->values, LM_ADD, nullptr, LM_LAST, val, nullptr) == 1;
-    if (!ok) drop_value();
-    if (ok) ok = lm_list_op(section->entries, LM_ADD, key_text, int32_t(key_len), entry, nullptr) == 1;
+    if (ok) ok = lm_list_op(section->entries, LM_ADD, entry->key, int32_t(key_len), entry, nullptr) == 1;
     if (!ok) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
         kel__cfg_drop_entry(data, entry);
@@ -458,30 +524,23 @@ int32_t cfg__add_include(cfg__readstate *st, cfg__token *name) {
     keln_cfg_data *data = st->data;
     char *text = nullptr;
     uint32_t len = 0;
-    if (cfg__catbuf(st, name, &text, &len) != 1) return 0;
+    auto *val = static_cast<keln_cfg_value *>(record_with_text(st, sizeof(keln_cfg_value), name, &text, &len));
+    if (val == nullptr) return 0;
+    val->text = text;
+    val->len = len;
     void *found = nullptr;
     const int32_t rc = lm_list_op(data->sections, LM_FIND, text, int32_t(len), nullptr, &found);
     if (rc == 1 && !same_text(text, len, section->name, section->name_len)) {
-        void *mem = nullptr;
-        if (kel__mm_alloc(data->pool, sizeof(keln_cfg_value), &mem) != KEL_MM_OK) {
-            kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
-            kel__mm_free(data->pool, text);
-            return 0;
-        }
-        auto *val = static_cast<keln_cfg_value *>(mem);
-        val->text = text;
-        val->len = len;
         if (lm_list_op(section->includes, LM_ADD, nullptr, LM_LAST, val, nullptr) != 1) {
             kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
             kel__mm_free(data->pool, val);
-            kel__mm_free(data->pool, text);
             return 0;
         }
         return 1;
     }
     if (rc != 1 && rc != LM_NOT_FOUND) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_LIST, "keln_init_cfg");
-        kel__mm_free(data->pool, text);
+        kel__mm_free(data->pool, val);
         return 0;
     }
     if (len != 0) {
@@ -489,7 +548,7 @@ int32_t cfg__add_include(cfg__readstate *st, cfg__token *name) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_INCLUDE, "cfg__add_include", shown.text);
     }
     st->section_valid = 0;
-    kel__mm_free(data->pool, text);
+    kel__mm_free(data->pool, val);
     return 0;
 }
 
