@@ -38,7 +38,14 @@ struct keln_cfg_file {
     keln_cfg *head;             // newest handle
     struct keln_cfg_data *data; // null until loaded
     keln_mutex mutex;
+    int32_t state;              // KEL_CFG_LOADING, KEL_CFG_LOADED or KEL_CFG_FAILED
 };
+
+// A file node's load state: finders attach to a node being loaded and wait
+// for the load; a node whose load failed is skipped and taken off the chain.
+inline constexpr int32_t KEL_CFG_LOADING = 0;
+inline constexpr int32_t KEL_CFG_LOADED = 1;
+inline constexpr int32_t KEL_CFG_FAILED = -1;
 
 struct keln_cfg_data {
     char *name;                 // in the pool, NUL-terminated
@@ -49,6 +56,7 @@ struct keln_cfg_data {
     void *pool_block;           // the keln_malloc block the pool is built in
     keln_mutex mutex;           // the pool's lock
     cfg__readstate *reader;     // while the file is parsed
+    uint64_t lookup_gen;        // stamp of the current look-up (under the mutex)
 };
 
 struct keln_cfg_section {
@@ -57,6 +65,7 @@ struct keln_cfg_section {
     lm_list *includes;          // linked list of keln_cfg_value naming earlier sections
     lm_list *entries;           // chained hash of keln_cfg_entry by key
     struct keln_cfg_entry *first_entry;  // the same entries, newest first, for walks
+    uint64_t empty_gen;         // look-up stamp under which this section gave nothing
 };
 
 struct keln_cfg_entry {
@@ -69,6 +78,23 @@ struct keln_cfg_entry {
 struct keln_cfg_value {
     char *text;                 // may be empty (length 0)
     uint32_t len;
+};
+
+// One level of a walk over the values of a key (from the copy's pool): the
+// section searched, its entry of the key (or null), the cursors over the
+// entry's values and over the section's includes, and the neighbouring
+// levels.  The caller holds the deepest level.
+struct keln_cfg_iter {
+    keln_cfg_section *section;
+    keln_cfg_entry *entry;
+    keln_cfg_value *value;
+    keln_cfg_value *include;
+    lm_node *value_cursor;
+    lm_node *include_cursor;
+    keln_cfg_iter *parent;
+    keln_cfg_iter *child;
+    int32_t phase;              // 0 values, 1 includes not started, 2 includes
+    int32_t fresh;              // made by the current call
 };
 
 // Error numbers of the configuration reader (layer 1, origin 4).
