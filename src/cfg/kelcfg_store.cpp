@@ -143,6 +143,34 @@ void leave_node(kel_context *ctx, keln_cfg_file *node, keln_cfg *h) {
     if (last) free_node(node);
 }
 
+// After waiting for the load of h's node: true when the node is loaded and
+// h stays on it; else h is taken off (a failed node goes off the chain and
+// its last handle frees it).  The chain's lock keeps a node that h still
+// names from being freed meanwhile.
+bool settle(kel_context *ctx, keln_cfg *h) {
+    kel_appglobal *g = enter_chain(ctx);
+    if (g == nullptr) return false;
+    keln_cfg_file *node = h->file;
+    if (node == nullptr) {  // detached: a forced drop ended the node
+        leave_chain(g, 0);
+        return false;
+    }
+    keln_take_mutex(node->mutex);
+    if (node->state == KEL_CFG_LOADED) {
+        keln_release_mutex(node->mutex);
+        leave_chain(g, 0);
+        return true;
+    }
+    ring_remove(node, h);
+    const bool last = node->count == 0;
+    bool emptied = false;
+    if (node->prev != nullptr || g->first_file == node) emptied = chain_unlink(g, node);
+    keln_release_mutex(node->mutex);
+    leave_chain(g, emptied ? -1 : 0);
+    if (last) free_node(node);
+    return false;
+}
+
 bool same_name(const keln_cfg_file *node, const char *name, int32_t len) {
     const keln_cfg_data *d = node->data;
     return d != nullptr && d->name_len == uint32_t(len) && kel_memcmpfn_nt(d->name, name, uint64_t(len)) == 0;
@@ -151,22 +179,27 @@ bool same_name(const keln_cfg_file *node, const char *name, int32_t len) {
 }  // namespace
 
 // Finds the node of `name` on the chain, or makes and links a new one, and
-// attaches `h` to it.  *loaded is 1 for a node found (it may still be
-// loading), 0 for a new node: the caller then holds the parse lock and loads
-// it.  1, or 0 after a report.
+// attaches `h` to it.  *loaded is 1 for a loaded node, 2 for a node still
+// being loaded by another open, 0 for a new node: the caller then holds the
+// parse lock and loads it.  1, or 0 after a report.
 int32_t kel__cfg_find_file(kel_context *ctx, const char *name, int32_t len, keln_cfg *h, keln_cfg_file **out,
                            int32_t *loaded) {
     kel_appglobal *g = enter_chain(ctx);
-    if (g == nullptr) return KEL_TRACE(0);
+    if (g == nullptr) {
+        // The global's mutex could not be made: the thread layer lacked memory.
+        kel__cfg_raise(ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
+        return KEL_TRACE(0);
+    }
     for (keln_cfg_file *n = g->first_file; n != nullptr; n = n->next) {
         keln_take_mutex(n->mutex);
-        const bool usable = n->state != KEL_CFG_FAILED && same_name(n, name, len);
+        const int32_t state = n->state;
+        const bool usable = state != KEL_CFG_FAILED && same_name(n, name, len);
         if (usable) ring_insert(n, h);
         keln_release_mutex(n->mutex);
         if (usable) {
             leave_chain(g, 0);
             *out = n;
-            *loaded = 1;
+            *loaded = state == KEL_CFG_LOADED ? 1 : 2;
             return KEL_TRACE(1);
         }
     }
@@ -271,21 +304,15 @@ KEL_API int32_t keln_init_cfg(kel_context *ctx, const char *name, int32_t name_l
             }
             break;
         }
-        keln_take_mutex(node->mutex);
-        int32_t state = node->state;
-        keln_release_mutex(node->mutex);
-        if (state == KEL_CFG_LOADING) {
-            // The loader holds the parse lock until it has decided.
-            g_parse.lock();
-            g_parse.unlock();
-            keln_take_mutex(node->mutex);
-            state = node->state;
-            keln_release_mutex(node->mutex);
-        }
-        if (state == KEL_CFG_LOADED) break;
-        // The load that made the node failed: look again (and read the file
-        // again) like an open after it.
-        leave_node(ctx, node, h);
+        if (loaded == 1) break;
+        // The loader holds the parse lock until it has decided.
+        g_parse.lock();
+        g_parse.unlock();
+        if (settle(ctx, h)) break;
+        // The load failed (or the node ended by a forced drop as soon as it
+        // was loaded): look again, like an open after it.
+        *h = keln_cfg{};
+        h->ctx = ctx;
     }
     *out = h;
     return KEL_TRACE(1);
