@@ -38,7 +38,9 @@ struct Walk {
     uint64_t gen;
 };
 
-void free_level(keln_cfg_data *data, keln_cfg_iter *level) { kel__mm_free(data->pool, level); }
+void free_level(keln_cfg_data *data, keln_cfg_iter *level) {
+    if (level->local == 0) kel__mm_free(data->pool, level);
+}
 
 void free_upwards(keln_cfg_data *data, keln_cfg_iter *level) {
     while (level != nullptr) {
@@ -68,12 +70,15 @@ keln_cfg_section *find_section(keln_cfg_data *data, const char *name, int32_t le
 
 // A new level for `section`, placed on its key's first value when the
 // section has the key.  Null with *rc 0 (no memory) or -1 (a failed find).
-keln_cfg_iter *new_level(Walk &w, keln_cfg_section *section, keln_cfg_iter *parent, int32_t *rc) {
-    void *mem = nullptr;
+// A single look-up's root lives in `local`.
+keln_cfg_iter *new_level(Walk &w, keln_cfg_section *section, keln_cfg_iter *parent, int32_t *rc,
+                         keln_cfg_iter *local = nullptr) {
+    void *mem = local;
     *rc = 0;
-    if (kel__mm_alloc(w.data->pool, sizeof(keln_cfg_iter), &mem) != KEL_MM_OK) return nullptr;
+    if (mem == nullptr && kel__mm_alloc(w.data->pool, sizeof(keln_cfg_iter), &mem) != KEL_MM_OK) return nullptr;
     auto *level = static_cast<keln_cfg_iter *>(mem);
     *level = keln_cfg_iter{};
+    level->local = local != nullptr ? 1 : 0;
     level->section = section;
     level->parent = parent;
     level->fresh = 1;
@@ -213,6 +218,7 @@ KEL_API int32_t keln_get_cfg(keln_cfg *cfg, const char *section, int32_t section
         return KEL_TRACE(0);
     }
     int32_t rc = 0;
+    keln_cfg_iter stack_root;
     keln_cfg_iter *cur = iter != nullptr ? *iter : nullptr;
     Walk w{data, ctx, key, 0, ++data->lookup_gen};
     if (cur == nullptr) {
@@ -236,7 +242,7 @@ KEL_API int32_t keln_get_cfg(keln_cfg *cfg, const char *section, int32_t section
             return KEL_TRACE(0);
         }
         int32_t lrc = 0;
-        cur = new_level(w, s, nullptr, &lrc);
+        cur = new_level(w, s, nullptr, &lrc, iter == nullptr ? &stack_root : nullptr);
         if (cur == nullptr) {
             kel__cfg_raise(ctx, lrc < 0 ? KEL_CFG_E_LIST : KEL_CFG_E_NOMEM,
                            lrc < 0 ? "keln_get_cfg" : "keln_init_cfg");

@@ -95,6 +95,7 @@ struct keln_cfg_iter {
     keln_cfg_iter *child;
     int32_t phase;              // 0 values, 1 includes not started, 2 includes
     int32_t fresh;              // made by the current call
+    int32_t local;              // the root of a single look-up, on its caller's stack
 };
 
 // Error numbers of the configuration reader (layer 1, origin 4).

@@ -5,7 +5,8 @@
 // Locks, always in this order: the application global's mutex (the chain's
 // lock: every chain link, every find and every last-drop decision), the
 // process-wide parse lock, a file node's mutex (its ring, count and load
-// state), a parsed copy's mutex (its pool, and the look-ups' list cursors).
+// state), the process-wide handle-link lock (each handle's node link), a
+// parsed copy's mutex (its pool, and the look-ups' list cursors).
 //
 // A node is linked in the state "loading" by the open that did not find its
 // name; that open holds the parse lock from before the node is visible until
@@ -33,6 +34,14 @@ constexpr int32_t kMaxName = 512;
 constexpr uint32_t kMinVersion = 114;
 
 std::mutex g_parse;
+// Guards each handle's node link, so that a look-up can read it (and take
+// the copy's lock) without the chain's lock; taken last, inside the node's.
+std::mutex g_handle_link;
+
+void set_link(keln_cfg *h, keln_cfg_file *node) {
+    std::lock_guard<std::mutex> guard(g_handle_link);
+    h->file = node;
+}
 
 void *handle_alloc(kel_context *ctx) {
     void *p = ctx->alloc_fn != nullptr ? ctx->alloc_fn(ctx, sizeof(keln_cfg)) : keln_malloc(sizeof(keln_cfg));
@@ -69,7 +78,7 @@ void leave_chain(kel_appglobal *g, int chain_delta) {
 }
 
 void ring_insert(keln_cfg_file *node, keln_cfg *h) {
-    h->file = node;
+    set_link(h, node);
     if (node->head == nullptr) {
         h->next = h->prev = h;
     } else {
@@ -92,7 +101,7 @@ void ring_remove(keln_cfg_file *node, keln_cfg *h) {
         if (node->head == h) node->head = h->next;
     }
     h->next = h->prev = nullptr;
-    h->file = nullptr;
+    set_link(h, nullptr);
     --node->count;
 }
 
@@ -360,13 +369,12 @@ KEL_API void keln_globdrop_cfg(keln_cfg_file *first) {
 }
 
 // The look-up's entry to a handle's parsed copy: the copy with its mutex
-// taken, or null for a detached handle.  The chain's lock is held only
-// while the handle's node is read, so a drop cannot free the copy between.
+// taken, or null for a detached handle.  The copy's lock is taken before the
+// link's lock is left: a drop that detaches the handle afterwards waits for
+// the look-up before it frees the copy.
 keln_cfg_data *kel__cfg_enter_data(keln_cfg *cfg) {
-    kel_appglobal *g = enter_chain(cfg->ctx);
-    if (g == nullptr) return nullptr;
+    std::lock_guard<std::mutex> guard(g_handle_link);
     keln_cfg_data *data = cfg->file != nullptr ? cfg->file->data : nullptr;
     if (data != nullptr) keln_take_mutex(data->mutex);
-    leave_chain(g, 0);
     return data;
 }
