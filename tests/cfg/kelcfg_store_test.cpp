@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cfg/kelcfg_messages.h"
 #include "cfg_harness.h"
 
 namespace {
@@ -75,6 +76,13 @@ std::string single(keln_cfg *h, const char *s, const char *k, int32_t *rc) {
     int32_t full = -1;
     *rc = keln_get_cfg(h, s, KEL_NULLTERM, k, KEL_NULLTERM, nullptr, buf, int32_t(sizeof buf), &full);
     return *rc == 1 ? std::string(buf, size_t(full)) : std::string();
+}
+
+TEST(CfgMessages, EveryReportHasAText) {
+    for (uint32_t n : {KEL_CFG_E_LIST, KEL_CFG_E_NOMEM, KEL_CFG_E_OPEN, KEL_CFG_E_DETACHED, KEL_CFG_E_NAMELEN,
+                       KEL_CFG_E_READ, KEL_CFG_E_NOSECTION, KEL_CFG_E_INCLUDE, KEL_CFG_E_SYNTAX, KEL_CFG_E_OTHERS})
+        EXPECT_NE(kel__cfg_message_text(n), nullptr) << std::hex << n;
+    EXPECT_EQ(kel__cfg_message_text(0x01040600), nullptr);
 }
 
 // ---- application global -------------------------------------------------------
