@@ -20,8 +20,6 @@
 
 KEL_SOURCE_PATH("generic\\src\\kelcfg")
 
-keln_cfg_data *kel__cfg_enter_data(keln_cfg *cfg);
-
 namespace {
 
 enum : int32_t { kValues = 0, kIncludesFirst = 1, kIncludes = 2 };

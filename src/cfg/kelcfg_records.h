@@ -137,6 +137,15 @@ int32_t kel__cfg_unlock(kel_mm *mm, void *mutex);
 void *kel__cfg_pool_alloc(kel_mm *mm, void *arg, uint32_t size);
 void kel__cfg_pool_free(kel_mm *mm, void *arg, void *block);
 
+// The store (kelcfg_store): finding or making the node of a name with `h`
+// attached (*loaded 1 loaded, 2 being loaded, 0 new: the caller loads it),
+// loading a new node for its opener `h`, and a look-up's entry to the copy
+// behind a handle (its mutex taken; null when detached).
+int32_t kel__cfg_find_file(kel_context *ctx, const char *name, int32_t len, keln_cfg *h, keln_cfg_file **out,
+                           int32_t *loaded);
+int32_t kel__cfg_load(keln_cfg_file *node, keln_cfg *h);
+keln_cfg_data *kel__cfg_enter_data(keln_cfg *cfg);
+
 // The parse (kelcfgy): reads the data's file into the data's sections.
 int32_t cfg__init_parse(keln_cfg_file *node);
 int32_t cfg__parse(keln_cfg_file *node);

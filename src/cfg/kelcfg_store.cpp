@@ -248,11 +248,15 @@ int32_t kel__cfg_find_file(kel_context *ctx, const char *name, int32_t len, keln
 
 // Reads and parses the node's file (the caller holds the parse lock, which
 // this releases) and decides the node's state.  1, or 0 after a report.
-int32_t kel__cfg_load(keln_cfg_file *node) {
-    // The parse names its reports' context from the ring's head: read it
-    // under the node's lock.
+int32_t kel__cfg_load(keln_cfg_file *node, keln_cfg *h) {
+    // The parse takes its reports' context from the ring's head, which an
+    // open waiting for this load may have become: the opener's handle stands
+    // there while the parse starts.
     keln_take_mutex(node->mutex);
+    keln_cfg *head = node->head;
+    node->head = h;
     int32_t rc = cfg__init_parse(node);
+    node->head = head;
     keln_release_mutex(node->mutex);
     if (rc == 1) rc = cfg__parse(node);
     cfg__clean_parse(node);
@@ -306,7 +310,7 @@ KEL_API int32_t keln_init_cfg(kel_context *ctx, const char *name, int32_t name_l
             return KEL_TRACE(0);
         }
         if (loaded == 0) {
-            if (kel__cfg_load(node) != 1) {
+            if (kel__cfg_load(node, h) != 1) {
                 leave_node(ctx, node, h);
                 handle_free(h);
                 return KEL_TRACE(0);
