@@ -12,6 +12,7 @@
 #define KEL_CFG_H
 
 #include "kel_base.h"
+#include "kel_context.h"
 #include "kel_thread.h"
 
 KEL_BEGIN_DECLS
@@ -30,6 +31,56 @@ typedef struct kel_appglobal {
     keln_mutex mutex;                  /* guards the count and the chain */
     struct keln_cfg_file *first_file;  /* first file node of the chain, or null */
 } kel_appglobal;
+
+/* Flag of kel_appglobal_alloc and kel_appglobal_drop: the library's one
+ * static instance (otherwise a record of the caller's own). */
+#define KEL_APPGLOBAL_STATIC 1u
+
+/* Gives a reference to the application global in *out: the static instance
+ * with KEL_APPGLOBAL_STATIC, else a new record.  `caller_value` is stored at
+ * the first reference.  1; 0 when the record's mutex cannot be made or
+ * taken; -1 when a new record cannot be allocated. */
+KEL_API int32_t kel_appglobal_alloc(kel_appglobal **out, void *caller_value, uint32_t flags);
+/* Gives a reference back, with the flags of kel_appglobal_alloc; the last
+ * one drops the configuration chain and (without KEL_APPGLOBAL_STATIC) frees
+ * the record.  1, or 0 when the mutex cannot be taken. */
+KEL_API int32_t kel_appglobal_drop(kel_appglobal *global, uint32_t flags);
+
+/* Name lengths of keln_init_cfg besides 1 to 512 bytes. */
+#define KEL_CFG_DEFAULT_FILE (-99999) /* $TABRIX/ini/qes.cfg */
+/* Options of keln_drop_cfg. */
+#define KEL_CFG_DROP_NORMAL (-99999)
+#define KEL_CFG_DROP_FORCED 300
+/* Results of keln_get_cfg besides 1 and 0. */
+#define KEL_CFG_TRUNCATED (-113)
+#define KEL_CFG_NO_MORE (-204)
+
+/* Opens the configuration file named by `name_len` bytes of `name` (-9: a
+ * NUL-terminated name; KEL_CFG_DEFAULT_FILE: the installation's ini/qes.cfg)
+ * and stores a new handle in *out.  The file is parsed once per process and
+ * shared by every handle of the same name.  1, or 0 after a report through
+ * the context's client-message callback. */
+KEL_API int32_t keln_init_cfg(kel_context *ctx, const char *name, int32_t name_len, keln_cfg **out);
+/* Gives a handle back (KEL_CFG_DROP_NORMAL), or ends its file for every
+ * handle (KEL_CFG_DROP_FORCED: the others are detached).  The last handle
+ * frees the parsed copy.  1, or 0 for a detached handle. */
+KEL_API int32_t keln_drop_cfg(keln_cfg *cfg, int32_t option);
+/* Drops a whole chain of file nodes with their parsed copies; live handles
+ * are detached.  Called by the application global's last drop. */
+KEL_API void keln_globdrop_cfg(struct keln_cfg_file *first);
+
+/* Copies a value of `key` in `section` (lengths -9: NUL-terminated) into
+ * buf: the key's own values in file order, then those of the included
+ * sections, depth first.  Without `iter` (or with *iter null at the start)
+ * the first value; with `iter` one value per call.  1 copied whole (a NUL
+ * added when there is room); KEL_CFG_TRUNCATED the buffer filled, no NUL;
+ * KEL_CFG_NO_MORE no (more) values, *iter null again; 0 failure.  *full_len
+ * (when given) receives the value's length. */
+KEL_API int32_t keln_get_cfg(keln_cfg *cfg, const char *section, int32_t section_len, const char *key,
+                             int32_t key_len, keln_cfg_iter **iter, char *buf, int32_t buf_len,
+                             int32_t *full_len);
+/* Ends an iteration given up before KEL_CFG_NO_MORE.  Returns 1. */
+KEL_API int32_t keln_nextdrop_cfg(keln_cfg *cfg, keln_cfg_iter *iter);
 
 KEL_END_DECLS
 

@@ -28,8 +28,13 @@ namespace kel {
 // The process-wide trace level (kel_err.cpp), read without ordering.
 extern std::atomic<int32_t> g_trace_level;
 
+// Code built with KEL_TRACE_CALLS (objects that white-box tests link
+// outside the library, where the library's hidden trace level cannot be
+// reached) always makes the exported call, which reads the level itself.
 inline int32_t trace(int32_t code, const char *path, int32_t line) {
+#if !defined(KEL_TRACE_CALLS)
     if (g_trace_level.load(std::memory_order_relaxed) == 1) return code;
+#endif
     return kel_errtrace(code, path, line);
 }
 

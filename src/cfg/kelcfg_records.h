@@ -42,7 +42,14 @@ struct keln_cfg_file {
     keln_cfg *head;             // newest handle
     struct keln_cfg_data *data; // null until loaded
     keln_mutex mutex;
+    int32_t state;              // KEL_CFG_LOADING, KEL_CFG_LOADED or KEL_CFG_FAILED
 };
+
+// A file node's load state: finders attach to a node being loaded and wait
+// for the load; a node whose load failed is skipped and taken off the chain.
+inline constexpr int32_t KEL_CFG_LOADING = 0;
+inline constexpr int32_t KEL_CFG_LOADED = 1;
+inline constexpr int32_t KEL_CFG_FAILED = -1;
 
 struct keln_cfg_data {
     char *name;                 // in the pool, NUL-terminated
@@ -59,6 +66,7 @@ struct keln_cfg_data {
     cfg__list_block *list_blocks;
     unsigned char *list_next;   // free bytes of the newest block
     size_t list_room;
+    uint64_t lookup_gen;        // stamp of the current look-up (under the mutex)
 };
 
 struct keln_cfg_section {
@@ -67,6 +75,7 @@ struct keln_cfg_section {
     lm_list *includes;          // linked list of keln_cfg_value naming earlier sections
     lm_list *entries;           // chained hash of keln_cfg_entry by key
     struct keln_cfg_entry *first_entry;  // the same entries, newest first, for walks
+    uint64_t empty_gen;         // look-up stamp under which this section gave nothing
 };
 
 struct keln_cfg_entry {
@@ -85,6 +94,23 @@ struct keln_cfg_value {
 inline keln_cfg_value *kel__cfg_first_value(keln_cfg_entry *entry) {
     return reinterpret_cast<keln_cfg_value *>(entry + 1);
 }
+// One level of a walk over the values of a key (from the copy's pool): the
+// section searched, its entry of the key (or null), the cursors over the
+// entry's values and over the section's includes, and the neighbouring
+// levels.  The caller holds the deepest level.
+struct keln_cfg_iter {
+    keln_cfg_section *section;
+    keln_cfg_entry *entry;
+    keln_cfg_value *value;
+    keln_cfg_value *include;
+    lm_node *value_cursor;
+    lm_node *include_cursor;
+    keln_cfg_iter *parent;
+    keln_cfg_iter *child;
+    int32_t phase;              // 0 values, 1 includes not started, 2 includes
+    int32_t fresh;              // made by the current call
+    int32_t local;              // the root of a single look-up, on its caller's stack
+};
 
 // Error numbers of the configuration reader (layer 1, origin 4).
 inline constexpr uint32_t KEL_CFG_E_LIST = 0x01040601;
@@ -124,6 +150,15 @@ int32_t kel__cfg_lock(kel_mm *mm, void *mutex);
 int32_t kel__cfg_unlock(kel_mm *mm, void *mutex);
 void *kel__cfg_pool_alloc(kel_mm *mm, void *arg, uint32_t size);
 void kel__cfg_pool_free(kel_mm *mm, void *arg, void *block);
+
+// The store (kelcfg_store): finding or making the node of a name with `h`
+// attached (*loaded 1 loaded, 2 being loaded, 0 new: the caller loads it),
+// loading a new node for its opener `h`, and a look-up's entry to the copy
+// behind a handle (its mutex taken; null when detached).
+int32_t kel__cfg_find_file(kel_context *ctx, const char *name, int32_t len, keln_cfg *h, keln_cfg_file **out,
+                           int32_t *loaded);
+int32_t kel__cfg_load(keln_cfg_file *node, keln_cfg *h);
+keln_cfg_data *kel__cfg_enter_data(keln_cfg *cfg);
 
 // The parse (kelcfgy): reads the data's file into the data's sections.
 int32_t cfg__init_parse(keln_cfg_file *node);
