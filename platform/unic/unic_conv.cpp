@@ -1,0 +1,454 @@
+// unic_conv.cpp - the Unicode library over ICU's converters.
+//
+// Each id of the family's numbering maps to one exact ICU converter name by
+// the table below; family names are never handed to ICU as aliases, since
+// ICU resolves several of them to other variants (TIS-620 to Windows 874,
+// greek8 to ISO 8859-7, ibm-5026 to ibm-930).  An id whose set ICU does not
+// carry faithfully has a null name and fails to open like an unknown id.
+//
+// A prototype converter per id is opened once, on first use, and never
+// converts; every handle is a clone of it with its own lock, so that a
+// handle shared by threads is used by one at a time.
+
+#include "tbxunic.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct IdRow {
+    int32_t id;       // the family's Unicode-library id
+    const char *icu;  // exact ICU converter name; null: none that is faithful
+};
+
+constexpr const char *kUtf16Native =
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    "UTF-16LE";
+#else
+    "UTF-16BE";
+#endif
+
+// Every id of the character-set table, in the table's order of first use.
+constexpr std::array kIds = {
+    IdRow{0, "US-ASCII"},                     // ascii_8, iso646, ascii_7
+    IdRow{1, "ISO-8859-1"},                   // iso_1
+    IdRow{2, "ibm-850_P100-1995"},            // cp850
+    IdRow{3, "ibm-437_P100-1995"},            // cp437
+    IdRow{4, "ibm-1051_P100-1995"},           // roman8 (HP Roman-8)
+    IdRow{5, "macos-0_2-10.2"},               // mac
+    IdRow{860, "ibm-860_P100-1995"},
+    IdRow{863, "ibm-863_P100-1995"},
+    IdRow{1252, "ibm-5348_P100-1997"},        // Windows 1252
+    IdRow{21, "ibm-923_P100-1998"},           // iso15 (ISO 8859-15)
+    IdRow{861, "ibm-861_P100-1995"},
+    IdRow{12, "ibm-912_P100-1995"},           // iso88592
+    IdRow{852, "ibm-852_P100-1995"},
+    IdRow{1250, "ibm-5346_P100-1998"},        // Windows 1250
+    IdRow{27, "macos-29-10.2"},               // mac_ee (Mac Central European)
+    IdRow{273, "ibm-273_P100-1995"},
+    IdRow{1257, "ibm-9449_P100-2002"},        // Windows 1257
+    IdRow{42, "ibm-921_P100-1995"},           // iso13 (ISO 8859-13)
+    IdRow{280, "ibm-280_P100-1995"},
+    IdRow{284, "ibm-284_P100-1995"},
+    IdRow{285, "ibm-285_P100-1995"},
+    IdRow{297, "ibm-297_P100-1995"},
+    IdRow{277, "ibm-277_P100-1995"},
+    IdRow{775, "ibm-775_P100-1996"},
+    IdRow{870, "ibm-870_P100-1995"},
+    IdRow{19, "ibm-913_P100-2000"},           // iso88593
+    IdRow{20, "ibm-914_P100-1995"},           // iso88594
+    IdRow{18, "iso-8859_10-1998"},            // iso10
+    IdRow{865, "ibm-865_P100-1995"},
+    IdRow{278, "ibm-278_P100-1995"},
+    IdRow{921, "ibm-921_P100-1995"},
+    IdRow{13, "ibm-915_P100-1995"},           // iso88595
+    IdRow{855, "ibm-855_P100-1995"},
+    IdRow{866, "ibm-866_P100-1995"},
+    IdRow{1251, "ibm-5347_P100-1998"},        // Windows 1251
+    IdRow{32, "ibm-878_P100-1996"},           // koi8 (KOI8-R)
+    IdRow{26, "macos-7_3-10.2"},              // mac_cyr
+    IdRow{14, "ibm-1089_P100-1995"},          // iso88596
+    IdRow{1256, "ibm-9448_X100-2005"},        // Windows 1256
+    IdRow{864, "ibm-864_X110-1999"},
+    IdRow{15, "ibm-9005_X110-2007"},          // iso88597
+    IdRow{30, nullptr},                       // greek8: HP Greek-8, not in ICU
+    IdRow{869, "ibm-869_P100-1995"},
+    IdRow{1253, "ibm-5349_P100-1998"},        // Windows 1253
+    IdRow{28, "macos-6_2-10.4"},              // macgreek
+    IdRow{737, "ibm-737_P100-1997"},
+    IdRow{875, "ibm-875_P100-1995"},
+    IdRow{16, "ibm-5012_P100-1999"},          // iso88598
+    IdRow{1255, "ibm-9447_P100-2002"},        // Windows 1255
+    IdRow{856, "ibm-856_P100-1995"},
+    IdRow{424, "ibm-424_P100-1995"},
+    IdRow{862, "ibm-862_P100-1995"},
+    IdRow{17, "ibm-920_P100-1995"},           // iso88599
+    IdRow{31, nullptr},                       // turkish8: HP Turkish-8, not in ICU
+    IdRow{1254, "ibm-5350_P100-1998"},        // Windows 1254
+    IdRow{857, "ibm-857_P100-1995"},
+    IdRow{29, "macos-35-10.2"},               // macturk
+    IdRow{1026, "ibm-1026_P100-1995"},
+    IdRow{33, nullptr},                       // tis620: ICU has only Windows 874 under that name
+    IdRow{874, "windows-874-2000"},           // Windows 874
+    IdRow{41, nullptr},                       // macthai: ICU's Mac Thai tables are not installed
+    IdRow{37, "ibm-37_P100-1995"},
+    IdRow{500, "ibm-500_P100-1995"},
+    IdRow{1047, "ibm-1047_P100-1995"},
+    IdRow{1258, "ibm-5354_P100-1998"},        // Windows 1258
+    IdRow{290, "ibm-290_P100-1995"},
+    IdRow{930, "ibm-930_P120-1999"},
+    IdRow{3000, nullptr},                     // cp930yen: no yen variant of 930 in ICU
+    IdRow{1006, "ibm-1006_P100-1995"},
+    IdRow{5026, nullptr},                     // ICU's ibm-5026 is ibm-930
+    IdRow{3002, nullptr},                     // cp5026yen
+    IdRow{939, "ibm-939_P120-1999"},
+    IdRow{3001, nullptr},                     // cp939yen
+    IdRow{5035, nullptr},                     // ICU's ibm-5035 is ibm-939
+    IdRow{3003, nullptr},                     // cp5035yen
+    IdRow{954, "ibm-954_P101-2007"},          // IBM EUC-JP
+    IdRow{49, "ibm-954_P101-2007"},           // eucjis (EUC-JP)
+    IdRow{50, "ibm-943_P15A-2003"},           // sjis (Shift_JIS)
+    IdRow{8, nullptr},                        // deckanji: DEC Kanji, not in ICU
+    IdRow{932, nullptr},                      // ICU's ibm-932 is ibm-942
+    IdRow{11, "ibm-943_P15A-2003"},           // cp932ms (Windows 932)
+    IdRow{36, "ibm-970_P110_P110-2006_U2"},   // eucksc (EUC-KR)
+    IdRow{949, "windows-949-2000"},
+    IdRow{933, "ibm-933_P110-1995"},
+    IdRow{9, "ibm-964_P110-1999"},            // euccns (EUC-TW)
+    IdRow{34, "windows-950-2000"},            // big5
+    IdRow{47, "ibm-1375_P100-2008"},          // big5hk (Big5-HKSCS)
+    IdRow{950, "windows-950-2000"},
+    IdRow{937, "ibm-937_P110-1999"},
+    IdRow{10, "ibm-1383_P110-1999"},          // eucgb (EUC-CN)
+    IdRow{936, "windows-936-2000"},           // GBK
+    IdRow{48, "gb18030"},
+    IdRow{935, "ibm-935_P110-1999"},
+    IdRow{UNICONV_ID_UTF8, "UTF-8"},
+    IdRow{UNICONV_ID_UTF16, kUtf16Native},
+    IdRow{43, "iso-8859_14-1998"},            // iso14
+    IdRow{1140, "ibm-1140_P100-1997"},
+    IdRow{1141, "ibm-1141_P100-1997"},
+    IdRow{1142, "ibm-1142_P100-1997"},
+    IdRow{1143, "ibm-1143_P100-1997"},
+    IdRow{1144, "ibm-1144_P100-1997"},
+    IdRow{1145, "ibm-1145_P100-1997"},
+    IdRow{1146, "ibm-1146_P100-1997"},
+    IdRow{1147, "ibm-1147_P100-1997"},
+    IdRow{1148, "ibm-1148_P100-1997"},
+    IdRow{1149, "ibm-1149_P100-1997"},
+    IdRow{420, "ibm-420_X120-1999"},
+    IdRow{858, "ibm-858_P100-1997"},
+    IdRow{871, "ibm-871_P100-1995"},          // cp871v1
+    IdRow{46, "ibm-874_P100-1995"},           // cp874ibm
+    IdRow{923, "ibm-923_P100-1998"},
+    IdRow{45, "macos-0_2-10.2"},              // mac_euro
+    IdRow{-5, nullptr},                       // rcsu: not in ICU
+    IdRow{44, nullptr},                       // roman9: HP Roman-9, not in ICU
+    IdRow{54, nullptr},                       // kz1048: ICU's tables are not installed
+};
+
+// The prototype of one row: opened on first use, never converts.
+struct Prototype {
+    std::once_flag once;
+    UConverter *conv = nullptr;
+};
+
+std::array<Prototype, kIds.size()> g_prototypes;
+
+int index_of(int32_t id) {
+    for (size_t i = 0; i < kIds.size(); ++i)
+        if (kIds[i].id == id) return int(i);
+    return -1;
+}
+
+// The prototype converter of an id, or null.
+const UConverter *prototype(int32_t id) {
+    int i = index_of(id);
+    if (i < 0 || kIds[size_t(i)].icu == nullptr) return nullptr;
+    Prototype &p = g_prototypes[size_t(i)];
+    std::call_once(p.once, [&] {
+        UErrorCode err = U_ZERO_ERROR;
+        UConverter *c = ucnv_open(kIds[size_t(i)].icu, &err);
+        if (U_FAILURE(err)) {
+            if (c) ucnv_close(c);
+            c = nullptr;
+        }
+        p.conv = c;
+    });
+    return p.conv;
+}
+
+}  // namespace
+
+struct uniconv_handle {
+    std::mutex lock;
+    UConverter *conv = nullptr;
+    int32_t id = 0;
+    ~uniconv_handle() {
+        if (conv) ucnv_close(conv);
+    }
+};
+
+namespace {
+
+int32_t open_handle(int32_t id, uniconv_handle **out) {
+    if (out == nullptr) return UNICONV_E_ARG;
+    *out = nullptr;
+    const UConverter *proto = prototype(id);
+    if (proto == nullptr) return UNICONV_E_UNKNOWN;
+    auto *h = new (std::nothrow) uniconv_handle;
+    if (h == nullptr) return UNICONV_E_MEMORY;
+    UErrorCode err = U_ZERO_ERROR;
+    h->conv = ucnv_clone(proto, &err);
+    if (U_FAILURE(err) || h->conv == nullptr) {
+        delete h;
+        return UNICONV_E_MEMORY;
+    }
+    h->id = id;
+    *out = h;
+    return UNICONV_OK;
+}
+
+int32_t text_units(const unic_utf16 *text, int32_t len) {
+    return len >= 0 ? len : u_strlen(reinterpret_cast<const UChar *>(text));
+}
+
+// Bytes of the first `units` units of text in the converter's set, with a
+// stateful set's shift state closed at the end.
+int32_t encoded_length(UConverter *conv, const UChar *text, int32_t units) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = ucnv_fromUChars(conv, nullptr, 0, text, units, &err);
+    return (err == U_BUFFER_OVERFLOW_ERROR || err == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(err)) ? n : -1;
+}
+
+// Steps back from a unit count that would split a surrogate pair.
+int32_t whole_units(const UChar *text, int32_t units) {
+    if (units > 0 && U16_IS_LEAD(text[units - 1])) return units - 1;
+    return units;
+}
+
+}  // namespace
+
+extern "C" {
+
+UNIC_API int32_t uniconv_HandleGet(int32_t id, uniconv_handle **handle) { return open_handle(id, handle); }
+
+UNIC_API int32_t uniconv_HandleGetU(int32_t id, uniconv_request *request, const unic_utf16 *table_dir,
+                                    int32_t flags, uniconv_handle **handle) {
+    (void)table_dir;  // the converters come from ICU's data whatever the directory
+    if (request == nullptr || flags != 0) {
+        if (handle) *handle = nullptr;
+        return UNICONV_E_ARG;
+    }
+    return open_handle(id, handle);
+}
+
+UNIC_API int32_t uniconv_HandleFree(uniconv_handle *handle) {
+    delete handle;
+    return UNICONV_OK;
+}
+
+UNIC_API int32_t uniconv_unistrFromS(uniconv_handle *handle, unic_utf16 *buf, int32_t cap, const char *text,
+                                     int32_t text_len, int32_t *count) {
+    if (handle == nullptr || buf == nullptr || text == nullptr || cap < 1 || count == nullptr)
+        return UNICONV_E_ARG;
+    if (text_len < 0) text_len = int32_t(std::strlen(text));
+    std::lock_guard guard(handle->lock);
+    UChar *out = reinterpret_cast<UChar *>(buf);
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = ucnv_toUChars(handle->conv, out, cap, text, text_len, &err);
+    if (U_SUCCESS(err) && n < cap) {
+        out[n] = 0;
+        *count = n + 1;
+        return UNICONV_OK;
+    }
+    if (err != U_BUFFER_OVERFLOW_ERROR && err != U_STRING_NOT_TERMINATED_WARNING) return UNICONV_E_CONVERT;
+    // Cut: convert whole into a scratch buffer and keep what fits.
+    std::vector<UChar> all;
+    try {
+        all.resize(size_t(n) + 1);
+    } catch (const std::bad_alloc &) {
+        return UNICONV_E_MEMORY;
+    }
+    err = U_ZERO_ERROR;
+    n = ucnv_toUChars(handle->conv, all.data(), n + 1, text, text_len, &err);
+    if (U_FAILURE(err)) return UNICONV_E_CONVERT;
+    int32_t keep = whole_units(all.data(), cap - 1);
+    std::memcpy(out, all.data(), size_t(keep) * sizeof(UChar));
+    out[keep] = 0;
+    *count = keep + 1;
+    return UNICONV_E_CUT;
+}
+
+UNIC_API int32_t uniconv_unistrToS(uniconv_handle *handle, char *buf, int32_t cap, const unic_utf16 *text,
+                                   int32_t text_len, int32_t *count) {
+    if (handle == nullptr || buf == nullptr || text == nullptr || cap < 1 || count == nullptr)
+        return UNICONV_E_ARG;
+    const UChar *src = reinterpret_cast<const UChar *>(text);
+    text_len = text_units(text, text_len);
+    std::lock_guard guard(handle->lock);
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = ucnv_fromUChars(handle->conv, buf, cap, src, text_len, &err);
+    if (U_SUCCESS(err) && n < cap) {
+        buf[n] = 0;
+        *count = n + 1;
+        return UNICONV_OK;
+    }
+    if (err != U_BUFFER_OVERFLOW_ERROR && err != U_STRING_NOT_TERMINATED_WARNING) return UNICONV_E_CONVERT;
+    // Too long: the longest prefix of whole characters whose bytes, shift
+    // state closed, fit cap - 1 bytes.  The encoded length grows with the
+    // prefix, so a binary search over unit counts finds it.
+    int32_t lo = 0, hi = text_len;  // lo units fit, hi units do not
+    while (hi - lo > 1) {
+        int32_t mid = lo + (hi - lo) / 2;
+        int32_t len = encoded_length(handle->conv, src, whole_units(src, mid));
+        if (len >= 0 && len <= cap - 1) lo = mid;
+        else hi = mid;
+    }
+    lo = whole_units(src, lo);
+    err = U_ZERO_ERROR;
+    n = ucnv_fromUChars(handle->conv, buf, cap, src, lo, &err);
+    if (U_FAILURE(err) || n >= cap) return UNICONV_E_CONVERT;
+    buf[n] = 0;
+    *count = n + 1;
+    return UNICONV_E_NOROOM;
+}
+
+UNIC_API int32_t uniutf8_unistrToUTF8(char *buf, int32_t cap, const unic_utf16 *text, int32_t text_len,
+                                      int32_t *written) {
+    if (buf == nullptr || text == nullptr || cap < 0) return UNIUTF8_E_FAIL;
+    const UChar *src = reinterpret_cast<const UChar *>(text);
+    text_len = text_units(text, text_len);
+    int32_t n = 0;
+    UErrorCode err = U_ZERO_ERROR;
+    u_strToUTF8WithSub(buf, cap, &n, src, text_len, 0xFFFD, nullptr, &err);
+    if (U_SUCCESS(err)) {
+        if (n < cap) buf[n] = 0;
+        if (written) *written = n;
+        return n;
+    }
+    if (err != U_BUFFER_OVERFLOW_ERROR) return UNIUTF8_E_FAIL;
+    // Keep the whole characters that fit.
+    int32_t i = 0, bytes = 0;
+    while (i < text_len) {
+        UChar32 c;
+        int32_t next = i;
+        U16_NEXT(src, next, text_len, c);
+        int32_t w = U_IS_SURROGATE(c) ? 3 : U8_LENGTH(c);
+        if (bytes + w > cap) break;
+        bytes += w;
+        i = next;
+    }
+    err = U_ZERO_ERROR;
+    u_strToUTF8WithSub(buf, cap, &n, src, i, 0xFFFD, nullptr, &err);
+    if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) return UNIUTF8_E_FAIL;
+    if (n < cap) buf[n] = 0;
+    if (written) *written = n;
+    return UNIUTF8_E_NOROOM;
+}
+
+UNIC_API int32_t uniutf8_unistrFromUTF8(unic_utf16 *buf, int32_t cap, const char *text, int32_t text_len,
+                                        int32_t *written) {
+    if (buf == nullptr || text == nullptr || cap < 1) return UNIUTF8_E_FAIL;
+    if (text_len < 0) text_len = int32_t(std::strlen(text));
+    UChar *out = reinterpret_cast<UChar *>(buf);
+    int32_t n = 0;
+    UErrorCode err = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out, cap, &n, text, text_len, 0xFFFD, nullptr, &err);
+    if (U_SUCCESS(err) && n < cap) {
+        out[n] = 0;
+        if (written) *written = n;
+        return n + 1;
+    }
+    if (err != U_BUFFER_OVERFLOW_ERROR && err != U_STRING_NOT_TERMINATED_WARNING) return UNIUTF8_E_FAIL;
+    std::vector<UChar> all;
+    try {
+        all.resize(size_t(n) + 1);
+    } catch (const std::bad_alloc &) {
+        return UNIUTF8_E_FAIL;
+    }
+    err = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(all.data(), n + 1, &n, text, text_len, 0xFFFD, nullptr, &err);
+    if (U_FAILURE(err)) return UNIUTF8_E_FAIL;
+    int32_t keep = whole_units(all.data(), cap - 1);
+    std::memcpy(out, all.data(), size_t(keep) * sizeof(UChar));
+    out[keep] = 0;
+    if (written) *written = keep;
+    return UNIUTF8_E_NOROOM;
+}
+
+UNIC_API int32_t uniconv_GetExpansionFactor(uniconv_handle *handle, int32_t *factor) {
+    if (handle == nullptr || factor == nullptr) return UNICONV_E_ARG;
+    std::lock_guard guard(handle->lock);
+    *factor = ucnv_getMaxCharSize(handle->conv);
+    return UNICONV_OK;
+}
+
+UNIC_API int32_t uniconv_GetExpansion(int32_t src_id, int32_t dst_id, int32_t *factor) {
+    if (factor == nullptr) return UNICONV_E_ARG;
+    const UConverter *src = prototype(src_id);
+    const UConverter *dst = prototype(dst_id);
+    if (src == nullptr || dst == nullptr) return UNICONV_E_UNKNOWN;
+    // One source character of at least min bytes gives at most two UTF-16
+    // units, each of at most max destination bytes; a single unit comes
+    // from a character of min bytes, a pair from one of at least 4 - 1
+    // bytes, so per source byte the worst case is max / min rounded up,
+    // and 2 * max / 4 for the pairs, which is never more.
+    int32_t min_src = std::max<int32_t>(1, ucnv_getMinCharSize(src));
+    int32_t max_dst = std::max<int32_t>(1, ucnv_getMaxCharSize(dst));
+    *factor = (max_dst + min_src - 1) / min_src;
+    return UNICONV_OK;
+}
+
+UNIC_API int32_t uniconv_SetSubstituteChar(uniconv_handle *handle, char sub) {
+    if (handle == nullptr) return UNICONV_E_ARG;
+    std::lock_guard guard(handle->lock);
+    // Written in the set's own coding: "?" is 0x6F in EBCDIC.
+    UChar s = UChar(static_cast<unsigned char>(sub));
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setSubstString(handle->conv, &s, 1, &err);
+    return U_SUCCESS(err) ? UNICONV_OK : UNICONV_E_CONVERT;
+}
+
+UNIC_API int32_t uniconv_SetDBCSSubstituteChar(uniconv_handle *handle, uint16_t sub) {
+    if (handle == nullptr) return UNICONV_E_ARG;
+    std::lock_guard guard(handle->lock);
+    // Only a set whose every character is two bytes takes a two-byte
+    // substitute; the others keep the single-byte one.
+    if (ucnv_getMinCharSize(handle->conv) != 2 || ucnv_getType(handle->conv) == UCNV_UTF16_LittleEndian ||
+        ucnv_getType(handle->conv) == UCNV_UTF16_BigEndian)
+        return UNICONV_OK;
+    const char bytes[2] = {char(sub >> 8), char(sub & 0xFF)};
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setSubstChars(handle->conv, bytes, 2, &err);
+    return U_SUCCESS(err) ? UNICONV_OK : UNICONV_E_CONVERT;
+}
+
+UNIC_API int32_t i18nuni_RequestSetDefaults(uniconv_request *request) {
+    if (request == nullptr) return UNICONV_E_ARG;
+    *request = uniconv_request{};
+    request->version = 1;
+    request->table_kind = 1;
+    return UNICONV_OK;
+}
+
+UNIC_API const char *uniconv_ConverterName(int32_t id) {
+    int i = index_of(id);
+    return i < 0 ? nullptr : kIds[size_t(i)].icu;
+}
+
+UNIC_API int32_t uniconv_KnownIds(int32_t *ids, int32_t cap) {
+    for (size_t i = 0; i < kIds.size() && ids != nullptr && int32_t(i) < cap; ++i) ids[i] = kIds[i].id;
+    return int32_t(kIds.size());
+}
+
+}  // extern "C"

@@ -1,0 +1,757 @@
+// kel_csconv.cpp - conversion of text between the character sets of two
+// locales, its two UTF-8 legs, growth factors and the character-set table.
+//
+// A conversion tries, in order: a plain copy (both sides share a
+// character-set description), the caller's routine registered for the pair
+// of identifiers, a copy of pure 7-bit text (only between sets whose bytes
+// 0x00 to 0x7F are ASCII, kel_csconv_ascii.h), and the Unicode library
+// (tbxunic.h): source bytes to UTF-16, UTF-16 to the destination set.  The
+// set of a description is the charset id of its kel_char_attrib (a null
+// descriptor is the built-in code page 850 one); kel_charset_table maps
+// it to the library's id.
+//
+// Lengths: texts carry their byte lengths (len_bytes, int32_t, 0 or more);
+// a kel_varchar holds at most 256.  Rooms are destination bytes.  Every
+// cut keeps whole characters: a plain copy by the description's length
+// table, UTF-8 by its lead bytes, the library by its own converters (which
+// also close a stateful set's shift state).  Temporary buffers come from
+// keln_malloc and go on every exit; handles a call opens are released
+// before it returns; the process-wide handle is never released here.
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+
+#include "kel_charattr.h"
+#include "kel_csconv.h"
+#include "kel_csconv_ascii.h"
+#include "kel_internal.h"
+#include "kel_path.h"
+#include "kel_userconv.h"
+#include "tbxintl.h"
+#include "tbxunic.h"
+
+KEL_SOURCE_PATH("generic\\src\\kel_csconv")
+
+static_assert(sizeof(kel_varchar) == 258 && offsetof(kel_varchar, text) == 2);
+static_assert(offsetof(uniconv_request, table_kind) == 8);
+
+// The character sets: charset id, name, name length, Unicode-library id.
+extern "C" KEL_API const kel_charset_entry kel_charset_table[KEL_CHARSET_TABLE_ROWS] = {
+    {0, "ascii_8", 7, 0},
+    {1, "iso_1", 5, 1},
+    {2, "cp850", 5, 2},
+    {3, "cp437", 5, 3},
+    {4, "roman8", 6, 4},
+    {5, "mac", 3, 5},
+    {6, "decmcs", 6, -3},
+    {7, "ebcdic", 6, -3},
+    {8, "iso646", 6, 0},
+    {9, "cp860", 5, 860},
+    {10, "cp863", 5, 863},
+    {11, "ascii_7", 7, 0},
+    {12, "teletex", 7, -3},
+    {13, "cp1252", 6, 1252},
+    {14, "iso15", 5, 21},
+    {15, "cp861", 5, 861},
+    {16, "iso6937", 7, -3},
+    {20, "iso88592", 8, 12},
+    {21, "cp852", 5, 852},
+    {22, "cp1250", 6, 1250},
+    {23, "mac_ee", 6, 27},
+    {24, "mac_croat", 9, -3},
+    {25, "mac_ice", 7, -3},
+    {26, "mac_rom", 7, -3},
+    {27, "mac_ukr", 7, -3},
+    {29, "cp273", 5, 273},
+    {30, "cp1257", 6, 1257},
+    {31, "iso13", 5, 42},
+    {32, "cp280", 5, 280},
+    {33, "cp284", 5, 284},
+    {34, "cp285", 5, 285},
+    {35, "cp297", 5, 297},
+    {36, "cp277", 5, 277},
+    {37, "cp775", 5, 775},
+    {38, "cp870", 5, 870},
+    {39, "cp871", 5, -3},
+    {40, "iso88593", 8, 19},
+    {41, "iso88594", 8, 20},
+    {42, "iso10", 5, 18},
+    {43, "cp865", 5, 865},
+    {44, "cp1122", 6, -3},
+    {45, "cp278", 5, 278},
+    {46, "cp921", 5, 921},
+    {47, "cp922", 5, -3},
+    {48, "cp1123", 6, -3},
+    {49, "cp1124", 6, -3},
+    {50, "iso88595", 8, 13},
+    {51, "cp855", 5, 855},
+    {52, "cp866", 5, 866},
+    {53, "cp1251", 6, 1251},
+    {54, "cp880", 5, -3},
+    {55, "koi8", 4, 32},
+    {56, "mac_cyr", 7, 26},
+    {57, "cp1025", 6, -3},
+    {58, "cp1112", 6, -3},
+    {59, "mac_farsi", 9, -3},
+    {60, "iso88596", 8, 14},
+    {61, "arabic8", 7, -3},
+    {62, "cp1256", 6, 1256},
+    {63, "mac_arab", 8, -3},
+    {64, "ibm420", 6, -3},
+    {65, "ibm918", 6, -3},
+    {66, "cp864", 5, 864},
+    {67, "cp868", 5, -3},
+    {68, "cp1097", 6, -3},
+    {69, "cp1098", 6, -3},
+    {70, "iso88597", 8, 15},
+    {71, "greek8", 6, 30},
+    {72, "cp869", 5, 869},
+    {73, "cp1253", 6, 1253},
+    {74, "macgrk2", 7, -3},
+    {75, "macgreek", 8, 28},
+    {76, "cp737", 5, 737},
+    {77, "cp875", 5, 875},
+    {80, "iso88598", 8, 16},
+    {81, "cp1255", 6, 1255},
+    {82, "mac_hebr", 8, -3},
+    {83, "hebrew8", 7, -3},
+    {84, "cp856", 5, 856},
+    {85, "cp424", 5, 424},
+    {86, "cp862", 5, 862},
+    {90, "iso88599", 8, 17},
+    {91, "turkish8", 8, 31},
+    {92, "cp1254", 6, 1254},
+    {93, "cp857", 5, 857},
+    {94, "macturk", 7, 29},
+    {95, "cp1026", 6, 1026},
+    {100, "tis620", 6, 33},
+    {101, "cp874", 5, 874},
+    {102, "macthai", 7, 41},
+    {103, "cp838", 5, -3},
+    {104, "ibm874", 6, -3},
+    {110, "cp037", 5, 37},
+    {111, "cp500", 5, 500},
+    {112, "cp1047", 6, 1047},
+    {120, "cp1258", 6, 1258},
+    {125, "cp942", 5, -3},
+    {126, "cp290", 5, 290},
+    {128, "cp930", 5, 930},
+    {129, "cp930yen", 8, 3000},
+    {130, "cp1006", 6, 1006},
+    {131, "cp5026", 6, 5026},
+    {132, "cp5026yen", 9, 3002},
+    {133, "cp939", 5, 939},
+    {134, "cp939yen", 8, 3001},
+    {136, "cp5035", 6, 5035},
+    {137, "cp5035yen", 9, 3003},
+    {138, "cp954", 5, 954},
+    {139, "cp33722", 7, -3},
+    {140, "eucjis", 6, 49},
+    {141, "sjis", 4, 50},
+    {142, "deckanji", 8, 8},
+    {143, "jis", 3, -3},
+    {144, "cp932", 5, 932},
+    {145, "cp932ms", 7, 11},
+    {150, "eucksc", 6, 36},
+    {151, "kscpack", 7, -3},
+    {152, "cp934", 5, -3},
+    {153, "korea15", 7, -3},
+    {154, "cp949", 5, 949},
+    {155, "cp933", 5, 933},
+    {160, "euccns", 6, 9},
+    {161, "big5", 4, 34},
+    {168, "big5hk", 6, 47},
+    {162, "cp938", 5, -3},
+    {163, "roc15", 5, -3},
+    {164, "cns", 3, -3},
+    {165, "cp950", 5, 950},
+    {166, "cp964", 5, -3},
+    {167, "cp937", 5, 937},
+    {170, "eucgb", 5, 10},
+    {171, "cp936", 5, 936},
+    {172, "gb80", 4, -3},
+    {173, "gb18030", 7, 48},
+    {175, "cp935", 5, 935},
+    {176, "cp1381", 6, -3},
+    {177, "cp1383", 6, -3},
+    {180, "iso5426", 7, -3},
+    {181, "blecs", 5, -3},
+    {182, "alacs", 5, -3},
+    {183, "iso5427", 7, -3},
+    {184, "iso5428", 7, -3},
+    {185, "iso6438", 7, -3},
+    {190, "utf8", 4, -4},
+    {191, "ucs2", 4, -3},
+    {192, "utf16", 5, -1},
+    {193, "opoce", 5, -3},
+    {194, "ucs4", 4, -3},
+    {195, "mac_sym", 7, -3},
+    {196, "mac_ding", 8, -3},
+    {199, "cp1046", 6, -3},
+    {200, "iso14", 5, 43},
+    {201, "cp1140", 6, 1140},
+    {202, "cp1141", 6, 1141},
+    {203, "cp1142", 6, 1142},
+    {204, "cp1143", 6, 1143},
+    {205, "cp1144", 6, 1144},
+    {206, "cp1145", 6, 1145},
+    {207, "cp1146", 6, 1146},
+    {208, "cp1147", 6, 1147},
+    {209, "cp1148", 6, 1148},
+    {210, "cp1149", 6, 1149},
+    {211, "cp420", 5, 420},
+    {197, "cp858", 5, 858},
+    {213, "cp871v1", 7, 871},
+    {214, "cp874ibm", 8, 46},
+    {215, "cp923", 5, 923},
+    {216, "mac_euro", 8, 45},
+    {217, "rcsu", 4, -5},
+    {218, "roman9", 6, 44},
+    {87, "kz1048", 6, 54},
+    {255, "tbxchar", 7, -3},
+};
+
+namespace {
+
+// The process-wide conversion handle (a uniconv_handle), set by the caller.
+std::atomic<uniconv_handle *> g_persistent{nullptr};
+
+// The most a caller's room is taken for: one byte more must still fit.
+constexpr int32_t kMaxRoom = std::numeric_limits<int32_t>::max() - 1;
+// The longest UTF-8 text the from-UTF-8 leg converts.
+constexpr int32_t kMaxUtf8Len = 0x3FFFFFFE;
+
+// A keln_malloc block of T, freed when it goes.
+template <typename T>
+class TempBuffer {
+public:
+    explicit TempBuffer(size_t count) : p_(static_cast<T *>(keln_malloc(count * sizeof(T)))) {}
+    ~TempBuffer() { keln_free(p_); }
+    TempBuffer(const TempBuffer &) = delete;
+    TempBuffer &operator=(const TempBuffer &) = delete;
+    T *get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    T *p_;
+};
+
+// A handle this call opened (released when it goes), or the process-wide
+// one (never released).
+class Handle {
+public:
+    Handle() = default;
+    ~Handle() {
+        if (owned_) uniconv_HandleFree(h_);
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    bool open(int32_t library_id) {
+        owned_ = uniconv_HandleGet(library_id, &h_) == UNICONV_OK;
+        if (!owned_) h_ = nullptr;
+        return owned_;
+    }
+    bool open_u(int32_t library_id, uniconv_request *req, const unic_utf16 *dir) {
+        owned_ = uniconv_HandleGetU(library_id, req, dir, 0, &h_) == UNICONV_OK;
+        if (!owned_) h_ = nullptr;
+        return owned_;
+    }
+    void borrow(uniconv_handle *h) { h_ = h; }
+    uniconv_handle *get() const { return h_; }
+
+private:
+    uniconv_handle *h_ = nullptr;
+    bool owned_ = false;
+};
+
+// What a path of the engine produced: its code, and the bytes it wrote
+// into the destination, or -1 when it left the destination and the out
+// length alone (the early failures).
+struct Outcome {
+    int32_t code;
+    int32_t produced;
+};
+constexpr Outcome untouched(int32_t code) { return {code, -1}; }
+
+const kel_char_attrib *attrib_of(const kel_chardesc_node *node) {
+    return node != nullptr && node->attrib != nullptr ? node->attrib : kel_get_charattrib();
+}
+
+uint32_t charset_id_of(const kel_chardesc_node *node) { return attrib_of(node)->charset_id; }
+
+bool library_id_of(uint32_t charset_id, int32_t *library_id) {
+    for (const kel_charset_entry &row : kel_charset_table) {
+        if (row.charset_id == charset_id) {
+            *library_id = row.library_id;
+            return true;
+        }
+    }
+    return false;
+}
+
+const kel_locale *locale_of(kel_context *ctx, const kel_datafmt *fmt) {
+    return fmt->locale != nullptr ? fmt->locale : ctx->default_locale;
+}
+
+// The entry of a locale's slot for category 2 to 6 (others: ctype).
+const kel_intl_entry *slot_of(const kel_locale *loc, int32_t category) {
+    switch (category) {
+        case KEL_LC_MESSAGE: return loc->message;
+        case KEL_LC_MONETARY: return loc->monetary;
+        case KEL_LC_NUMERIC: return loc->numeric;
+        case KEL_LC_TIME: return loc->time;
+        default: return loc->ctype;
+    }
+}
+
+// The bytes of the whole characters of text within room, by the set's
+// length table.
+int32_t whole_prefix(const kel_char_attrib *attr, const char *text, int32_t room) {
+    if (room <= 0) return 0;
+    if (kel__mtyp_lentable(attr) == nullptr) return room;
+    uint32_t whole = 0;
+    keln_whole_char(attr, text, text + room, &whole, nullptr, nullptr, nullptr);
+    return int32_t(whole);
+}
+
+// The bytes of the whole UTF-8 characters within room, for a text longer
+// than room: a cut never leaves a lead byte without its continuation
+// bytes.  text[room] is the first byte left out.
+int32_t utf8_prefix(const char *text, int32_t room) {
+    auto continuation = [&](int32_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    int32_t n = room;
+    for (int back = 0; n > 0 && back < 3 && continuation(n); ++back) --n;
+    return continuation(n) ? room : n;  // more than three: not UTF-8, cut the bytes
+}
+
+// The 7-bit copy: the first byte of 128 or more ends it.
+int32_t copy7bit(char *dst, int32_t room, const char *src, int32_t len, int32_t *out_len) {
+    int32_t n = std::min(room, len);
+    int32_t code = room < len ? KEL_E_TRUNCATED : PV_SUCCEED;
+    // Find the first high byte eight bytes at a time.
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, src + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+    }
+    while (i < n && static_cast<unsigned char>(src[i]) < 0x80) ++i;
+    if (i < n) {
+        std::memmove(dst, src, size_t(i) + 1);  // that byte included
+        *out_len = 0;
+        return KEL_E_NOROUTE;
+    }
+    if (n > 0) std::memmove(dst, src, size_t(n));
+    *out_len = n;
+    return code;
+}
+
+// Copies text into the destination, cut to the room after a whole
+// character (`cut` gives the prefix that fits).
+template <typename Cut>
+Outcome copy_text(const char *text, int32_t len, char *dst, int32_t room, Cut cut) {
+    if (len <= room) {
+        if (len > 0) std::memmove(dst, text, size_t(len));
+        return {PV_SUCCEED, len};
+    }
+    int32_t n = cut(room);
+    if (n > 0) std::memmove(dst, text, size_t(n));
+    return {KEL_E_TRUNCATED, n};
+}
+
+// Source bytes into UTF-16 in a buffer of len + 1 units: the unit count
+// (without the terminating zero) and whether the library cut it.
+struct Utf16 {
+    int32_t code;  // 1, or the engine's failure code
+    int32_t units;
+    bool cut;
+};
+Utf16 to_utf16(uniconv_handle *h, const char *text, int32_t len, const TempBuffer<unic_utf16> &buf,
+               bool cut_allowed) {
+    int32_t count = 0;
+    int32_t r = uniconv_unistrFromS(h, buf.get(), len + 1, text, len, &count);
+    if (r == UNICONV_OK || r == UNICONV_OK_SUBST) return {PV_SUCCEED, count - 1, false};
+    if (cut_allowed && r == UNICONV_E_CUT && count >= 2) return {PV_SUCCEED, count - 1, true};
+    return {PV_FAIL, 0, false};
+}
+
+// UTF-16 into the handle's set in a buffer of cap bytes: code 1 or -113
+// and the bytes written, or 0 and none.
+Outcome from_utf16(uniconv_handle *h, const unic_utf16 *u16, int32_t units, char *out, int32_t cap, bool cut) {
+    int32_t count = 0;
+    int32_t r = uniconv_unistrToS(h, out, cap, u16, units, &count);
+    if (r == UNICONV_OK || r == UNICONV_OK_SUBST) return {cut ? KEL_E_TRUNCATED : PV_SUCCEED, count - 1};
+    if (r == UNICONV_E_NOROOM || r == UNICONV_E_NOROOM2) return {KEL_E_TRUNCATED, count - 1};
+    return {PV_FAIL, 0};
+}
+
+// The Unicode leg to UTF-8, after the copy, the registered routine and the
+// 7-bit copy.  The process-wide handle, when set, converts from its own set.
+Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char *dst, int32_t room) {
+    Handle h;
+    if (uniconv_handle *p = g_persistent.load(std::memory_order_acquire)) {
+        h.borrow(p);
+    } else {
+        int32_t lib = 0;
+        if (!library_id_of(charset_id, &lib)) return untouched(PV_FAIL);
+        if (!h.open(lib)) return untouched(PV_FAIL);
+    }
+    TempBuffer<unic_utf16> u16(size_t(len) + 1);
+    if (!u16) return untouched(PV_MEM_ERROR);
+    Utf16 t = to_utf16(h.get(), text, len, u16, false);
+    if (t.code != PV_SUCCEED) return untouched(t.code);
+    // Straight into the destination: the converter writes whole characters
+    // within the room, and a terminating zero only when room is left.
+    int32_t written = 0;
+    int32_t r = uniutf8_unistrToUTF8(dst, room, u16.get(), t.units, &written);
+    if (r == UNIUTF8_E_NOROOM) return {KEL_E_TRUNCATED, written};
+    if (r >= 0) return {PV_SUCCEED, r};
+    return {PV_FAIL, 0};
+}
+
+// A temporary character format of `len` bytes, without a locale.
+kel_datafmt char_format(int32_t len) {
+    kel_datafmt f{};
+    f.datatype = 0;
+    f.maxlength = len;
+    return f;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Contract in kel_csconv.h.
+KEL_API int32_t kel__charset_copy7bit(char *dst, int32_t room, const char *src, int32_t len, int32_t *out_len) {
+    KEL_REQUIRE_PTR(out_len);
+    if (out_len == nullptr) return PV_FAIL;
+    if (room < 0 || len < 0) {
+        *out_len = 0;
+        return KEL_E_NOROUTE;
+    }
+    if (std::min(room, len) > 0) {
+        KEL_REQUIRE_PTR(dst);
+        KEL_REQUIRE_PTR(src);
+        if (dst == nullptr || src == nullptr) return PV_FAIL;
+    }
+    return copy7bit(dst, room, src, len, out_len);
+}
+
+// Contract in kel_csconv.h.
+KEL_API int32_t kel_get_csid(const char *name, int32_t *library_id) {
+    if (name == nullptr || library_id == nullptr) return PV_FAIL;
+    size_t len = std::strlen(name);
+    for (const kel_charset_entry &row : kel_charset_table) {
+        if (row.name_len == len && std::memcmp(row.name, name, len) == 0) {
+            *library_id = row.library_id;
+            return PV_SUCCEED;
+        }
+    }
+    return PV_FAIL;
+}
+
+// Contract in kel_csconv.h.
+KEL_API int32_t kel__charset_unicode_id(uint32_t charset_id, int32_t *library_id) {
+    if (library_id == nullptr) return PV_FAIL;
+    return library_id_of(charset_id, library_id) ? PV_SUCCEED : PV_FAIL;
+}
+
+// Contract in kel_csconv.h.
+KEL_API void *keln_set_persistent_handle(void *handle) {
+    g_persistent.store(static_cast<uniconv_handle *>(handle), std::memory_order_release);
+    return handle;
+}
+
+// Contract in kel_csconv.h.
+KEL_API void *kel__persistent_handle(void) { return g_persistent.load(std::memory_order_acquire); }
+
+// Contract in kel_csconv.h.
+KEL_API int32_t kel__charset_to_utf8(kel_context *ctx, uint32_t category, const kel_datafmt *src_fmt,
+                                     const kel_intl_entry *entry, const char *text, char *dst, uint32_t room,
+                                     uint32_t *out_len) {
+    (void)category;
+    KEL_REQUIRE_PTR(text);
+    KEL_REQUIRE_PTR(dst);
+    KEL_REQUIRE_PTR(src_fmt);
+    KEL_REQUIRE_PTR(out_len);
+    KEL_REQUIRE_PTR(ctx);
+    if (!text || !dst || !src_fmt || !out_len || !ctx) return KEL_TRACE(PV_FAIL);
+    KEL_REQUIRE_PTR(ctx->intl_globals);
+    KEL_REQUIRE_PTR(entry);
+    if (!ctx->intl_globals || !entry) return KEL_TRACE(PV_FAIL);
+
+    const int32_t len = src_fmt->maxlength;
+    if (len < 0) return KEL_TRACE(PV_FAIL);
+    const int32_t room_bytes = int32_t(std::min<uint32_t>(room, uint32_t(kMaxRoom)));
+    const kel_chardesc_node *utf8 = ctx->intl_globals->utf8;
+
+    if (entry->charset == utf8) {
+        Outcome o = copy_text(text, len, dst, room_bytes, [&](int32_t r) { return utf8_prefix(text, r); });
+        *out_len = uint32_t(o.produced);
+        return KEL_TRACE(o.code);
+    }
+    KEL_REQUIRE_PTR(entry->charset);
+    KEL_REQUIRE_PTR(utf8);
+    if (!entry->charset || !utf8) return KEL_TRACE(PV_FAIL);
+
+    kel_user_charconv *reg = nullptr;
+    if (kel__user_charconv_find(ctx, entry->charset->id, utf8->id, &reg) == PV_SUCCEED) {
+        KEL_REQUIRE_PTR(reg->routine);
+        if (!reg->routine) return KEL_TRACE(PV_FAIL);
+        kel_datafmt tmp = char_format(room_bytes);
+        return KEL_TRACE(reg->routine(ctx, src_fmt, text, &tmp, dst, reinterpret_cast<int32_t *>(out_len)));
+    }
+
+    const uint32_t sid = charset_id_of(entry->charset);
+    if (kel_csconv::ascii_compatible(sid)) {
+        int32_t n = 0;
+        if (copy7bit(dst, room_bytes, text, len, &n) == PV_SUCCEED) {
+            *out_len = uint32_t(n);
+            return KEL_TRACE(PV_SUCCEED);
+        }
+    }
+    Outcome o = unicode_to_utf8(sid, text, len, dst, room_bytes);
+    if (o.produced >= 0) *out_len = uint32_t(o.produced);
+    return KEL_TRACE(o.code);
+}
+
+// Contract in kel_csconv.h.
+KEL_API int32_t kel__charset_from_utf8(kel_context *ctx, uint32_t category, const char *text, int32_t text_len,
+                                       const kel_datafmt *dst_fmt, const kel_intl_entry *entry, char *dst,
+                                       int32_t *out_len) {
+    (void)category;
+    KEL_REQUIRE_PTR(text);
+    KEL_REQUIRE_PTR(dst);
+    KEL_REQUIRE_PTR(dst_fmt);
+    KEL_REQUIRE_PTR(out_len);
+    KEL_REQUIRE_PTR(ctx);
+    if (!text || !dst || !dst_fmt || !out_len || !ctx) return KEL_TRACE(PV_FAIL);
+    KEL_REQUIRE_PTR(ctx->intl_globals);
+    KEL_REQUIRE_PTR(entry);
+    if (!ctx->intl_globals || !entry) return KEL_TRACE(PV_FAIL);
+
+    const int32_t room = std::min(dst_fmt->maxlength, kMaxRoom);
+    if (text_len < 0 || room < 0) return KEL_TRACE(PV_FAIL);
+    const kel_chardesc_node *utf8 = ctx->intl_globals->utf8;
+
+    if (entry->charset == utf8) {
+        Outcome o = copy_text(text, text_len, dst, room, [&](int32_t r) { return utf8_prefix(text, r); });
+        *out_len = o.produced;
+        return KEL_TRACE(o.code);
+    }
+    KEL_REQUIRE_PTR(entry->charset);
+    KEL_REQUIRE_PTR(utf8);
+    if (!entry->charset || !utf8) return KEL_TRACE(PV_FAIL);
+
+    kel_user_charconv *reg = nullptr;
+    if (kel__user_charconv_find(ctx, utf8->id, entry->charset->id, &reg) == PV_SUCCEED) {
+        KEL_REQUIRE_PTR(reg->routine);
+        if (!reg->routine) return KEL_TRACE(PV_FAIL);
+        kel_datafmt tmp = char_format(text_len);
+        return KEL_TRACE(reg->routine(ctx, &tmp, text, dst_fmt, dst, out_len));
+    }
+
+    Handle h;
+    if (uniconv_handle *p = g_persistent.load(std::memory_order_acquire)) {
+        h.borrow(p);
+    } else {
+        int32_t lib = 0;
+        if (!library_id_of(charset_id_of(entry->charset), &lib)) return KEL_TRACE(PV_FAIL);
+        // The library is told where the installation keeps its tables.
+        char path[1024];
+        int32_t rc = kel_path_charfile(ctx, "unicode", nullptr, nullptr, path, int32_t(sizeof path));
+        if (rc != PV_SUCCEED) return KEL_TRACE(rc);
+        unic_utf16 path16[1024] = {};
+        {
+            Handle ascii;
+            if (!ascii.open(0)) return KEL_TRACE(PV_FAIL);
+            int32_t count = 0;
+            uniconv_unistrFromS(ascii.get(), path16, 1024, path, -1, &count);
+        }
+        uniconv_request req;
+        i18nuni_RequestSetDefaults(&req);
+        const int32_t kind = 2;
+        std::memcpy(reinterpret_cast<char *>(&req) + 8, &kind, sizeof kind);
+        if (!h.open_u(lib, &req, path16)) return KEL_TRACE(PV_FAIL);
+        uniconv_SetSubstituteChar(h.get(), '?');
+        uniconv_SetDBCSSubstituteChar(h.get(), 0x3F3F);
+    }
+
+    if (text_len > kMaxUtf8Len) return KEL_TRACE(PV_FAIL);
+    TempBuffer<unic_utf16> u16(size_t(text_len) + 1);
+    if (!u16) return KEL_TRACE(PV_MEM_ERROR);
+    int32_t n = uniutf8_unistrFromUTF8(u16.get(), text_len + 1, text, text_len, nullptr);
+    if (n < 0) return KEL_TRACE(PV_FAIL);
+    int32_t factor = 0;
+    if (uniconv_GetExpansionFactor(h.get(), &factor) != UNICONV_OK) return KEL_TRACE(PV_FAIL);
+    const int32_t size = int32_t(std::min<int64_t>(int64_t(n) * factor, room));
+    TempBuffer<char> out(size_t(size) + 1);
+    if (!out) return KEL_TRACE(PV_MEM_ERROR);
+    Outcome o = from_utf16(h.get(), u16.get(), n - 1, out.get(), size + 1, false);
+    if (o.produced > 0) std::memcpy(dst, out.get(), size_t(o.produced));
+    *out_len = o.produced;
+    return KEL_TRACE(o.code);
+}
+
+// Contract in kel_csconv.h.
+KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const kel_datafmt *src_fmt,
+                                     const void *src, const kel_datafmt *dst_fmt, void *dst,
+                                     uint32_t *out_len) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(src_fmt);
+    KEL_REQUIRE_PTR(src);
+    KEL_REQUIRE_PTR(dst_fmt);
+    KEL_REQUIRE_PTR(dst);
+    KEL_REQUIRE_PTR(out_len);
+    if (!ctx || !src_fmt || !src || !dst_fmt || !dst || !out_len) return KEL_TRACE(PV_FAIL);
+    KEL_REQUIRE(category >= KEL_LC_CTYPE && category <= KEL_LC_TIME);
+    if (category < KEL_LC_CTYPE || category > KEL_LC_TIME) return KEL_TRACE(PV_FAIL);
+
+    const kel_locale *sloc = locale_of(ctx, src_fmt);
+    const kel_locale *dloc = locale_of(ctx, dst_fmt);
+    KEL_REQUIRE_PTR(sloc);
+    KEL_REQUIRE_PTR(dloc);
+    if (!sloc || !dloc) return KEL_TRACE(PV_FAIL);
+    const kel_intl_entry *se = slot_of(sloc, int32_t(category));
+    const kel_intl_entry *de = slot_of(dloc, int32_t(category));
+    KEL_REQUIRE_PTR(se);
+    KEL_REQUIRE_PTR(de);
+    if (!se || !de) return KEL_TRACE(PV_FAIL);
+
+    // The texts; lengths are checked before anything is read or written.
+    const char *stext;
+    int32_t slen;
+    if (src_fmt->datatype == KEL_DT_VARCHAR) {
+        const auto *v = static_cast<const kel_varchar *>(src);
+        stext = v->text;
+        slen = v->len;
+        if (slen > KEL_VARCHAR_ROOM) return KEL_TRACE(PV_FAIL);
+    } else {
+        stext = static_cast<const char *>(src);
+        slen = src_fmt->maxlength;
+    }
+    if (slen < 0) return KEL_TRACE(PV_FAIL);
+    char *dtext;
+    int32_t room;
+    kel_varchar *dvar = nullptr;
+    if (dst_fmt->datatype == KEL_DT_VARCHAR) {
+        dvar = static_cast<kel_varchar *>(dst);
+        dtext = dvar->text;
+        room = KEL_VARCHAR_ROOM;
+    } else {
+        dtext = static_cast<char *>(dst);
+        room = std::min(dst_fmt->maxlength, kMaxRoom);
+    }
+    if (room < 0) return KEL_TRACE(PV_FAIL);
+
+    auto finish = [&](Outcome o) {
+        if (o.produced >= 0) {
+            *out_len = uint32_t(o.produced);
+            if (dvar != nullptr) dvar->len = int16_t(o.produced);
+        }
+        return KEL_TRACE(o.code);
+    };
+
+    // The same character set: a copy.
+    if (se == de || se->charset == de->charset) {
+        const kel_char_attrib *attr = attrib_of(se->charset);
+        return finish(copy_text(stext, slen, dtext, room, [&](int32_t r) { return whole_prefix(attr, stext, r); }));
+    }
+
+    // The caller's routine for the pair.
+    KEL_REQUIRE_PTR(se->charset);
+    KEL_REQUIRE_PTR(de->charset);
+    if (!se->charset || !de->charset) return KEL_TRACE(PV_FAIL);
+    kel_user_charconv *reg = nullptr;
+    if (kel__user_charconv_find(ctx, se->charset->id, de->charset->id, &reg) == PV_SUCCEED) {
+        KEL_REQUIRE_PTR(reg->routine);
+        if (!reg->routine) return KEL_TRACE(PV_FAIL);
+        return KEL_TRACE(reg->routine(ctx, src_fmt, src, dst_fmt, dst, reinterpret_cast<int32_t *>(out_len)));
+    }
+
+    // Pure 7-bit text between sets that both hold ASCII there.
+    const uint32_t sid = charset_id_of(se->charset);
+    const uint32_t did = charset_id_of(de->charset);
+    if (kel_csconv::ascii_compatible(sid) && kel_csconv::ascii_compatible(did)) {
+        int32_t n = 0;
+        if (copy7bit(dtext, room, stext, slen, &n) == PV_SUCCEED) return finish({PV_SUCCEED, n});
+    }
+
+    // Into UTF-8.
+    KEL_REQUIRE_PTR(ctx->intl_globals);
+    if (!ctx->intl_globals) return KEL_TRACE(PV_FAIL);
+    if (de->charset == ctx->intl_globals->utf8) return finish(unicode_to_utf8(sid, stext, slen, dtext, room));
+
+    // Through UTF-16.
+    int32_t slib = 0, dlib = 0;
+    if (!library_id_of(sid, &slib) || !library_id_of(did, &dlib)) return KEL_TRACE(PV_FAIL);
+    Handle hs, hd;
+    if (!hs.open(slib) || !hd.open(dlib)) return KEL_TRACE(PV_FAIL);
+    uniconv_SetSubstituteChar(hd.get(), '?');
+    uniconv_SetDBCSSubstituteChar(hd.get(), 0x3F3F);
+    TempBuffer<unic_utf16> u16(size_t(slen) + 1);
+    if (!u16) return KEL_TRACE(PV_MEM_ERROR);
+    Utf16 t = to_utf16(hs.get(), stext, slen, u16, true);
+    if (t.code != PV_SUCCEED) return KEL_TRACE(t.code);
+    TempBuffer<char> out(size_t(room) + 1);
+    if (!out) return KEL_TRACE(PV_MEM_ERROR);
+    Outcome o = from_utf16(hd.get(), u16.get(), t.units, out.get(), room + 1, t.cut);
+    if (o.produced > 0) std::memcpy(dtext, out.get(), size_t(o.produced));
+    return finish(o);
+}
+
+// Contract in kel_csconv.h.
+KEL_API int32_t kel__charset_expansion(kel_context *ctx, const kel_intl_entry *src, const kel_intl_entry *dst,
+                                       uint32_t *factor) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(src);
+    KEL_REQUIRE_PTR(dst);
+    KEL_REQUIRE_PTR(factor);
+    if (!ctx || !src || !dst || !factor) return KEL_TRACE(PV_FAIL);
+    KEL_REQUIRE_PTR(src->charset);
+    KEL_REQUIRE_PTR(dst->charset);
+    if (!src->charset || !dst->charset) return KEL_TRACE(PV_FAIL);
+    kel_user_charconv *reg = nullptr;
+    if (kel__user_charconv_find(ctx, src->charset->id, dst->charset->id, &reg) == PV_SUCCEED) {
+        *factor = reg->growth;
+        return KEL_TRACE(PV_SUCCEED);
+    }
+    int32_t slib = 0, dlib = 0;
+    if (!library_id_of(charset_id_of(src->charset), &slib) || !library_id_of(charset_id_of(dst->charset), &dlib))
+        return KEL_TRACE(PV_FAIL);
+    int32_t f = 0;
+    if (uniconv_GetExpansion(slib, dlib, &f) != UNICONV_OK) return KEL_TRACE(PV_FAIL);
+    *factor = uint32_t(f);
+    return KEL_TRACE(PV_SUCCEED);
+}
+
+// Contract in kel_csconv.h.
+KEL_API int32_t keln_convert_max_multiplier(kel_context *ctx, int32_t category, const kel_locale *src_loc,
+                                            const kel_locale *dst_loc, uint32_t *factor) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(factor);
+    if (!ctx || !factor) return KEL_TRACE(PV_FAIL);
+    if (src_loc == nullptr) src_loc = ctx->default_locale;
+    if (dst_loc == nullptr) dst_loc = ctx->default_locale;
+    KEL_REQUIRE_PTR(src_loc);
+    KEL_REQUIRE_PTR(dst_loc);
+    if (!src_loc || !dst_loc) return KEL_TRACE(PV_FAIL);
+    if (src_loc == dst_loc) {
+        *factor = 1;
+        return KEL_TRACE(PV_SUCCEED);
+    }
+    const kel_intl_entry *se = slot_of(src_loc, category);
+    const kel_intl_entry *de = slot_of(dst_loc, category);
+    KEL_REQUIRE_PTR(se);
+    KEL_REQUIRE_PTR(de);
+    if (!se || !de) return KEL_TRACE(PV_FAIL);
+    if (se == de || se->charset == de->charset) {
+        *factor = 1;
+        return KEL_TRACE(PV_SUCCEED);
+    }
+    return kel__charset_expansion(ctx, se, de, factor);
+}
+
+}  // extern "C"

@@ -1,0 +1,649 @@
+// Character-set conversion between locales: the character-set table, every
+// path of keln_charset_convert (copy, registered routine, 7-bit copy, into
+// UTF-8, through UTF-16), both UTF-8 legs, cuts after whole characters and
+// in a stateful set, growth factors, the process-wide handle under
+// concurrent use, and end-to-end bytes against Python's codecs.
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "csconv_expect.h"
+#include "kel_charset_fixture.h"
+#include "kel_csconv.h"
+#include "intl/kel_csconv_ascii.h"
+#include "kel_intl.h"
+#include "kel_objid.h"
+#include "kel_userconv.h"
+#include "tbxintl.h"
+#include "tbxunic.h"
+
+namespace {
+
+constexpr uint32_t kUntouched = 0xDEADu;
+
+uint32_t charset_id_named(const std::string &name) {
+    for (const kel_charset_entry &row : kel_charset_table)
+        if (name == row.name) return row.charset_id;
+    return 17;  // a number without a row
+}
+
+// One character set as a loaded locale would hold it: a description with
+// its descriptor, an entry, and a locale whose every slot is that entry.
+struct Set {
+    kel_char_attrib attr{};
+    kel_chardesc_node node{};
+    kel_intl_entry entry{};
+    kel_locale locale{};
+};
+
+// A context whose object-identifier table is the installation's, with the
+// utf8 description on its globals and locales made on demand.
+class Csconv : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char *saved = std::getenv("TABRIX");
+        if (saved) saved_ = saved;
+        setenv("TABRIX", KEL_SHARE_DIR, 1);
+        ASSERT_EQ(keln_intl_load_globalid(&ctx, &globals.gid_table), 1);
+        ctx.intl_globals = &globals;
+        globals.utf8 = &set("utf8").node;
+        ctx.default_locale = &set("iso_1").locale;
+    }
+    void TearDown() override {
+        keln_set_persistent_handle(nullptr);
+        keln_drop_user_charconv_list(&ctx);
+        keln_intl_drop_globalid(&ctx, globals.gid_table);
+        if (saved_) setenv("TABRIX", saved_->c_str(), 1);
+        else unsetenv("TABRIX");
+    }
+
+    // The set of that name; "sjis" gets the real Shift-JIS descriptor so
+    // that copies cut after whole characters.
+    Set &set(const std::string &name) {
+        auto &slot = sets_[name];
+        if (slot) return *slot;
+        slot = std::make_unique<Set>();
+        Set &s = *slot;
+        s.attr = name == "sjis" ? *sjis_.get() : *kel_get_charattrib();
+        s.attr.charset_id = uint8_t(charset_id_named(name));
+        keln_gid_entry *id = nullptr;
+        int32_t cls = KEL_GID_CHARSET;
+        keln_globalid(&ctx, KEL_GID_BY_NAME, &id, &cls, KEL_UNUSED, const_cast<char *>(name.c_str()),
+                      KEL_NULLTERM, nullptr, nullptr);
+        s.node = kel_chardesc_node{id, &s.attr, nullptr, nullptr};
+        s.entry.charset = &s.node;
+        kel_intl_entry *e = &s.entry;
+        s.locale = kel_locale{e, e, e, e, e, e, &ctx, nullptr};
+        return s;
+    }
+    kel_datafmt fmt(const std::string &name, int32_t len, int32_t datatype = 0) {
+        kel_datafmt f{};
+        f.datatype = datatype;
+        f.maxlength = len;
+        f.locale = &set(name).locale;
+        return f;
+    }
+
+    struct Result {
+        int32_t code;
+        uint32_t out_len;
+        std::string bytes;  // the destination's first out_len bytes (or room when untouched)
+    };
+    Result convert(const std::string &from, const std::string &to, const std::string &text, int32_t room,
+                   uint32_t category = KEL_LC_CTYPE) {
+        kel_datafmt s = fmt(from, int32_t(text.size()));
+        kel_datafmt d = fmt(to, room);
+        std::vector<char> dst(size_t(room) + 8, '#');
+        uint32_t out = kUntouched;
+        int32_t code = keln_charset_convert(&ctx, category, &s, text.data(), &d, dst.data(), &out);
+        EXPECT_EQ(dst[size_t(room)], '#') << "written past the room";
+        size_t n = out == kUntouched ? 0 : out;
+        return {code, out, std::string(dst.data(), n)};
+    }
+    Result to_utf8(const std::string &from, const std::string &text, uint32_t room) {
+        kel_datafmt s = fmt(from, int32_t(text.size()));
+        std::vector<char> dst(size_t(room) + 8, '#');
+        uint32_t out = kUntouched;
+        int32_t code = kel__charset_to_utf8(&ctx, 1, &s, &set(from).entry, text.data(), dst.data(), room, &out);
+        EXPECT_EQ(dst[room], '#') << "written past the room";
+        return {code, out, std::string(dst.data(), out == kUntouched ? 0 : out)};
+    }
+    Result from_utf8(const std::string &to, const std::string &text, int32_t room) {
+        kel_datafmt d = fmt(to, room);
+        std::vector<char> dst(size_t(room) + 8, '#');
+        int32_t out = int32_t(kUntouched);
+        int32_t code = kel__charset_from_utf8(&ctx, 1, text.data(), int32_t(text.size()), &d, &set(to).entry,
+                                              dst.data(), &out);
+        EXPECT_EQ(dst[size_t(room)], '#') << "written past the room";
+        uint32_t u = uint32_t(out);
+        return {code, u, std::string(dst.data(), u == kUntouched ? 0 : u)};
+    }
+
+    kel_intl_globals globals{};
+    kel_context ctx{};
+
+private:
+    kel_test::SjisDescriptor sjis_;
+    std::map<std::string, std::unique_ptr<Set>> sets_;
+    std::optional<std::string> saved_;
+};
+
+// Bytes of text in an ICU converter, for expectations in stateful sets.
+std::string icu_encode(const char *converter, const std::u16string &text) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *c = ucnv_open(converter, &err);
+    std::string out(64, '\0');
+    int32_t n = ucnv_fromUChars(c, out.data(), int32_t(out.size()), text.data(), int32_t(text.size()), &err);
+    ucnv_close(c);
+    out.resize(size_t(n));
+    return out;
+}
+
+TEST(CharsetTable, RowsLookupsAndNames) {
+    static_assert(KEL_CHARSET_TABLE_ROWS == 172);
+    for (const kel_charset_entry &row : kel_charset_table) {
+        EXPECT_EQ(row.name_len, std::strlen(row.name)) << row.name;
+        EXPECT_LE(row.charset_id, 255u) << row.name;
+    }
+    // The rows the table is known by: first, out of order, last.
+    EXPECT_STREQ(kel_charset_table[0].name, "ascii_8");
+    EXPECT_STREQ(kel_charset_table[171].name, "tbxchar");
+    EXPECT_EQ(kel_charset_table[171].charset_id, 255u);
+
+    struct Case {
+        const char *name;
+        int32_t found;
+        int32_t library_id;
+    } cases[] = {
+        {"utf8", 1, -4}, {"UTF8", 0, 99}, {"tbxchar", 1, -3}, {"big5hk", 1, 47}, {"kz1048", 1, 54},
+        {"cp858", 1, 858}, {"utf", 0, 99}, {"utf16", 1, -1}, {"rcsu", 1, -5}, {"", 0, 99},
+    };
+    for (const Case &c : cases) {
+        int32_t id = 99;
+        EXPECT_EQ(kel_get_csid(c.name, &id), c.found) << c.name;
+        EXPECT_EQ(id, c.library_id) << c.name;
+    }
+    int32_t id = 99;
+    EXPECT_EQ(kel__charset_unicode_id(87, &id), 1);  // kz1048, out of order
+    EXPECT_EQ(id, 54);
+    EXPECT_EQ(kel__charset_unicode_id(197, &id), 1);  // cp858
+    EXPECT_EQ(id, 858);
+    id = 99;
+    EXPECT_EQ(kel__charset_unicode_id(17, &id), 0);
+    EXPECT_EQ(id, 99);
+}
+
+// The 7-bit copy is offered only between sets that hold ASCII in 0x00 to
+// 0x7F; ICU's tables say which those are.  IBM's PC code pages swap the
+// controls 0x1A, 0x1C and 0x7F, which is no difference for text.
+TEST(CharsetTable, SetsTakenForAsciiHoldAscii) {
+    for (const kel_charset_entry &row : kel_charset_table) {
+        const char *icu = uniconv_ConverterName(row.library_id);
+        if (icu == nullptr) continue;
+        UErrorCode err = U_ZERO_ERROR;
+        UConverter *c = ucnv_open(icu, &err);
+        ASSERT_TRUE(U_SUCCESS(err)) << icu;
+        std::string bytes;
+        for (int b = 0; b < 0x7F; ++b)
+            if (b != 0x1A && b != 0x1C) bytes.push_back(char(b));
+        std::u16string u(bytes.size() * 2, u'\0');
+        int32_t n = ucnv_toUChars(c, u.data(), int32_t(u.size()), bytes.data(), int32_t(bytes.size()), &err);
+        ucnv_close(c);
+        u.resize(size_t(n));
+        bool ascii = u.size() == bytes.size();
+        for (size_t i = 0; ascii && i < u.size(); ++i) ascii = u[i] == char16_t(static_cast<unsigned char>(bytes[i]));
+        EXPECT_EQ(ascii, kel_csconv::ascii_compatible(row.charset_id)) << row.name;
+    }
+}
+
+TEST(Copy7bit, Cases) {
+    struct Case {
+        std::string src;
+        int32_t room;
+        int32_t code;
+        int32_t out;
+        std::string dst;  // the destination's first bytes afterwards
+    } cases[] = {
+        {"abc", 5, 1, 3, "abc"},
+        {"abcdefghijklmnop", 16, 1, 16, "abcdefghijklmnop"},
+        {"abcdef", 3, -113, 3, "abc"},
+        {"ab\x80" "c", 5, -116, 0, "ab\x80"},
+        {"abcdefghij\xe9", 11, -116, 0, "abcdefghij\xe9"},
+        {"abcdefghij\xe9", 10, -113, 10, "abcdefghij"},  // the high byte lies past the room
+        {"", 4, 1, 0, ""},
+        {std::string("a\0b", 3), 3, 1, 3, std::string("a\0b", 3)},
+    };
+    for (const Case &c : cases) {
+        std::string dst(32, '#');
+        int32_t out = 77;
+        EXPECT_EQ(kel__charset_copy7bit(dst.data(), c.room, c.src.data(), int32_t(c.src.size()), &out), c.code)
+            << c.src;
+        EXPECT_EQ(out, c.out) << c.src;
+        EXPECT_EQ(dst.substr(0, c.dst.size()), c.dst) << c.src;
+        EXPECT_EQ(dst[c.dst.size()], '#') << c.src;
+    }
+}
+
+TEST_F(Csconv, PlainCopyBetweenLocalesSharingASet) {
+    Set &a = set("iso_1");
+    Set b;  // another locale and entry with the same description
+    b.entry.charset = &a.node;
+    kel_intl_entry *e = &b.entry;
+    b.locale = kel_locale{e, e, e, e, e, e, &ctx, nullptr};
+    const std::string text = "\xe9t\xe9 \x80\x9f";  // bytes are not interpreted
+    kel_datafmt s = fmt("iso_1", int32_t(text.size()));
+    kel_datafmt d{};
+    d.maxlength = 16;
+    d.locale = &b.locale;
+    char dst[16];
+    uint32_t out = 0;
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, text.data(), &d, dst, &out), 1);
+    EXPECT_EQ(std::string(dst, out), text);
+    // Cut: reported as such, with the bytes written.
+    d.maxlength = 3;
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, text.data(), &d, dst, &out), -113);
+    EXPECT_EQ(out, 3u);
+    EXPECT_EQ(std::string(dst, 3), text.substr(0, 3));
+}
+
+TEST_F(Csconv, PlainCopyCutsAfterAWholeDoubleByteCharacter) {
+    // "a" and two Shift-JIS characters in a room of 4: the second would be split.
+    const std::string text = "a\x82\xa0\x82\xa2";
+    Result r = convert("sjis", "sjis", text, 4);
+    EXPECT_EQ(r.code, -113);
+    EXPECT_EQ(r.bytes, "a\x82\xa0");
+}
+
+int32_t g_routine_calls = 0;
+const void *g_routine_src = nullptr;
+int32_t marking_routine(kel_context *, const kel_datafmt *, const void *src, const kel_datafmt *dst_fmt, void *dst,
+                        int32_t *out_len) {
+    ++g_routine_calls;
+    g_routine_src = src;
+    int32_t n = std::min<int32_t>(dst_fmt->datatype == KEL_DT_VARCHAR ? 256 : dst_fmt->maxlength, 2);
+    char *text = dst_fmt->datatype == KEL_DT_VARCHAR ? static_cast<kel_varchar *>(dst)->text : static_cast<char *>(dst);
+    std::memcpy(text, "RR", size_t(n));
+    *out_len = n;
+    return -117;
+}
+
+TEST_F(Csconv, RegisteredRoutineIsCalledAndItsCodePassedOn) {
+    kel_conv_fn fn = &marking_routine;
+    uint32_t factor = 5;
+    ASSERT_EQ(keln_set_user_charset_convert(&ctx, KEL_USERCONV_SET, "iso_1", 5, "cp850", 5,
+                                            &factor, &fn),
+              1);
+    g_routine_calls = 0;
+    // A varchar source goes to the routine as the caller gave it, and the
+    // routine alone writes the varchar destination.
+    kel_varchar src{};
+    src.len = 3;
+    std::memcpy(src.text, "abc", 3);
+    kel_varchar dst{};
+    dst.len = 99;
+    kel_datafmt s = fmt("iso_1", 0, KEL_DT_VARCHAR);
+    kel_datafmt d = fmt("cp850", 0, KEL_DT_VARCHAR);
+    uint32_t out = 0;
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, &src, &d, &dst, &out), -117);
+    EXPECT_EQ(g_routine_calls, 1);
+    EXPECT_EQ(g_routine_src, &src);
+    EXPECT_EQ(out, 2u);
+    EXPECT_EQ(dst.len, 99);
+    EXPECT_EQ(std::string(dst.text, 2), "RR");
+    // The reverse pair has no routine.
+    EXPECT_EQ(convert("cp850", "iso_1", "x", 4).code, 1);
+    EXPECT_EQ(g_routine_calls, 1);
+    // Its factor is the growth of the pair.
+    uint32_t f = 0;
+    EXPECT_EQ(keln_convert_max_multiplier(&ctx, KEL_LC_CTYPE, &set("iso_1").locale, &set("cp850").locale, &f), 1);
+    EXPECT_EQ(f, 5u);
+    // Both UTF-8 legs consult the registrations too.
+    ASSERT_EQ(keln_set_user_charset_convert(&ctx, KEL_USERCONV_SET, "iso_1", 5, "utf8", 4,
+                                            nullptr, &fn),
+              1);
+    ASSERT_EQ(keln_set_user_charset_convert(&ctx, KEL_USERCONV_SET, "utf8", 4, "cp850", 5,
+                                            nullptr, &fn),
+              1);
+    EXPECT_EQ(to_utf8("iso_1", "abc", 1).code, -117);
+    EXPECT_EQ(to_utf8("iso_1", "abc", 1).bytes, "R");  // the room went to the routine
+    EXPECT_EQ(from_utf8("cp850", "abc", 2).code, -117);
+    EXPECT_EQ(g_routine_calls, 4);
+}
+
+TEST_F(Csconv, PathsAndCodes) {
+    struct Case {
+        const char *from;
+        const char *to;
+        std::string text;
+        int32_t room;
+        int32_t code;
+        std::string bytes;
+    } cases[] = {
+        // 7-bit copy
+        {"cp850", "iso_1", "hello", 16, 1, "hello"},
+        {"deckanji", "iso_1", "7 bits", 16, 1, "7 bits"},  // no Unicode converter needed
+        {"iso_1", "cp850", "abcdefgh", 5, -113, "abcde"},
+        {"iso_1", "cp850", "", 4, 1, ""},
+        // through UTF-16
+        {"iso_1", "cp850", "caf\xe9", 8, 1, "caf\x82"},
+        {"cp437", "cp1252", "\xe1", 4, 1, "\xdf"},
+        {"iso_1", "cp850", std::string("a\0\xe9z", 4), 8, 1, std::string("a\0\x82z", 4)},  // embedded zero
+        {"iso_1", "cp850", "\xe9\xe9\xe9", 2, -113, "\x82\x82"},
+        // never the 7-bit copy into or out of EBCDIC
+        {"iso_1", "cp037", "AB 1", 8, 1, "\xc1\xc2\x40\xf1"},
+        {"cp037", "cp850", "\xc1\xc2", 8, 1, "AB"},
+        // characters the destination lacks become "?" in the set's coding
+        {"cp1252", "iso_1", "\x80 5", 8, 1, "? 5"},
+        {"iso_1", "ascii_8", "\xe9t\xe9", 8, 1, "?t?"},
+        {"cp1252", "cp037", "\x80", 4, 1, "\x6f"},
+        // into UTF-8
+        {"cp850", "utf8", "\x82t\x82", 8, 1, "\xc3\xa9t\xc3\xa9"},
+        {"cp850", "utf8", "\x82\x82", 3, -113, "\xc3\xa9"},
+        // out of UTF-8 through UTF-16, cut after a whole double-byte character
+        {"utf8", "sjis", "a\xe3\x81\x82\xe3\x81\x84", 4, -113, "a\x82\xa0"},
+        {"utf8", "sjis", "a\xe3\x81\x82\xe3\x81\x84", 5, 1, "a\x82\xa0\x82\xa2"},
+        // sets without a converter
+        {"iso_1", "greek8", "\xe9", 4, 0, ""},
+        {"deckanji", "iso_1", "\xb0\xa1", 4, 0, ""},
+    };
+    for (const Case &c : cases) {
+        Result r = convert(c.from, c.to, c.text, c.room);
+        EXPECT_EQ(r.code, c.code) << c.from << " -> " << c.to << " " << c.text;
+        EXPECT_EQ(r.bytes, c.bytes) << c.from << " -> " << c.to << " " << c.text;
+    }
+}
+
+TEST_F(Csconv, EarlyFailuresLeaveTheOutLength) {
+    // A destination set without a row, and one whose row has no converter.
+    Result r = convert("iso_1", "nosuchset", "\xe9", 4);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out_len, kUntouched);
+    r = convert("iso_1", "teletex", "\xe9", 4);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out_len, kUntouched);
+    // Lengths refused before anything is read: a negative source length, a
+    // varchar that claims more than 256 bytes, a negative room.
+    char dst[4] = {'#', '#', '#', '#'};
+    uint32_t out = kUntouched;
+    kel_datafmt s = fmt("iso_1", -1);
+    kel_datafmt d = fmt("iso_1", 4);
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, "x", &d, dst, &out), 0);
+    kel_varchar v{};
+    v.len = 300;
+    s = fmt("iso_1", 0, KEL_DT_VARCHAR);
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, &v, &d, dst, &out), 0);
+    v.len = -2;
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, &v, &d, dst, &out), 0);
+    s = fmt("iso_1", 1);
+    d = fmt("cp850", -5);
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, "x", &d, dst, &out), 0);
+    EXPECT_EQ(out, kUntouched);
+    EXPECT_EQ(std::string(dst, 4), "####");
+}
+
+TEST_F(Csconv, VarcharSourceAndDestination) {
+    kel_varchar src{};
+    src.len = 4;
+    std::memcpy(src.text, "caf\xe9", 4);
+    kel_varchar dst{};
+    kel_datafmt s = fmt("iso_1", 999, KEL_DT_VARCHAR);  // the length word counts, not maxlength
+    kel_datafmt d = fmt("utf8", 1, KEL_DT_VARCHAR);     // the room is 256 whatever maxlength says
+    uint32_t out = 0;
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, &src, &d, &dst, &out), 1);
+    EXPECT_EQ(out, 5u);
+    EXPECT_EQ(dst.len, 5);
+    EXPECT_EQ(std::string(dst.text, 5), "caf\xc3\xa9");
+    // 256 bytes of iso_1 double in UTF-8: cut to 256, whole characters.
+    src.len = 256;
+    std::memset(src.text, 0xe9, 256);
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, &src, &d, &dst, &out), -113);
+    EXPECT_EQ(out, 256u);
+    EXPECT_EQ(dst.len, 256);
+}
+
+// A cut in a stateful set closes the shift state: the bytes end with
+// shift-in and the out length counts what was written.
+TEST_F(Csconv, CutInAStatefulSetClosesTheShift) {
+    const std::string text = "\x82\xa0\x82\xa2\x82\xa4";  // three hiragana in Shift-JIS
+    const std::string one = icu_encode("ibm-930_P120-1999", u"\u3042");
+    const std::string two = icu_encode("ibm-930_P120-1999", u"\u3042\u3044");
+    ASSERT_EQ(one.back(), '\x0f');
+    for (int32_t room = int32_t(one.size()); room < int32_t(two.size()); ++room) {
+        Result r = convert("sjis", "cp930", text, room);
+        EXPECT_EQ(r.code, -113) << room;
+        EXPECT_EQ(r.bytes, one) << room;
+    }
+    Result r = convert("sjis", "cp930", text, int32_t(two.size()));
+    EXPECT_EQ(r.code, -113);
+    EXPECT_EQ(r.bytes, two);
+}
+
+TEST_F(Csconv, CategoryPicksTheSlot) {
+    // A locale whose time slot holds cp850 while its ctype slot is iso_1.
+    Set &iso = set("iso_1");
+    Set &cp = set("cp850");
+    kel_locale mixed = iso.locale;
+    mixed.time = &cp.entry;
+    kel_datafmt s = fmt("iso_1", 1);
+    kel_datafmt d{};
+    d.maxlength = 4;
+    d.locale = &mixed;
+    char dst[4];
+    uint32_t out = 0;
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_TIME, &s, "\xe9", &d, dst, &out), 1);
+    EXPECT_EQ(std::string(dst, out), "\x82");
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, "\xe9", &d, dst, &out), 1);
+    EXPECT_EQ(std::string(dst, out), "\xe9");
+    // A format without a locale takes the context's default (iso_1).
+    d.locale = nullptr;
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_NUMERIC, &s, "\xe9", &d, dst, &out), 1);
+    EXPECT_EQ(std::string(dst, out), "\xe9");
+}
+
+TEST_F(Csconv, CategoriesOutsideTwoToSixStop) {
+    kel_datafmt s = fmt("iso_1", 1);
+    kel_datafmt d = fmt("cp850", 4);
+    char dst[4];
+    uint32_t out = 0;
+    EXPECT_DEATH(keln_charset_convert(&ctx, 1, &s, "x", &d, dst, &out), "kel_csconv");
+    EXPECT_DEATH(keln_charset_convert(&ctx, 7, &s, "x", &d, dst, &out), "kel_csconv");
+}
+
+TEST_F(Csconv, NoMemory) {
+    for (int32_t nth = 1; nth <= 2; ++nth) {
+        intl_fault_fail_nth(nth);
+        Result r = convert("iso_1", "cp850", "\xe9", 4);
+        intl_fault_fail_nth(0);
+        EXPECT_EQ(r.code, -1) << nth;
+        EXPECT_EQ(r.out_len, kUntouched) << nth;
+    }
+}
+
+TEST_F(Csconv, ToUtf8Leg) {
+    struct Case {
+        const char *from;
+        std::string text;
+        uint32_t room;
+        int32_t code;
+        std::string bytes;
+    } cases[] = {
+        {"utf8", "\xc3\xa9t\xc3\xa9", 16, 1, "\xc3\xa9t\xc3\xa9"},
+        {"utf8", "\xc3\xa9t\xc3\xa9", 4, -113, "\xc3\xa9t"},  // not half of the last character
+        {"utf8", "\xc3\xa9t\xc3\xa9", 5, 1, "\xc3\xa9t\xc3\xa9"},
+        {"iso_1", "plain", 5, 1, "plain"},
+        {"iso_1", "\xe9\xe9", 3, -113, "\xc3\xa9"},
+        {"cp037", "\xc1\xc2", 4, 1, "AB"},
+        {"sjis", "\x82\xa0", 8, 1, "\xe3\x81\x82"},
+        {"gb18030", "\x81\x30\x81\x30", 8, 1, "\xc2\x80"},
+        {"iso_1", "", 0, 1, ""},
+    };
+    for (const Case &c : cases) {
+        Result r = to_utf8(c.from, c.text, c.room);
+        EXPECT_EQ(r.code, c.code) << c.from << " " << c.text;
+        EXPECT_EQ(r.bytes, c.bytes) << c.from << " " << c.text;
+    }
+    Result r = to_utf8("greek8", "\xe9", 8);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out_len, kUntouched);
+}
+
+TEST_F(Csconv, FromUtf8Leg) {
+    struct Case {
+        const char *to;
+        std::string text;
+        int32_t room;
+        int32_t code;
+        std::string bytes;
+    } cases[] = {
+        {"utf8", "abcd", 3, -113, "abc"},  // one byte longer than the room
+        {"utf8", "a\xe2\x82\xac", 3, -113, "a"},
+        {"iso_1", "caf\xc3\xa9", 8, 1, "caf\xe9"},
+        {"iso_1", "\xe2\x82\xac!", 8, 1, "?!"},
+        {"sjis", "\xe3\x81\x82\xe3\x81\x84", 3, -113, "\x82\xa0"},
+        {"cp037", "A", 1, 1, "\xc1"},
+        {"cp850", std::string("a\0\xc3\xa9", 4), 8, 1, std::string("a\0\x82", 3)},
+        {"iso_1", "", 4, 1, ""},
+        {"iso_1", "\xff\xfe", 4, 1, "??"},  // malformed UTF-8 becomes substitutes
+    };
+    for (const Case &c : cases) {
+        Result r = from_utf8(c.to, c.text, c.room);
+        EXPECT_EQ(r.code, c.code) << c.to << " " << c.text;
+        EXPECT_EQ(r.bytes, c.bytes) << c.to << " " << c.text;
+    }
+    Result r = from_utf8("greek8", "x", 4);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out_len, kUntouched);
+    // Without a home directory the path of the tables cannot be built.
+    unsetenv("TABRIX");
+    r = from_utf8("iso_1", "x", 4);
+    EXPECT_NE(r.code, 1);
+    EXPECT_EQ(r.out_len, kUntouched);
+    setenv("TABRIX", KEL_SHARE_DIR, 1);
+    // A negative length is refused.
+    kel_datafmt d = fmt("iso_1", 4);
+    char dst[4];
+    int32_t out = 7;
+    EXPECT_EQ(kel__charset_from_utf8(&ctx, 1, "x", -1, &d, &set("iso_1").entry, dst, &out), 0);
+    EXPECT_EQ(out, 7);
+}
+
+TEST_F(Csconv, GrowthFactors) {
+    struct Case {
+        const char *from;
+        const char *to;
+        int32_t code;
+        uint32_t factor;
+    } cases[] = {
+        {"iso_1", "utf8", 1, 3}, {"sjis", "utf8", 1, 3}, {"utf8", "sjis", 1, 2},
+        {"iso_1", "cp850", 1, 1}, {"utf8", "iso_1", 1, 1}, {"iso_1", "nosuchset", 0, 77},
+        {"iso_1", "greek8", 0, 77},
+    };
+    for (const Case &c : cases) {
+        uint32_t f = 77;
+        EXPECT_EQ(keln_convert_max_multiplier(&ctx, KEL_LC_CTYPE, &set(c.from).locale, &set(c.to).locale, &f), c.code)
+            << c.from << " " << c.to;
+        EXPECT_EQ(f, c.factor) << c.from << " " << c.to;
+    }
+    uint32_t f = 0;
+    EXPECT_EQ(keln_convert_max_multiplier(&ctx, KEL_LC_CTYPE, nullptr, nullptr, &f), 1);
+    EXPECT_EQ(f, 1u);
+    // Category 1 takes the ctype slot.
+    EXPECT_EQ(keln_convert_max_multiplier(&ctx, 1, &set("iso_1").locale, &set("utf8").locale, &f), 1);
+    EXPECT_EQ(f, 3u);
+}
+
+TEST_F(Csconv, PersistentHandleServesBothUtf8Legs) {
+    uniconv_handle *h = nullptr;
+    ASSERT_EQ(uniconv_HandleGet(1, &h), 1);  // iso_1
+    EXPECT_EQ(keln_set_persistent_handle(h), h);
+    EXPECT_EQ(kel__persistent_handle(), h);
+    // cp850 byte 0x82 is read as iso_1's U+0082 through the handle.
+    EXPECT_EQ(to_utf8("cp850", "\x82", 4).bytes, "\xc2\x82");
+    // And the from-UTF-8 leg writes iso_1 whatever the entry says; it keeps
+    // the handle's own substitute.
+    EXPECT_EQ(from_utf8("cp850", "\xc3\xa9", 4).bytes, "\xe9");
+    EXPECT_EQ(from_utf8("cp850", "\xe2\x82\xac", 4).bytes, "\x1a");
+    keln_set_persistent_handle(nullptr);
+    EXPECT_EQ(from_utf8("cp850", "\xc3\xa9", 4).bytes, "\x82");
+    uniconv_HandleFree(h);
+}
+
+TEST_F(Csconv, PersistentHandleSharedByThreads) {
+    uniconv_handle *h = nullptr;
+    ASSERT_EQ(uniconv_HandleGet(2, &h), 1);  // cp850
+    keln_set_persistent_handle(h);
+    Set &cp = set("cp850");
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            kel_datafmt s{};
+            s.maxlength = 4;
+            kel_datafmt d{};
+            d.maxlength = 16;
+            for (int i = 0; i < 300; ++i) {
+                char buf[16];
+                uint32_t out = 0;
+                if (kel__charset_to_utf8(&ctx, 1, &s, &cp.entry, "\x82t\x82\x81", buf, 16, &out) != 1 ||
+                    std::string(buf, out) != "\xc3\xa9t\xc3\xa9\xc3\xbc")
+                    ++failures[size_t(t)];
+                int32_t n = 0;
+                if (kel__charset_from_utf8(&ctx, 1, "\xc3\xbc\xc3\xa9", 4, &d, &cp.entry, buf, &n) != 1 ||
+                    std::string(buf, size_t(n)) != "\x81\x82")
+                    ++failures[size_t(t)];
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    keln_set_persistent_handle(nullptr);
+    uniconv_HandleFree(h);
+    for (int f : failures) EXPECT_EQ(f, 0);
+}
+
+// Threads converting on their own handles, sets of every kind at once.
+TEST_F(Csconv, ConcurrentConversions) {
+    for (const char *name : {"iso_1", "cp850", "sjis", "cp037", "utf8"}) set(name);
+    std::vector<std::thread> threads;
+    std::vector<int> failures(6, 0);
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i) {
+                Result a = convert("iso_1", "cp850", "caf\xe9", 8);
+                Result b = convert("utf8", "sjis", "\xe3\x81\x82", 8);
+                Result c = convert("cp037", "utf8", "\xc1", 8);
+                if (a.bytes != "caf\x82" || b.bytes != "\x82\xa0" || c.bytes != "A") ++failures[size_t(t)];
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    for (int f : failures) EXPECT_EQ(f, 0);
+}
+
+// Python's codecs: every text of the table into each set and back, through
+// both UTF-8 legs and through the engine between the set and cp1252 / utf8.
+TEST_F(Csconv, EndToEndAgainstPythonCodecs) {
+    for (const kel_test::CsconvCase &c : kel_test::kCsconvCases) {
+        const std::string utf8(c.utf8), bytes(c.bytes);
+        Result f = from_utf8(c.set, utf8, int32_t(bytes.size()) + 4);
+        EXPECT_EQ(f.code, 1) << c.codec << " " << utf8;
+        EXPECT_EQ(f.bytes, bytes) << c.codec << " " << utf8;
+        Result t = to_utf8(c.set, bytes, uint32_t(utf8.size()) + 4);
+        EXPECT_EQ(t.code, 1) << c.codec << " " << utf8;
+        EXPECT_EQ(t.bytes, utf8) << c.codec << " " << utf8;
+        Result e = convert(c.set, "utf8", bytes, int32_t(utf8.size()) + 4);
+        EXPECT_EQ(e.bytes, utf8) << c.codec << " " << utf8;
+        Result back = convert("utf8", c.set, utf8, int32_t(bytes.size()) + 4);
+        EXPECT_EQ(back.bytes, bytes) << c.codec << " " << utf8;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The Unicode library stand-in: its id table against ICU and the support
+// library's character-set table, handles, conversions with their cuts, and
+// one handle shared by threads.
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kel_csconv.h"
+#include "tbxunic.h"
+
+namespace {
+
+std::vector<int32_t> known_ids() {
+    std::vector<int32_t> ids(size_t(uniconv_KnownIds(nullptr, 0)));
+    uniconv_KnownIds(ids.data(), int32_t(ids.size()));
+    return ids;
+}
+
+// Every id names an exact ICU converter (its canonical name, not an alias
+// that ICU would resolve to another variant) that opens, or none at all and
+// then fails like an id nobody knows.
+TEST(UnicIds, EachNamesAnExactConverterOrNone) {
+    std::set<int32_t> seen;
+    for (int32_t id : known_ids()) {
+        EXPECT_TRUE(seen.insert(id).second) << "twice: " << id;
+        uniconv_handle *h = reinterpret_cast<uniconv_handle *>(1);
+        const char *icu = uniconv_ConverterName(id);
+        if (icu == nullptr) {
+            EXPECT_EQ(uniconv_HandleGet(id, &h), UNICONV_E_UNKNOWN) << id;
+            EXPECT_EQ(h, nullptr);
+            continue;
+        }
+        UErrorCode err = U_ZERO_ERROR;
+        UConverter *c = ucnv_open(icu, &err);
+        ASSERT_TRUE(U_SUCCESS(err)) << id << " " << icu;
+        EXPECT_STREQ(ucnv_getName(c, &err), icu) << id;
+        ucnv_close(c);
+        ASSERT_EQ(uniconv_HandleGet(id, &h), UNICONV_OK) << id;
+        uniconv_HandleFree(h);
+    }
+}
+
+TEST(UnicIds, CoverTheCharacterSetTable) {
+    std::vector<int32_t> ids = known_ids();
+    std::set<int32_t> known(ids.begin(), ids.end());
+    for (const kel_charset_entry &row : kel_charset_table) {
+        if (row.library_id == KEL_UNIC_NONE) continue;
+        EXPECT_TRUE(known.count(row.library_id)) << row.name;
+    }
+    uniconv_handle *h = nullptr;
+    EXPECT_EQ(uniconv_HandleGet(-3, &h), UNICONV_E_UNKNOWN);
+    EXPECT_EQ(uniconv_HandleGet(12345, &h), UNICONV_E_UNKNOWN);
+    EXPECT_EQ(uniconv_HandleGet(1, nullptr), UNICONV_E_ARG);
+}
+
+class UnicHandle : public ::testing::Test {
+protected:
+    uniconv_handle *open(int32_t id) {
+        uniconv_handle *h = nullptr;
+        EXPECT_EQ(uniconv_HandleGet(id, &h), UNICONV_OK);
+        handles_.push_back(h);
+        return h;
+    }
+    void TearDown() override {
+        for (uniconv_handle *h : handles_) uniconv_HandleFree(h);
+    }
+
+private:
+    std::vector<uniconv_handle *> handles_;
+};
+
+TEST_F(UnicHandle, ToAndFromUtf16WithTheirCounts) {
+    uniconv_handle *sjis = open(50);
+    char16_t u[8];
+    int32_t count = 0;
+    // Two characters and an embedded zero: counts include the terminator.
+    EXPECT_EQ(uniconv_unistrFromS(sjis, u, 8, "\x82\xa0\0a", 4, &count), UNICONV_OK);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(std::u16string(u, 3), std::u16string(u"\u3042\0a", 3));
+    EXPECT_EQ(u[3], u'\0');
+    // Cut to the buffer: cap - 1 units and the zero.
+    EXPECT_EQ(uniconv_unistrFromS(sjis, u, 2, "abc", 3, &count), UNICONV_E_CUT);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(u[0], u'a');
+    EXPECT_EQ(u[1], u'\0');
+
+    char b[8] = {};
+    EXPECT_EQ(uniconv_unistrToS(sjis, b, 8, u"a\u3042\u3044", 3, &count), UNICONV_OK);
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(std::string(b, 5), "a\x82\xa0\x82\xa2");
+    // Does not fit: whole characters only.
+    for (int32_t cap = 3; cap <= 5; ++cap) {
+        std::string buf(8, '#');
+        EXPECT_EQ(uniconv_unistrToS(sjis, buf.data(), cap, u"a\u3042\u3044", 3, &count), UNICONV_E_NOROOM) << cap;
+        EXPECT_EQ(buf.substr(0, size_t(count)), std::string("a\x82\xa0", 3) + '\0') << cap;
+        EXPECT_EQ(buf[size_t(cap)], '#') << cap;
+    }
+}
+
+TEST_F(UnicHandle, SubstitutesAndFactors) {
+    uniconv_handle *ebcdic = open(37);
+    uniconv_SetSubstituteChar(ebcdic, '?');
+    char b[4];
+    int32_t count = 0;
+    EXPECT_EQ(uniconv_unistrToS(ebcdic, b, 4, u"\u20ac", 1, &count), UNICONV_OK);
+    EXPECT_EQ(std::string(b, size_t(count - 1)), "\x6f");  // "?" in EBCDIC
+    int32_t f = 0;
+    EXPECT_EQ(uniconv_GetExpansionFactor(open(UNICONV_ID_UTF8), &f), UNICONV_OK);
+    EXPECT_EQ(f, 3);
+    EXPECT_EQ(uniconv_GetExpansion(1, UNICONV_ID_UTF8, &f), UNICONV_OK);
+    EXPECT_EQ(f, 3);
+    EXPECT_EQ(uniconv_GetExpansion(UNICONV_ID_UTF16, UNICONV_ID_UTF8, &f), UNICONV_OK);
+    EXPECT_EQ(f, 2);
+    EXPECT_EQ(uniconv_GetExpansion(1, 30, &f), UNICONV_E_UNKNOWN);
+    uniconv_request req;
+    EXPECT_EQ(i18nuni_RequestSetDefaults(&req), UNICONV_OK);
+    uniconv_handle *h = nullptr;
+    EXPECT_EQ(uniconv_HandleGetU(1, &req, nullptr, 0, &h), UNICONV_OK);
+    uniconv_HandleFree(h);
+}
+
+TEST(UnicUtf8, CutsKeepWholeCharacters) {
+    char b[8];
+    int32_t written = 0;
+    EXPECT_EQ(uniutf8_unistrToUTF8(b, 8, u"a\u00e9", 2, &written), 3);
+    EXPECT_EQ(std::string(b, 4), std::string("a\xc3\xa9\0", 4));
+    std::string buf(8, '#');
+    EXPECT_EQ(uniutf8_unistrToUTF8(buf.data(), 4, u"a\u00e9\U0001F600", 4, &written), UNIUTF8_E_NOROOM);
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(buf.substr(0, 3), "a\xc3\xa9");
+    EXPECT_EQ(buf[4], '#');
+    // A lone surrogate becomes U+FFFD.
+    EXPECT_EQ(uniutf8_unistrToUTF8(b, 8, u"\xd800", 1, &written), 3);
+    EXPECT_EQ(std::string(b, 3), "\xef\xbf\xbd");
+
+    char16_t u[4];
+    EXPECT_EQ(uniutf8_unistrFromUTF8(u, 4, "a\xf0\x9f\x98\x80", 5, &written), 4);
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(uniutf8_unistrFromUTF8(u, 3, "a\xf0\x9f\x98\x80", 5, &written), UNIUTF8_E_NOROOM);
+    EXPECT_EQ(written, 1);  // never half a pair
+    EXPECT_EQ(uniutf8_unistrFromUTF8(u, 4, "\xff", 1, &written), 2);
+    EXPECT_EQ(u[0], u'\xfffd');
+}
+
+TEST(UnicThreads, OneHandleSharedByThreads) {
+    uniconv_handle *h = nullptr;
+    ASSERT_EQ(uniconv_HandleGet(50, &h), UNICONV_OK);
+    std::vector<std::thread> threads;
+    std::vector<int> bad(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                char16_t u[8];
+                char b[8];
+                int32_t n = 0, m = 0;
+                if (uniconv_unistrFromS(h, u, 8, "\x82\xa0x", 3, &n) != UNICONV_OK ||
+                    uniconv_unistrToS(h, b, 8, u, n - 1, &m) != UNICONV_OK || std::string(b, size_t(m - 1)) != "\x82\xa0x")
+                    ++bad[size_t(t)];
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    uniconv_HandleFree(h);
+    for (int b : bad) EXPECT_EQ(b, 0);
+}
+
+}  // namespace
