@@ -19,6 +19,17 @@ if(KEL_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+if(KEL_DEBUG_CHECKS)
+  add_compile_definitions(KEL_DEBUG_CHECKS=1)
+endif()
+
+# The coverage build: gcc's gcov instrumentation, no optimisation, so that
+# each line and branch of the source is one the counts can name.
+if(KEL_COVERAGE)
+  add_compile_options(--coverage -O0)
+  add_link_options(--coverage)
+endif()
+
 # The fuzz build instruments the whole library for coverage and checks it
 # with ASan and UBSan, so that libFuzzer is guided by the library's branches
 # and a bad read inside the library is caught, not only in the target.

@@ -17,10 +17,10 @@ KEL_BEGIN_DECLS
 struct kel_locale;
 struct kel_intl_globals;
 struct kel_conv_cell;
-struct kel_conv_overflow;
-struct kel_null_row;
-struct kel_null_user;
 struct kel_user_charconv;
+struct kel_conv_overflow_node;
+struct kel_nullsub_row;
+struct kel_nullsub_user;
 
 /* The caller's lock callbacks.  Each returns 1 on success.  `create`
  * stores a new lock's handle through its argument; the other three take
@@ -45,10 +45,10 @@ struct kel_context {
     struct kel_intl_globals *intl_globals;    /* localisation state of the context */
     struct kel_conv_cell *conv_table;         /* the context's copy of the conversion table */
     uint32_t conv_table_size;                 /* its dimension: 40 */
-    struct kel_conv_overflow *conv_overflow;  /* registrations for datatypes of 40 and above */
-    struct kel_null_row *null_rows;           /* the null-substitution table */
+    struct kel_conv_overflow_node *conv_overflow; /* pairs with a datatype of 40 or above */
+    struct kel_nullsub_row *null_rows;        /* the null-substitution table */
     int32_t null_row_count;                   /* its row count: 40 */
-    struct kel_null_user *null_user_types;    /* null values of the caller's datatypes */
+    struct kel_nullsub_user *null_user_types; /* null values of the caller's datatypes */
     const kel_mutex_callbacks *locks;         /* the caller's lock callbacks */
     int32_t last_reader_error;                /* last negative code of the localisation-file
                                                  reader, intl_home or intl_open */

@@ -51,6 +51,20 @@ typedef struct kel_datafmt {
     struct kel_locale *locale;  /* null: the context's default locale */
 } kel_datafmt;
 
+/* A varchar: a 16-bit length word (0 to 256) and then the text; a
+ * varbinary likewise with bytes.  Both are 258 bytes.  A length word
+ * outside 0 to 256 is refused by every conversion that reads one. */
+#define KEL_VAR_MAXLEN 256
+typedef struct kel_varchar {
+    int16_t len;
+    char str[KEL_VAR_MAXLEN];
+} kel_varchar;
+
+typedef struct kel_varbinary {
+    int16_t len;
+    uint8_t array[KEL_VAR_MAXLEN];
+} kel_varbinary;
+
 KEL_END_DECLS
 
 #endif /* KEL_DATAFMT_H */

@@ -31,4 +31,60 @@
         if (!(cond)) kel_bomb(kSourcePath, __LINE__);       \
     } while (0)
 
+// A precondition of the calling routine that a caller can break through the
+// public interface: when it does not hold, report it (kel_bomb, or the
+// null-pointer report) and, should the abort mode let the process go on,
+// leave the routine with `rc` through the trace point.
+#define KEL_EXPECT(cond, rc)                     \
+    do {                                         \
+        if (!(cond)) {                           \
+            kel_bomb(kSourcePath, __LINE__);     \
+            return KEL_TRACE(rc);                \
+        }                                        \
+    } while (0)
+
+#define KEL_EXPECT_PTR(p, rc)                                     \
+    do {                                                          \
+        if ((p) == nullptr) {                                     \
+            kel_raise_invalid_null_pointer(kSourcePath, __LINE__); \
+            return KEL_TRACE(rc);                                 \
+        }                                                         \
+    } while (0)
+
+// An unconditional report: the routine's path was not meant to be reached.
+#define KEL_UNREACHED(rc)                \
+    do {                                 \
+        kel_bomb(kSourcePath, __LINE__); \
+        return KEL_TRACE(rc);            \
+    } while (0)
+
+// A precondition between the library's own routines, the kind a comment
+// states and only the library's code can break: operands that must not
+// alias, a lock the caller must hold, an index within its range, a limb
+// count below its bound.  Builds with KEL_DEBUG_CHECKS set to 1 (the
+// sanitizer and fuzz builds) report a broken one through kel_bomb with the
+// file and line of the check; other builds compile it to nothing, and the
+// condition, still parsed, is never evaluated.  It may be used in headers
+// and in constexpr functions (the report is then not a constant expression,
+// so a broken precondition fails a constant evaluation too).
+#ifndef KEL_DEBUG_CHECKS
+#define KEL_DEBUG_CHECKS 0
+#endif
+
+namespace kel {
+inline constexpr bool kDebugChecks = KEL_DEBUG_CHECKS != 0;
+}  // namespace kel
+
+#if KEL_DEBUG_CHECKS
+#define KEL_DEBUG_REQUIRE(cond)                          \
+    do {                                                 \
+        if (!(cond)) kel_bomb(__FILE__, __LINE__);       \
+    } while (0)
+#else
+#define KEL_DEBUG_REQUIRE(cond)       \
+    do {                              \
+        (void)sizeof(!(cond));        \
+    } while (0)
+#endif
+
 #endif  // KEL_INTERNAL_H

@@ -1,14 +1,22 @@
 #!/usr/bin/env python3
-"""Checks that a shared library exports exactly the names of its version script.
+"""Checks that a shared library exports exactly the names of its version
+script, and that the script lists exactly the names its headers export.
 
-usage: check_exports.py MAPFILE LIBRARY
+usage: check_exports.py MAPFILE LIBRARY CC INCLUDE_DIR
 
 Every name listed under "global:" must be defined in the library's dynamic
-symbol table, and the library must define no other dynamic symbol.
+symbol table, and the library must define no other dynamic symbol.  The
+names listed must also be exactly those that the public headers of
+INCLUDE_DIR declare with KEL_API, after the C compiler CC has preprocessed
+them (so that names declared through member-list macros count too).
 """
+import os
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kel_api_names  # noqa: E402
 
 
 def listed_names(map_path):
@@ -36,8 +44,12 @@ def exported_names(lib_path):
 
 
 def main():
+    if len(sys.argv) != 5:
+        print(__doc__)
+        return 2
     listed, dups = listed_names(sys.argv[1])
     exported = exported_names(sys.argv[2])
+    declared = kel_api_names.api_names(sys.argv[3], sys.argv[4])
     ok = True
     if dups:
         print("listed more than once:", ", ".join(dups))
@@ -50,7 +62,16 @@ def main():
     if extra:
         print("exported but not listed:", ", ".join(extra))
         ok = False
-    print(f"{len(listed)} names listed, {len(exported)} exported")
+    undeclared = sorted(listed - set(declared))
+    unlisted = sorted(set(declared) - listed)
+    if undeclared:
+        print("listed but declared with KEL_API in no public header:", ", ".join(undeclared))
+        ok = False
+    if unlisted:
+        print("declared with KEL_API but not listed:",
+              ", ".join(f"{n} ({declared[n]})" for n in unlisted))
+        ok = False
+    print(f"{len(listed)} names listed, {len(exported)} exported, {len(declared)} declared")
     return 0 if ok else 1
 
 

@@ -171,6 +171,7 @@ namespace kel::dtscan {
 
 int32_t scan(const char **pos, int32_t *remaining, kel_dt_token *token, const char *const *months,
              const char *const *shortmonths, const kel_char_attrib *attr) {
+    KEL_DEBUG_REQUIRE(pos != nullptr && remaining != nullptr && token != nullptr);
     const kel_char_attrib *a = kel::mb::resolve(attr);
     if (a == &kel::kBuiltinCharAttrib)
         return scan_one_byte(BuiltinClasses{}, pos, remaining, token, months, shortmonths, attr);
@@ -181,6 +182,7 @@ int32_t scan(const char **pos, int32_t *remaining, kel_dt_token *token, const ch
 
 bool scan_text(const char *text, int32_t len, kel_dt_token *tokens, const char *const *months,
                const char *const *shortmonths, const kel_char_attrib *attr, TextSummary *summary) {
+    KEL_DEBUG_REQUIRE(tokens != nullptr && summary != nullptr);
     const kel_char_attrib *a = kel::mb::resolve(attr);
     bool scanned = false;
     if (a == &kel::kBuiltinCharAttrib) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "kel_internal.h"
 #include "kel_money.h"
 
 namespace kel::mny {
@@ -34,6 +35,7 @@ inline uint64_t magnitude(int64_t c) { return c < 0 ? 0 - static_cast<uint64_t>(
 // The count of sign `negative` and magnitude `mag` (at most 2^63, and 2^63
 // only when negative): the caller has checked the range.
 inline int64_t signed_count(uint64_t mag, bool negative) {
+    KEL_DEBUG_REQUIRE(mag < (uint64_t(1) << 63) || (negative && mag == uint64_t(1) << 63));
     return static_cast<int64_t>(negative ? 0 - mag : mag);  // modular conversion, well defined
 }
 

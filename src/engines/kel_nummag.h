@@ -30,6 +30,7 @@
 #include <x86intrin.h>
 #endif
 
+#include "kel_internal.h"
 #include "kel_numeric.h"
 
 namespace kel::num {
@@ -72,6 +73,7 @@ inline void set_u64(Mag &m, uint64_t v) {
 // Big-endian value of p[0..r), r in [0, 8]: two overlapping loads of four
 // (or two) bytes, the low one masked to the bytes the high one lacks.
 [[gnu::always_inline]] inline uint64_t be_partial_at(const uint8_t *p, int32_t r) {
+    KEL_DEBUG_REQUIRE(r >= 0 && r <= 8);
     if (r >= 4) {
         uint32_t hi, lo;
         std::memcpy(&hi, p, 4);
@@ -94,6 +96,7 @@ inline void set_u64(Mag &m, uint64_t v) {
 // Writes v < 256^r as r big-endian bytes at p, r in [1, 7]: the same
 // overlapping halves as be_partial_at, which agree where they overlap.
 [[gnu::always_inline]] inline void put_be_partial(uint8_t *p, int32_t r, uint64_t v) {
+    KEL_DEBUG_REQUIRE(r >= 1 && r <= 7);
     if (r >= 4) {
         const uint32_t hi = __builtin_bswap32(static_cast<uint32_t>(v >> (8 * (r - 4))));
         const uint32_t lo = __builtin_bswap32(static_cast<uint32_t>(v));
@@ -123,6 +126,7 @@ inline bool short_form(const kel_exctnume *e) { return e->len_bytes >= 2 && e->l
 // top limb of a magnitude of eight bytes or more is the first eight bytes
 // shifted down, so only a magnitude below eight bytes needs be_partial_at.
 [[gnu::always_inline]] inline L4 load4(const uint8_t *mag, int32_t nbytes) {
+    KEL_DEBUG_REQUIRE(nbytes >= 1 && nbytes <= kLoadLimbs * 8);
     if (nbytes == kLoadLimbs * 8)  // the full 33-byte form of precisions 75 to 77
         return L4{be64_at(mag + 24), be64_at(mag + 16), be64_at(mag + 8), be64_at(mag)};
     const uint8_t *end = mag + nbytes;
@@ -150,6 +154,7 @@ inline bool short_form(const kel_exctnume *e) { return e->len_bytes >= 2 && e->l
 // written as eight bytes at mag, its low bytes then overwritten by the limb
 // below.
 [[gnu::always_inline]] inline void store4(const L4 &x, uint8_t *mag, int32_t nbytes) {
+    KEL_DEBUG_REQUIRE(nbytes >= 1 && nbytes <= kLoadLimbs * 8);
     if (nbytes == kLoadLimbs * 8) {
         put_be64(mag, x.w3);
         put_be64(mag + 8, x.w2);
@@ -248,6 +253,7 @@ inline int32_t cmp(const Mag &a, const Mag &b) {
 
 // r = a + b.  Needs max(a.n, b.n) < kMagLimbs.  r may alias a or b.
 inline void add(Mag &r, const Mag &a, const Mag &b) {
+    KEL_DEBUG_REQUIRE(a.n < kMagLimbs && b.n < kMagLimbs);
     const Mag &x = a.n >= b.n ? a : b;
     const Mag &y = a.n >= b.n ? b : a;
     const int32_t nx = x.n, ny = y.n;
@@ -263,6 +269,7 @@ inline void add(Mag &r, const Mag &a, const Mag &b) {
 
 // r = a - b, a >= b.  r may alias a or b.
 inline void sub(Mag &r, const Mag &a, const Mag &b) {
+    KEL_DEBUG_REQUIRE(cmp(a, b) >= 0);
     const int32_t na = a.n, nb = b.n;
     uint64_t borrow = 0;
     for (int32_t i = 0; i < na; ++i) {
@@ -277,6 +284,7 @@ inline void sub(Mag &r, const Mag &a, const Mag &b) {
 
 // r = a x b.  Needs a.n + b.n <= kMagLimbs; r must not alias a or b.
 inline void mul(Mag &r, const Mag &a, const Mag &b) {
+    KEL_DEBUG_REQUIRE(a.n + b.n <= kMagLimbs && &r != &a && &r != &b);
     if (a.n == 0 || b.n == 0) {
         r.n = 0;
         return;
@@ -299,6 +307,7 @@ inline void mul(Mag &r, const Mag &a, const Mag &b) {
 
 // m = m x f + addend.  Needs m.n < kMagLimbs.
 inline void mul_small_add(Mag &m, uint64_t f, uint64_t addend) {
+    KEL_DEBUG_REQUIRE(m.n < kMagLimbs);
     uint64_t carry = addend;
     for (int32_t i = 0; i < m.n; ++i) {
         const u128 t = u128(m.w[i]) * f + carry;
@@ -311,6 +320,7 @@ inline void mul_small_add(Mag &m, uint64_t f, uint64_t addend) {
 
 // (hi:lo) / d with hi < d; the remainder goes to *rem.
 inline uint64_t div_2by1(uint64_t hi, uint64_t lo, uint64_t d, uint64_t *rem) {
+    KEL_DEBUG_REQUIRE(hi < d);
 #if defined(__x86_64__)
     uint64_t q, r;
     __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
@@ -354,6 +364,7 @@ inline uint64_t reciprocal(uint64_t d) {
 // (hi:lo) / d with hi < d, d normalised and v = reciprocal(d): two
 // multiplications and at most two corrections instead of a division.
 inline uint64_t div_2by1_pre(uint64_t hi, uint64_t lo, uint64_t d, uint64_t v, uint64_t *rem) {
+    KEL_DEBUG_REQUIRE(hi < d && (d >> 63) == 1);
     const u128 t = u128(v) * hi + ((u128(hi) << 64) | lo);
     uint64_t q1 = static_cast<uint64_t>(t >> 64) + 1;
     const uint64_t q0 = static_cast<uint64_t>(t);
@@ -374,6 +385,7 @@ inline uint64_t div_2by1_pre(uint64_t hi, uint64_t lo, uint64_t d, uint64_t v, u
 // hardware division; longer dividends use the reciprocal of d shifted to
 // normalised form, the dividend shifted with it on the fly.
 inline uint64_t divmod_small(Mag &q, const Mag &a, uint64_t d) {
+    KEL_DEBUG_REQUIRE(d != 0);
     const int32_t n = a.n;
     if (n <= 1) {
         const uint64_t x = n == 1 ? a.w[0] : 0;
@@ -421,6 +433,7 @@ inline uint64_t reciprocal_3by2(uint64_t d1, uint64_t d0) {
 // v = reciprocal_3by2(d1, d0); the remainder goes to (*r1:*r0).
 inline uint64_t div_3by2_pre(uint64_t n2, uint64_t n1, uint64_t n0, uint64_t d1, uint64_t d0, uint64_t v,
                              uint64_t *r1, uint64_t *r0) {
+    KEL_DEBUG_REQUIRE(n2 < d1 || (n2 == d1 && n1 < d0));
     const u128 d = (u128(d1) << 64) | d0;
     const u128 qq = u128(v) * n2 + ((u128(n2) << 64) | n1);
     uint64_t q = static_cast<uint64_t>(qq >> 64);
@@ -446,6 +459,8 @@ inline uint64_t div_3by2_pre(uint64_t n2, uint64_t n1, uint64_t n0, uint64_t d1,
 // dividend are shifted to normalised form and each quotient limb is one
 // 3-by-2 step.  q and r must not alias a or b.
 inline void divmod_2limb(Mag &q, Mag &r, const Mag &a, const Mag &b) {
+    KEL_DEBUG_REQUIRE(b.n == 2 && cmp(a, b) >= 0 && a.n < kMagLimbs);
+    KEL_DEBUG_REQUIRE(&q != &a && &q != &b && &r != &a && &r != &b);
     const int32_t m = a.n;  // [2, kMagLimbs)
     const int s = __builtin_clzll(b.w[1]);
     const uint64_t d1 = (b.w[1] << s) | (s != 0 ? b.w[0] >> (64 - s) : 0);
@@ -468,6 +483,8 @@ inline void divmod_2limb(Mag &q, Mag &r, const Mag &a, const Mag &b) {
 // q = a / b, r = a % b; b nonzero, a.n < kMagLimbs.  q and r must not alias
 // a, b or each other.
 inline void divmod(Mag &q, Mag &r, const Mag &a, const Mag &b) {
+    KEL_DEBUG_REQUIRE(b.n != 0 && a.n < kMagLimbs);
+    KEL_DEBUG_REQUIRE(&q != &a && &q != &b && &r != &a && &r != &b && &q != &r);
     if (cmp(a, b) < 0) {
         q.n = 0;
         r = a;
@@ -569,7 +586,10 @@ consteval Pow10Table make_pow10() {
 inline constexpr Pow10Table kPow10 = make_pow10();
 
 // 10^k for k in [0, 77].
-inline const Mag &pow10(int32_t k) { return kPow10.p[k]; }
+inline const Mag &pow10(int32_t k) {
+    KEL_DEBUG_REQUIRE(k >= 0 && k <= KEL_NUM_MAXPREC);
+    return kPow10.p[k];
+}
 
 // ---- Fixed four-limb steps of the fast paths --------------------------
 // A value of at most 32 magnitude bytes is four limbs, L4, held by name so
@@ -642,6 +662,7 @@ inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
 
 // True when x is below 256^nbytes, nbytes in [1, 32].
 [[gnu::always_inline]] inline bool fits_bytes4(const L4 &x, int32_t nbytes) {
+    KEL_DEBUG_REQUIRE(nbytes >= 1 && nbytes <= kLoadLimbs * 8);
     if (nbytes == kLoadLimbs * 8) return true;
     const int32_t part_bits = 8 * (nbytes & 7);  // [0, 56]
     switch (nbytes >> 3) {
@@ -655,6 +676,7 @@ inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
 
 // True when x is below 10^precision; precisions beyond 77 always fit.
 [[gnu::always_inline]] inline bool fits_precision4(const L4 &x, int32_t precision) {
+    KEL_DEBUG_REQUIRE(precision >= 0);
     if (precision > KEL_NUM_MAXPREC) return true;
     const uint64_t *p = kPow10.p[precision].w;
     return cmp4(x, L4{p[0], p[1], p[2], p[3]}) < 0;
@@ -663,6 +685,7 @@ inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
 // x << s as five limbs u[0..4], s in [0, 63].  (w >> 1) >> (63 - s) is the
 // top s bits of w, 0 for s 0, without a shift by 64.
 [[gnu::always_inline]] inline void shl5(const L4 &x, int s, uint64_t *u) {
+    KEL_DEBUG_REQUIRE(s >= 0 && s <= 63);
     auto spill = [s](uint64_t w) { return (w >> 1) >> (63 - s); };
     u[4] = spill(x.w3);
     u[3] = (x.w3 << s) | spill(x.w2);
@@ -674,6 +697,7 @@ inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
 // x / d for one nonzero limb d, the remainder in *rem: d normalised, its
 // reciprocal taken once, then one 2-by-1 step a limb.
 inline L4 div4_by1(const L4 &x, uint64_t d, uint64_t *rem) {
+    KEL_DEBUG_REQUIRE(d != 0);
     const int s = __builtin_clzll(d);
     const uint64_t dn = d << s;
     const uint64_t v = reciprocal(dn);
@@ -698,6 +722,7 @@ inline L4 div4_by1(const L4 &x, uint64_t d, uint64_t *rem) {
 // (*r1:*r0): normalised, its 3-by-2 reciprocal taken once, then one 3-by-2
 // step a quotient limb; the quotient has at most three limbs.
 inline L4 div4_by2(const L4 &x, uint64_t d1, uint64_t d0, uint64_t *r1, uint64_t *r0) {
+    KEL_DEBUG_REQUIRE(d1 != 0);
     const int s = __builtin_clzll(d1);
     const uint64_t n1 = (d1 << s) | ((d0 >> 1) >> (63 - s));
     const uint64_t n0 = d0 << s;
@@ -776,6 +801,7 @@ constexpr uint64_t kTen19Inv = static_cast<uint64_t>(~u128(0) / kTen19);
 
 // (hi:lo) / 10^19 with hi < 10^19.
 inline uint64_t div_ten19(uint64_t hi, uint64_t lo, uint64_t *rem) {
+    KEL_DEBUG_REQUIRE(hi < kTen19);
     const u128 q = u128(kTen19Inv) * hi + ((u128(hi) << 64) | lo);
     uint64_t q1 = static_cast<uint64_t>(q >> 64) + 1;
     const uint64_t q0 = static_cast<uint64_t>(q);

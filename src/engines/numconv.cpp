@@ -453,7 +453,9 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
                 dig[nsig++] = d;
             } else {
                 if (d != 0) {
-                    if (!rounding) return KEL_NUM_LOST;
+                    // An integer digit beyond the area is a value too large,
+                    // unless a negative exponent moves it behind the point.
+                    if (!rounding) return has_exp && exp < 0 ? KEL_NUM_LOST : KEL_NUM_OVERFLOW;
                     int_lost = true;
                 }
                 ++int_not_taken;

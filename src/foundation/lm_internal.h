@@ -1,6 +1,6 @@
 // lm_internal.h - what the list manager's source files share: the record
-// checks, the precondition macros, the key hash and the routines one file of
-// the module calls in another.
+// checks, the key hash and the routines one file of the module calls in
+// another.  Its preconditions use the macros of kel_internal.h.
 //
 // The key hash (lm_key_hash) lives here as a constexpr function so that the
 // module and its tests compute it from one definition.
@@ -13,32 +13,6 @@
 
 #include "kel_internal.h"
 #include "kel_list.h"
-
-// A precondition of the calling routine: when it does not hold, report it
-// (kel_bomb, or the null-pointer report) and, should the abort mode let the
-// process go on, leave the routine with `rc` through the trace point.
-#define LM_EXPECT(cond, rc)                      \
-    do {                                         \
-        if (!(cond)) {                           \
-            kel_bomb(kSourcePath, __LINE__);     \
-            return KEL_TRACE(rc);                \
-        }                                        \
-    } while (0)
-
-#define LM_EXPECT_PTR(p, rc)                                      \
-    do {                                                          \
-        if ((p) == nullptr) {                                     \
-            kel_raise_invalid_null_pointer(kSourcePath, __LINE__); \
-            return KEL_TRACE(rc);                                 \
-        }                                                         \
-    } while (0)
-
-// An unconditional report: the routine's path was not meant to be reached.
-#define LM_BOMB(rc)                      \
-    do {                                 \
-        kel_bomb(kSourcePath, __LINE__); \
-        return KEL_TRACE(rc);            \
-    } while (0)
 
 namespace kel::lm {
 

@@ -62,8 +62,8 @@ int32_t slot_apply(const lm_slots *rec, lm_item_fn fn);
 }  // namespace
 
 int32_t lm__hash_key(const void *key, int32_t len, uint32_t *out_hash) {
-    LM_EXPECT(len >= 0, PV_FAIL);
-    LM_EXPECT(len == 0 || key != nullptr, PV_FAIL);
+    KEL_EXPECT(len >= 0, PV_FAIL);
+    KEL_EXPECT(len == 0 || key != nullptr, PV_FAIL);
     *out_hash = len == 0 ? 0 : kel::lm::lm_key_hash(static_cast<const unsigned char *>(key), size_t(len));
     return PV_SUCCEED;
 }
@@ -87,17 +87,18 @@ int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint32_t *out
 
 int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
     using kel::lm::live;
-    LM_EXPECT(live(list) && live(list->info), PV_FAIL);
+    KEL_EXPECT(live(list) && live(list->info), PV_FAIL);
     auto *rec = static_cast<lm_buckets *>(list->storage);
-    LM_EXPECT(live(rec) && rec->buckets != nullptr, PV_FAIL);
+    KEL_EXPECT(live(rec) && rec->buckets != nullptr, PV_FAIL);
     Key k;
-    LM_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
+    KEL_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
     uint32_t bucket = 0;
     int32_t rc = PV_SUCCEED;
 
     switch (op) {
         case LM_ADD: {
-            LM_EXPECT(rec->bucket_fn(k.bytes, k.len, rec->size, &bucket) == PV_SUCCEED, PV_FAIL);
+            KEL_EXPECT(rec->bucket_fn(k.bytes, k.len, rec->size, &bucket) == PV_SUCCEED, PV_FAIL);
+            KEL_DEBUG_REQUIRE(bucket < rec->size);
             lm_node *node = nullptr;
             rc = lm__node_get(list, &node);
             if (rc != PV_SUCCEED) return KEL_TRACE(rc);
@@ -115,9 +116,9 @@ int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
         }
         case LM_DELETE:
             // Deleting from an empty table, by key or not, is a caller's error.
-            LM_EXPECT(list->info->item_count >= 1, PV_FAIL);
+            KEL_EXPECT(list->info->item_count >= 1, PV_FAIL);
             if (k.given && hash_find(list, rec, k, &bucket) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
-            LM_EXPECT(holds_item(list->cursor), PV_FAIL);
+            KEL_EXPECT(holds_item(list->cursor), PV_FAIL);
             hash_unlink(list, rec, list->cursor);
             break;
         default: {
@@ -133,11 +134,11 @@ int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
 
 int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
     using kel::lm::live;
-    LM_EXPECT(live(list) && live(list->info), PV_FAIL);
+    KEL_EXPECT(live(list) && live(list->info), PV_FAIL);
     auto *rec = static_cast<lm_slots *>(list->storage);
-    LM_EXPECT(live(rec) && rec->slots != nullptr && rec->size >= kel::lm::kMinOpenSize, PV_FAIL);
+    KEL_EXPECT(live(rec) && rec->slots != nullptr && rec->size >= kel::lm::kMinOpenSize, PV_FAIL);
     Key k;
-    LM_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
+    KEL_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
     int32_t rc = PV_SUCCEED;
 
     switch (op) {
@@ -163,7 +164,7 @@ int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
         }
         case LM_DELETE: {
             if (k.given && slot_find(list, rec, k) != PV_SUCCEED) return KEL_TRACE(LM_NOT_FOUND);
-            LM_EXPECT(holds_item(list->cursor), PV_FAIL);
+            KEL_EXPECT(holds_item(list->cursor), PV_FAIL);
             lm_node *slot = list->cursor;
             list->info->item_count -= 1;
             slot->key = nullptr;
@@ -255,6 +256,7 @@ bool keyed_op(lm_list *list, int32_t op, const Key &k, void *data, Find find, Wa
 
 int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bucket) {
     if (rec->bucket_fn(k.bytes, k.len, rec->size, out_bucket) != PV_SUCCEED) return PV_FAIL;
+    KEL_DEBUG_REQUIRE(*out_bucket < rec->size);
     for (lm_node *node = rec->buckets[*out_bucket]; node != nullptr; node = node->next) {
         if (same_key(node, k)) {
             list->cursor = node;
@@ -267,6 +269,7 @@ int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bu
 void hash_unlink(lm_list *list, lm_buckets *rec, lm_node *node) {
     uint32_t bucket = 0;
     rec->bucket_fn(node->key, node->key_len, rec->size, &bucket);
+    KEL_DEBUG_REQUIRE(bucket < rec->size);
     if (node->prev != nullptr) node->prev->next = node->next;
     if (node->next != nullptr) node->next->prev = node->prev;
     if (rec->buckets[bucket] == node) rec->buckets[bucket] = node->next;
@@ -319,6 +322,7 @@ uint32_t first_probe(const lm_slots *rec, const Key &k) {
         rec->bucket_fn(k.bytes, k.len, rec->size, &b);
         rec->step_fn(k.bytes, k.len, rec->size, &s);
     }
+    KEL_DEBUG_REQUIRE(b < rec->size && s < rec->size);
     // (b + s) mod size, the sum taken in 32 bits.  Both are below size, so
     // unless the sum wrapped (sizes above 2^31) one subtraction does.
     const uint32_t sum = b + s;
@@ -327,7 +331,10 @@ uint32_t first_probe(const lm_slots *rec, const Key &k) {
 }
 
 // The slot after `at`, wrapping from the last to slot 0.
-uint32_t next_slot(const lm_slots *rec, uint32_t at) { return at + 1 == rec->size ? 0 : at + 1; }
+uint32_t next_slot(const lm_slots *rec, uint32_t at) {
+    KEL_DEBUG_REQUIRE(at < rec->size);
+    return at + 1 == rec->size ? 0 : at + 1;
+}
 
 int32_t slot_find(lm_list *list, lm_slots *rec, const Key &k) {
     uint32_t at = first_probe(rec, k);

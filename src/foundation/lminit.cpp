@@ -54,10 +54,10 @@ extern "C" {
 // Contract in kel_list.h.  Not thread-safe on one out_ctx.
 KEL_API int32_t lm_initlm_ex(int32_t version, const char *name, int32_t name_len, lm_ctx **out_ctx,
                              lm_alloc_fn alloc_fn, lm_free_fn free_fn, void *cb_arg) {
-    LM_EXPECT_PTR(out_ctx, PV_FAIL);
-    LM_EXPECT_PTR(alloc_fn, PV_FAIL);
-    LM_EXPECT_PTR(free_fn, PV_FAIL);
-    LM_EXPECT(version >= kel::lm::kMinVersion, PV_FAIL);
+    KEL_EXPECT_PTR(out_ctx, PV_FAIL);
+    KEL_EXPECT_PTR(alloc_fn, PV_FAIL);
+    KEL_EXPECT_PTR(free_fn, PV_FAIL);
+    KEL_EXPECT(version >= kel::lm::kMinVersion, PV_FAIL);
     return KEL_TRACE(init_context(version, name, name_len, out_ctx, alloc_fn, free_fn, cb_arg));
 }
 
@@ -70,7 +70,7 @@ KEL_API int32_t lm_initlm(int32_t version, const char *name, int32_t name_len, l
 KEL_API int32_t lm_exit(lm_ctx *ctx, int32_t option) {
     using kel::lm::live;
     if (ctx == nullptr) return KEL_TRACE(PV_FAIL);
-    LM_EXPECT(live(ctx) && live(ctx->shared), PV_FAIL);
+    KEL_EXPECT(live(ctx) && live(ctx->shared), PV_FAIL);
     if (option == KEL_UNUSED) {
         if (ctx->lists != nullptr) return KEL_TRACE(PV_FAIL);
     } else if (option != LM_EXIT_FORCE) {
@@ -78,7 +78,7 @@ KEL_API int32_t lm_exit(lm_ctx *ctx, int32_t option) {
     }
     const int32_t rc = drop_all_lists(ctx);
     if (rc != PV_SUCCEED) return KEL_TRACE(rc);
-    LM_EXPECT(ctx->shared->list_count == 0, PV_FAIL);
+    KEL_EXPECT(ctx->shared->list_count == 0, PV_FAIL);
     release_context(ctx);
     return KEL_TRACE(PV_SUCCEED);
 }
@@ -88,7 +88,7 @@ KEL_API int32_t lm_property(lm_ctx *ctx, int32_t action, int32_t prop, void *buf
                             int32_t *out_len) {
     using kel::lm::live;
     if (ctx == nullptr) return KEL_TRACE(PV_FAIL);
-    LM_EXPECT(live(ctx) && live(ctx->shared), PV_FAIL);
+    KEL_EXPECT(live(ctx) && live(ctx->shared), PV_FAIL);
     if (out_len != nullptr) *out_len = 0;
     lm_ctx_state *st = ctx->shared;
     switch (prop) {
@@ -98,21 +98,21 @@ KEL_API int32_t lm_property(lm_ctx *ctx, int32_t action, int32_t prop, void *buf
             return KEL_TRACE(default_property(st, action, prop, buffer, out_len));
         case LM_PROP_VERSION:
         case LM_PROP_LIST_COUNT:
-            LM_EXPECT(action == LM_GET && len == KEL_UNUSED, PV_FAIL);
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT(action == LM_GET && len == KEL_UNUSED, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             kel::lm::put_word(buffer, out_len,
                      static_cast<uint32_t>(prop == LM_PROP_VERSION ? st->version : st->list_count));
             return KEL_TRACE(PV_SUCCEED);
         case LM_PROP_CURRENT_LIST:
-            LM_EXPECT(live(st->current_list), PV_FAIL);
-            LM_EXPECT(action == LM_GET && len == KEL_UNUSED, PV_FAIL);
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT(live(st->current_list), PV_FAIL);
+            KEL_EXPECT(action == LM_GET && len == KEL_UNUSED, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             kel::lm::put_pointer(buffer, out_len, st->current_list);
             return KEL_TRACE(PV_SUCCEED);
         case LM_PROP_CURRENT_NAME:
             return KEL_TRACE(current_name_property(ctx, action, buffer, len, out_len));
         default:
-            LM_BOMB(PV_FAIL);
+            KEL_UNREACHED(PV_FAIL);
     }
 }
 
@@ -135,10 +135,10 @@ bool lm__measure(const char *text, int32_t len, bool with_nul, int32_t *out_len)
 
 int32_t lm__copy_out(const void *value, int32_t len, int32_t terminate, void *buffer, int32_t buf_len,
                      int32_t *out_needed) {
-    LM_EXPECT_PTR(buffer, PV_FAIL);
-    LM_EXPECT(buf_len >= 0 && len >= 0 && (terminate == 0 || terminate == 1), PV_FAIL);
+    KEL_EXPECT_PTR(buffer, PV_FAIL);
+    KEL_EXPECT(buf_len >= 0 && len >= 0 && (terminate == 0 || terminate == 1), PV_FAIL);
     const int32_t value_len = value == nullptr ? 0 : len;
-    LM_EXPECT(value_len <= INT32_MAX - terminate, PV_FAIL);
+    KEL_EXPECT(value_len <= INT32_MAX - terminate, PV_FAIL);
     const int32_t needed = value_len + terminate;
     if (needed <= buf_len) {
         if (value_len > 0) std::memcpy(buffer, value, size_t(value_len));
@@ -160,7 +160,7 @@ void give_back(lm_free_fn free_fn, void *cb_arg, void *block) {
 int32_t init_context(int32_t version, const char *name, int32_t name_len, lm_ctx **out_ctx,
                      lm_alloc_fn alloc_fn, lm_free_fn free_fn, void *cb_arg) {
     int32_t copy_len = 0;
-    LM_EXPECT(lm__measure(name, name_len, true, &copy_len), PV_FAIL);
+    KEL_EXPECT(lm__measure(name, name_len, true, &copy_len), PV_FAIL);
     *out_ctx = nullptr;
 
     auto *ctx = static_cast<lm_ctx *>(alloc_fn(cb_arg, sizeof(lm_ctx)));
@@ -253,18 +253,18 @@ int32_t default_property(lm_ctx_state *st, int32_t action, int32_t prop, void *b
     }
     switch (action) {
         case LM_GET:
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             kel::lm::put_word(buffer, out_len, *field);
             return PV_SUCCEED;
         case LM_SET:
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             std::memcpy(field, buffer, sizeof *field);
             break;
         case LM_CLEAR:
             *field = initial;
             break;
         default:
-            LM_BOMB(PV_FAIL);
+            KEL_UNREACHED(PV_FAIL);
     }
     if (prop == LM_PROP_PREFILL) st->default_prefill = static_cast<int32_t>(prefill_word);
     return PV_SUCCEED;
@@ -279,14 +279,14 @@ void make_current(lm_ctx_state *st, lm_list *list) {
 int32_t current_name_property(lm_ctx *ctx, int32_t action, void *buffer, int32_t len, int32_t *out_len) {
     using kel::lm::live;
     lm_ctx_state *st = ctx->shared;
-    LM_EXPECT(live(st->current_list) && live(st->current_list->info), PV_FAIL);
+    KEL_EXPECT(live(st->current_list) && live(st->current_list->info), PV_FAIL);
     switch (action) {
         case LM_GET:
             return lm__copy_out(st->current_name, st->current_list->info->name_len, 1, buffer, len, out_len);
         case LM_SET: {
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             int32_t want = 0;
-            LM_EXPECT(len != 0 && lm__measure(static_cast<const char *>(buffer), len, false, &want), PV_FAIL);
+            KEL_EXPECT(len != 0 && lm__measure(static_cast<const char *>(buffer), len, false, &want), PV_FAIL);
             for (lm_list *l = ctx->lists; l != nullptr; l = l->next_list) {
                 const lm_list_info *info = l->info;
                 if (info->name_len >= want && want > 0 && std::memcmp(info->name, buffer, size_t(want)) == 0) {
@@ -300,7 +300,7 @@ int32_t current_name_property(lm_ctx *ctx, int32_t action, void *buffer, int32_t
             make_current(st, ctx->lists);
             return PV_SUCCEED;
         default:
-            LM_BOMB(PV_FAIL);
+            KEL_UNREACHED(PV_FAIL);
     }
 }
 

@@ -53,10 +53,10 @@ KEL_API int32_t lm_list_alloc_ex(lm_ctx *ctx, int32_t type, const char *name, in
                                  void *cb_arg) {
     using kel::lm::live;
     if (ctx == nullptr) return KEL_TRACE(PV_FAIL);
-    LM_EXPECT(live(ctx) && live(ctx->shared), PV_FAIL);
-    LM_EXPECT_PTR(out_list, PV_FAIL);
-    LM_EXPECT_PTR(alloc_fn, PV_FAIL);
-    LM_EXPECT_PTR(free_fn, PV_FAIL);
+    KEL_EXPECT(live(ctx) && live(ctx->shared), PV_FAIL);
+    KEL_EXPECT_PTR(out_list, PV_FAIL);
+    KEL_EXPECT_PTR(alloc_fn, PV_FAIL);
+    KEL_EXPECT_PTR(free_fn, PV_FAIL);
 
     auto *list = static_cast<lm_list *>(alloc_fn(cb_arg, sizeof(lm_list)));
     if (list == nullptr) return KEL_TRACE(PV_MEM_ERROR);
@@ -85,7 +85,7 @@ KEL_API int32_t lm_list_alloc_ex(lm_ctx *ctx, int32_t type, const char *name, in
 KEL_API int32_t lm_list_alloc(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len,
                               lm_list **out_list) {
     if (ctx == nullptr) return KEL_TRACE(PV_FAIL);
-    LM_EXPECT(kel::lm::live(ctx), PV_FAIL);
+    KEL_EXPECT(kel::lm::live(ctx), PV_FAIL);
     return KEL_TRACE(lm_list_alloc_ex(ctx, type, name, name_len, out_list, ctx->alloc_fn, ctx->free_fn, ctx->cb_arg));
 }
 
@@ -93,13 +93,13 @@ KEL_API int32_t lm_list_alloc(lm_ctx *ctx, int32_t type, const char *name, int32
 KEL_API int32_t lm_list_drop(lm_list *list, int32_t option) {
     using kel::lm::live;
     if (list == nullptr) return KEL_TRACE(PV_FAIL);
-    LM_EXPECT(live(list) && live(list->info), PV_FAIL);
+    KEL_EXPECT(live(list) && live(list->info), PV_FAIL);
     lm_ctx *ctx = list->info->ctx;
-    LM_EXPECT(live(ctx) && live(ctx->shared), PV_FAIL);
+    KEL_EXPECT(live(ctx) && live(ctx->shared), PV_FAIL);
     if (option == KEL_UNUSED) {
         if (list->info->item_count > 0) return KEL_TRACE(PV_FAIL);
     } else {
-        LM_EXPECT(option == LM_DROP_FORCE, PV_FAIL);
+        KEL_EXPECT(option == LM_DROP_FORCE, PV_FAIL);
     }
 
     const int32_t rc = release_storage(list);
@@ -114,7 +114,7 @@ KEL_API int32_t lm_list_drop(lm_list *list, int32_t option) {
     info->state = LM_FREED;
     lm__give(list, info);
     list->info = nullptr;
-    LM_EXPECT(list->storage == nullptr && list->pool == nullptr && list->pool_count == 0, PV_FAIL);
+    KEL_EXPECT(list->storage == nullptr && list->pool == nullptr && list->pool_count == 0, PV_FAIL);
 
     unlink_from_context(ctx, list);
 
@@ -137,7 +137,7 @@ void lm__give(lm_list *list, void *block) {
 }
 
 int32_t lm__buckets_build(lm_list *list, lm_buckets **out) {
-    LM_EXPECT(list->info->type == LM_HASH_CHAINED, PV_FAIL);
+    KEL_EXPECT(list->info->type == LM_HASH_CHAINED, PV_FAIL);
     auto *rec = static_cast<lm_buckets *>(lm__take(list, sizeof(lm_buckets)));
     if (rec == nullptr) return KEL_TRACE(PV_MEM_ERROR);
     *rec = lm_buckets{};
@@ -159,7 +159,7 @@ int32_t lm__buckets_build(lm_list *list, lm_buckets **out) {
 }
 
 int32_t lm__slots_build(lm_list *list, lm_slots **out) {
-    LM_EXPECT(list->info->type == LM_HASH_OPEN, PV_FAIL);
+    KEL_EXPECT(list->info->type == LM_HASH_OPEN, PV_FAIL);
     auto *rec = static_cast<lm_slots *>(lm__take(list, sizeof(lm_slots)));
     if (rec == nullptr) return KEL_TRACE(PV_MEM_ERROR);
     *rec = lm_slots{};
@@ -191,7 +191,7 @@ int32_t lm__slots_build(lm_list *list, lm_slots **out) {
 }
 
 int32_t lm__buckets_release(lm_list *list, lm_buckets *rec, int32_t *out_items) {
-    LM_EXPECT(kel::lm::live(rec) && rec->buckets != nullptr, PV_FAIL);
+    KEL_EXPECT(kel::lm::live(rec) && rec->buckets != nullptr, PV_FAIL);
     int32_t items = 0;
     for (uint32_t i = 0; i < rec->size; ++i) {
         for (lm_node *node = rec->buckets[i]; node != nullptr;) {
@@ -210,7 +210,7 @@ int32_t lm__buckets_release(lm_list *list, lm_buckets *rec, int32_t *out_items) 
 }
 
 int32_t lm__slots_release(lm_list *list, lm_slots *rec, int32_t *out_items) {
-    LM_EXPECT(kel::lm::live(rec) && rec->slots != nullptr, PV_FAIL);
+    KEL_EXPECT(kel::lm::live(rec) && rec->slots != nullptr, PV_FAIL);
     int32_t items = 0;
     for (uint32_t i = 0; i < rec->size; ++i) {
         if (rec->slots[i]->state == LM_STORED) ++items;
@@ -226,7 +226,7 @@ int32_t lm__slots_release(lm_list *list, lm_slots *rec, int32_t *out_items) {
 
 int32_t lm__pool_fill(lm_list *list, int32_t counted) {
     const int32_t prefill = list->info->prefill;
-    LM_EXPECT(counted >= 0 && counted < prefill, PV_FAIL);
+    KEL_EXPECT(counted >= 0 && counted < prefill, PV_FAIL);
     for (int32_t i = counted; i < prefill; ++i) {
         auto *node = static_cast<lm_node *>(lm__take(list, sizeof(lm_node)));
         if (node == nullptr) {
@@ -262,7 +262,7 @@ int32_t lm__pool_shrink(lm_list *list, int32_t previous) {
 }
 
 int32_t lm__node_get(lm_list *list, lm_node **out) {
-    LM_EXPECT(kel::lm::live(list), PV_FAIL);
+    KEL_EXPECT(kel::lm::live(list), PV_FAIL);
     lm_node *node = nullptr;
     if (list->pool_count < 1) {
         node = static_cast<lm_node *>(lm__take(list, sizeof(lm_node)));
@@ -271,18 +271,18 @@ int32_t lm__node_get(lm_list *list, lm_node **out) {
         node->state = LM_NEW;
     } else {
         node = list->pool;
-        LM_EXPECT(kel::lm::live(node), PV_FAIL);
+        KEL_EXPECT(kel::lm::live(node), PV_FAIL);
         list->pool = node->next;
         node->next = nullptr;
         list->pool_count -= 1;
-        LM_EXPECT((list->pool_count == 0) == (list->pool == nullptr), PV_FAIL);
+        KEL_EXPECT((list->pool_count == 0) == (list->pool == nullptr), PV_FAIL);
     }
     *out = node;
     return KEL_TRACE(PV_SUCCEED);
 }
 
 int32_t lm__node_put(lm_list *list, lm_node *node) {
-    LM_EXPECT(kel::lm::live(list) && list->info != nullptr, PV_FAIL);
+    KEL_EXPECT(kel::lm::live(list) && list->info != nullptr, PV_FAIL);
     if (list->pool_count >= list->info->prefill) {
         node->state = LM_FREED;
         lm__give(list, node);
@@ -318,12 +318,12 @@ int32_t list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len
     const lm_ctx_state *st = ctx->shared;
     const uint32_t list_type = type == KEL_UNUSED ? st->default_type : static_cast<uint32_t>(type);
     if (list_type == 17) return PV_FAIL;  // reserved: refused without a report
-    LM_EXPECT(is_list_type(list_type), PV_FAIL);
+    KEL_EXPECT(is_list_type(list_type), PV_FAIL);
     const uint32_t size = st->default_table_size;
     if (list_type == LM_HASH_CHAINED && size < kel::lm::kMinChainedSize) return PV_FAIL;
     if (list_type == LM_HASH_OPEN && size < kel::lm::kMinOpenSize) return PV_FAIL;
     int32_t copy_len = 0;
-    LM_EXPECT(lm__measure(name, name_len, true, &copy_len), PV_FAIL);
+    KEL_EXPECT(lm__measure(name, name_len, true, &copy_len), PV_FAIL);
 
     auto *info = static_cast<lm_list_info *>(lm__take(list, sizeof(lm_list_info)));
     if (info == nullptr) return PV_MEM_ERROR;
@@ -403,14 +403,14 @@ int32_t chain_build(lm_list *list) {
 
 int32_t chain_drop(lm_list *list) {
     auto *rec = static_cast<lm_chain *>(list->storage);
-    LM_EXPECT(kel::lm::live(rec), PV_FAIL);
+    KEL_EXPECT(kel::lm::live(rec), PV_FAIL);
     for (lm_node *node = rec->head; node != nullptr;) {
         lm_node *next = node->next;
         release_node(list, node);
         list->info->item_count -= 1;
         node = next;
     }
-    LM_EXPECT(list->info->item_count == 0, PV_FAIL);
+    KEL_EXPECT(list->info->item_count == 0, PV_FAIL);
     *rec = lm_chain{};
     rec->state = LM_FREED;
     lm__give(list, rec);
@@ -440,12 +440,12 @@ int32_t release_storage(lm_list *list) {
             rc = lm__slots_release(list, static_cast<lm_slots *>(list->storage), &items);
             break;
         default:
-            LM_BOMB(PV_FAIL);
+            KEL_UNREACHED(PV_FAIL);
     }
     if (rc != PV_SUCCEED) return rc;
     list->storage = nullptr;
     info->item_count -= items;
-    LM_EXPECT(info->item_count == 0, PV_FAIL);
+    KEL_EXPECT(info->item_count == 0, PV_FAIL);
     return lm__pool_shrink(list, info->prefill);
 }
 

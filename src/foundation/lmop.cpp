@@ -46,7 +46,7 @@ extern "C" {
 KEL_API int32_t lm_list_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data,
                            void **out_data) {
     if (list == nullptr) return KEL_TRACE(PV_FAIL);
-    LM_EXPECT(kel::lm::live(list) && kel::lm::live(list->info), PV_FAIL);
+    KEL_EXPECT(kel::lm::live(list) && kel::lm::live(list->info), PV_FAIL);
     switch (list->info->type) {
         case LM_LINKED_LIST:
             return KEL_TRACE(lm__chain_op(list, op, key, key_len, data, out_data));
@@ -65,7 +65,7 @@ KEL_API int32_t lm_list_op(lm_list *list, int32_t op, void *key, int32_t key_len
             kel_bomb(kSourcePath, __LINE__);
             return KEL_TRACE(lm__queue_op(list, op, data, out_data));
         default:
-            LM_BOMB(PV_FAIL);
+            KEL_UNREACHED(PV_FAIL);
     }
 }
 
@@ -73,14 +73,14 @@ KEL_API int32_t lm_list_op(lm_list *list, int32_t op, void *key, int32_t key_len
 
 int32_t lm__chain_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
     using kel::lm::live;
-    LM_EXPECT(live(list) && live(list->info), PV_FAIL);
+    KEL_EXPECT(live(list) && live(list->info), PV_FAIL);
     auto *chain = static_cast<lm_chain *>(list->storage);
-    LM_EXPECT(live(chain), PV_FAIL);
+    KEL_EXPECT(live(chain), PV_FAIL);
 
     Position pos{static_cast<lm_node **>(key), list->cursor};
     if (pos.caller != nullptr && *pos.caller != nullptr) {
         pos.node = *pos.caller;
-        LM_EXPECT(pos.node->state == LM_LINKED, PV_FAIL);
+        KEL_EXPECT(pos.node->state == LM_LINKED, PV_FAIL);
     }
 
     int32_t rc = PV_SUCCEED;
@@ -90,7 +90,7 @@ int32_t lm__chain_op(lm_list *list, int32_t op, void *key, int32_t key_len, void
             if (rc != PV_SUCCEED) return KEL_TRACE(rc);
             break;
         case LM_DELETE:
-            LM_EXPECT(pos.node != nullptr && list->info->item_count >= 1, PV_FAIL);
+            KEL_EXPECT(pos.node != nullptr && list->info->item_count >= 1, PV_FAIL);
             chain_delete(list, chain, pos);
             break;
         case LM_REPLACE:
@@ -131,7 +131,7 @@ int32_t lm__chain_op(lm_list *list, int32_t op, void *key, int32_t key_len, void
             break;
         }
         default:
-            LM_BOMB(PV_FAIL);  // LM_FIND and unknown operations
+            KEL_UNREACHED(PV_FAIL);  // LM_FIND and unknown operations
     }
 
     if (out_data != nullptr) *out_data = pos.node != nullptr ? pos.node->data : nullptr;
@@ -143,7 +143,7 @@ int32_t lm__chain_op(lm_list *list, int32_t op, void *key, int32_t key_len, void
 }
 
 int32_t lm__queue_op(lm_list *list, int32_t op, void *data, void **out_data) {
-    LM_EXPECT(kel::lm::live(list), PV_FAIL);
+    KEL_EXPECT(kel::lm::live(list), PV_FAIL);
     switch (op) {
         case LM_ADD:
             return KEL_TRACE(lm__chain_op(list, LM_ADD, nullptr, LM_LAST, data, out_data));
@@ -156,12 +156,12 @@ int32_t lm__queue_op(lm_list *list, int32_t op, void *data, void **out_data) {
         case LM_APPLY:
             return KEL_TRACE(lm__chain_op(list, op, nullptr, KEL_UNUSED, data, out_data));
         default:
-            LM_BOMB(PV_FAIL);
+            KEL_UNREACHED(PV_FAIL);
     }
 }
 
 int32_t lm__stack_op(lm_list *list, int32_t op, void *data, void **out_data) {
-    LM_EXPECT(kel::lm::live(list), PV_FAIL);
+    KEL_EXPECT(kel::lm::live(list), PV_FAIL);
     switch (op) {
         case LM_ADD:
             return KEL_TRACE(lm__chain_op(list, LM_ADD, nullptr, LM_FIRST, data, out_data));
@@ -173,7 +173,7 @@ int32_t lm__stack_op(lm_list *list, int32_t op, void *data, void **out_data) {
         case LM_APPLY:
             return KEL_TRACE(lm__chain_op(list, op, nullptr, KEL_UNUSED, data, out_data));
         default:
-            LM_BOMB(PV_FAIL);
+            KEL_UNREACHED(PV_FAIL);
     }
 }
 
@@ -185,8 +185,8 @@ namespace {
 int32_t chain_add(lm_list *list, lm_chain *chain, Position &pos, int32_t where, void *data) {
     if (chain->head != nullptr) {
         // Check the position before a node is taken, so a bad one changes nothing.
-        LM_EXPECT(where == LM_FIRST || where == LM_LAST || where == LM_BEFORE || where == LM_AFTER, PV_FAIL);
-        LM_EXPECT(where == LM_FIRST || where == LM_LAST || pos.node != nullptr, PV_FAIL);
+        KEL_EXPECT(where == LM_FIRST || where == LM_LAST || where == LM_BEFORE || where == LM_AFTER, PV_FAIL);
+        KEL_EXPECT(where == LM_FIRST || where == LM_LAST || pos.node != nullptr, PV_FAIL);
     }
     lm_node *node = nullptr;
     const int32_t rc = lm__node_get(list, &node);
@@ -262,7 +262,7 @@ int32_t walk_chain(const lm_chain *chain, lm_item_fn fn) {
 // and the cursor moves to the new head.
 int32_t take_first(lm_list *list, int32_t op, void *data, void **out_data) {
     const auto *chain = static_cast<const lm_chain *>(list->storage);
-    LM_EXPECT(kel::lm::live(chain) && chain->head != nullptr, PV_FAIL);
+    KEL_EXPECT(kel::lm::live(chain) && chain->head != nullptr, PV_FAIL);
     int32_t rc = lm__chain_op(list, LM_FIRST, nullptr, KEL_UNUSED, data, nullptr);
     if (rc != PV_SUCCEED) return rc;
     const lm_node *successor = list->cursor->next;

@@ -33,15 +33,15 @@ KEL_API int32_t lm_list_prop(lm_list *list, int32_t action, int32_t prop, void *
                              int32_t *out_len) {
     using kel::lm::live;
     if (list == nullptr) return KEL_TRACE(PV_FAIL);
-    LM_EXPECT(live(list) && live(list->info), PV_FAIL);
+    KEL_EXPECT(live(list) && live(list->info), PV_FAIL);
     if (out_len != nullptr) *out_len = 0;
     lm_list_info *info = list->info;
     switch (prop) {
         case LM_PROP_LIST_TYPE:
         case LM_PROP_ITEM_COUNT:
         case LM_PROP_CONTEXT:
-            LM_EXPECT(action == LM_GET && len == KEL_UNUSED, PV_FAIL);
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT(action == LM_GET && len == KEL_UNUSED, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             if (prop == LM_PROP_CONTEXT)
                 kel::lm::put_pointer(buffer, out_len, info->ctx);
             else
@@ -53,7 +53,7 @@ KEL_API int32_t lm_list_prop(lm_list *list, int32_t action, int32_t prop, void *
         case LM_PROP_PREFILL:
             return KEL_TRACE(prefill_property(list, action, buffer, out_len));
         case LM_PROP_NAME:
-            LM_EXPECT(action == LM_GET, PV_FAIL);
+            KEL_EXPECT(action == LM_GET, PV_FAIL);
             return KEL_TRACE(lm__copy_out(info->name, info->name_len, 1, buffer, len, out_len));
         case LM_PROP_PRINT_FN: {
             // The function pointer travels as a pointer-sized word.
@@ -66,7 +66,7 @@ KEL_API int32_t lm_list_prop(lm_list *list, int32_t action, int32_t prop, void *
         case LM_PROP_USER_PTR:
             return KEL_TRACE(pointer_property(&info->user_ptr, action, buffer, out_len));
         default:
-            LM_BOMB(PV_FAIL);  // context-only properties and unknown numbers
+            KEL_UNREACHED(PV_FAIL);  // context-only properties and unknown numbers
     }
 }
 
@@ -84,19 +84,19 @@ int32_t table_size_property(lm_list *list, int32_t action, void *buffer, int32_t
     uint32_t size = 0;
     switch (action) {
         case LM_GET:
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             kel::lm::put_word(buffer, out_len, info->table_size);
             return PV_SUCCEED;
         case LM_SET:
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             std::memcpy(&size, buffer, sizeof size);
             break;
         case LM_CLEAR:
-            LM_EXPECT(kel::lm::live(info->ctx) && kel::lm::live(info->ctx->shared), PV_FAIL);
+            KEL_EXPECT(kel::lm::live(info->ctx) && kel::lm::live(info->ctx->shared), PV_FAIL);
             size = info->ctx->shared->default_table_size;
             break;
         default:
-            LM_BOMB(PV_FAIL);
+            KEL_UNREACHED(PV_FAIL);
     }
     const bool chained = info->type == LM_HASH_CHAINED;
     // A table too small to hash into, or too small for its items, is refused.
@@ -114,19 +114,19 @@ int32_t prefill_property(lm_list *list, int32_t action, void *buffer, int32_t *o
     int32_t prefill = 0;
     switch (action) {
         case LM_GET:
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             kel::lm::put_word(buffer, out_len, static_cast<uint32_t>(info->prefill));
             return PV_SUCCEED;
         case LM_SET:
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             std::memcpy(&prefill, buffer, sizeof prefill);
             break;
         case LM_CLEAR:
-            LM_EXPECT(kel::lm::live(info->ctx) && kel::lm::live(info->ctx->shared), PV_FAIL);
+            KEL_EXPECT(kel::lm::live(info->ctx) && kel::lm::live(info->ctx->shared), PV_FAIL);
             prefill = info->ctx->shared->default_prefill;
             break;
         default:
-            LM_BOMB(PV_FAIL);
+            KEL_UNREACHED(PV_FAIL);
     }
     if (prefill < 0) return PV_FAIL;
     const int32_t old = info->prefill;
@@ -143,18 +143,18 @@ int32_t prefill_property(lm_list *list, int32_t action, void *buffer, int32_t *o
 int32_t pointer_property(void **field, int32_t action, void *buffer, int32_t *out_len) {
     switch (action) {
         case LM_GET:
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             kel::lm::put_pointer(buffer, out_len, *field);
             return PV_SUCCEED;
         case LM_SET:
-            LM_EXPECT_PTR(buffer, PV_FAIL);
+            KEL_EXPECT_PTR(buffer, PV_FAIL);
             std::memcpy(field, buffer, sizeof *field);
             return PV_SUCCEED;
         case LM_CLEAR:
             *field = nullptr;
             return PV_SUCCEED;
         default:
-            LM_BOMB(PV_FAIL);
+            KEL_UNREACHED(PV_FAIL);
     }
 }
 
@@ -165,7 +165,7 @@ int32_t pointer_property(void **field, int32_t action, void *buffer, int32_t *ou
 template <class Rec, class Build, class Release, class ForEachItem, class Add>
 int32_t rehash(lm_list *list, Build build, Release release, ForEachItem for_each_item, Add add) {
     auto *old_rec = static_cast<Rec *>(list->storage);
-    LM_EXPECT(kel::lm::live(old_rec), PV_FAIL);
+    KEL_EXPECT(kel::lm::live(old_rec), PV_FAIL);
     Rec *new_rec = nullptr;
     int32_t rc = build(list, &new_rec);
     if (rc != PV_SUCCEED) return rc;
@@ -188,7 +188,7 @@ int32_t rehash(lm_list *list, Build build, Release release, ForEachItem for_each
         list->cursor = old_cursor;
         return rc;
     }
-    LM_EXPECT(info->item_count == old_count, PV_FAIL);
+    KEL_EXPECT(info->item_count == old_count, PV_FAIL);
     // The old record's nodes are released, not pooled; the count is kept.
     release(list, old_rec, &released);
     // The cursor rests on the last item added; with none it cannot stay on a

@@ -51,6 +51,8 @@ std::atomic<int32_t> g_coroutine_mode{0};  // 1 on, 0 off
 uint32_t kernel_timeout(int32_t timeout_ms);
 int32_t wait_result(uint32_t kernel_result);
 int32_t put_tid(uint32_t id, void *buffer, int32_t buffer_len, int32_t *result_len);
+void cond_lock(keln_cond cond);
+void cond_unlock(keln_cond cond);
 int32_t release_oldest(keln_cond cond);
 int32_t cond_wait(keln_cond cond, keln_mutex mutex);
 
@@ -283,9 +285,9 @@ KEL_API int32_t keln_create_cond(keln_cond *cond) {
 KEL_API int32_t keln_signal_cond(keln_cond cond) {
     KEL_REQUIRE_PTR(cond);
     if (cond == nullptr) return 0;
-    win_critsec_enter(&cond->lock);
+    cond_lock(cond);
     const int32_t ok = cond->head != nullptr ? release_oldest(cond) : 1;
-    win_critsec_leave(&cond->lock);
+    cond_unlock(cond);
     return ok;
 }
 
@@ -293,9 +295,9 @@ KEL_API int32_t keln_broadcast_cond(keln_cond cond) {
     KEL_REQUIRE_PTR(cond);
     if (cond == nullptr) return 0;
     int32_t ok = 1;
-    win_critsec_enter(&cond->lock);
+    cond_lock(cond);
     while (cond->head != nullptr) ok &= release_oldest(cond);
-    win_critsec_leave(&cond->lock);
+    cond_unlock(cond);
     return ok;
 }
 
@@ -369,9 +371,28 @@ int32_t put_tid(uint32_t id, void *buffer, int32_t buffer_len, int32_t *result_l
     return 1;
 }
 
+// Takes and leaves the lock of a condition.  Builds with the internal
+// precondition checks note the thread inside it.
+std::atomic_ref<uint32_t> cond_holder(keln_cond cond) { return std::atomic_ref<uint32_t>(cond->holder); }
+
+void cond_lock(keln_cond cond) {
+    win_critsec_enter(&cond->lock);
+    if constexpr (kel::kDebugChecks) cond_holder(cond).store(win_current_thread_id(), std::memory_order_relaxed);
+}
+
+void cond_unlock(keln_cond cond) {
+    if constexpr (kel::kDebugChecks) cond_holder(cond).store(0, std::memory_order_relaxed);
+    win_critsec_leave(&cond->lock);
+}
+
+[[maybe_unused]] bool cond_lock_held(keln_cond cond) {
+    return cond_holder(cond).load(std::memory_order_relaxed) == win_current_thread_id();
+}
+
 // Takes the oldest waiter off the queue and sets its wake event: 1, or 0
 // when the kernel refuses.  Condition lock held; the queue is not empty.
 int32_t release_oldest(keln_cond cond) {
+    KEL_DEBUG_REQUIRE(cond_lock_held(cond) && cond->head != nullptr);
     keln_cond_waiter *w = cond->head;
     cond->head = w->next;
     if (cond->head == nullptr) cond->tail = nullptr;
@@ -390,9 +411,9 @@ public:
     explicit CondEntry(keln_cond cond) : cond_(cond) { self_.wake = win_create_event(0, 0); }
     ~CondEntry() {
         if (self_.wake == 0) return;
-        win_critsec_enter(&cond_->lock);
+        cond_lock(cond_);
         if (self_.queued) unlink();
-        win_critsec_leave(&cond_->lock);
+        cond_unlock(cond_);
         win_close_handle(self_.wake);
     }
     CondEntry(const CondEntry &) = delete;
@@ -403,12 +424,12 @@ public:
 
     // Joins the queue as its youngest waiter.
     void enqueue() {
-        win_critsec_enter(&cond_->lock);
+        cond_lock(cond_);
         if (cond_->tail) cond_->tail->next = &self_;
         else cond_->head = &self_;
         cond_->tail = &self_;
         self_.queued = true;
-        win_critsec_leave(&cond_->lock);
+        cond_unlock(cond_);
     }
 
     // Waits until a signal or broadcast releases the entry: true, or false
@@ -419,6 +440,7 @@ public:
 private:
     // Condition lock held; the entry is queued.
     void unlink() {
+        KEL_DEBUG_REQUIRE(cond_lock_held(cond_) && self_.queued);
         keln_cond_waiter *prev = nullptr;
         for (keln_cond_waiter *w = cond_->head; w != nullptr; prev = w, w = w->next) {
             if (w != &self_) continue;

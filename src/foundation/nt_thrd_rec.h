@@ -42,11 +42,14 @@ struct keln_cond_waiter {
 // broadcast does so for the whole queue.  So a release reaches exactly the
 // threads that were waiting when it was given: a thread that starts waiting
 // later cannot take it, and nothing of it is left over for later waits.
-// `lock` guards the queue and the `queued` flags.
+// `lock` guards the queue and the `queued` flags.  Builds with the internal
+// precondition checks note in `holder` the kernel id of the thread inside
+// `lock` (0 when none), so that the routines that need it held can check.
 struct keln_cond_rec {
     win_critsec lock;
     keln_cond_waiter *head;  // oldest waiter, or null
     keln_cond_waiter *tail;  // youngest waiter, or null
+    uint32_t holder;         // read and written through std::atomic_ref
 };
 
 #endif  // NT_THRD_REC_H

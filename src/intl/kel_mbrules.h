@@ -11,6 +11,7 @@
 #define KEL_MBRULES_H
 
 #include "kel_charattr.h"
+#include "kel_internal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,7 @@ inline bool four_byte_rule(const uint8_t *lentable) { return (lentable[255] >> 4
 // second byte; when it is not readable the character counts as two bytes
 // (it is cut either way).
 inline uint32_t char_len(const uint8_t *lentable, const uint8_t *p, size_t avail) {
+    KEL_DEBUG_REQUIRE(avail >= 1);
     if (lentable == nullptr) return 1;
     uint32_t n = lentable[p[0]] & 0x0Fu;
     if (n == 2 && four_byte_rule(lentable) && avail >= 2 && uint32_t(p[1] - '0') < 10u) n = 4;

@@ -110,6 +110,13 @@ inline Num dest(int32_t precision, int32_t scale, uint8_t fill = 0xAB) {
     return d;
 }
 
+// True when two values have the same descriptor fields and bytes: an
+// operand read by a routine must come out of it as it went in.
+inline bool same_bytes(const Num &x, const Num &y) {
+    return x.e.len_bytes == y.e.len_bytes && x.e.precision == y.e.precision && x.e.scale == y.e.scale &&
+           std::memcmp(x.bytes, y.bytes, sizeof x.bytes) == 0;
+}
+
 }  // namespace numtest
 
 #endif  // NUM_TEST_UTIL_H

@@ -193,7 +193,8 @@ TEST(TextToNum, LengthsAndAreas) {
     // A small area: 2 digits; a third integer digit does not fit.
     EXPECT_EQ(parse("99", 2, 0, 1, 2).code, 0);
     EXPECT_EQ(parse("123", 0, 255, 1, 2).code, 1);
-    EXPECT_EQ(parse("123", 0, 255, 0, 2).code, 6);
+    EXPECT_EQ(parse("123", 0, 255, 0, 2).code, 1);   // too large, not a lost fraction
+    EXPECT_EQ(parse("123e-1", 0, 255, 0, 2).code, 6); // 12.3: the 3 is a fraction digit
     // Exactly the given length is read: no terminator is looked for.
     const char text[] = {'1', '2', 'e', '1', 'x'};
     data = area;
@@ -260,7 +261,7 @@ TEST(NumDoubles, FromDouble) {
         if (c.out != nullptr) {
             kel_exctnume e{c.len, 0, 0, p, s, 0, nullptr, b};
             EXPECT_EQ(text_of(e), c.out) << "case " << c.n;
-            if (c.n == 6) { EXPECT_EQ(b[0], 0); }
+            EXPECT_EQ(b[0] != 0, c.out[0] == '-') << "case " << c.n << ": sign byte";
         }
     }
     uint8_t b[33];
@@ -271,18 +272,18 @@ TEST(NumDoubles, FromDouble) {
 }
 
 TEST(NumIntegers, IntoNumeric) {
-    struct Case { int n; int kind; int64_t sv; uint64_t uv; int p, s, len; int32_t code; const char *out; };
-    // kind: 0 i32, 1 i64, 2 u32, 3 u64
+    struct Case { int n; int kind; int64_t sv; uint64_t uv; int p, s, len; int32_t code; const char *out; int p_out, s_out; };
+    // kind: 0 i32, 1 i64, 2 u32, 3 u64; p_out and s_out: precision and scale afterwards
     const Case cases[] = {
-        {1, 0, INT32_MIN, 0, 10, 0, 6, 0, "-2147483648"},
-        {2, 0, INT32_MIN, 0, 10, 1, 6, 1, nullptr},   // 11 digits do not fit precision 10
-        {3, 1, INT64_MIN, 0, 19, 0, 9, 0, "-9223372036854775808"},
-        {4, 3, 0, UINT64_MAX, 20, 0, 10, 0, "18446744073709551615"},
-        {5, 3, 0, UINT64_MAX, 20, 0, 8, 1, nullptr},  // does not fit 7 magnitude bytes
-        {6, 2, 0, 7, 5, 2, 3, 0, "7.00"},
-        {7, 0, -5, 0, 5, 78, 3, 2, nullptr},         // scale above 77
-        {8, 0, 0, 0, 0, 4, 3, 0, "0"},               // precision not given: largest of 3 bytes, scale 0
-        {9, 0, 5, 0, 5, 0, 1, 2, nullptr},           // no magnitude bytes
+        {1, 0, INT32_MIN, 0, 10, 0, 6, 0, "-2147483648", 10, 0},
+        {2, 0, INT32_MIN, 0, 10, 1, 6, 1, nullptr, 10, 1},   // 11 digits do not fit precision 10
+        {3, 1, INT64_MIN, 0, 19, 0, 9, 0, "-9223372036854775808", 19, 0},
+        {4, 3, 0, UINT64_MAX, 20, 0, 10, 0, "18446744073709551615", 20, 0},
+        {5, 3, 0, UINT64_MAX, 20, 0, 8, 1, nullptr, 20, 0},  // does not fit 7 magnitude bytes
+        {6, 2, 0, 7, 5, 2, 3, 0, "7.00", 5, 2},
+        {7, 0, -5, 0, 5, 78, 3, 2, nullptr, 5, 78},         // scale above 77
+        {8, 0, 0, 0, 0, 4, 3, 0, "0", 4, 0},                // precision not given: largest of 3 bytes, scale 0
+        {9, 0, 5, 0, 5, 0, 1, 2, nullptr, 5, 0},            // no magnitude bytes
     };
     for (const Case &c : cases) {
         uint8_t b[34];
@@ -300,11 +301,9 @@ TEST(NumIntegers, IntoNumeric) {
             kel_exctnume e{c.len, 0, 0, p, s, 0, nullptr, b};
             EXPECT_EQ(text_of(e), c.out) << "case " << c.n;
         }
-        if (c.len < 34 && c.code != 2) { EXPECT_EQ(b[c.len], 0xEE) << "case " << c.n << ": byte past the length"; }
-        if (c.n == 8) {
-            EXPECT_EQ(p, 4);
-            EXPECT_EQ(s, 0);
-        }
+        if (c.len < 34) { EXPECT_EQ(b[c.len], 0xEE) << "case " << c.n << ": byte past the length"; }
+        EXPECT_EQ(p, c.p_out) << "case " << c.n;
+        EXPECT_EQ(s, c.s_out) << "case " << c.n;
     }
 }
 

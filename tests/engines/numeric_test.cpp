@@ -10,6 +10,7 @@
 
 using numtest::dest;
 using numtest::Num;
+using numtest::same_bytes;
 using numtest::text_of;
 
 namespace {
@@ -245,14 +246,23 @@ TEST(NumAddSub, Table) {
     };
     for (const Case &c : cases) {
         Num a(c.a, c.p, c.s), b(c.b, c.p, c.s);
+        const Num a0 = a, b0 = b;
         Num d = dest(c.pd, c.sd);
         EXPECT_EQ(kel__exctnume_addorsub(&a.e, &b.e, &d.e, c.op), c.code) << "case " << c.n;
-        if (c.out != nullptr) { EXPECT_EQ(text_of(d.e), c.out) << "case " << c.n; }
-        if (c.n == 1 || c.n == 9) { EXPECT_EQ(d.bytes[0], 0) << "case " << c.n; }
+        if (c.out != nullptr) {
+            EXPECT_EQ(text_of(d.e), c.out) << "case " << c.n;
+            EXPECT_EQ(d.bytes[0] != 0, c.out[0] == '-') << "case " << c.n << ": sign byte";
+        }
+        EXPECT_TRUE(same_bytes(a, a0) && same_bytes(b, b0)) << "case " << c.n << ": an operand changed";
+        if (c.pd != c.p || c.sd != c.s) continue;
+        // The destination may be either operand: the same code and value.
+        for (int which = 0; which < 2; ++which) {
+            Num x = a0, y = b0;
+            kel_exctnume *into = which == 0 ? &x.e : &y.e;
+            EXPECT_EQ(kel__exctnume_addorsub(&x.e, &y.e, into, c.op), c.code) << "case " << c.n << " aliased " << which;
+            if (c.out != nullptr) { EXPECT_EQ(text_of(*into), c.out) << "case " << c.n << " aliased " << which; }
+        }
     }
-    Num a("12.5", 5, 1), b("0.5", 5, 1);  // the destination may be an operand
-    EXPECT_EQ(kel__exctnume_addorsub(&a.e, &b.e, &a.e, 0), 0);
-    EXPECT_EQ(text_of(a.e), "13.0");
 }
 
 // ---- Multiplication ----------------------------------------------------------------
@@ -267,18 +277,15 @@ TEST(NumMul, Table) {
         {5, "99999", 5, 0, "99999", 5, 0, 9, 0, 1, nullptr},     // 10 digits into precision 9
         {6, "0", 5, 0, "-7", 5, 0, 5, 0, 0, "0"},
         {7, "12345678901234567890123456789012345678", 38, 0, "10000000000000000000000000000000000000000", 41, 0,
-         77, 0, 0, "123456789012345678901234567890123456780000000000000000000000000000000000000000"},
+         77, 0, 1, nullptr},  // 78 digits into precision 77
     };
     for (const Case &c : cases) {
         Num a(c.a, c.pa, c.sa), b(c.b, c.pb, c.sb);
+        const Num a0 = a, b0 = b;
         Num d = dest(c.pd, c.sd);
-        const int32_t code = kel__exctnume_mul(&a.e, &b.e, &d.e);
-        if (c.n == 7) {  // 79 digits: overflow
-            EXPECT_EQ(code, 1);
-            continue;
-        }
-        EXPECT_EQ(code, c.code) << "case " << c.n;
+        EXPECT_EQ(kel__exctnume_mul(&a.e, &b.e, &d.e), c.code) << "case " << c.n;
         if (c.out != nullptr) { EXPECT_EQ(text_of(d.e), c.out) << "case " << c.n; }
+        EXPECT_TRUE(same_bytes(a, a0) && same_bytes(b, b0)) << "case " << c.n << ": an operand changed";
     }
     Num a("123456789012345678901234567890123456789", 39, 0), b("98765432109876543210987654321098765432", 38, 0);
     Num d = dest(77, 0);
@@ -300,9 +307,14 @@ TEST(NumDiv, Table) {
         {7, "-1", 5, 0, "7", 5, 0, 10, 0, 0, "0", false},        // zero quotient is positive
         {8, "9999999999999999999999999999999999999999999999999999999999999999999999999999", 77, 0, "3", 5, 0, 77, 0, 0,
          "3333333333333333333333333333333333333333333333333333333333333333333333333333", true},
+        {9, "1.25", 5, 2, "0.5", 5, 1, 10, 0, 0, "2", false},    // the divisor scaled up: 125 / 50
+        {10, "1", 77, 0, "3", 5, 0, 77, 77, 1, nullptr, false},  // dividend 67, quotient 68, divisor 3: past 132 bytes
+        {11, "1", 5, 0, "3", 5, 0, 77, 77, 0,
+         "0.33333333333333333333333333333333333333333333333333333333333333333333333333333", false},
     };
     for (const Case &c : cases) {
         Num a(c.a, c.pa, c.sa), b(c.b, c.pb, c.sb);
+        const Num a0 = a, b0 = b;
         Num d = dest(c.pd, c.sd);
         const Num before = d;
         kel_exctnume rem{};
@@ -313,6 +325,7 @@ TEST(NumDiv, Table) {
             EXPECT_EQ(rem.len_bytes == 0, c.exact) << "case " << c.n;
         }
         if (c.code == 3) { EXPECT_EQ(std::memcmp(d.bytes, before.bytes, sizeof d.bytes), 0) << "case " << c.n; }
+        EXPECT_TRUE(same_bytes(a, a0) && same_bytes(b, b0)) << "case " << c.n << ": an operand changed";
     }
     // A long divisor: the quotient digit correction paths of the long division.
     Num a("12193263113702179522618503273386678859436366407632388355442114007012098917848", 77, 0);
@@ -321,6 +334,75 @@ TEST(NumDiv, Table) {
     Num q = dest(39, 0);
     ASSERT_EQ(kel__exctnume_div(&a.e, &b.e, &q.e, nullptr), 0);
     EXPECT_EQ(text_of(q.e), "123456789012345678901234567890123456789");
+}
+
+// A descriptor longer than the 33 bytes of precision 77 whose magnitude
+// passes 2^256 is no value the engine can hold: every operation refuses it
+// with its overflow code, whichever operand it is, and writes nothing past
+// the destination's length (the sum and difference clear the destination).
+TEST(NumBadInput, AMagnitudeBeyondFourLimbsIsRefused) {
+    Num big("0", 77, 0, 40), one("1", 77, 0, 40);
+    std::memset(big.bytes + 1, 0xFF, 39);
+    for (int which = 0; which < 2; ++which) {
+        const kel_exctnume *a = which == 0 ? &big.e : &one.e, *b = which == 0 ? &one.e : &big.e;
+        const char *const ops[] = {"add", "subtract", "multiply", "divide"};
+        for (int k = 0; k < 4; ++k) {
+            Num d = dest(77, 0);
+            int32_t code = -1;
+            switch (k) {
+            case 0: code = kel__exctnume_addorsub(a, b, &d.e, 0); break;
+            case 1: code = kel__exctnume_addorsub(a, b, &d.e, 1); break;
+            case 2: code = kel__exctnume_mul(a, b, &d.e); break;
+            case 3: code = kel__exctnume_div(a, b, &d.e, nullptr); break;
+            }
+            EXPECT_EQ(code, 1) << ops[k] << " operand " << which;
+            if (k < 2) { EXPECT_EQ(text_of(d.e), "0") << ops[k] << " operand " << which << ": cleared"; }
+            EXPECT_EQ(d.bytes[d.e.len_bytes], 0xAB) << ops[k] << " operand " << which << ": past the length";
+        }
+    }
+    Num d = dest(77, 0);
+    EXPECT_EQ(kel__exctnume_scale(&big.e, &d.e, 2, 0), 1);
+    EXPECT_EQ(kel__exctnume_round(&big.e, 0, &d.e), 1);
+    EXPECT_EQ(kel__exctnume_checkprecision(&big.e), 1);
+    EXPECT_EQ(d.bytes[d.e.len_bytes], 0xAB);
+}
+
+// The rare steps of the long division (divisors of three and four 64-bit
+// limbs), each reached by a dividend and divisor built for it: a trial
+// quotient digit capped at 2^64 - 1, one corrected by the divisor's second
+// limb, a correction that carries the trial remainder past 64 bits, and the
+// add-back after a trial digit that was still one too large.  The rows come
+// from tools/numeric_rare_cases.py, quotients from Python's integers.
+TEST(NumDiv, RareStepsOfTheLongDivision) {
+    struct Case { const char *step; const char *a; const char *b; const char *q; };
+    const Case cases[] = {
+        {"add-back, 3 limbs", "6277101735386680763495507056286727952638980837032266301441",
+         "680564733841876926889855726716117319681", "9223372036854775807"},
+        {"add-back, 4 limbs", "57896044618658097721201145107423975072066336816593415476830320639506691210960",
+         "6277101735386680764856636523970481806476471933495120689181", "9223372036854775807"},
+        {"capped digit, 3 limbs", "57896044618658097714924043372037294309233451778265992154697495569015263723520",
+         "3138550867693340382258177078524771671505328957626930692095", "18446744073709551615"},
+        {"corrected, 3 limbs", "57896044618658097708646941636650613545231499653294601705162665099868788171236",
+         "3138550867693340382058174801302978998886303915801904676862", "18446744073709551614"},
+        {"corrected, 4 limbs", "73813291599526038141842054024079316668565049095829890316228062985778534285312",
+         "6425432244416296285110485022006012615228119804622625917081", "11487677216372458691"},
+        {"remainder past 64 bits, 3 limbs", "57896044618658097721201145107423975072218535284171312412146923720776281314615",
+         "522667746060671915472663721417279275006", "110770264771489177715781171858197617627"},
+        {"remainder past 64 bits, 4 limbs", "57896044618658097721201145107423975072558817651092250875595565730294791143424",
+         "12554203470773361527501437662954863600482246957249039695873", "4611686018427387904"},
+    };
+    for (const Case &c : cases) {
+        Num a(c.a, 77, 0), b(c.b, 77, 0);
+        Num d = dest(77, 0);
+        kel_exctnume rem{};
+        rem.len_bytes = -1;
+        ASSERT_EQ(kel__exctnume_div(&a.e, &b.e, &d.e, &rem), 0) << c.step;
+        EXPECT_EQ(text_of(d.e), c.q) << c.step;
+        EXPECT_GT(rem.len_bytes, 0) << c.step << ": not exact";
+        Num na(std::string("-") + c.a, 77, 0);  // truncated towards zero: the same digits, negative
+        ASSERT_EQ(kel__exctnume_div(&na.e, &b.e, &d.e, nullptr), 0) << c.step;
+        EXPECT_EQ(text_of(d.e), std::string("-") + c.q) << c.step;
+    }
 }
 
 // ---- Rounding, ceiling and floor -----------------------------------------------

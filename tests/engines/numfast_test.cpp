@@ -268,31 +268,34 @@ TEST(NumFastArith, SameCodesAndBytesAsTheGeneralPath) {
 }
 
 TEST(NumFastArith, EdgeCases) {
-    struct Case { int n; int op; const char *a; const char *b; int32_t pd; int32_t len_d; int32_t code; const char *text; };
-    const std::string max77(77, '9');
+    struct Case { int n; int op; const char *a; const char *b; int32_t pd; int32_t len_d; int32_t code; const char *text; bool untouched; };
+    // untouched: the destination's bytes are as they were before the call
+    const std::string max77(77, '9'), neg_max77 = "-" + max77;
     const Case cases[] = {
-        {1, 0, "0", "0", 77, 33, KEL_NUM_OK, "0"},
-        {2, 1, "-5", "-5", 77, 33, KEL_NUM_OK, "0"},
-        {3, 0, max77.c_str(), "1", 77, 33, KEL_NUM_OVERFLOW, nullptr},
-        {4, 1, "0", max77.c_str(), 77, 33, KEL_NUM_OK, nullptr},
-        {5, 0, "255", "1", 3, 2, KEL_NUM_OVERFLOW, nullptr},  // 256 needs two bytes
-        {6, 0, "254", "1", 3, 2, KEL_NUM_OK, "255"},
-        {7, 0, "999", "1", 3, 3, KEL_NUM_OVERFLOW, nullptr},  // fits the bytes, not the precision
-        {8, 2, "18446744073709551616", "18446744073709551616", 77, 33, KEL_NUM_OK, "340282366920938463463374607431768211456"},
-        {9, 2, "-1", "0", 77, 33, KEL_NUM_OK, "0"},
-        {10, 3, "340282366920938463463374607431768211455", "18446744073709551615", 77, 33, KEL_NUM_OK, "18446744073709551617"},
-        {11, 3, "340282366920938463463374607431768211456", "340282366920938463463374607431768211455", 77, 33, KEL_NUM_OK, "1"},
-        {12, 3, "7", "340282366920938463463374607431768211455", 77, 33, KEL_NUM_OK, "0"},
-        {13, 3, "-100", "7", 77, 33, KEL_NUM_OK, "-14"},
-        {14, 3, "100", "0", 77, 33, KEL_NUM_DIVZERO, nullptr},
-        {15, 3, max77.c_str(), "1", 76, 33, KEL_NUM_OVERFLOW, nullptr},
+        {1, 0, "0", "0", 77, 33, KEL_NUM_OK, "0", false},
+        {2, 1, "-5", "-5", 77, 33, KEL_NUM_OK, "0", false},
+        {3, 0, max77.c_str(), "1", 77, 33, KEL_NUM_OVERFLOW, nullptr, false},
+        {4, 1, "0", max77.c_str(), 77, 33, KEL_NUM_OK, neg_max77.c_str(), false},
+        {5, 0, "255", "1", 3, 2, KEL_NUM_OVERFLOW, nullptr, false},  // 256 needs two bytes
+        {6, 0, "254", "1", 3, 2, KEL_NUM_OK, "255", false},
+        {7, 0, "999", "1", 3, 3, KEL_NUM_OVERFLOW, nullptr, false},  // fits the bytes, not the precision
+        {8, 2, "18446744073709551616", "18446744073709551616", 77, 33, KEL_NUM_OK, "340282366920938463463374607431768211456", false},
+        {9, 2, "-1", "0", 77, 33, KEL_NUM_OK, "0", false},
+        {10, 3, "340282366920938463463374607431768211455", "18446744073709551615", 77, 33, KEL_NUM_OK, "18446744073709551617", false},
+        {11, 3, "340282366920938463463374607431768211456", "340282366920938463463374607431768211455", 77, 33, KEL_NUM_OK, "1", false},
+        {12, 3, "7", "340282366920938463463374607431768211455", 77, 33, KEL_NUM_OK, "0", false},
+        {13, 3, "-100", "7", 77, 33, KEL_NUM_OK, "-14", false},
+        {14, 3, "100", "0", 77, 33, KEL_NUM_DIVZERO, nullptr, true},
+        {15, 3, max77.c_str(), "1", 76, 33, KEL_NUM_OVERFLOW, nullptr, false},
         {16, 2, "99999999999999999999999999999999999999", "99999999999999999999999999999999999999", 77, 33,
-         KEL_NUM_OK, "9999999999999999999999999999999999999800000000000000000000000000000000000001"},
+         KEL_NUM_OK, "9999999999999999999999999999999999999800000000000000000000000000000000000001", false},
     };
     for (const Case &c : cases) {
         Num a(c.a, 77, 0), b(c.b, 77, 0);
+        const Num a0 = a, b0 = b;
         Num d = numtest::dest(c.pd, 0);
         d.e.len_bytes = c.len_d;
+        const Num before = d;
         const int32_t code = c.op == 0   ? kel__exctnume_addorsub(&a.e, &b.e, &d.e, 0)
                              : c.op == 1 ? kel__exctnume_addorsub(&a.e, &b.e, &d.e, 1)
                              : c.op == 2 ? kel__exctnume_mul(&a.e, &b.e, &d.e)
@@ -301,12 +304,8 @@ TEST(NumFastArith, EdgeCases) {
         if (c.text != nullptr) {
             EXPECT_EQ(text_of(d.e), c.text) << "case " << c.n;
         }
-        if (c.n == 4) {
-            EXPECT_EQ(text_of(d.e), "-" + max77) << "case " << c.n;
-        }
-        if (c.n == 14) {
-            EXPECT_EQ(d.bytes[1], 0xAB) << "case " << c.n << ": untouched";
-        }
+        EXPECT_EQ(std::memcmp(d.bytes, before.bytes, sizeof d.bytes) == 0, c.untouched) << "case " << c.n;
+        EXPECT_TRUE(numtest::same_bytes(a, a0) && numtest::same_bytes(b, b0)) << "case " << c.n << ": an operand changed";
     }
 }
 
@@ -408,6 +407,50 @@ TEST(NumFastText, DigitsOfEveryLengthReadExactly) {
             EXPECT_EQ(std::memcmp(r.area, want.bytes, 33), 0) << t;
         }
     }
+}
+
+// Text out divides by 10^19 through its reciprocal; for these magnitudes
+// (a top limb below 10^19, so the second step divides the remainder and the
+// low limb) the step needs its second, rare correction.  The values come
+// from tools/numeric_rare_cases.py.
+TEST(NumFastText, DivisionByTenToTheNineteenWithItsSecondCorrection) {
+    const char *const cases[] = {
+        "171412669711799272940138055816732366707",
+        "184142150644889983760137496740882983706",
+        "170141183460469231750134047789593657343",  // 2^127 + 2^64 - 1
+    };
+    for (const char *text : cases) {
+        for (const std::string &t : {std::string(text), "-" + std::string(text)}) {
+            Num v(t, 39, 0);
+            char buf[KEL_NUM_TEXT_MAX];
+            const int32_t size = static_cast<int32_t>(sizeof buf);
+            const int32_t start = kel__subexctnumetochar(&v.e, buf, size);
+            ASSERT_GE(start, 0) << t;
+            EXPECT_EQ(std::string(buf + start, buf + size), t);
+        }
+    }
+}
+
+// ---- Preconditions of the limb routines ------------------------------------
+// A product written over one of its operands, a division whose quotient is
+// its dividend, a sum whose operand is already at the limb bound: the
+// sanitizer builds catch each where it happens.  Other builds skip.
+
+TEST(NumMagPreconditionDeathTest, BrokenPreconditionsAreCaught) {
+    if (!kel::kDebugChecks) GTEST_SKIP() << "internal precondition checks are off in this build";
+    using kel::num::Mag;
+    Mag a{}, b{}, r{};
+    kel::num::set_u64(a, 3);
+    kel::num::set_u64(b, 5);
+    kel::num::mul(r, a, b);  // distinct operands: no report
+    EXPECT_EQ(r.w[0], 15u);
+    EXPECT_DEATH(kel::num::mul(a, a, b), "assertion failed, file '.*kel_nummag\\.h'");
+    EXPECT_DEATH(kel::num::divmod(a, r, a, b), "assertion failed, file '.*kel_nummag\\.h'");
+    Mag full{};
+    full.n = kel::num::kMagLimbs;
+    EXPECT_DEATH(kel::num::add(r, full, b), "assertion failed, file '.*kel_nummag\\.h'");
+    EXPECT_DEATH(kel::num::sub(r, a, b), "assertion failed, file '.*kel_nummag\\.h'");  // 3 - 5
+    EXPECT_DEATH(kel::num::pow10(KEL_NUM_MAXPREC + 1), "assertion failed, file '.*kel_nummag\\.h'");
 }
 
 }  // namespace

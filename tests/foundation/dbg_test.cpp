@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kel_debug.h"
+#include "kel_internal.h"
 #include "kel_test_util.h"
 
 namespace {
@@ -68,6 +69,19 @@ TEST(AbortDeath, PanicExitsWithMinusOne) {
 
 TEST(AbortDeath, PanicWithoutTextIsANullArgument) {
     EXPECT_EXIT(kel_panic(nullptr), KilledBySignal(SIGABRT), "Invalid NULL pointer");
+}
+
+// The internal precondition check: in the builds that turn it on (the
+// sanitizer and fuzz builds) a broken precondition is reported with this
+// file and line and ends the process; elsewhere its condition is not even
+// evaluated.
+TEST(AbortDeath, DebugPreconditionIsReportedOnlyWhereChecksAreOn) {
+    int evaluated = 0;
+    KEL_DEBUG_REQUIRE(++evaluated == 1);  // holds
+    EXPECT_EQ(evaluated, kel::kDebugChecks ? 1 : 0);
+    if (!kel::kDebugChecks) GTEST_SKIP() << "internal precondition checks are off in this build";
+    EXPECT_EXIT(KEL_DEBUG_REQUIRE(evaluated == 2), KilledBySignal(SIGABRT),
+                "assertion failed, file '.*dbg_test\\.cpp' line [0-9]+");
 }
 
 TEST(DbgStack, IgnoresItsArguments) {

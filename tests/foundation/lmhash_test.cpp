@@ -268,6 +268,50 @@ TEST_F(HashTable, PrintAllWritesEachTableKindsLayout) {
     }
 }
 
+// An item function that prints the item and gives 0 (stop) at `g_stop_at`.
+const char *g_stop_at = nullptr;
+int32_t print_until(void *p) {
+    const char *text = static_cast<const char *>(p);
+    keln_debug_print("%s,", text);
+    return std::string(text) == g_stop_at ? 0 : 1;
+}
+
+// A call that gives 0 ends the pass it is in: a chained table still runs the
+// data pass of that bucket and stops after it, an open table still runs its
+// data pass; an apply stops at once.  The walk answers 0 either way.
+TEST_F(HashTable, AnItemFunctionThatGivesZeroStopsTheWalk) {
+    struct {
+        int32_t type;
+        uint32_t size;
+        int32_t op;
+        const char *stop_at;
+        const char *expected;
+    } const cases[] = {
+        {LM_HASH_CHAINED, 2, LM_PRINT_ALL, "abc", "\nKeys:\nabcd,abc,\nData:\nD2,D1,\n"},  // 1 bucket 1 never shown
+        {LM_HASH_CHAINED, 2, LM_PRINT_ALL, "D2", "\nKeys:\nabcd,abc,\nData:\nD2,\n"},      // 2
+        {LM_HASH_OPEN, 10, LM_PRINT_ALL, "abcd", "Keys:\nabcd,\nData:\nD2,D1,\n"},          // 3
+        {LM_HASH_OPEN, 10, LM_PRINT_ALL, "D2", "Keys:\nabcd,abc,\nData:\nD2,\n"},           // 4
+        {LM_HASH_CHAINED, 2, LM_APPLY, "D2", "D2,"},                                           // 5
+        {LM_HASH_OPEN, 10, LM_APPLY, "D2", "D2,"},                                             // 6
+    };
+    char d1[] = "D1", d2[] = "D2";
+    int n = 0;
+    for (const auto &c : cases) {
+        ++n;
+        lm_list *list = table(c.type, c.size);
+        ASSERT_EQ(op(list, LM_ADD, abc, d1), 1);
+        ASSERT_EQ(op(list, LM_ADD, abcd, d2), 1);
+        lm_item_fn fn = print_until;
+        ASSERT_EQ(lm_list_prop(list, LM_SET, LM_PROP_PRINT_FN, &fn, 8, nullptr), 1);
+        g_stop_at = c.stop_at;
+        kel_test::DebugCapture debug;
+        EXPECT_EQ(lm_list_op(list, c.op, nullptr, KEL_UNUSED, c.op == LM_APPLY ? &fn : nullptr, nullptr), 0) << n;
+        EXPECT_EQ(debug.text(), c.expected) << n;
+        EXPECT_EQ(list->info->item_count, 2) << n;
+        EXPECT_EQ(lm_list_drop(list, LM_DROP_FORCE), 1);
+    }
+}
+
 TEST_F(HashTable, PrintLooksTheKeyUpFirst) {
     for (int32_t type : {LM_HASH_CHAINED, LM_HASH_OPEN}) {
         lm_list *list = table(type, 10);

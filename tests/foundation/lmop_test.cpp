@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -302,6 +304,81 @@ TEST_F(LmTest, QueueAndStackProgrammingErrors) {
         lm_list_op(list, LM_ADD, nullptr, 0, item(A), nullptr);
         EXPECT_DEATH(lm_list_op(list, LM_NEXT, nullptr, 0, nullptr, nullptr), "assertion failed");
         EXPECT_DEATH(lm_list_op(list, LM_REPLACE, nullptr, 0, item(B), nullptr), "assertion failed");
+    }
+}
+
+// Under a continuable abort mode (kel_toggle_abort(0) and a SIGABRT handler
+// that returns) a caller's programming error is reported and the call goes
+// on: it answers 0 and leaves the list as it was.
+class ContinuableAbort {
+public:
+    ContinuableAbort() : err_(2) {
+        kel_toggle_abort(0);
+        old_ = std::signal(SIGABRT, [](int) {});
+    }
+    ~ContinuableAbort() { restore(); }
+    // Ends the mode and gives what was reported on standard error.
+    std::string restore() {
+        if (old_ != SIG_ERR) {
+            std::signal(SIGABRT, old_);
+            kel_toggle_abort(1);
+            old_ = SIG_ERR;
+            text_ = err_.text();
+        }
+        return text_;
+    }
+
+private:
+    kel_test::FdCapture err_;
+    void (*old_)(int) = SIG_ERR;
+    std::string text_;
+};
+
+TEST_F(LmTest, UnderTheContinuableModeAProgrammingErrorAnswersZeroAndChangesNothing) {
+    struct {
+        int n;
+        int32_t type;
+        bool filled;  // two items first
+        int32_t op;
+        const char *key;
+        int32_t key_len;
+    } const cases[] = {
+        {1, LM_LINKED_LIST, false, LM_DELETE, nullptr, 0},  // nothing to delete
+        {2, LM_LINKED_LIST, true, LM_FIND, nullptr, 0},     // no keys in a linked list
+        {3, LM_LINKED_LIST, true, LM_ADD, nullptr, 40},     // no such position
+        {4, LM_LINKED_LIST, true, 19, nullptr, 0},          // no such operation
+        {5, LM_QUEUE, false, LM_DELETE, nullptr, 0},
+        {6, LM_QUEUE, true, LM_NEXT, nullptr, 0},
+        {7, LM_STACK, true, LM_REPLACE, nullptr, 0},
+        {8, LM_HASH_CHAINED, false, LM_DELETE, nullptr, KEL_UNUSED},
+        {9, LM_HASH_CHAINED, false, LM_DELETE, "abc", 3},   // an empty chained table, by key
+        {10, LM_HASH_CHAINED, true, LM_NEXT, nullptr, KEL_UNUSED},
+        {11, LM_HASH_OPEN, true, 32, nullptr, KEL_UNUSED},
+        {12, LM_HASH_OPEN, true, LM_FIND, "abc", -2},      // a bad key length
+    };
+    for (const auto &c : cases) {
+        lm_list *list = make(c.type);
+        const bool keyed = c.type == LM_HASH_CHAINED || c.type == LM_HASH_OPEN;
+        if (c.filled) {
+            ASSERT_EQ(lm_list_op(list, LM_ADD, keyed ? const_cast<char *>("abc") : nullptr, keyed ? 3 : LM_LAST,
+                                 item(A), nullptr), 1);
+            ASSERT_EQ(lm_list_op(list, LM_ADD, keyed ? const_cast<char *>("abcd") : nullptr, keyed ? 4 : LM_LAST,
+                                 item(B), nullptr), 1);
+        }
+        const int32_t count = list->info->item_count;
+        void *out = item(99);
+        int32_t rc = -7;
+        std::string report;
+        {
+            ContinuableAbort mode;
+            rc = lm_list_op(list, c.op, const_cast<char *>(c.key), c.key_len, item(C), &out);
+            report = mode.restore();
+        }
+        EXPECT_EQ(rc, 0) << "case " << c.n;
+        EXPECT_NE(report.find("assertion failed"), std::string::npos) << "case " << c.n;
+        EXPECT_EQ(list->info->item_count, count) << "case " << c.n;
+        EXPECT_EQ(num(out), 99) << "case " << c.n << ": out data untouched";
+        EXPECT_EQ(lm_list_drop(list, LM_DROP_FORCE), 1);
     }
 }
 

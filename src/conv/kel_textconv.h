@@ -1,0 +1,172 @@
+// kel_textconv.h - the frame of the conversions that read text: the
+// destination cores, the source adapters and the member shell.
+//
+// A member is a thin shell: the entry checks in their fixed order (pointers,
+// the source length of character text, the source datatype, the destination
+// datatype), the source adapter (character text: the format's maximum
+// length; varchar: its length word through kel::var_text), the character
+// attributes of the source, then the core of its destination kind.  A core
+// takes plain text, its length and the attributes, never a locale; the
+// differences between a character member and its varchar twin are the
+// fields of one Twin record per source.
+//
+// Each source file that defines members includes this header after its
+// KEL_SOURCE_PATH, so that a shell's reports name that file.
+#ifndef KEL_TEXTCONV_H
+#define KEL_TEXTCONV_H
+
+#include <array>
+#include <cstdint>
+
+#include "kel_conv.h"
+#include "kel_intl.h"
+#include "kel_internal.h"
+#include "kel_varlen.h"
+
+namespace kel::textconv {
+
+enum class Src { CHAR, VARCHAR };
+enum class Core { Bit, I1, I2, I4, I8, Ui2, Ui4, Ui8, Flt4, Flt8, Num, Mny4, Money, Bin, Varbin };
+enum class Checks { ALL6, NO_CTX };
+
+constexpr uint64_t dt_bit(int32_t t) { return uint64_t(1) << t; }
+constexpr uint64_t kCharTypes = dt_bit(0) | dt_bit(2) | dt_bit(4) | dt_bit(21) | dt_bit(22) | dt_bit(34);
+constexpr uint64_t kVarcharTypes = dt_bit(18);
+
+constexpr bool in_set(uint64_t set, kel_datatype t) { return t >= 0 && t < 64 && (set >> t & 1) != 0; }
+
+// Works of the float and numeric cores are copied into a stack buffer of
+// this size; longer text is refused.
+constexpr int32_t kWorkBytes = 1024;
+
+// What differs between a character member and its varchar twin.
+struct Twin {
+    uint64_t src_types;          // accepted source datatypes
+    bool num_from_source;        // -2562 precision and scale taken from the text (255)
+    bool num_nul_ends_text;      // source flag 0x1: the text ends at its first NUL
+    bool num_fixed_result_len;   // result length 35 from the start
+    int32_t num_scale_source;    // the scale byte for a -2562 scale (0: refused)
+    int32_t num_lost_code;       // engine code 6 (digits past the scale)
+    int32_t bin_leftover_code;   // hexadecimal digits left after the room
+    bool bin_room_checked;       // a negative destination room stops the process
+    bool varbin_count_below_room;  // varbinary: 1 only when the count is below the room
+};
+
+//                                  types          from  nul    35     -2562 scale  lost  leftover  room   count<room
+constexpr Twin kCharTwin    = {kCharTypes,    true,  true,  false, 255,         -113, -113,     true,  false};
+constexpr Twin kVarcharTwin = {kVarcharTypes, false, false, true,  254,         -101, -101,     false, true};
+
+constexpr const Twin &twin_of(Src s) { return s == Src::CHAR ? kCharTwin : kVarcharTwin; }
+
+// The source text as a core sees it.
+struct TextIn {
+    const char *text;
+    int32_t len;                  // [0, ...)
+    const kel_char_attrib *attr;  // null: single-byte, nothing folded
+    uint32_t src_flags;           // the source format's flags
+};
+
+// The destination as a core sees it.
+struct Out {
+    void *buf;
+    const kel_datafmt *fmt;  // read only
+    int32_t *result_len;
+};
+
+// The cores, one per destination kind, defined in kel_char.cpp.  A shell
+// calls its core directly, so the character members get it inlined.
+template <Core C>
+int32_t run_core(const TextIn &in, const Out &out, const Twin &twin);
+#define KEL_DECLARE_CORE(c) template <> int32_t run_core<Core::c>(const TextIn &, const Out &, const Twin &);
+KEL_DECLARE_CORE(Bit)
+KEL_DECLARE_CORE(I1)
+KEL_DECLARE_CORE(I2)
+KEL_DECLARE_CORE(I4)
+KEL_DECLARE_CORE(I8)
+KEL_DECLARE_CORE(Ui2)
+KEL_DECLARE_CORE(Ui4)
+KEL_DECLARE_CORE(Ui8)
+KEL_DECLARE_CORE(Flt4)
+KEL_DECLARE_CORE(Flt8)
+KEL_DECLARE_CORE(Num)
+KEL_DECLARE_CORE(Mny4)
+KEL_DECLARE_CORE(Money)
+KEL_DECLARE_CORE(Bin)
+KEL_DECLARE_CORE(Varbin)
+#undef KEL_DECLARE_CORE
+
+namespace {
+
+// The shell every text member instantiates.  Returns KEL_E_DOMAIN after a
+// refused argument when the abort mode lets the process go on.
+template <Src S, uint64_t Dsts, Core C, Checks K>
+int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
+                   void *dst, int32_t *result_len) {
+    if constexpr (K == Checks::ALL6) {
+        KEL_REQUIRE_PTR(ctx);
+        if (ctx == nullptr) return KEL_E_DOMAIN;
+    }
+    KEL_REQUIRE_PTR(src);
+    KEL_REQUIRE_PTR(src_fmt);
+    KEL_REQUIRE_PTR(dst);
+    KEL_REQUIRE_PTR(dst_fmt);
+    KEL_REQUIRE_PTR(result_len);
+    if (src == nullptr || src_fmt == nullptr || dst == nullptr || dst_fmt == nullptr || result_len == nullptr)
+        return KEL_E_DOMAIN;
+    constexpr const Twin &twin = twin_of(S);
+    if constexpr (S == Src::CHAR) {
+        KEL_REQUIRE(src_fmt->maxlength >= 1);
+        if (src_fmt->maxlength < 1) return KEL_E_DOMAIN;
+    }
+    KEL_REQUIRE(in_set(twin.src_types, src_fmt->datatype));
+    KEL_REQUIRE(in_set(Dsts, dst_fmt->datatype));
+    if (!in_set(twin.src_types, src_fmt->datatype) || !in_set(Dsts, dst_fmt->datatype)) return KEL_E_DOMAIN;
+
+    TextIn in{static_cast<const char *>(src), 0, nullptr, src_fmt->format};
+    if constexpr (S == Src::CHAR) {
+        in.len = src_fmt->maxlength;
+    } else {
+        VarText v;
+        if (!var_text(src, &v)) {
+            *result_len = 0;
+            return KEL_E_SYNTAX;
+        }
+        in.text = v.text;
+        in.len = v.len;
+    }
+    // The hexadecimal decoders read only ASCII digits: no attributes.
+    if constexpr (C != Core::Bin && C != Core::Varbin) in.attr = kel_intl_charattr(ctx, src_fmt);
+    return run_core<C>(in, Out{dst, dst_fmt, result_len}, twin);
+}
+
+}  // namespace
+
+}  // namespace kel::textconv
+
+// Defines the members of one source kind from kel_members.def: with
+// KEL_TEXT_SOURCE set to CHAR or VARCHAR before the include, rows of the
+// other source are skipped.
+#define KEL_TEXT_EMIT_CHAR_CHAR(name, dsts, core, checks, exported)                                    \
+    extern "C" KEL_MEMBER_VIS_##exported int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,     \
+                                    const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {      \
+        using namespace kel::textconv;                                                                 \
+        return run_member<Src::CHAR, (dsts), Core::core, Checks::checks>(ctx, src_fmt, src, dst_fmt,  \
+                                                                          dst, result_len);            \
+    }
+#define KEL_TEXT_EMIT_VARCHAR_VARCHAR(name, dsts, core, checks, exported)                              \
+    extern "C" KEL_MEMBER_VIS_##exported int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,     \
+                                    const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {      \
+        using namespace kel::textconv;                                                                 \
+        return run_member<Src::VARCHAR, (dsts), Core::core, Checks::checks>(ctx, src_fmt, src,        \
+                                                                             dst_fmt, dst, result_len); \
+    }
+#define KEL_TEXT_EMIT_CHAR_VARCHAR(name, dsts, core, checks, exported)
+#define KEL_TEXT_EMIT_VARCHAR_CHAR(name, dsts, core, checks, exported)
+// An exported member has default visibility; a table-only one stays hidden
+// and is reached through the conversion table alone.
+#define KEL_MEMBER_VIS_EXPORTED KEL_API
+#define KEL_MEMBER_VIS_TABLE_ONLY
+#define KEL_TEXT_EMIT_(a, b) KEL_TEXT_EMIT_##a##_##b
+#define KEL_TEXT_EMIT(a, b) KEL_TEXT_EMIT_(a, b)
+
+#endif  // KEL_TEXTCONV_H

@@ -1,0 +1,70 @@
+// conv_fixture.h - a context with a hand-built default locale for the
+// conversion tests: one character-set description node holding a given
+// descriptor, one locale entry pointing at it for every category, and the
+// locale object.  A second locale in another set can be made the same way
+// and named by a data format.
+#ifndef KEL_CONV_FIXTURE_H
+#define KEL_CONV_FIXTURE_H
+
+#include <cstring>
+#include <string>
+
+#include "kel_conv.h"
+#include "kel_intl.h"
+
+namespace kel_test {
+
+class TestLocale {
+  public:
+    explicit TestLocale(const kel_char_attrib *attr) {
+        node_.attrib = const_cast<kel_char_attrib *>(attr);
+        entry_.charset = &node_;
+        loc_.collate = loc_.ctype = loc_.message = loc_.monetary = loc_.numeric = loc_.time = &entry_;
+    }
+    TestLocale(const TestLocale &) = delete;
+    TestLocale &operator=(const TestLocale &) = delete;
+    kel_locale *get() { return &loc_; }
+
+  private:
+    kel_chardesc_node node_{};
+    kel_intl_entry entry_{};
+    kel_locale loc_{};
+};
+
+// A context whose default locale uses `attr` (the built-in descriptor when
+// none is given).
+class TestContext {
+  public:
+    explicit TestContext(const kel_char_attrib *attr = kel_get_charattrib()) : locale_(attr) {
+        ctx_.version = 114;
+        ctx_.default_locale = locale_.get();
+    }
+    TestContext(const TestContext &) = delete;
+    TestContext &operator=(const TestContext &) = delete;
+    kel_context *get() { return &ctx_; }
+
+  private:
+    TestLocale locale_;
+    kel_context ctx_{};
+};
+
+// A data format of a datatype and maximum length.
+inline kel_datafmt fmt(kel_datatype type, int32_t maxlength = 0, uint32_t flags = 0) {
+    kel_datafmt f{};
+    f.datatype = type;
+    f.maxlength = maxlength;
+    f.format = flags;
+    return f;
+}
+
+// A varchar holding `text` (at most 256 bytes), or any length word.
+inline kel_varchar varchar(const std::string &text) {
+    kel_varchar v{};
+    v.len = int16_t(text.size());
+    std::memcpy(v.str, text.data(), text.size() < 256 ? text.size() : 256);
+    return v;
+}
+
+}  // namespace kel_test
+
+#endif  // KEL_CONV_FIXTURE_H

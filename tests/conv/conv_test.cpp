@@ -1,0 +1,413 @@
+// The conversion registry: the built-in table against a cell map derived
+// here from the table's patterns, the member list against the export map,
+// install and default round trips, the overflow groups, allocation failure,
+// double free, concurrent installs and look-ups, and the entry checks of
+// every member (each pointer null in turn, a refused datatype).
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conv_fixture.h"
+#include "kel_conv.h"
+#include "kel_null.h"
+#include "tbxintl.h"
+
+namespace {
+
+// ---- The cell map, from the patterns ------------------------------------
+
+// Each pattern as "column:destination" words.
+const std::map<std::string, std::string> kPatterns = {
+    {"number",
+     "0:char 2:char 4:char 1:bin 3:bin 5:bin 6:i1 7:i2 8:i4 9:flt4 10:flt8 11:bit 14:money 15:mny4 16:num 17:num "
+     "18:varchar 19:varbin 20:i8 30:i8 25:unichar 29:unichar 31:ui2 32:ui4 33:ui8"},
+    {"text", "@number 12:datetime 35:datetime 13:date4 21:char 22:char 34:char 27:datea 28:timea 36:timea"},
+    {"binary", "@number 12:datetime 13:date4 27:datea 28:timea 34:char 35:bigdatetime 36:bigtime"},
+    {"utf16", "@number 12:datetime 35:datetime 13:date4 27:datea 28:timea 36:timea"},
+};
+
+// The rows: "pattern shortname" and then "columns=function" words; a
+// function "-" empties the columns.
+const char *const kRowCells[40] = {
+    /* 0 */ "text char | 37,38,39=keln_chartolocator",
+    /* 1 */ "binary bin",
+    /* 2 */ "text char",
+    /* 3 */ "binary bin",
+    /* 4 */ "text char | 25,29=keln_texttounichar",
+    /* 5 */ "binary bin | 25=keln_imagetounichar",
+    /* 6 */ "number i1",
+    /* 7 */ "number i2",
+    /* 8 */ "number i4",
+    /* 9 */ "number flt4",
+    /* 10 */ "number flt8",
+    /* 11 */ "number bit | 14,15=-",
+    /* 12 */ "| 0,2,4=keln_datetochar 12=keln_datetodate 13=keln_datetodate4 18=keln_datetovarchar "
+             "19=keln_datetovarbin 25,29=keln_datetimetounichar 27=keln_datetodatea 28=keln_datetotimea "
+             "35=keln_datetobigdatetime 36=keln_datetobigtime",
+    /* 13 */ "| 0,2,4=keln_date4tochar 12=keln_date4todate 13=keln_date4todate4 18=keln_date4tovarchar "
+             "19=keln_date4tovarbin 25,29=keln_date4tounichar 27=keln_date4todatea 28=keln_date4totimea "
+             "35=keln_date4tobigdatetime 36=keln_date4tobigtime",
+    /* 14 */ "number money",
+    /* 15 */ "number mny4",
+    /* 16 */ "number num",
+    /* 17 */ "number num",
+    /* 18 */ "text varchar",
+    /* 19 */ "binary varbin",
+    /* 20 */ "| 8=keln_i8toi4 16,17=keln_i8tonum 20,30=keln_i8toi8 31=keln_i8toui2 32=keln_i8toui4 "
+             "33=keln_i8toui8",
+    /* 21 */ "| 0,2,4,21=keln_chartochar 18=keln_chartovarchar",
+    /* 22 */ "| 0,2,4,22=keln_chartochar 18=keln_chartovarchar",
+    /* 23 */ "| 0-36=kel__conv_void_to_any 23=kel__conv_void_to_void",
+    /* 24 */ "|",
+    /* 25 */ "utf16 unichar | 4=keln_unichartotext 5=keln_unichartoimage",
+    /* 26 */ "|",
+    /* 27 */ "| 0,2,4=keln_dateatochar 12=keln_dateatodate 13=keln_dateatodate4 18=keln_dateatovarchar "
+             "19=keln_dateatovarbin 25,29=keln_dateatounichar 27=keln_dateatodatea 35=keln_dateatobigdatetime",
+    /* 28 */ "| 0,2,4=keln_timeatochar 12=keln_timeatodate 13=keln_timeatodate4 18=keln_timeatovarchar "
+             "19=keln_timeatovarbin 25,29=keln_timeatounichar 28=keln_timeatotimea 35=keln_timeatobigdatetime "
+             "36=keln_timeatobigtime",
+    /* 29 */ "utf16 unichar",
+    /* 30 */ "number i8",
+    /* 31 */ "number ui2",
+    /* 32 */ "number ui4",
+    /* 33 */ "number ui8",
+    /* 34 */ "| 0,2,4,34=keln_chartochar 1,3,5=keln_chartobin 18=keln_chartovarchar 19=keln_chartovarbin",
+    /* 35 */ "| 0,2,4=keln_datetochar 12=keln_bigdatetodate 13=keln_bigdatetotime4 18=keln_datetovarchar "
+             "19=keln_bigdatetovarbin 25,29=keln_datetimetounichar 27=keln_bigdatetodatea 28=keln_bigdatetotimea "
+             "35=keln_bigdatetobigdate 36=keln_bigdatetobigtime",
+    /* 36 */ "| 0,2,4=keln_timeatochar 12=keln_bigtimetodate 13=keln_bigtimetodate4 18=keln_timeatovarchar "
+             "19=keln_bigtimetovarbin 25,29=keln_timeatounichar 28=keln_bigtimetotimea "
+             "35=keln_bigtimetobigdatetime 36=keln_bigtimetobigtime",
+    /* 37 */ "| 0=keln_locatortochar 4=keln_locatortotext 37=keln_locatortolocator",
+    /* 38 */ "| 0=keln_locatortochar 5=keln_locatortoimage 38=keln_locatortolocator",
+    /* 39 */ "| 0=keln_locatortochar 29=keln_locatortounitext 39=keln_locatortolocator",
+};
+
+using CellMap = std::array<std::array<std::string, 40>, 40>;
+
+void apply_pattern(std::array<std::string, 40> &row, const std::string &pattern, const std::string &shortname) {
+    std::istringstream words(kPatterns.at(pattern));
+    for (std::string w; words >> w;) {
+        if (w[0] == '@') {
+            apply_pattern(row, w.substr(1), shortname);
+            continue;
+        }
+        const size_t colon = w.find(':');
+        row[size_t(std::stoi(w.substr(0, colon)))] = "keln_" + shortname + "to" + w.substr(colon + 1);
+    }
+}
+
+std::vector<int> columns(const std::string &list) {
+    std::vector<int> cols;
+    std::istringstream parts(list);
+    for (std::string p; std::getline(parts, p, ',');) {
+        const size_t dash = p.find('-');
+        if (dash == std::string::npos) {
+            cols.push_back(std::stoi(p));
+            continue;
+        }
+        for (int c = std::stoi(p.substr(0, dash)); c <= std::stoi(p.substr(dash + 1)); ++c) cols.push_back(c);
+    }
+    return cols;
+}
+
+CellMap derive_cell_map() {
+    CellMap map;
+    for (int r = 0; r < 40; ++r) {
+        const std::string line = kRowCells[r];
+        const size_t bar = line.find('|');
+        std::istringstream head(line.substr(0, bar == std::string::npos ? line.size() : bar));
+        std::string pattern, shortname;
+        if (head >> pattern >> shortname) apply_pattern(map[size_t(r)], pattern, shortname);
+        if (bar == std::string::npos) continue;
+        std::istringstream cells(line.substr(bar + 1));
+        for (std::string w; cells >> w;) {
+            const size_t eq = w.find('=');
+            const std::string fn = w.substr(eq + 1);
+            for (int c : columns(w.substr(0, eq))) map[size_t(r)][size_t(c)] = fn == "-" ? "" : fn;
+        }
+    }
+    return map;
+}
+
+// The exported function of a name, or null when no family provides it yet.
+kel_conv_fn exported(const std::string &name) {
+    return reinterpret_cast<kel_conv_fn>(dlsym(RTLD_DEFAULT, name.c_str()));
+}
+
+struct ListedMember {
+    std::string name;
+    bool exported;
+};
+const std::vector<ListedMember> kListed = {
+#define EXPORTED true
+#define TABLE_ONLY false
+#define KEL_ANY_MEMBER(name, exported) {#name, exported},
+#include "conv/kel_members.def"
+#undef KEL_ANY_MEMBER
+#undef EXPORTED
+#undef TABLE_ONLY
+};
+
+TEST(ConvTable, CellMapDerivedFromThePatterns) {
+    const CellMap map = derive_cell_map();
+    // Pattern sizes as the table's description gives them.
+    std::array<std::string, 40> probe;
+    const std::pair<const char *, int> sizes[] = {{"number", 25}, {"text", 34}, {"binary", 32}, {"utf16", 31}};
+    for (auto [p, n] : sizes) {
+        probe.fill("");
+        apply_pattern(probe, p, "x");
+        EXPECT_EQ(std::count_if(probe.begin(), probe.end(), [](const std::string &s) { return !s.empty(); }), n) << p;
+    }
+    const kel_conv_cell *table = nullptr;
+    uint32_t dim = 0;
+    kel__conv_builtin_table(&table, &dim);
+    ASSERT_EQ(dim, 40u);
+    std::set<std::string> in_map;
+    int filled = 0;
+    for (int r = 0; r < 40; ++r) {
+        for (int c = 0; c < 40; ++c) {
+            SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c) + " " + map[size_t(r)][size_t(c)]);
+            const kel_conv_fn got = table[r * 40 + c].fn;
+            if (map[size_t(r)][size_t(c)].empty()) {
+                EXPECT_EQ(got, nullptr);
+                continue;
+            }
+            const std::string &name = map[size_t(r)][size_t(c)];
+            in_map.insert(name);
+            bool table_only = false;
+            for (const ListedMember &m : kListed) table_only |= m.name == name && !m.exported;
+            if (table_only)
+                EXPECT_NE(got, nullptr);  // hidden: reached through the table alone
+            else
+                EXPECT_EQ(got, exported(name));
+            filled += got != nullptr;
+        }
+    }
+    // The families built so far fill their cells: text to numbers (rows 0,
+    // 2, 4, 21, 22, 34 have only some), varchar, text to binary, void.
+    EXPECT_EQ(table[0 * 40 + 8].fn, &keln_chartoi4);
+    EXPECT_EQ(table[18 * 40 + 16].fn, &keln_varchartonum);
+    EXPECT_EQ(table[34 * 40 + 3].fn, &keln_chartobin);
+    EXPECT_EQ(table[23 * 40 + 23].fn, &kel__conv_void_to_void);
+    EXPECT_GT(filled, 0);
+    // Every listed member stands in the table, and is exported as listed.
+    for (const ListedMember &m : kListed) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(in_map.count(m.name), 1u);
+        EXPECT_EQ(exported(m.name) != nullptr, m.exported);
+    }
+}
+
+// The export map lists every exported member of the list.
+TEST(ConvTable, ExportMapListsTheMembers) {
+    std::ifstream in(std::string(KEL_FIXTURES_DIR) + "/../../src/libtbxkeln64.map");
+    ASSERT_TRUE(in.good());
+    std::stringstream text;
+    text << in.rdbuf();
+    std::set<std::string> names;
+    std::istringstream words(text.str());
+    for (std::string w; words >> w;)
+        if (w.back() == ';') names.insert(w.substr(0, w.size() - 1));
+    for (const ListedMember &m : kListed) EXPECT_EQ(names.count(m.name), m.exported ? 1u : 0u) << m.name;
+}
+
+// ---- Registry -------------------------------------------------------------
+
+int32_t fake_a(kel_context *, const kel_datafmt *, const void *, const kel_datafmt *, void *, int32_t *) { return 11; }
+int32_t fake_b(kel_context *, const kel_datafmt *, const void *, const kel_datafmt *, void *, int32_t *) { return 12; }
+
+class Registry : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(kel_conv_init(&ctx), 1); }
+    void TearDown() override { kel_conv_free(&ctx); }
+    kel_context ctx{};
+};
+
+TEST_F(Registry, FreshLookups) {
+    EXPECT_EQ(ctx.conv_table_size, 40u);
+    EXPECT_EQ(kel_conv_func(&ctx, 0, 8), &keln_chartoi4);
+    EXPECT_EQ(kel_conv_func(&ctx, 23, 23), &kel__conv_void_to_void);
+    EXPECT_EQ(kel_conv_func(&ctx, 23, 8), &kel__conv_void_to_any);
+    for (auto [s, d] : {std::pair{24, 0}, {26, 0}, {-1, 0}, {0, -1}, {0, 41}, {41, 0}, {23, 37}})
+        EXPECT_EQ(kel_conv_func(&ctx, s, d), nullptr) << s << "," << d;
+}
+
+TEST_F(Registry, InstallAndDefaultRoundTrip) {
+    EXPECT_EQ(kel_conv_install(&ctx, 0, 8, fake_a), 1);
+    EXPECT_EQ(kel_conv_func(&ctx, 0, 8), &fake_a);
+    EXPECT_EQ(kel_conv_func(&ctx, 2, 8), &keln_chartoi4);  // other cells untouched
+    EXPECT_EQ(kel_conv_default(&ctx, 0, 8), 1);
+    EXPECT_EQ(kel_conv_func(&ctx, 0, 8), &keln_chartoi4);
+    EXPECT_EQ(kel_conv_install(&ctx, 0, 8, nullptr), 1);
+    EXPECT_EQ(kel_conv_func(&ctx, 0, 8), nullptr);
+    // The built-in table is shared and never changes.
+    const kel_conv_cell *table = nullptr;
+    uint32_t dim = 0;
+    kel__conv_builtin_table(&table, &dim);
+    EXPECT_EQ(table[8].fn, &keln_chartoi4);
+}
+
+TEST_F(Registry, OverflowGroups) {
+    EXPECT_EQ(kel_conv_install(&ctx, 45, 3, fake_a), 1);
+    EXPECT_EQ(kel_conv_install(&ctx, 45, 7, fake_a), 1);
+    EXPECT_EQ(kel_conv_install(&ctx, 41, 3, fake_b), 1);
+    EXPECT_EQ(kel_conv_install(&ctx, 0, 41, fake_b), 1);  // one datatype above 39: a list pair
+    const kel_conv_overflow_node *g = ctx.conv_overflow;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->src_type, 45);
+    ASSERT_NE(g->next_same, nullptr);
+    EXPECT_EQ(g->next_same->dst_type, 7);
+    ASSERT_NE(g->next_group, nullptr);
+    EXPECT_EQ(g->next_group->src_type, 41);
+    ASSERT_NE(g->next_group->next_group, nullptr);
+    EXPECT_EQ(g->next_group->next_group->src_type, 0);
+    EXPECT_EQ(ctx.conv_table[0 * 40 + 1].fn, &keln_chartobin);  // (0, 41) is not in the table
+
+    // Replacing a pair makes no node, even when allocations fail.
+    intl_fault_fail_nth(1);
+    EXPECT_EQ(kel_conv_install(&ctx, 45, 7, fake_b), 1);
+    intl_fault_fail_nth(0);
+    EXPECT_EQ(kel_conv_func(&ctx, 45, 7), &fake_b);
+    EXPECT_EQ(g->next_same->next_same, nullptr);
+    EXPECT_EQ(kel_conv_func(&ctx, 45, 9), nullptr);
+    EXPECT_EQ(kel_conv_func(&ctx, 0, 41), &fake_b);
+
+    EXPECT_EQ(kel_conv_default(&ctx, 45, 7), 1);
+    EXPECT_EQ(kel_conv_func(&ctx, 45, 7), nullptr);
+    EXPECT_EQ(g->next_same->dst_type, 7);  // the node stays
+    EXPECT_EQ(kel_conv_default(&ctx, 50, 50), 1);
+
+    intl_fault_fail_nth(1);
+    EXPECT_EQ(kel_conv_install(&ctx, 46, 1, fake_a), -1);
+    intl_fault_fail_nth(0);
+    EXPECT_EQ(kel_conv_func(&ctx, 46, 1), nullptr);
+}
+
+TEST(RegistryLife, FailedInitAndDoubleFree) {
+    kel_context ctx{};
+    intl_fault_fail_nth(1);
+    EXPECT_EQ(kel_conv_init(&ctx), -1);
+    intl_fault_fail_nth(0);
+    EXPECT_EQ(ctx.conv_table, nullptr);
+    EXPECT_EQ(ctx.conv_table_size, 40u);
+    EXPECT_EQ(kel_conv_free(&ctx), 1);
+    ASSERT_EQ(kel_conv_init(&ctx), 1);
+    ASSERT_EQ(kel_conv_install(&ctx, 40, 40, fake_a), 1);
+    EXPECT_EQ(kel_conv_free(&ctx), 1);
+    EXPECT_EQ(ctx.conv_table, nullptr);
+    EXPECT_EQ(ctx.conv_table_size, 0u);
+    EXPECT_EQ(ctx.conv_overflow, nullptr);
+    EXPECT_EQ(kel_conv_free(&ctx), 1);
+}
+
+TEST(RegistryDeath, RefusedArguments) {
+    kel_context ctx{};
+    EXPECT_DEATH(kel_conv_func(nullptr, 0, 8), "kel_conv");
+    EXPECT_DEATH(kel_conv_func(&ctx, 0, 8), "kel_conv");  // no table
+    EXPECT_DEATH(kel_conv_init(nullptr), "kel_conv");
+    ASSERT_EQ(kel_conv_init(&ctx), 1);
+    EXPECT_DEATH(kel_conv_install(&ctx, -1, 0, fake_a), "kel_conv");
+    EXPECT_DEATH(kel_conv_default(&ctx, 0, -1), "kel_conv");
+    kel_conv_free(&ctx);
+}
+
+// Installs and look-ups from several threads: every reader sees either the
+// old or the new function, and every pair ends with exactly one node.
+TEST(ConvRegistryThreads, ConcurrentInstallsAndLookups) {
+    kel_context ctx{};
+    ASSERT_EQ(kel_conv_init(&ctx), 1);
+    constexpr int kThreads = 4, kPairs = 64;
+    std::atomic<bool> bad{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPairs; ++i) {
+                const kel_conv_fn fn = (i + t) % 2 ? fake_a : fake_b;
+                if (kel_conv_install(&ctx, 40 + i % 8, 40 + i, fn) != 1) bad = true;
+                if (kel_conv_install(&ctx, 0, 8, fn) != 1) bad = true;
+                const kel_conv_fn seen = kel_conv_func(&ctx, 40 + i % 8, 40 + i);
+                if (seen != fake_a && seen != fake_b) bad = true;
+                const kel_conv_fn cell = kel_conv_func(&ctx, 0, 8);
+                if (cell != fake_a && cell != fake_b) bad = true;
+            }
+        });
+    }
+    for (std::thread &th : threads) th.join();
+    EXPECT_FALSE(bad);
+    std::set<std::pair<int, int>> pairs;
+    int groups = 0;
+    for (const kel_conv_overflow_node *g = ctx.conv_overflow; g != nullptr; g = g->next_group, ++groups)
+        for (const kel_conv_overflow_node *n = g; n != nullptr; n = n->next_same) {
+            EXPECT_EQ(n->src_type, g->src_type);
+            EXPECT_TRUE(pairs.insert({n->src_type, n->dst_type}).second);
+        }
+    EXPECT_EQ(groups, 8);
+    EXPECT_EQ(pairs.size(), size_t(kPairs));
+    kel_conv_free(&ctx);
+}
+
+// ---- Entry checks of every member ---------------------------------------
+
+struct MemberRow {
+    const char *name;
+    bool varchar;
+    uint64_t dsts;
+    bool needs_ctx;
+    kel_conv_fn fn;
+};
+const MemberRow kMembers[] = {
+#define CHAR false
+#define VARCHAR true
+#define ALL6 true
+#define NO_CTX false
+#define KEL_TEXT_MEMBER(name, source, dsts, core, checks, exported) {#name, source, dsts, checks, name},
+#include "conv/kel_members.def"
+#undef KEL_TEXT_MEMBER
+#undef CHAR
+#undef VARCHAR
+#undef ALL6
+#undef NO_CTX
+};
+
+TEST(ConvMemberDeath, EachPointerNullInTurnAndRefusedDatatypes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kel_test::TestContext tc;
+    for (const MemberRow &m : kMembers) {
+        SCOPED_TRACE(m.name);
+        const kel_varchar v = kel_test::varchar("1");
+        const kel_datafmt sf = kel_test::fmt(m.varchar ? 18 : 0, 1);
+        const kel_datafmt df = kel_test::fmt(kel_datatype(__builtin_ctzll(m.dsts)), 258);
+        const void *src = m.varchar ? static_cast<const void *>(&v) : "1";
+        unsigned char dst[260];
+        int32_t rl = 0;
+        for (int hole = 0; hole < 6; ++hole) {
+            if (hole == 0 && !m.needs_ctx) continue;
+            EXPECT_DEATH(m.fn(hole == 0 ? nullptr : tc.get(), hole == 2 ? nullptr : &sf, hole == 1 ? nullptr : src,
+                              hole == 4 ? nullptr : &df, hole == 3 ? nullptr : dst, hole == 5 ? nullptr : &rl),
+                         "Invalid NULL pointer")
+                << "pointer " << hole;
+        }
+        const kel_datafmt wrong_src = kel_test::fmt(m.varchar ? 0 : 18, 1);
+        EXPECT_DEATH(m.fn(tc.get(), &wrong_src, src, &df, dst, &rl), "assertion failed");
+        const kel_datafmt wrong_dst = kel_test::fmt(m.dsts & (uint64_t(1) << 8) ? 7 : 8, 8);
+        EXPECT_DEATH(m.fn(tc.get(), &sf, src, &wrong_dst, dst, &rl), "assertion failed");
+        if (!m.varchar) {
+            const kel_datafmt empty = kel_test::fmt(0, 0);
+            EXPECT_DEATH(m.fn(tc.get(), &empty, src, &df, dst, &rl), "assertion failed");
+        }
+    }
+}
+
+}  // namespace
