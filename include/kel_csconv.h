@@ -28,21 +28,9 @@
 #include "kel_context.h"
 #include "kel_datafmt.h"
 #include "kel_intl.h"
+#include "kel_varchar.h"
 
 KEL_BEGIN_DECLS
-
-/* A variable-length text: a 16-bit length and at most 256 bytes. */
-#ifndef KEL_VARCHAR_DEFINED
-#define KEL_VARCHAR_DEFINED
-#define KEL_VARCHAR_ROOM 256
-typedef struct kel_varchar {
-    int16_t len;                   /* bytes used in text */
-    char text[KEL_VARCHAR_ROOM];
-} kel_varchar;
-#endif
-
-/* The datatype number of a kel_varchar. */
-#define KEL_DT_VARCHAR 18
 
 /* Unicode-library ids with a meaning of their own. */
 #define KEL_UNIC_UTF16 (-1)

@@ -93,11 +93,13 @@ TEST_F(UnicHandle, ToAndFromUtf16WithTheirCounts) {
     EXPECT_EQ(uniconv_unistrToS(sjis, b, 8, u"a\u3042\u3044", 3, &count), UNICONV_OK);
     EXPECT_EQ(count, 6);
     EXPECT_EQ(std::string(b, 5), "a\x82\xa0\x82\xa2");
-    // Does not fit: whole characters only.
-    for (int32_t cap = 3; cap <= 5; ++cap) {
+    // Does not fit: whole characters only, then the zero.
+    const std::string fits[] = {"", "", std::string("a\0", 2), std::string("a\0", 2), std::string("a\x82\xa0\0", 4),
+                                std::string("a\x82\xa0\0", 4)};
+    for (int32_t cap = 1; cap <= 5; ++cap) {
         std::string buf(8, '#');
         EXPECT_EQ(uniconv_unistrToS(sjis, buf.data(), cap, u"a\u3042\u3044", 3, &count), UNICONV_E_NOROOM) << cap;
-        EXPECT_EQ(buf.substr(0, size_t(count)), std::string("a\x82\xa0", 3) + '\0') << cap;
+        EXPECT_EQ(buf.substr(0, size_t(count)), cap == 1 ? std::string(1, '\0') : fits[cap]) << cap;
         EXPECT_EQ(buf[size_t(cap)], '#') << cap;
     }
 }

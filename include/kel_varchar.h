@@ -1,0 +1,28 @@
+/*
+ * kel_varchar.h - the variable-length text record: a 16-bit length followed
+ * by at most 256 bytes of text.  Conversions that take or give a varchar
+ * (datatype 18) read its length and write it back with the bytes produced.
+ */
+#ifndef KEL_VARCHAR_H
+#define KEL_VARCHAR_H
+
+#include "kel_base.h"
+
+KEL_BEGIN_DECLS
+
+#ifndef KEL_VARCHAR_DEFINED
+#define KEL_VARCHAR_DEFINED
+#define KEL_VARCHAR_ROOM 256
+typedef struct kel_varchar {
+    int16_t len;                   /* bytes used in text, 0 to 256 */
+    char text[KEL_VARCHAR_ROOM];
+} kel_varchar;
+#endif
+
+#ifndef KEL_DT_VARCHAR
+#define KEL_DT_VARCHAR 18 /* the datatype number of a kel_varchar */
+#endif
+
+KEL_END_DECLS
+
+#endif /* KEL_VARCHAR_H */

@@ -1,0 +1,304 @@
+// UTF-8 and UTF-16 converters: the family's handling of surrogates, long
+// forms and U+FFFE/U+FFFF, room and padding at every boundary, and random
+// valid text against ICU.
+
+#include <gtest/gtest.h>
+#include <unicode/ustring.h>
+
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kel_utf.h"
+
+namespace {
+
+constexpr uint8_t kGuard = 0xAA;
+
+std::string bytes(std::initializer_list<int> list) {
+    std::string s;
+    for (int b : list) s.push_back(char(b));
+    return s;
+}
+
+std::string units_bytes(const std::u16string &u) { return std::string(reinterpret_cast<const char *>(u.data()), 2 * u.size()); }
+
+struct Outcome {
+    uint32_t flags;
+    uint32_t used;
+    uint32_t written;
+    std::string out;  // the written bytes
+};
+
+enum class Dir { k8to16, k16to8, k16to16 };
+
+// Runs a converter on a copy of `src` at an odd address into a guarded
+// destination of `room` bytes, also at an odd address, and checks that
+// nothing outside the written bytes changed.
+Outcome run(Dir dir, const std::string &src, uint32_t room, const void *pad = nullptr) {
+    std::vector<uint8_t> in(src.size() + 1);
+    std::memcpy(in.data() + 1, src.data(), src.size());
+    std::vector<uint8_t> buf(room + 17, kGuard);
+    uint8_t *dst = buf.data() + 9;
+    Outcome o{};
+    o.used = o.written = 0xDEAD;
+    switch (dir) {
+        case Dir::k8to16:
+            o.flags = kel__fou_utf8_to_utf16(in.data() + 1, uint32_t(src.size()), dst, room, &o.used, &o.written,
+                                             static_cast<const kel_utf16 *>(pad));
+            break;
+        case Dir::k16to8:
+            o.flags = kel__fou_utf16_to_utf8(in.data() + 1, uint32_t(src.size()), dst, room, &o.used, &o.written,
+                                             static_cast<const uint8_t *>(pad));
+            break;
+        case Dir::k16to16:
+            o.flags = kel__fou_utf16_to_utf16(in.data() + 1, uint32_t(src.size()), dst, room, &o.used,
+                                              &o.written, static_cast<const kel_utf16 *>(pad));
+            break;
+    }
+    EXPECT_LE(o.used, src.size());
+    EXPECT_LE(o.written, room);
+    if (o.written > room) return o;
+    for (size_t i = 0; i < buf.size(); ++i) {
+        const bool inside = i >= 9 && i < 9 + o.written;
+        if (!inside) {
+            EXPECT_EQ(buf[i], kGuard) << "byte " << i << " outside the written part changed";
+        }
+    }
+    o.out.assign(reinterpret_cast<const char *>(dst), o.written);
+    return o;
+}
+
+struct Case {
+    const char *name;
+    Dir dir;
+    std::string src;
+    uint32_t room;
+    std::string out;
+    uint32_t flags;
+    uint32_t used;
+};
+
+std::u16string U(std::initializer_list<char16_t> u) { return std::u16string(u); }
+
+const std::vector<Case> &cases() {
+    static const std::vector<Case> table = {
+        // --- UTF-8 to UTF-16
+        {"1.1 two bytes", Dir::k8to16, bytes({0xC3, 0xA9}), 8, units_bytes(U({0xE9})), 0, 2},
+        {"1.2 three bytes", Dir::k8to16, bytes({0xE2, 0x82, 0xAC}), 8, units_bytes(U({0x20AC})), 0, 3},
+        {"1.3 four bytes to a pair", Dir::k8to16, bytes({0xF0, 0x9F, 0x98, 0x80}), 4, units_bytes(U({0xD83D, 0xDE00})), 0, 4},
+        {"1.4 U+10FFFF", Dir::k8to16, bytes({0xF4, 0x8F, 0xBF, 0xBF}), 4, units_bytes(U({0xDBFF, 0xDFFF})), 0, 4},
+        {"1.5 U+FFFE refused", Dir::k8to16, "a" + bytes({0xEF, 0xBF, 0xBE}), 8, "a" + std::string(1, '\0'), 4, 1},
+        {"1.6 U+FFFF refused", Dir::k8to16, bytes({0xEF, 0xBF, 0xBF}), 8, "", 4, 0},
+        {"1.7 above U+10FFFF", Dir::k8to16, bytes({0xF4, 0x90, 0x80, 0x80}), 8, "", 4, 0},
+        {"1.8 lone lead at the end", Dir::k8to16, "a" + bytes({0xC3}), 8, units_bytes(u"a"), 4, 1},
+        {"1.9 overlong zero accepted", Dir::k8to16, bytes({0xC0, 0x80}), 8, units_bytes(U({0})), 0, 2},
+        {"1.10 overlong three-byte zero", Dir::k8to16, bytes({0xE0, 0x80, 0x80}), 8, units_bytes(U({0})), 0, 3},
+        {"1.11 encoded surrogate accepted", Dir::k8to16, bytes({0xED, 0xA0, 0x80}), 8, units_bytes(U({0xD800})), 0, 3},
+        {"1.12 four-byte form below U+10000", Dir::k8to16, bytes({0xF0, 0x8D, 0xA0, 0x80}), 8, units_bytes(U({0xD800})), 0, 4},
+        {"1.13 four-byte form of U+FFFE", Dir::k8to16, bytes({0xF0, 0x8F, 0xBF, 0xBE}), 8, "", 4, 0},
+        {"1.14 continuation as lead", Dir::k8to16, bytes({0x80}), 8, "", 4, 0},
+        {"1.15 lead F8", Dir::k8to16, bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), 8, "", 4, 0},
+        {"1.16 lead FF", Dir::k8to16, bytes({0xFF}), 8, "", 4, 0},
+        {"1.17 bad continuation", Dir::k8to16, bytes({0xC3, 0x41}), 8, "", 4, 0},
+        {"1.18 three-byte cut", Dir::k8to16, bytes({0xE2, 0x82}), 8, "", 4, 0},
+        {"1.19 four-byte cut", Dir::k8to16, bytes({0xF0, 0x9F, 0x98}), 8, "", 4, 0},
+        {"1.20 bad third of four", Dir::k8to16, bytes({0xF0, 0x9F, 0x41, 0x80}), 8, "", 4, 0},
+        {"1.21 ab into 3 bytes", Dir::k8to16, "ab", 3, units_bytes(u"a"), 2, 1},
+        {"1.22 pair needs 4 bytes", Dir::k8to16, bytes({0xF0, 0x9F, 0x98, 0x80}), 3, "", 2, 0},
+        {"1.23 room before value", Dir::k8to16, "x" + bytes({0xEF, 0xBF, 0xBE}), 2, units_bytes(u"x"), 2, 1},
+        {"1.24 value before room (4 bytes)", Dir::k8to16, "x" + bytes({0xF4, 0x90, 0x80, 0x80}), 2, units_bytes(u"x"), 4, 1},
+        {"1.25 empty", Dir::k8to16, "", 0, "", 0, 0},
+        {"1.26 zero byte is text", Dir::k8to16, std::string("a\0b", 3), 6, units_bytes(std::u16string(u"a\0b", 3)), 0, 3},
+        {"1.27 ASCII block then a stop", Dir::k8to16, std::string(17, 'q') + bytes({0x80}), 64, units_bytes(std::u16string(17, u'q')), 4, 17},
+        {"1.28 ASCII block into short room", Dir::k8to16, std::string(40, 'q'), 33, units_bytes(std::u16string(16, u'q')), 2, 16},
+        // --- UTF-16 to UTF-8
+        {"2.1 pair", Dir::k16to8, units_bytes(U({0xD83D, 0xDE00})), 8, bytes({0xF0, 0x9F, 0x98, 0x80}), 0, 4},
+        {"2.2 lone low", Dir::k16to8, units_bytes(U({0xDC00})), 8, bytes({0xED, 0xB0, 0x80}), 0, 2},
+        {"2.3 high then ASCII", Dir::k16to8, units_bytes(U({0xD800, 0x41})), 8, bytes({0xED, 0xA0, 0x80, 0x41}), 0, 4},
+        {"2.4 high then U+E000", Dir::k16to8, units_bytes(U({0xD800, 0xE000})), 8, bytes({0xED, 0xA0, 0x80, 0xEE, 0x80, 0x80}), 0, 4},
+        {"2.5 high at the end", Dir::k16to8, units_bytes(U({0x41, 0xDBFF})), 8, bytes({0x41, 0xED, 0xAF, 0xBF}), 0, 4},
+        {"2.6 high, high, low", Dir::k16to8, units_bytes(U({0xD800, 0xD83D, 0xDE00})), 8, bytes({0xED, 0xA0, 0x80, 0xF0, 0x9F, 0x98, 0x80}), 0, 6},
+        {"2.7 odd length", Dir::k16to8, units_bytes(u"A") + "x", 8, "A", 4, 2},
+        {"2.8 high and an odd byte", Dir::k16to8, units_bytes(U({0xD800})) + "x", 8, bytes({0xED, 0xA0, 0x80}), 4, 2},
+        {"2.9 U+FFFE", Dir::k16to8, units_bytes(U({0x41, 0xFFFE})), 8, "A", 4, 2},
+        {"2.10 U+FFFF with no room", Dir::k16to8, units_bytes(U({0xFFFF})), 0, "", 4, 0},
+        {"2.11 widths", Dir::k16to8, units_bytes(U({0x7F, 0x80, 0x7FF, 0x800, 0xFFFD})), 16,
+         bytes({0x7F, 0xC2, 0x80, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBD}), 0, 10},
+        {"2.12 pair into 3 bytes", Dir::k16to8, units_bytes(U({0xD83D, 0xDE00})), 3, "", 2, 0},
+        {"2.13 two-byte form into 1 byte", Dir::k16to8, units_bytes(U({0x41, 0xE9})), 2, "A", 2, 2},
+        {"2.14 ASCII block then a stop", Dir::k16to8, units_bytes(std::u16string(19, u'z') + U({0xFFFF})), 64, std::string(19, 'z'), 4, 38},
+        {"2.15 ASCII block into short room", Dir::k16to8, units_bytes(std::u16string(40, u'z')), 21, std::string(21, 'z'), 2, 42},
+        // --- UTF-16 checking copy
+        {"3.1 unpaired surrogate copied", Dir::k16to16, units_bytes(U({0xD800, 0x41})), 8, units_bytes(U({0xD800, 0x41})), 0, 4},
+        {"3.2 U+FFFF refused", Dir::k16to16, units_bytes(U({0x41, 0xFFFF})), 8, units_bytes(u"A"), 4, 2},
+        {"3.3 odd length", Dir::k16to16, units_bytes(u"A") + "x", 8, units_bytes(u"A"), 4, 2},
+        {"3.4 room of 3", Dir::k16to16, units_bytes(u"AB"), 3, units_bytes(u"A"), 2, 2},
+    };
+    return table;
+}
+
+TEST(Utf, Cases) {
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = run(c.dir, c.src, c.room);
+        EXPECT_EQ(o.flags, c.flags);
+        EXPECT_EQ(o.used, c.used);
+        EXPECT_EQ(o.out, c.out);
+    }
+}
+
+TEST(Utf, PaddingFillsWhatIsLeftOnEveryStop) {
+    const kel_utf16 unit = 0x2020;
+    const uint8_t byte = '*';
+    // "a" into 7 bytes: "a" and two pad units; the odd last byte stays.
+    Outcome o = run(Dir::k8to16, "a", 7, &unit);
+    EXPECT_EQ(o.flags, 0u);
+    EXPECT_EQ(o.written, 6u);
+    EXPECT_EQ(o.out, units_bytes(U({u'a', 0x2020, 0x2020})));
+    // A refused sequence stops the text; the pad still follows.
+    o = run(Dir::k8to16, "a" + bytes({0x80}), 6, &unit);
+    EXPECT_EQ(o.flags, 4u);
+    EXPECT_EQ(o.used, 1u);
+    EXPECT_EQ(o.out, units_bytes(U({u'a', 0x2020, 0x2020})));
+    // A full destination is padded into its odd last byte's neighbour only.
+    o = run(Dir::k8to16, "ab", 3, &unit);
+    EXPECT_EQ(o.flags, 2u);
+    EXPECT_EQ(o.written, 2u);
+    o = run(Dir::k16to8, units_bytes(U({0x41, 0xFFFF})), 5, &byte);
+    EXPECT_EQ(o.flags, 4u);
+    EXPECT_EQ(o.out, "A****");
+    o = run(Dir::k16to8, units_bytes(U({0x41, 0x20AC})), 3, &byte);
+    EXPECT_EQ(o.flags, 2u);
+    EXPECT_EQ(o.out, "A**");
+    o = run(Dir::k16to16, units_bytes(u"A"), 5, &unit);
+    EXPECT_EQ(o.flags, 0u);
+    EXPECT_EQ(o.out, units_bytes(U({u'A', 0x2020})));
+}
+
+TEST(Utf, OutsMayBeNull) {
+    char16_t out[4];
+    EXPECT_EQ(kel__fou_utf8_to_utf16("ab", 2, out, sizeof out, nullptr, nullptr, nullptr), 0u);
+    EXPECT_EQ(out[1], u'b');
+    char out8[4];
+    EXPECT_EQ(kel__fou_utf16_to_utf8(u"ab", 4, out8, 1, nullptr, nullptr, nullptr), 2u);
+    EXPECT_EQ(kel__fou_utf16_to_utf16(u"ab", 4, out, sizeof out, nullptr, nullptr, nullptr), 0u);
+    // Empty buffers may be null.
+    EXPECT_EQ(kel__fou_utf8_to_utf16(nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr), 0u);
+    const uint8_t pad = ' ';
+    EXPECT_EQ(kel__fou_utf16_to_utf8(nullptr, 0, nullptr, 0, nullptr, nullptr, &pad), 0u);
+}
+
+// --- random valid text against ICU ------------------------------------------
+
+// Code points of a kind of text; never a surrogate, U+FFFE or U+FFFF, on
+// which the family's forms and ICU's part ways.
+std::u16string random_text(std::mt19937 &rng, int kind, size_t chars) {
+    std::u16string s;
+    auto put = [&](char32_t c) {
+        if (c >= 0x10000) {
+            s.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+            s.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            s.push_back(char16_t(c));
+        }
+    };
+    std::uniform_int_distribution<int> pick(0, 99);
+    for (size_t i = 0; i < chars; ++i) {
+        const int r = pick(rng);
+        char32_t c;
+        switch (kind) {
+            case 0: c = char32_t(0x20 + r % 95); break;                                         // ASCII
+            case 1: c = r < 80 ? char32_t(0x20 + r) : char32_t(0xA0 + (r * 7) % 0x160); break;  // Latin
+            case 2: c = r < 5 ? u' ' : char32_t(0x4E00 + std::uniform_int_distribution<int>(0, 0x51FF)(rng));
+                    break;                                                                  // CJK
+            default: {                                                                          // everything
+                std::uniform_int_distribution<uint32_t> any(0, 0x10FFFF);
+                do c = any(rng); while ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF);
+                if (r < 40) c = char32_t(r + 0x30);
+            }
+        }
+        put(c);
+    }
+    return s;
+}
+
+std::string icu_to_utf8(const std::u16string &s) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t need = 0;
+    u_strToUTF8(nullptr, 0, &need, s.data(), int32_t(s.size()), &err);
+    std::string out(size_t(need), '\0');
+    err = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), need, &need, s.data(), int32_t(s.size()), &err);
+    EXPECT_TRUE(U_SUCCESS(err));
+    return out;
+}
+
+TEST(Utf, RandomValidTextMatchesIcu) {
+    std::mt19937 rng(20261219);
+    for (int kind = 0; kind < 4; ++kind) {
+        for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " round " << round);
+            const std::u16string text = random_text(rng, kind, rng() % 300);
+            const std::string utf8 = icu_to_utf8(text);
+            const std::string utf16 = units_bytes(text);
+
+            Outcome o = run(Dir::k16to8, utf16, uint32_t(utf8.size()) + 5);
+            ASSERT_EQ(o.flags, 0u);
+            ASSERT_EQ(o.out, utf8);
+            o = run(Dir::k8to16, utf8, uint32_t(utf16.size()));
+            ASSERT_EQ(o.flags, 0u);
+            ASSERT_EQ(o.out, utf16);
+
+            // A smaller room stops after the longest run of whole
+            // characters that fits, and says how far it got.
+            const uint32_t room8 = uint32_t(rng() % (utf8.size() + 1));
+            o = run(Dir::k16to8, utf16, room8);
+            const std::string part8 = o.out;
+            EXPECT_EQ(o.flags, part8.size() == utf8.size() ? 0u : 2u);
+            EXPECT_EQ(utf8.compare(0, part8.size(), part8), 0);
+            EXPECT_EQ(icu_to_utf8(text.substr(0, o.used / 2)), part8);
+            if (o.flags == 2u) {
+                const size_t next = (text[o.used / 2] & 0xFC00) == 0xD800 ? 2 : 1;
+                EXPECT_GT(icu_to_utf8(text.substr(0, o.used / 2 + next)).size(), room8);
+            }
+
+            const uint32_t room16 = uint32_t(rng() % (utf16.size() + 1));
+            o = run(Dir::k8to16, utf8, room16);
+            EXPECT_EQ(o.flags, o.written == utf16.size() ? 0u : 2u);
+            EXPECT_EQ(utf16.compare(0, o.out.size(), o.out), 0);
+            EXPECT_EQ(units_bytes(text).substr(0, o.written), o.out);
+            EXPECT_EQ(icu_to_utf8(std::u16string(reinterpret_cast<const char16_t *>(o.out.data()), o.written / 2)),
+                      utf8.substr(0, o.used));
+            if (o.flags == 2u) {
+                const uint32_t next = (text[o.written / 2] & 0xFC00) == 0xD800 ? 4 : 2;
+                EXPECT_GT(o.written + next, room16);
+            }
+        }
+    }
+}
+
+// Every UTF-16 text, valid or not, comes back unchanged through UTF-8: the
+// family's forms keep lone surrogates.
+TEST(Utf, AnyUnitsRoundTripThroughUtf8) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        std::u16string s;
+        const size_t n = rng() % 64;
+        for (size_t i = 0; i < n; ++i) {
+            char16_t u = char16_t(rng());
+            if (rng() % 2) u = char16_t(0xD800 + rng() % 0x800);  // many surrogates
+            if (u >= 0xFFFE) u = 0x41;
+            s.push_back(u);
+        }
+        const Outcome a = run(Dir::k16to8, units_bytes(s), uint32_t(3 * s.size()));
+        ASSERT_EQ(a.flags, 0u);
+        const Outcome b = run(Dir::k8to16, a.out, uint32_t(2 * s.size()));
+        ASSERT_EQ(b.flags, 0u);
+        ASSERT_EQ(b.out, units_bytes(s));
+    }
+}
+
+}  // namespace
