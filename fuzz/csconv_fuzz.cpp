@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (len > KEL_VARCHAR_ROOM) return 0;
         auto src = std::make_unique<kel_varchar>();
         src->len = int16_t(len);
-        if (len > 0) std::memcpy(src->text, text.data(), size_t(len));
+        if (len > 0) std::memcpy(src->str, text.data(), size_t(len));
         s.datatype = d.datatype = KEL_DT_VARCHAR;
         auto dst = std::make_unique<kel_varchar>();
         code = keln_charset_convert(&w.ctx, KEL_LC_CTYPE, &s, src.get(), &d, dst.get(), &out);

@@ -7,17 +7,12 @@
 #define KEL_VARCHAR_H
 
 #include "kel_base.h"
+#include "kel_datafmt.h"
 
 KEL_BEGIN_DECLS
 
-#ifndef KEL_VARCHAR_DEFINED
-#define KEL_VARCHAR_DEFINED
-#define KEL_VARCHAR_ROOM 256
-typedef struct kel_varchar {
-    int16_t len;                   /* bytes used in text, 0 to 256 */
-    char text[KEL_VARCHAR_ROOM];
-} kel_varchar;
-#endif
+/* The record itself is kel_datafmt.h's (text in `str`). */
+#define KEL_VARCHAR_ROOM KEL_VAR_MAXLEN
 
 #ifndef KEL_DT_VARCHAR
 #define KEL_DT_VARCHAR 18 /* the datatype number of a kel_varchar */

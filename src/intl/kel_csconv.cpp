@@ -34,7 +34,7 @@
 
 KEL_SOURCE_PATH("generic\\src\\kel_csconv")
 
-static_assert(sizeof(kel_varchar) == 258 && offsetof(kel_varchar, text) == 2);
+static_assert(sizeof(kel_varchar) == 258 && offsetof(kel_varchar, str) == 2);
 static_assert(offsetof(uniconv_request, table_kind) == 8);
 
 // The character sets: charset id, name, name length, Unicode-library id.
@@ -625,7 +625,7 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     int32_t slen;
     if (src_fmt->datatype == KEL_DT_VARCHAR) {
         const auto *v = static_cast<const kel_varchar *>(src);
-        stext = v->text;
+        stext = v->str;
         slen = v->len;
         if (slen > KEL_VARCHAR_ROOM) return KEL_TRACE(PV_FAIL);
     } else {
@@ -638,7 +638,7 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     kel_varchar *dvar = nullptr;
     if (dst_fmt->datatype == KEL_DT_VARCHAR) {
         dvar = static_cast<kel_varchar *>(dst);
-        dtext = dvar->text;
+        dtext = dvar->str;
         room = KEL_VARCHAR_ROOM;
     } else {
         dtext = static_cast<char *>(dst);

@@ -369,7 +369,7 @@ KEL_API int32_t kel_intl_xlate(kel_context *ctx, const kel_datafmt *src_fmt, con
     int32_t len;
     if (src_fmt->datatype == KEL_DT_VARCHAR) {
         const auto *v = static_cast<const kel_varchar *>(src);
-        text = v->text;
+        text = v->str;
         len = v->len;
         KEL_REQUIRE(len >= 0 && len <= KEL_VARCHAR_ROOM);
         if (len < 0 || len > KEL_VARCHAR_ROOM) return PV_FAIL;
@@ -384,7 +384,7 @@ KEL_API int32_t kel_intl_xlate(kel_context *ctx, const kel_datafmt *src_fmt, con
     int32_t room;
     if (dst_fmt->datatype == KEL_DT_VARCHAR) {
         dst_varchar = static_cast<kel_varchar *>(dst);
-        out = dst_varchar->text;
+        out = dst_varchar->str;
         room = KEL_VARCHAR_ROOM;
     } else {
         out = static_cast<char *>(dst);

@@ -270,7 +270,7 @@ int32_t marking_routine(kel_context *, const kel_datafmt *, const void *src, con
     ++g_routine_calls;
     g_routine_src = src;
     int32_t n = std::min<int32_t>(dst_fmt->datatype == KEL_DT_VARCHAR ? 256 : dst_fmt->maxlength, 2);
-    char *text = dst_fmt->datatype == KEL_DT_VARCHAR ? static_cast<kel_varchar *>(dst)->text : static_cast<char *>(dst);
+    char *text = dst_fmt->datatype == KEL_DT_VARCHAR ? static_cast<kel_varchar *>(dst)->str : static_cast<char *>(dst);
     std::memcpy(text, "RR", size_t(n));
     *out_len = n;
     return -117;
@@ -287,7 +287,7 @@ TEST_F(Csconv, RegisteredRoutineIsCalledAndItsCodePassedOn) {
     // routine alone writes the varchar destination.
     kel_varchar src{};
     src.len = 3;
-    std::memcpy(src.text, "abc", 3);
+    std::memcpy(src.str, "abc", 3);
     kel_varchar dst{};
     dst.len = 99;
     kel_datafmt s = fmt("iso_1", 0, KEL_DT_VARCHAR);
@@ -298,7 +298,7 @@ TEST_F(Csconv, RegisteredRoutineIsCalledAndItsCodePassedOn) {
     EXPECT_EQ(g_routine_src, &src);
     EXPECT_EQ(out, 2u);
     EXPECT_EQ(dst.len, 99);
-    EXPECT_EQ(std::string(dst.text, 2), "RR");
+    EXPECT_EQ(std::string(dst.str, 2), "RR");
     // The reverse pair has no routine.
     EXPECT_EQ(convert("cp850", "iso_1", "x", 4).code, 1);
     EXPECT_EQ(g_routine_calls, 1);
@@ -393,7 +393,7 @@ TEST_F(Csconv, EarlyFailuresLeaveTheOutLength) {
 TEST_F(Csconv, VarcharSourceAndDestination) {
     kel_varchar src{};
     src.len = 4;
-    std::memcpy(src.text, "caf\xe9", 4);
+    std::memcpy(src.str, "caf\xe9", 4);
     kel_varchar dst{};
     kel_datafmt s = fmt("iso_1", 999, KEL_DT_VARCHAR);  // the length word counts, not maxlength
     kel_datafmt d = fmt("utf8", 1, KEL_DT_VARCHAR);     // the room is 256 whatever maxlength says
@@ -401,10 +401,10 @@ TEST_F(Csconv, VarcharSourceAndDestination) {
     EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, &src, &d, &dst, &out), 1);
     EXPECT_EQ(out, 5u);
     EXPECT_EQ(dst.len, 5);
-    EXPECT_EQ(std::string(dst.text, 5), "caf\xc3\xa9");
+    EXPECT_EQ(std::string(dst.str, 5), "caf\xc3\xa9");
     // 256 bytes of iso_1 double in UTF-8: cut to 256, whole characters.
     src.len = 256;
-    std::memset(src.text, 0xe9, 256);
+    std::memset(src.str, 0xe9, 256);
     EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &s, &src, &d, &dst, &out), -113);
     EXPECT_EQ(out, 256u);
     EXPECT_EQ(dst.len, 256);

@@ -213,15 +213,15 @@ TEST_F(Xlate, VarcharRecords) {
     int32_t used = -1, len = -1;
     // The source's own length counts, the destination holds 256 bytes.
     src.len = 4;
-    std::memcpy(src.text, "caf\x82", 4);
+    std::memcpy(src.str, "caf\x82", 4);
     EXPECT_EQ(kel_intl_xlate(&ctx, &a, &src, &b, &dst, &used, &len), 1);
     EXPECT_EQ(used, 4);
     EXPECT_EQ(len, 4);
     EXPECT_EQ(dst.len, 4);
-    EXPECT_EQ(std::string(dst.text, 4), "caf\xE9");
+    EXPECT_EQ(std::string(dst.str, 4), "caf\xE9");
     // A full varchar into a plain destination that is shorter.
     src.len = 256;
-    std::memset(src.text, 'x', 256);
+    std::memset(src.str, 'x', 256);
     kel_datafmt plain = fmt(1, 100);
     std::vector<char> out(100);
     EXPECT_EQ(kel_intl_xlate(&ctx, &a, &src, &plain, out.data(), &used, &len), -101);
@@ -236,10 +236,10 @@ TEST_F(Xlate, VarcharRecords) {
     // Same set, varchar to varchar in place.
     kel_datafmt same = fmt(2, 0, KEL_DT_VARCHAR);
     src.len = 3;
-    std::memcpy(src.text, "abc", 3);
+    std::memcpy(src.str, "abc", 3);
     EXPECT_EQ(kel_intl_xlate(&ctx, &same, &src, &same, &src, &used, &len), 1);
     EXPECT_EQ(src.len, 3);
-    EXPECT_EQ(std::string(src.text, 3), "abc");
+    EXPECT_EQ(std::string(src.str, 3), "abc");
 }
 
 TEST_F(Xlate, NoRouteWritesNothing) {
