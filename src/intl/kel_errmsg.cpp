@@ -244,19 +244,14 @@ KEL_API int32_t kel_notrunc_errmsg(kel_context *ctx, kel_err_handle *handle, uin
                                    const kel_errparams *ep, const char *msg, int32_t msg_len,
                                    uint32_t msg_layer, int32_t fit, char *buf, int32_t buf_size,
                                    int32_t *out_len) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(handle);
-    KEL_REQUIRE_PTR(ep);
-    KEL_REQUIRE_PTR(buf);
-    KEL_REQUIRE_PTR(out_len);
-    if (ctx == nullptr || handle == nullptr || ep == nullptr || buf == nullptr || out_len == nullptr)
-        return PV_FAIL;
-    KEL_REQUIRE(buf_size >= 0 && (fit == 0 || fit == 1));
-    KEL_REQUIRE(ep->count >= 1 && ep->count <= 3);
-    KEL_REQUIRE(ep->params[0].type == KEL_EP_STRING && ep->params[0].value != nullptr);
-    if (buf_size < 0 || (fit != 0 && fit != 1) || ep->count < 1 || ep->count > 3 ||
-        ep->params[0].type != KEL_EP_STRING || ep->params[0].value == nullptr)
-        return PV_FAIL;
+    KEL_EXPECT_PTR(ctx, PV_FAIL);
+    KEL_EXPECT_PTR(handle, PV_FAIL);
+    KEL_EXPECT_PTR(ep, PV_FAIL);
+    KEL_EXPECT_PTR(buf, PV_FAIL);
+    KEL_EXPECT_PTR(out_len, PV_FAIL);
+    KEL_EXPECT(buf_size >= 0 && (fit == 0 || fit == 1), PV_FAIL);
+    KEL_EXPECT(ep->count >= 1 && ep->count <= 3, PV_FAIL);
+    KEL_EXPECT(ep->params[0].type == KEL_EP_STRING && ep->params[0].value != nullptr, PV_FAIL);
 
     const auto *name = static_cast<const char *>(ep->params[0].value);
     const uint32_t origin = (errnum >> 16) & 0xffu;
@@ -271,7 +266,7 @@ KEL_API int32_t kel_notrunc_errmsg(kel_context *ctx, kel_err_handle *handle, uin
         message = fetch_part(ctx, handle, msg_layer, errnum & 0xffu, kPartMessage);
         if (ep->count > 1) message = format_message(*ep, message);
     } else {
-        KEL_REQUIRE(ep->count == 1);
+        KEL_EXPECT(ep->count == 1, PV_FAIL);
         message = intl_errstr(-int32_t(errnum & 0xffu));
     }
 
@@ -302,13 +297,11 @@ KEL_API void kel_build_errmsg(kel_context *ctx, kel_err_handle *handle, uint32_t
 
 // Contract in kel_msg.h.
 KEL_API int32_t kel__err_raise_callback(kel_context *ctx, uint32_t errnum, const kel_errparams *ep) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(ep);
-    if (ctx == nullptr || ep == nullptr) return PV_FAIL;
+    KEL_EXPECT_PTR(ctx, PV_FAIL);
+    KEL_EXPECT_PTR(ep, PV_FAIL);
     if (ctx->client_msg_fn == nullptr) return PV_FAIL;
     auto *handle = static_cast<kel_err_handle *>(ctx->msg_handle);
-    KEL_REQUIRE_PTR(handle);
-    if (handle == nullptr) return PV_FAIL;
+    KEL_EXPECT_PTR(handle, PV_FAIL);
 
     kel_clientmsg rec{};
     int32_t len = 0;

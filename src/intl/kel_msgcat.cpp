@@ -201,6 +201,7 @@ void unlink_layer(kel_err_message *m) {
 
 // Drops the oldest message of a full node.
 void evict_oldest(kel_msg_node *node) {
+    KEL_DEBUG_REQUIRE(node->newest != nullptr && node->count == KEL_MSG_CACHE_MAX);
     kel_err_message **pp = &node->newest;
     while ((*pp)->older != nullptr) pp = &(*pp)->older;
     kel_err_message *oldest = *pp;
@@ -438,17 +439,14 @@ extern "C" {
 // Contract in kel_msg.h.
 KEL_API int32_t kel_err_init(kel_context *ctx, kel_err_handle *handle, const kel_err_layerdef *layers,
                              int32_t n_layers, const kel_err_msgid *preload, int32_t n_preload) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(handle);
-    KEL_REQUIRE_PTR(layers);
-    if (ctx == nullptr || handle == nullptr || layers == nullptr) return PV_FAIL;
-    KEL_REQUIRE_PTR(handle->file_name);
-    if (handle->file_name == nullptr) return PV_FAIL;
+    KEL_EXPECT_PTR(ctx, PV_FAIL);
+    KEL_EXPECT_PTR(handle, PV_FAIL);
+    KEL_EXPECT_PTR(layers, PV_FAIL);
+    KEL_EXPECT_PTR(handle->file_name, PV_FAIL);
+    KEL_EXPECT(n_layers >= 1, PV_FAIL);
+    KEL_EXPECT(n_preload >= 0 && n_preload <= KEL_MSG_PRELOAD_MAX, PV_FAIL);
     const kel_intl_entry *entry = handle_entry(handle);
     if (entry == nullptr) return PV_FAIL;
-    KEL_REQUIRE(n_layers >= 1);
-    KEL_REQUIRE(n_preload >= 0 && n_preload <= KEL_MSG_PRELOAD_MAX);
-    if (n_layers < 1 || n_preload < 0 || n_preload > KEL_MSG_PRELOAD_MAX) return PV_FAIL;
 
     const Scope s{ctx, entry->messages, entry};
     NodeLock lock(s.node);
@@ -489,10 +487,8 @@ KEL_API int32_t kel_err_init(kel_context *ctx, kel_err_handle *handle, const kel
 
 // Contract in kel_msg.h.
 KEL_API int32_t kel_errinit(kel_context *ctx) {
-    KEL_REQUIRE_PTR(ctx);
-    if (ctx == nullptr) return PV_FAIL;
-    KEL_REQUIRE_PTR(ctx->default_locale);
-    if (ctx->default_locale == nullptr) return PV_FAIL;
+    KEL_EXPECT_PTR(ctx, PV_FAIL);
+    KEL_EXPECT_PTR(ctx->default_locale, PV_FAIL);
     auto *handle = static_cast<kel_err_handle *>(ctx->msg_handle);
     if (handle == nullptr) {
         handle = static_cast<kel_err_handle *>(keln_calloc(1, sizeof(kel_err_handle)));
@@ -511,8 +507,7 @@ KEL_API int32_t kel_errinit(kel_context *ctx) {
 
 // Contract in kel_msg.h.
 KEL_API int32_t kel_errdrop(kel_context *ctx) {
-    KEL_REQUIRE_PTR(ctx);
-    if (ctx == nullptr) return PV_FAIL;
+    KEL_EXPECT_PTR(ctx, PV_FAIL);
     if (auto *handle = static_cast<kel_err_handle *>(ctx->msg_handle)) {
         keln_free(handle->file_name);
         keln_free(handle);
@@ -523,14 +518,12 @@ KEL_API int32_t kel_errdrop(kel_context *ctx) {
 
 // Contract in kel_msg.h.
 KEL_API int32_t kel_err_msg(kel_context *ctx, kel_err_handle *handle, const kel_err_msgid *id, char **text_out) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(handle);
-    KEL_REQUIRE_PTR(id);
-    KEL_REQUIRE_PTR(text_out);
-    if (ctx == nullptr || handle == nullptr || id == nullptr || text_out == nullptr) return PV_FAIL;
+    KEL_EXPECT_PTR(ctx, PV_FAIL);
+    KEL_EXPECT_PTR(handle, PV_FAIL);
+    KEL_EXPECT_PTR(id, PV_FAIL);
+    KEL_EXPECT_PTR(text_out, PV_FAIL);
     *text_out = nullptr;
-    KEL_REQUIRE_PTR(handle->file_name);
-    if (handle->file_name == nullptr) return PV_FAIL;
+    KEL_EXPECT_PTR(handle->file_name, PV_FAIL);
     const kel_intl_entry *entry = handle_entry(handle);
     if (entry == nullptr) return PV_FAIL;
 
@@ -549,13 +542,10 @@ KEL_API int32_t kel_err_msg(kel_context *ctx, kel_err_handle *handle, const kel_
 // Contract in kel_msg.h.
 KEL_API int32_t kel_err_sqlstate(kel_context *ctx, kel_err_handle *handle, uint32_t number, uint32_t layer,
                                  char *buf, int32_t buf_len, int32_t *out_len) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(handle);
-    if (ctx == nullptr || handle == nullptr) return PV_FAIL;
-    KEL_REQUIRE(buf != nullptr && out_len != nullptr && buf_len >= 1);
-    if (buf == nullptr || out_len == nullptr || buf_len < 1) return PV_FAIL;
-    KEL_REQUIRE_PTR(handle->file_name);
-    if (handle->file_name == nullptr) return PV_FAIL;
+    KEL_EXPECT_PTR(ctx, PV_FAIL);
+    KEL_EXPECT_PTR(handle, PV_FAIL);
+    KEL_EXPECT(buf != nullptr && out_len != nullptr && buf_len >= 1, PV_FAIL);
+    KEL_EXPECT_PTR(handle->file_name, PV_FAIL);
     const kel_intl_entry *entry = handle_entry(handle);
     if (entry == nullptr) return PV_FAIL;
 
@@ -578,13 +568,11 @@ KEL_API int32_t kel_err_sqlstate(kel_context *ctx, kel_err_handle *handle, uint3
 KEL_API int32_t kel__msg_node_attach(kel_context *ctx, keln_gid_entry *language_id, kel_intl_entry *entry,
                                      void *unused) {
     (void)unused;
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(language_id);
-    KEL_REQUIRE_PTR(entry);
-    if (ctx == nullptr || language_id == nullptr || entry == nullptr) return PV_FAIL;
-    KEL_REQUIRE_PTR(ctx->intl_globals);
-    KEL_REQUIRE_PTR(entry->charset);
-    if (ctx->intl_globals == nullptr || entry->charset == nullptr) return PV_FAIL;
+    KEL_EXPECT_PTR(ctx, PV_FAIL);
+    KEL_EXPECT_PTR(language_id, PV_FAIL);
+    KEL_EXPECT_PTR(entry, PV_FAIL);
+    KEL_EXPECT_PTR(ctx->intl_globals, PV_FAIL);
+    KEL_EXPECT_PTR(entry->charset, PV_FAIL);
     kel_intl_globals *g = ctx->intl_globals;
     keln_gid_entry *charset_id = entry->charset->id;
 

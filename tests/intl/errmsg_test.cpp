@@ -208,3 +208,31 @@ TEST(ErrMsg, EveryAllocationFailingInTurnStillBuildsAText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arguments outside their rules stop the process with the routine's file.
+TEST(ErrMsgDeath, ProgrammingErrorsAreReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Catalogue c(kel_test::tree_home(), "us_english");
+    ASSERT_EQ(kel_errinit(c.ctx()), 1);
+    kel_errparams ep;
+    kel_ep_s(&ep, "r");
+    char buf[16];
+    int32_t len = 0;
+    EXPECT_DEATH(kel_notrunc_errmsg(c.ctx(), c.handle(), 1, &ep, nullptr, 0, 4, 2, buf, 16, &len), "kel_errmsg");
+    EXPECT_DEATH(kel_notrunc_errmsg(c.ctx(), c.handle(), 1, &ep, nullptr, 0, 4, 1, buf, -1, &len), "kel_errmsg");
+    kel_errparams bad{};
+    EXPECT_DEATH(kel_notrunc_errmsg(c.ctx(), c.handle(), 1, &bad, nullptr, 0, 4, 1, buf, 16, &len), "kel_errmsg");
+    kel_errparams two;
+    kel_ep_ss(&two, "r", "s");
+    EXPECT_DEATH(kel_notrunc_errmsg(c.ctx(), c.handle(), 0x00050001, &two, nullptr, 0, 4, 1, buf, 16, &len),
+                 "kel_errmsg");
+    EXPECT_DEATH(kel_err_sqlstate(c.ctx(), c.handle(), 2, 4, buf, 0, &len), "kel_msgcat");
+    const kel_err_layerdef layer{4, "kelapierror"};
+    EXPECT_DEATH(kel_err_init(c.ctx(), c.handle(), &layer, 0, nullptr, 0), "kel_msgcat");
+    EXPECT_DEATH(kel_err_init(c.ctx(), c.handle(), &layer, 1, nullptr, 101), "kel_msgcat");
+    EXPECT_DEATH(kel__err_raise_callback(c.ctx(), 1, nullptr), "kel_errmsg");
+}
+
+}  // namespace
