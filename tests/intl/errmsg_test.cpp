@@ -236,3 +236,56 @@ TEST(ErrMsgDeath, ProgrammingErrorsAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every error number the library reports has its layer, origin and message
+// text in the tree's catalogue: none falls back to a default.
+TEST(ErrMsgTree, EveryReportedNumberHasItsTexts) {
+    Catalogue c(kel_test::tree_home(), "us_english");
+    ASSERT_EQ(kel_errinit(c.ctx()), 1);
+    const uint32_t numbers[] = {0x01040601, 0x01040602, 0x01040603, 0x01040604, 0x01040605, 0x01040606,
+                                0x01040607, 0x01040007, 0x01040008, 0x01040009, 0x04010529, 0x04020629};
+    int32_t line = 3;
+    kel_errparams ep;
+    kel_ep_sds(&ep, "r", &line, "tok");
+    for (uint32_t num : numbers) {
+        SCOPED_TRACE(num);
+        const std::string text = build(c, num, ep);
+        EXPECT_EQ(text.find("unknown"), std::string::npos) << text;
+        EXPECT_EQ(text.find("unable to get"), std::string::npos) << text;
+        char state[8];
+        int32_t len = 0;
+        EXPECT_EQ(kel_err_sqlstate(c.ctx(), c.handle(), num & 0xff, 4, state, sizeof state, &len), 1);
+        EXPECT_EQ(len, 5);
+    }
+}
+
+// The tree's other message files read through the catalogue with a handle
+// of their own.
+TEST(ErrMsgTree, TheReturnCodeFilesReadThroughTheCatalogue) {
+    Catalogue c(kel_test::tree_home(), "us_english");
+    struct Case {
+        char file[16];
+        const char *section;
+        int32_t code;
+        const char *text;
+    } cases[] = {
+        {"kelmar.loc", "kelmar", KEL_E_LOCOPEN, "A localisation file cannot be opened."},
+        {"pvlib.loc", "pvreturn", KEL_E_TRUNCATED, "The result was truncated."},
+        {"pvlib.loc", "pvreturn", PV_SUCCEED, "Succeeded."},
+    };
+    for (Case &k : cases) {
+        SCOPED_TRACE(k.file);
+        kel_err_handle h{&c.lc.def, k.file};
+        const kel_err_layerdef layer{1, k.section};
+        const kel_err_msgid want{1, uint32_t(k.code)};
+        ASSERT_EQ(kel_err_init(c.ctx(), &h, &layer, 1, &want, 1), 1);
+        char *text = nullptr;
+        ASSERT_EQ(kel_err_msg(c.ctx(), &h, &want, &text), 1);
+        EXPECT_STREQ(text, k.text);
+        keln_free(text);
+    }
+}
+
+}  // namespace
