@@ -28,15 +28,21 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-// A home with the default tree's character sets and the language "xx".
+std::filesystem::path scratch_root() {
+    return std::filesystem::temp_directory_path() / ("msgfile_fuzz." + std::to_string(getpid()));
+}
+
+// A home with the default tree's character sets and the language "xx",
+// removed again when the process exits.
 const std::string &scratch_home() {
     static const std::string home = [] {
-        const std::filesystem::path root = "/tmp/msgfile_fuzz." + std::to_string(getpid());
+        const std::filesystem::path root = scratch_root();
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "locales" / "message" / "xx");
         std::filesystem::create_directory_symlink(std::filesystem::path(KEL_SHARE_DIR) / "charsets",
                                                   root / "charsets");
         setenv("TABRIX", root.c_str(), 1);
+        std::atexit([] { std::filesystem::remove_all(scratch_root()); });
         return root.string();
     }();
     return home;
