@@ -243,3 +243,47 @@ TEST(MsgCatThreads, LookupsInOneNodeFromSeveralThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text handed out is the caller's own: evicting its message from the node
+// (here by 100 later additions) leaves it intact (ASan would see a read of
+// freed memory otherwise).
+TEST(MsgCat, HandedOutTextsOutliveTheirEviction) {
+    MsgHome home("evict");
+    home.write("xx", "kelnlib.loc", kelnlib(kDefaults, "", "", numbered(120)));
+    Catalogue c(home.path(), "xx");
+    ASSERT_EQ(kel_errinit(c.ctx()), 1);
+    const kel_err_msgid first{4, 1};
+    char *text = nullptr;
+    ASSERT_EQ(kel_err_msg(c.ctx(), c.handle(), &first, &text), 1);
+    for (uint32_t i = 2; i <= 110; ++i) ASSERT_EQ(c.msg(4, i).first, 1);
+    EXPECT_STREQ(text, "message 1");
+    keln_free(text);
+}
+
+// A later kel_errinit moves the handle to the context's new default locale.
+TEST(MsgCat, ErrinitFollowsTheDefaultLocale) {
+    MsgHome home("follow");
+    home.write("aa", "kelnlib.loc", kelnlib(kDefaults, "", "", "1 = S, \"from aa\"\n"));
+    home.write("bb", "kelnlib.loc", kelnlib(kDefaults, "", "", "1 = S, \"from bb\"\n"));
+    Catalogue c(home.path(), "aa");
+    ASSERT_EQ(kel_errinit(c.ctx()), 1);
+    EXPECT_EQ(c.msg(4, 1).second, "from aa");
+    kel_intl_entry *bb = c.lc.entry("utf8");
+    bb->charset = c.entry->charset;
+    bb->language_name = const_cast<char *>("bb");
+    bb->language_name_len = 2;
+    ASSERT_EQ(kel__msg_node_attach(c.ctx(), c.lc.id("bb"), bb, nullptr), 1);
+    kel_locale other{};
+    other.message = bb;
+    c.lc.ctx.default_locale = &other;
+    kel_err_handle *before = c.handle();
+    ASSERT_EQ(kel_errinit(c.ctx()), 1);
+    EXPECT_EQ(c.handle(), before);
+    EXPECT_EQ(c.handle()->locale, &other);
+    EXPECT_EQ(c.msg(4, 1).second, "from bb");
+    c.lc.ctx.default_locale = &c.lc.def;
+}
+
+}  // namespace
