@@ -90,6 +90,26 @@ KEL_API void keln_intl_drop_mnemdb(kel_context *ctx);
  * while any of its lists remains.  On success the pointer is cleared. */
 KEL_API int32_t keln_lm_exit(kel_context *ctx);
 
+/* --- the localisation-file check ------------------------------------------
+ * For a context that failed to load its localisation: walks the loaders'
+ * road (home directory, objectid.dat, locales.dat, the locale name of the
+ * environment, its record, its message files, sort order and character-set
+ * files) and prints each finding with kel_perr (standard error and the
+ * error log).  No lock; nothing is returned but the printed text. */
+
+/* Prints the diagnosis.  The locale name is the one the environment asks
+ * for as kel_intl_envloc gives it for KEL_LC_ALL: LC_ALL, then LANG, then
+ * "default".  The context is required. */
+KEL_API void kel_intl_verify_ctxloc(kel_context *ctx);
+
+/* Tests the message file `file` of the language of the locale's message
+ * entry: 1 readable, 0 not (buf holds its path, cut to buf_len - 1); the
+ * path builder's 0 or -301 with "*" in buf when the path cannot be built.
+ * The locale, its message entry, file, buf and a buf_len of at least 1 are
+ * required. */
+KEL_API int32_t kel_intl_verify_a_msgfile(kel_context *ctx, const kel_locale *locale, const char *file, char *buf,
+                                          int32_t buf_len);
+
 KEL_END_DECLS
 
 #endif /* KEL_INTLOAD_H */
