@@ -20,6 +20,7 @@
 
 #include "kel_chardesc.h"
 #include "kel_ctype.h"
+#include "kel_intlcat.h"
 #include "kel_intload.h"
 #include "kel_internal.h"
 #include "kel_list.h"
@@ -451,6 +452,10 @@ int32_t load_entry(kel_context *ctx, const char *name, int32_t name_len, kel_loc
         if (n.len == 0) continue;
         if (!copy_name(n.value, n.len, n.name, n.name_len)) return PV_MEM_ERROR;
         if ((rc = lookup(ctx, n.cls, n.value, n.len, &id)) != PV_SUCCEED) return rc;
+        // Of the named categories only the monetary one has its file read.
+        if (n.cls == KEL_GID_MONEY && (rc = kel__intl_load_category(ctx, KEL_LC_MONETARY, id, e, path,
+                                                                    path_size)) != PV_SUCCEED)
+            return rc;
     }
 
     e->next = g->cache;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "intl/chardesc_home.h"
+#include "kel_intlcat.h"
 #include "kel_intload.h"
 #include "kel_list.h"
 #include "kel_locale.h"
@@ -49,6 +50,10 @@ public:
         std::ofstream(root_ / "locales" / "locales.dat", std::ios::binary) << text;
     }
     void remove_localesdat() const { std::filesystem::remove(root_ / "locales" / "locales.dat"); }
+    void write_category(const std::string &dir, const std::string &file) const {
+        std::filesystem::create_directories(root_ / "locales" / dir);
+        std::ofstream(root_ / "locales" / dir / file) << "; a category file\n";
+    }
     void write_objectid(const std::string &text) const {
         std::ofstream(root_ / "ini" / "objectid.dat", std::ios::binary) << text;
     }
@@ -95,6 +100,8 @@ struct Session {
         kel_intl_chardesc_drop(&ctx);
         g.utf8 = nullptr;
         keln_intl_message_drop(&ctx);
+        keln_intl_mon_drop(&ctx);
+        keln_intl_num_drop(&ctx);
         keln_intl_drop_mnemdb(&ctx);
         if (g.gid_table != nullptr) keln_intl_drop_globalid(&ctx, g.gid_table);
         g.gid_table = nullptr;
@@ -296,7 +303,8 @@ TEST(IntlLoad, FieldBoundary) {
     }
 }
 
-// Named categories keep their names when their class knows them.
+// Named categories keep their names when their class knows them; only the
+// monetary one needs its file, whose record all its locales share.
 TEST(IntlLoad, NamedCategories) {
     LoadHome h("named");
     std::string oid = LoadHome::read(std::filesystem::path(KEL_SHARE_DIR) / "ini" / "objectid.dat");
@@ -306,14 +314,80 @@ TEST(IntlLoad, NamedCategories) {
         oid.replace(oid.find(from), from.size(), to);
     h.write_objectid(oid);
     h.write_localesdat("[NT]\nlocale = a, us_english, iso_1, , time1, num1, mon1\n"
-                       "locale = b, us_english, iso_1, , time1, mon1\n");
+                       "locale = b, us_english, iso_1, , time1, mon1\n"
+                       "locale = c, french, iso_1, , , , mon1\n"
+                       "locale = d, us_english, iso_1, , time1, num1\n");
     Session s(h.path());
     kel_intl_entry *e = nullptr;
+    EXPECT_EQ(s.load("a", &e), KEL_E_LOCOPEN);
+    EXPECT_EQ(std::string(s.path), h.path() + "/locales/money/mon1.mon");
+    EXPECT_EQ(s.g.cache, nullptr);
+    EXPECT_EQ(s.g.monetary_records, nullptr);
+    // A numeric category opens no file.
+    ASSERT_EQ(s.load("d", &e), 1);
+    EXPECT_EQ(e->numeric, nullptr);
+
+    h.write_category("money", "mon1.mon");
     ASSERT_EQ(s.load("a", &e), 1);
     EXPECT_EQ(text(e->time_name, e->time_name_len), "time1");
     EXPECT_EQ(text(e->numeric_name, e->numeric_name_len), "num1");
     EXPECT_EQ(text(e->monetary_name, e->monetary_name_len), "mon1");
+    ASSERT_NE(e->monetary, nullptr);
+    kel_intl_entry *c = nullptr;
+    ASSERT_EQ(s.load("c", &c), 1);
+    EXPECT_EQ(c->monetary, e->monetary);
+    EXPECT_EQ(static_cast<kel_intl_catrec *>(s.g.monetary_records)->next, nullptr) << "one record";
     EXPECT_EQ(s.load("b", &e), 0) << "mon1 is no numeric category";
+}
+
+TEST(IntlCategory, FilesRecordsAndDrops) {
+    LoadHome h("category");
+    Session s(h.path());
+    keln_intl_mon_drop(&s.ctx);  // empty chains: nothing
+    keln_intl_num_drop(&s.ctx);
+    keln_gid_entry id1{}, id2{};
+    char mon[] = "m1", num[] = "n1", tim[] = "t1";
+    kel_intl_entry e{};
+    e.monetary_name = mon, e.monetary_name_len = 2;
+    e.numeric_name = num, e.numeric_name_len = 2;
+    e.time_name = tim, e.time_name_len = 2;
+    struct Case {
+        int32_t category;
+        const char *dir, *file;
+    } cases[] = {{KEL_LC_MONETARY, "money", "m1.mon"}, {KEL_LC_NUMERIC, "numeric", "n1.num"},
+                 {KEL_LC_TIME, "datetime", "t1.dt"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(kel__intl_load_category(&s.ctx, c.category, &id1, &e, s.path, sizeof s.path), KEL_E_LOCOPEN);
+        EXPECT_EQ(std::string(s.path), h.path() + "/locales/" + c.dir + "/" + c.file);
+        EXPECT_EQ(s.ctx.last_reader_error, INTL_E_OPEN);
+        h.write_category(c.dir, c.file);
+        EXPECT_EQ(kel__intl_load_category(&s.ctx, c.category, &id1, &e, s.path, sizeof s.path), 1);
+    }
+    EXPECT_EQ(kel__intl_load_category(&s.ctx, KEL_LC_CTYPE, &id1, &e, s.path, sizeof s.path), 0);
+    ASSERT_NE(e.monetary, nullptr);
+    ASSERT_NE(e.numeric, nullptr);
+    EXPECT_EQ(kel__intl_mon_find(&s.ctx, &id1), e.monetary);
+    EXPECT_EQ(kel__intl_num_find(&s.ctx, &id1), e.numeric);
+    EXPECT_EQ(kel__intl_mon_find(&s.ctx, &id2), nullptr);
+    // Found again by identifier, with no file opened.
+    h.remove_localesdat();
+    std::filesystem::remove(std::filesystem::path(h.path()) / "locales" / "money" / "m1.mon");
+    kel_intl_entry other{};
+    EXPECT_EQ(kel__intl_load_category(&s.ctx, KEL_LC_MONETARY, &id1, &other, s.path, sizeof s.path), 1);
+    EXPECT_EQ(other.monetary, e.monetary);
+    // A record that cannot be allocated.
+    e.monetary = nullptr;
+    h.write_category("money", "m1.mon");
+    intl_fault_fail_nth(2);  // the reader's block, then the record
+    const int32_t rc = kel__intl_load_category(&s.ctx, KEL_LC_MONETARY, &id2, &e, s.path, sizeof s.path);
+    intl_fault_fail_nth(0);
+    EXPECT_TRUE(rc == PV_MEM_ERROR || rc == KEL_E_LOCOPEN) << rc;
+    EXPECT_EQ(kel__intl_mon_find(&s.ctx, &id2), nullptr);
+    keln_intl_mon_drop(&s.ctx);
+    keln_intl_num_drop(&s.ctx);
+    EXPECT_EQ(s.g.monetary_records, nullptr);
+    EXPECT_EQ(s.g.numeric_records, nullptr);
 }
 
 TEST(IntlDerive, FindsAMatchingEntryOrMakesANamelessOne) {
