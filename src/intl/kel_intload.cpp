@@ -364,9 +364,11 @@ KEL_API int32_t keln_intl_load_tbxtypes(kel_context *ctx, int32_t category, cons
     default: rc = kel__sortord_load(ctx, id, entry, path, path_size); break;
     }
     if (rc != PV_SUCCEED) return KEL_TRACE(rc);
-    // A loader that dropped the sort order of a new character set leaves
-    // the base's, which the match above and the queries rely on.
-    if (entry->sortorder == nullptr) entry->sortorder = base->sortorder;
+    // A sort order's tables belong to its character set: with a new set the
+    // entry takes the same sort order of that set, never the base's.
+    if (category == KEL_LC_CHARSET && (rc = kel__sortord_load(ctx, sortorder_id, entry, path, path_size)) !=
+                                          PV_SUCCEED)
+        return KEL_TRACE(rc);
 
     // Derived entries are nameless: keln_intl_load never finds them.
     keln_free(entry->locale_name);

@@ -432,12 +432,23 @@ TEST(IntlDerive, FindsAMatchingEntryOrMakesANamelessOne) {
         EXPECT_EQ(again, d);
     }
     EXPECT_EQ(s.cache_size(), 5u);
+    // With a new character set the sort order is that set's own.
+    kel_intl_entry *cp850_nocase = nullptr;
+    ASSERT_EQ(s.derive(KEL_LC_CHARSET, "cp850", nocase, &cp850_nocase), 1);
+    EXPECT_EQ(text(cp850_nocase->sortorder_name, cp850_nocase->sortorder_name_len), "nocase");
+    bool on_its_set = false;
+    for (const kel_sortorder_node *o = cp850_nocase->charset->sortorders; o != nullptr; o = o->next)
+        on_its_set = on_its_set || o == cp850_nocase->sortorder;
+    EXPECT_TRUE(on_its_set);
+    EXPECT_NE(cp850_nocase->sortorder, nocase->sortorder);
+    EXPECT_EQ(cp850_nocase->sortorder->id, nocase->sortorder->id);
+    EXPECT_EQ(s.cache_size(), 6u);
     // A derived entry is never found by name.
     EXPECT_EQ(kel__intl_cache_find(&s.ctx, "", 0), nullptr);
 
     EXPECT_EQ(s.derive(KEL_LC_CHARSET, "nosuch", english, &out), KEL_E_NOOBJID);
     EXPECT_EQ(s.derive(KEL_LC_LANGUAGE, "iso_1", english, &out), KEL_E_NOOBJID);
-    EXPECT_EQ(s.cache_size(), 5u);
+    EXPECT_EQ(s.cache_size(), 6u);
 }
 
 TEST(IntlDerive, EachAllocationFailingInTurnLeavesTheCache) {
