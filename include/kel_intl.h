@@ -119,6 +119,47 @@ typedef struct kel_intl_globals {
  * means the built-in single-byte set.  Takes no lock. */
 KEL_API const kel_char_attrib *kel_intl_charattr(kel_context *ctx, const kel_datafmt *fmt);
 
+/* --- locale queries --------------------------------------------------------
+ * Read-only; none loads anything or takes a lock. */
+
+/* Kinds of kel_intl_getstr. */
+#define KEL_LOCSTR_CHARSET   1
+#define KEL_LOCSTR_LANGUAGE  2
+#define KEL_LOCSTR_SORTORDER 3
+#define KEL_LOCSTR_LANG_CS   4 /* language, a full stop, character set */
+
+/* Copies the name of kind `kind` of the entry in the locale's slot for
+ * `category` (1 to 6) into buf, without a terminator, and its length into
+ * *out_len: 1; 0 when buf_len is shorter than the text (buf and *out_len
+ * untouched); -1 when kind 4 cannot allocate its working text.  The locale
+ * (with an entry in the slot), buf, out_len and a buf_len of at least 1 are
+ * required. */
+KEL_API int32_t kel_intl_getstr(const kel_locale *locale, int32_t category, int32_t kind, char *buf,
+                                int32_t buf_len, int32_t *out_len);
+
+/* Whether two locales share a part in the slot of `category` (1 to 6):
+ * kind 1 the character-set description, 2 the message-catalogue node, 3 the
+ * sort order.  0 shared, 1 not.  One locale object twice gives 0 at once;
+ * otherwise both locales with entries in the slot are required. */
+KEL_API int32_t kel_intl_loccmp(int32_t category, int32_t kind, const kel_locale *a, const kel_locale *b);
+
+/* The locale name the environment asks for in `category`: categories 1 to
+ * 6 read LC_COLLATE, LC_CTYPE, LC_MESSAGE, LC_MONETARY, LC_NUMERIC or
+ * LC_TIME, category 7 LC_ALL; then LANG; then "default".  1 with the name
+ * NUL-terminated in buf; -301 when a value does not fit buf_len bytes with
+ * its terminator (the reader's code in ctx->last_reader_error) or when
+ * "default" does not fit (the context untouched).  The context, buf and a
+ * buf_len of at least 1 are required. */
+KEL_API int32_t kel_intl_envloc(kel_context *ctx, int32_t category, char *buf, int32_t buf_len);
+
+/* The entry's locale name converted from UTF-8 into the entry's own
+ * character set, into buf of buf_len bytes (no terminator), its length in
+ * *out_len: 1; 1 with length 0 for a nameless entry; otherwise the
+ * conversion's code (-113 cut, *out_len the bytes written).  The entry and
+ * out_len are required, and buf when the entry has a name. */
+KEL_API int32_t kel_intl_get_locname(kel_context *ctx, const kel_intl_entry *entry, char *buf, int32_t buf_len,
+                                     int32_t *out_len);
+
 /* --- the locale cache ------------------------------------------------------
  * The cache is the chain globals->cache, newest first.  Its users (the
  * locale loaders) hold the localisation mutex around look-ups and pushes;

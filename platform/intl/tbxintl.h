@@ -188,6 +188,27 @@ INTL_API void intl_iocsfclose(intl_iocsf *file);
  * after the call; a negative offset turns the injection off, the state at
  * load.  Returns the previous setting. */
 INTL_API int64_t intl_iocsf_fail_at(int64_t offset);
+/* Message templates.  Writes `tmpl` into buf of `size` bytes with the
+ * parameters put into its placeholders, NUL-terminated, and returns the
+ * length written without the terminator.
+ *
+ * Placeholders: %1 to %9 stand for the parameters in the order given (a
+ * parameter may appear any number of times, or not at all); %% writes one
+ * %.  Any other % is written as it stands, so a template without
+ * placeholders comes out unchanged.
+ *
+ * `fmt` describes the parameters that follow it, one conversion each, in
+ * order: %s a NUL-terminated string (const char *), %d or %ld a 32-bit
+ * integer passed as int32_t (l is accepted and means the same); text between
+ * conversions is ignored.  At most 9 parameters.
+ *
+ * Errors: INTL_E_ARG for flags other than 0, a null buffer, template or
+ * format, a size of 0, a format with another conversion or more than 9, a
+ * placeholder naming a parameter the format does not give, or a null string
+ * parameter; INTL_E_NOROOM when the result does not fit with its
+ * terminator.  On every error buf holds "" (when size is at least 1). */
+INTL_API int32_t intl_strbuild(int32_t flags, char *buf, size_t size, const char *tmpl, const char *fmt,
+                               ...);
 
 /* The constant text of one of the codes above; unknown codes give
  * "unknown error". */

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kel_csconv.h"
 #include "kel_ctype.h"
 #include "kel_intl.h"
 #include "kel_internal.h"
@@ -31,6 +32,13 @@ const kel_char_attrib *entry_attrib(const kel_intl_entry *entry) {
 }
 
 int32_t copy_name(const char *src, int32_t src_len, char **dst, int32_t *dst_len);
+
+// The entry of a locale's slot for category 1 to 6.
+const kel_intl_entry *slot(const kel_locale *loc, int32_t category) {
+    const kel_intl_entry *const slots[] = {loc->collate,  loc->ctype,   loc->message,
+                                           loc->monetary, loc->numeric, loc->time};
+    return slots[category - 1];
+}
 
 }  // namespace
 
@@ -113,6 +121,117 @@ KEL_API void kel_intl_loccache_drop(kel_context *ctx) {
         kel__intl_entry_free(ctx, e);
         e = next;
     }
+}
+
+// Contract in kel_intl.h.
+KEL_API int32_t kel_intl_getstr(const kel_locale *locale, int32_t category, int32_t kind, char *buf,
+                                int32_t buf_len, int32_t *out_len) {
+    KEL_REQUIRE_PTR(locale);
+    KEL_REQUIRE_PTR(buf);
+    KEL_REQUIRE_PTR(out_len);
+    KEL_REQUIRE(buf_len >= 1);
+    KEL_REQUIRE(category >= KEL_LC_COLLATE && category <= KEL_LC_TIME);
+    KEL_REQUIRE(kind >= KEL_LOCSTR_CHARSET && kind <= KEL_LOCSTR_LANG_CS);
+    if (locale == nullptr || buf == nullptr || out_len == nullptr || buf_len < 1 || category < KEL_LC_COLLATE ||
+        category > KEL_LC_TIME || kind < KEL_LOCSTR_CHARSET || kind > KEL_LOCSTR_LANG_CS)
+        return KEL_TRACE(PV_FAIL);
+    const kel_intl_entry *e = slot(locale, category);
+    KEL_REQUIRE(e != nullptr);
+    if (e == nullptr) return KEL_TRACE(PV_FAIL);
+
+    const char *text = nullptr;
+    int32_t len = 0;
+    switch (kind) {
+    case KEL_LOCSTR_CHARSET: text = e->charset_name, len = e->charset_name_len; break;
+    case KEL_LOCSTR_LANGUAGE: text = e->language_name, len = e->language_name_len; break;
+    case KEL_LOCSTR_SORTORDER: text = e->sortorder_name, len = e->sortorder_name_len; break;
+    default: {
+        // language.charset, built in a working block freed before return.
+        const size_t lang = size_t(e->language_name_len), cs = size_t(e->charset_name_len);
+        auto *work = static_cast<char *>(keln_malloc(lang + cs + 1));
+        if (work == nullptr) return KEL_TRACE(PV_MEM_ERROR);
+        if (lang > 0) std::memcpy(work, e->language_name, lang);
+        work[lang] = '.';
+        if (cs > 0) std::memcpy(work + lang + 1, e->charset_name, cs);
+        const int32_t total = int32_t(lang + cs + 1);
+        int32_t rc = PV_FAIL;
+        if (buf_len >= total) {
+            std::memcpy(buf, work, size_t(total));
+            *out_len = total;
+            rc = PV_SUCCEED;
+        }
+        keln_free(work);
+        return KEL_TRACE(rc);
+    }
+    }
+    if (buf_len < len) return KEL_TRACE(PV_FAIL);
+    if (len > 0) std::memcpy(buf, text, size_t(len));
+    *out_len = len;
+    return KEL_TRACE(PV_SUCCEED);
+}
+
+// Contract in kel_intl.h.
+KEL_API int32_t kel_intl_loccmp(int32_t category, int32_t kind, const kel_locale *a, const kel_locale *b) {
+    if (a == b) return 0;
+    KEL_REQUIRE_PTR(a);
+    KEL_REQUIRE_PTR(b);
+    KEL_REQUIRE(category >= KEL_LC_COLLATE && category <= KEL_LC_TIME);
+    KEL_REQUIRE(kind >= KEL_LOCSTR_CHARSET && kind <= KEL_LOCSTR_SORTORDER);
+    if (a == nullptr || b == nullptr || category < KEL_LC_COLLATE || category > KEL_LC_TIME ||
+        kind < KEL_LOCSTR_CHARSET || kind > KEL_LOCSTR_SORTORDER)
+        return 1;
+    const kel_intl_entry *ea = slot(a, category);
+    const kel_intl_entry *eb = slot(b, category);
+    KEL_REQUIRE(ea != nullptr && eb != nullptr);
+    if (ea == nullptr || eb == nullptr) return 1;
+    if (ea == eb) return 0;
+    switch (kind) {
+    case KEL_LOCSTR_CHARSET: return ea->charset == eb->charset ? 0 : 1;
+    case KEL_LOCSTR_LANGUAGE: return ea->messages == eb->messages ? 0 : 1;
+    default: return ea->sortorder == eb->sortorder ? 0 : 1;
+    }
+}
+
+// Contract in kel_intl.h.
+KEL_API int32_t kel_intl_envloc(kel_context *ctx, int32_t category, char *buf, int32_t buf_len) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(buf);
+    KEL_REQUIRE(buf_len >= 1);
+    KEL_REQUIRE(category >= KEL_LC_COLLATE && category <= KEL_LC_ALL);
+    if (ctx == nullptr || buf == nullptr || buf_len < 1 || category < KEL_LC_COLLATE || category > KEL_LC_ALL)
+        return KEL_TRACE(KEL_E_LOCREAD);
+    // Only category 7 reads LC_ALL; each other category its own variable.
+    static constexpr const char *kVariable[] = {"LC_COLLATE", "LC_CTYPE", "LC_MESSAGE", "LC_MONETARY",
+                                                "LC_NUMERIC", "LC_TIME",  "LC_ALL"};
+    int32_t rc = intlgetenv(buf, buf_len, kVariable[category - 1]);
+    if (rc == 0) rc = intlgetenv(buf, buf_len, "LANG");
+    if (rc < 0) {
+        ctx->last_reader_error = rc;
+        return KEL_TRACE(KEL_E_LOCREAD);
+    }
+    if (rc == 0 && intl_strlcpy(buf, "default", size_t(buf_len)) >= size_t(buf_len))
+        return KEL_TRACE(KEL_E_LOCREAD);
+    return PV_SUCCEED;
+}
+
+// Contract in kel_intl.h.
+KEL_API int32_t kel_intl_get_locname(kel_context *ctx, const kel_intl_entry *entry, char *buf, int32_t buf_len,
+                                     int32_t *out_len) {
+    KEL_REQUIRE_PTR(entry);
+    KEL_REQUIRE_PTR(out_len);
+    if (entry == nullptr || out_len == nullptr) return KEL_TRACE(PV_FAIL);
+    if (entry->locale_name_len == 0 || entry->locale_name == nullptr) {
+        *out_len = 0;
+        return PV_SUCCEED;
+    }
+    KEL_REQUIRE_PTR(buf);
+    if (buf == nullptr) return KEL_TRACE(PV_FAIL);
+    kel_datafmt fmt{};
+    fmt.datatype = 0;  // char
+    fmt.maxlength = buf_len;
+    return KEL_TRACE(
+        kel__charset_from_utf8(ctx, KEL_LC_COLLATE, entry->locale_name, entry->locale_name_len, &fmt, entry, buf,
+                               out_len));
 }
 
 // Contract in kel_intl.h.
