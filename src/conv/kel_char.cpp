@@ -77,9 +77,10 @@ inline bool read_plain_decimal(const char *text, int32_t len, T *out) {
 }
 
 // The integer cores: the reader writes a local, which is stored whatever it
-// holds after a value or an overflow (the reader's own outcome).
+// holds after a value or an overflow (the reader's own outcome).  Inlined
+// into each member, so plain text never leaves the member.
 template <class T, Reader<T> Read>
-int32_t core_int(const TextIn &in, const Out &out, const Twin &) {
+[[gnu::always_inline]] inline int32_t core_int(const TextIn &in, const Out &out, const Twin &) {
     *out.result_len = int32_t(sizeof(T));
     T v{};
     if constexpr (sizeof(T) >= 4) {
@@ -452,8 +453,24 @@ int32_t core_varbin(const TextIn &in, const Out &out, const Twin &twin) {
 
 }  // namespace
 
-#define KEL_DEFINE_CORE(c, fn) \
-    template <> int32_t run_core<Core::c>(const TextIn &in, const Out &out, const Twin &twin) { return fn(in, out, twin); }
+// Each core twice: inline for the character members below (char_core), and
+// out of line for the other sources (run_core).
+namespace {
+template <Core C>
+int32_t char_core(const TextIn &in, const Out &out, const Twin &twin);
+}  // namespace
+
+#define KEL_DEFINE_CORE(c, fn)                                                                         \
+    namespace {                                                                                        \
+    template <>                                                                                        \
+    inline int32_t char_core<Core::c>(const TextIn &in, const Out &out, const Twin &twin) {            \
+        return fn(in, out, twin);                                                                      \
+    }                                                                                                  \
+    }                                                                                                  \
+    template <>                                                                                        \
+    int32_t run_core<Core::c>(const TextIn &in, const Out &out, const Twin &twin) {                    \
+        return char_core<Core::c>(in, out, twin);                                                      \
+    }
 KEL_DEFINE_CORE(Bit, core_bit)
 KEL_DEFINE_CORE(I1, (core_int<uint8_t, kel__chtoi1_mb>))
 KEL_DEFINE_CORE(I2, (core_int<int16_t, kel__chtoi2_mb>))

@@ -57,6 +57,18 @@ kel_conv_cell *table_of(kel_context *ctx) {
     return ctx->conv_table;
 }
 
+// kel_conv_func for every argument its single load does not answer, with
+// the reports in their order.
+[[gnu::noinline, gnu::cold]] kel_conv_fn lookup_slow(kel_context *ctx, kel_datatype src_type,
+                                                     kel_datatype dst_type) {
+    KEL_REQUIRE_PTR(ctx);
+    if (ctx == nullptr || src_type < 0 || dst_type < 0) return nullptr;
+    if (!in_table(src_type, dst_type)) return kel__conv_overflow_func(ctx, src_type, dst_type);
+    kel_conv_cell *table = table_of(ctx);
+    if (table == nullptr) return nullptr;
+    return load_fn(table[src_type * KEL_CONV_DIM + dst_type].fn);
+}
+
 }  // namespace
 
 // End of public API. Implementation details follow.
@@ -88,12 +100,11 @@ KEL_API int32_t kel_conv_free(kel_context *ctx) {
 }
 
 KEL_API kel_conv_fn kel_conv_func(kel_context *ctx, kel_datatype src_type, kel_datatype dst_type) {
-    KEL_REQUIRE_PTR(ctx);
-    if (ctx == nullptr || src_type < 0 || dst_type < 0) return nullptr;
-    if (!in_table(src_type, dst_type)) return kel__conv_overflow_func(ctx, src_type, dst_type);
-    kel_conv_cell *table = table_of(ctx);
-    if (table == nullptr) return nullptr;
-    return load_fn(table[src_type * KEL_CONV_DIM + dst_type].fn);
+    // A pair of the table with the table present: one load, nothing to report.
+    if (ctx != nullptr && uint32_t(src_type) < KEL_CONV_DIM && uint32_t(dst_type) < KEL_CONV_DIM &&
+        ctx->conv_table != nullptr) [[likely]]
+        return load_fn(ctx->conv_table[src_type * KEL_CONV_DIM + dst_type].fn);
+    return lookup_slow(ctx, src_type, dst_type);
 }
 
 KEL_API int32_t kel_conv_install(kel_context *ctx, kel_datatype src_type, kel_datatype dst_type, kel_conv_fn fn) {

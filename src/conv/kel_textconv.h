@@ -22,6 +22,7 @@
 #include "kel_intl.h"
 #include "kel_internal.h"
 #include "kel_varlen.h"
+#include "intl/kel_intl_attr.h"
 
 namespace kel::textconv {
 
@@ -95,13 +96,16 @@ KEL_DECLARE_CORE(Bin)
 KEL_DECLARE_CORE(Varbin)
 #undef KEL_DECLARE_CORE
 
+using CoreFn = int32_t (*)(const TextIn &, const Out &, const Twin &);
+
 namespace {
 
-// The shell every text member instantiates.  Returns KEL_E_DOMAIN after a
-// refused argument when the abort mode lets the process go on.
-template <Src S, uint64_t Dsts, Core C, Checks K>
-int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
-                   void *dst, int32_t *result_len) {
+// The entry checks of a shell in their fixed order, each reported as it
+// fails; KEL_E_DOMAIN after the first group that fails, PV_SUCCEED when all
+// hold.  Reached only when one of them fails, so the reports run here alone.
+template <Src S, uint64_t Dsts, Checks K>
+[[gnu::noinline, gnu::cold]] int32_t refuse_entry(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                                  const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {
     if constexpr (K == Checks::ALL6) {
         KEL_REQUIRE_PTR(ctx);
         if (ctx == nullptr) return KEL_E_DOMAIN;
@@ -121,6 +125,31 @@ int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
     KEL_REQUIRE(in_set(twin.src_types, src_fmt->datatype));
     KEL_REQUIRE(in_set(Dsts, dst_fmt->datatype));
     if (!in_set(twin.src_types, src_fmt->datatype) || !in_set(Dsts, dst_fmt->datatype)) return KEL_E_DOMAIN;
+    return PV_SUCCEED;
+}
+
+// True when every entry check of a shell holds (nothing to report).
+template <Src S, uint64_t Dsts, Checks K>
+inline bool entry_holds(const kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                        const kel_datafmt *dst_fmt, const void *dst, const int32_t *result_len) {
+    if (K == Checks::ALL6 && ctx == nullptr) return false;
+    if (src == nullptr || src_fmt == nullptr || dst == nullptr || dst_fmt == nullptr || result_len == nullptr)
+        return false;
+    if (S == Src::CHAR && src_fmt->maxlength < 1) return false;
+    return in_set(twin_of(S).src_types, src_fmt->datatype) && in_set(Dsts, dst_fmt->datatype);
+}
+
+// The shell every text member instantiates; Run is the core of C, or a copy
+// of it the member's source file has inline.  Returns KEL_E_DOMAIN after a
+// refused argument when the abort mode lets the process go on.
+template <Src S, uint64_t Dsts, Core C, Checks K, CoreFn Run = &run_core<C>>
+int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
+                   void *dst, int32_t *result_len) {
+    if (!entry_holds<S, Dsts, K>(ctx, src_fmt, src, dst_fmt, dst, result_len)) [[unlikely]] {
+        const int32_t rc = refuse_entry<S, Dsts, K>(ctx, src_fmt, src, dst_fmt, dst, result_len);
+        if (rc != PV_SUCCEED) return rc;
+    }
+    constexpr const Twin &twin = twin_of(S);
 
     TextIn in{static_cast<const char *>(src), 0, nullptr, src_fmt->format};
     if constexpr (S == Src::CHAR) {
@@ -135,8 +164,8 @@ int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
         in.len = v.len;
     }
     // The hexadecimal decoders read only ASCII digits: no attributes.
-    if constexpr (C != Core::Bin && C != Core::Varbin) in.attr = kel_intl_charattr(ctx, src_fmt);
-    return run_core<C>(in, Out{dst, dst_fmt, result_len}, twin);
+    if constexpr (C != Core::Bin && C != Core::Varbin) in.attr = kel::intl::charattr(ctx, src_fmt);
+    return Run(in, Out{dst, dst_fmt, result_len}, twin);
 }
 
 }  // namespace
@@ -145,13 +174,14 @@ int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
 
 // Defines the members of one source kind from kel_members.def: with
 // KEL_TEXT_SOURCE set to CHAR or VARCHAR before the include, rows of the
-// other source are skipped.
+// other source are skipped.  The character members live beside the cores
+// (kel_char.cpp) and call their inline copies, char_core.
 #define KEL_TEXT_EMIT_CHAR_CHAR(name, dsts, core, checks, exported)                                    \
     extern "C" KEL_MEMBER_VIS_##exported int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,     \
                                     const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {      \
         using namespace kel::textconv;                                                                 \
-        return run_member<Src::CHAR, (dsts), Core::core, Checks::checks>(ctx, src_fmt, src, dst_fmt,  \
-                                                                          dst, result_len);            \
+        return run_member<Src::CHAR, (dsts), Core::core, Checks::checks, &char_core<Core::core>>(      \
+            ctx, src_fmt, src, dst_fmt, dst, result_len);                                              \
     }
 #define KEL_TEXT_EMIT_VARCHAR_VARCHAR(name, dsts, core, checks, exported)                              \
     extern "C" KEL_MEMBER_VIS_##exported int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,     \
