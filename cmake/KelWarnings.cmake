@@ -26,7 +26,9 @@ endif()
 # The coverage build: gcc's gcov instrumentation, no optimisation, so that
 # each line and branch of the source is one the counts can name.
 if(KEL_COVERAGE)
-  add_compile_options(--coverage -O0)
+  # Counters are updated atomically: the thread tests would otherwise race on
+  # them and leave counts (even negative ones) that gcov cannot report.
+  add_compile_options(--coverage -O0 -fprofile-update=atomic)
   add_link_options(--coverage)
 endif()
 

@@ -24,7 +24,7 @@ def gcovr_json(build_dir):
     cmd = ["gcovr", "--root", ROOT, "--object-directory", build_dir,
            "--filter", os.path.join(ROOT, "src") + "/", "--filter", os.path.join(ROOT, "platform") + "/",
            "--exclude-throw-branches", "--exclude-unreachable-branches",
-           "-j", "8", "--json", "-"]
+           "--gcov-ignore-parse-errors", "-j", "8", "--json", "-"]
     out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
     return json.loads(out)
 
