@@ -98,6 +98,13 @@ intconv_bench|BM_I8ToI4|BM_ClampCast|`keln_i8toi4` (narrowing, clamped), 1024 va
 intconv_bench|BM_I8ToNum|BM_GmpScaleExport|`keln_i8tonum`, precision 30, scale 4|GMP `mpz_set_si`, `mpz_mul` by 10^4, `mpz_export`
 intconv_bench|BM_BinToChar|BM_HexTableLoop|`keln_bintochar`, 1024 values of 64 bytes|table-driven hexadecimal loop
 intconv_bench|BM_DispatchedI4ToI8|BM_DirectI4ToI8|`kel_conv_func(ctx, 8, 30)` and `keln_i4toi8`|the direct call of `keln_i4toi8`
+msgcat_bench|BM_Cached_kel_err_msg|BM_Cached_dgettext|message look-up, cached (copy and free included)|glibc `dgettext` on a `.mo` of the same texts
+msgcat_bench|BM_FirstLoad_kel_errinit/iterations:300|BM_FirstLoad_dgettext/iterations:300|message look-up, first load|`bindtextdomain` of a new domain and its first `dgettext`
+intload_bench|BM_KelLoadFirst|BM_GlibcNewlocale|locale load of german, first|glibc `newlocale` (a precompiled, mapped archive: not like for like)
+intload_bench|BM_KelLoadCached|BM_GlibcDuplocale|locale load, cached|glibc `duplocale`
+cfg_lookup_bench|BM_GetCfgOurs|BM_GetCfgGKeyFile|`keln_get_cfg`, one key of 8,000 in 200 sections, single look-up|GLib `g_key_file_get_string`
+cfg_lookup_bench|BM_GetCfgOurs|BM_GetCfgInihMap|`keln_get_cfg`, the same look-up|inih parsed into a `std::map`, find and copy
+cfg_lookup_bench|BM_OpenCachedOurs|BM_OpenCachedUnorderedMap|`keln_init_cfg` + `keln_drop_cfg` of a name whose copy another handle keeps|`std::unordered_map` find under a `std::mutex` (finds only: no handle made or freed)
 ROWS
 )
 
