@@ -60,6 +60,18 @@ KEL_API int32_t keln_oid_to_tds(kel_context *ctx, const keln_gid_entry *record, 
 KEL_API int32_t keln_gid_to_oid(kel_context *ctx, int32_t cls, const unsigned char *bytes, int32_t len,
                                 keln_gid_entry **record);
 
+/* The identifier of a locale's part into *record (set to null first):
+ * kind 1 (KEL_LOCOID_CHARSET) that of the character set of its ctype entry,
+ * in class charset; kind 2 (KEL_LOCOID_LANGUAGE) that of the language of
+ * its message entry, in class natlang.  1 found; 0 not found or the name
+ * does not fit 255 bytes; the other codes of kel_intl_getstr when the name
+ * cannot be taken.  The context (with its identifier table), the locale and
+ * record are required; another kind stops the process (kel_bomb). */
+#define KEL_LOCOID_CHARSET  1
+#define KEL_LOCOID_LANGUAGE 2
+KEL_API int32_t keln_locale_to_oid(kel_context *ctx, const struct kel_locale *locale, int32_t kind,
+                                   keln_gid_entry **record);
+
 /* 1 when the two identifiers are equal: the same record (both null
  * included), the same encoding, or one null and the other without an
  * encoding; else 0. */

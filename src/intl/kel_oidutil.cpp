@@ -126,6 +126,29 @@ KEL_API int32_t keln_gid_to_oid(kel_context *ctx, int32_t cls, const unsigned ch
     return KEL_TRACE(PV_FAIL);
 }
 
+// Contract in kel_oidutil.h.  The name is taken from the locale's entry
+// (the character set of the ctype slot, or the language of the message
+// slot) and looked up in the identifier table's class of that part.
+KEL_API int32_t keln_locale_to_oid(kel_context *ctx, const kel_locale *locale, int32_t kind,
+                                   keln_gid_entry **record) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(locale);
+    KEL_REQUIRE_PTR(record);
+    if (ctx == nullptr || locale == nullptr || record == nullptr) return KEL_TRACE(PV_FAIL);
+    KEL_REQUIRE(kind == KEL_LOCOID_CHARSET || kind == KEL_LOCOID_LANGUAGE);
+    *record = nullptr;
+    if (kind != KEL_LOCOID_CHARSET && kind != KEL_LOCOID_LANGUAGE) return KEL_TRACE(PV_FAIL);
+    const bool charset = kind == KEL_LOCOID_CHARSET;
+    char name[255];
+    int32_t name_len = 0;
+    const int32_t got = kel_intl_getstr(locale, charset ? KEL_LC_CTYPE : KEL_LC_MESSAGE,
+                                        charset ? KEL_LOCSTR_CHARSET : KEL_LOCSTR_LANGUAGE, name,
+                                        int32_t(sizeof name), &name_len);
+    if (got != PV_SUCCEED) return KEL_TRACE(got);
+    int32_t cls = charset ? KEL_GID_CHARSET : KEL_GID_NATLANG;
+    return KEL_TRACE(keln_globalid(ctx, KEL_GID_BY_NAME, record, &cls, KEL_UNUSED, name, name_len, nullptr, nullptr));
+}
+
 // Contract in kel_oidutil.h.
 KEL_API int32_t keln_oid_cmp(kel_context *ctx, const keln_gid_entry *a, const keln_gid_entry *b) {
     KEL_REQUIRE_PTR(ctx);

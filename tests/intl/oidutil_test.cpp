@@ -152,6 +152,41 @@ TEST_F(OidUtil, Comparison) {
     for (const Case &c : cases) EXPECT_EQ(keln_oid_cmp(&ctx, c.a, c.b), c.equal);
 }
 
+TEST_F(OidUtil, IdentifiersOfALocalesParts) {
+    // A locale whose ctype entry names a character set and whose message
+    // entry names a language; names compare ignoring case.
+    char cs_known[] = "ISO_1", lang_known[] = "french", cs_unknown[] = "koi8", lang_long[300];
+    std::memset(lang_long, 'x', sizeof lang_long);
+    struct Case {
+        const char *what;
+        char *charset;
+        int32_t charset_len;
+        char *language;
+        int32_t language_len;
+        int32_t kind;
+        int32_t code;
+        keln_gid_entry *want;
+    } cases[] = {
+        {"charset found", cs_known, 5, lang_known, 6, KEL_LOCOID_CHARSET, 1, first(KEL_GID_CHARSET)->next},
+        {"language found", cs_known, 5, lang_known, 6, KEL_LOCOID_LANGUAGE, 1, first(KEL_GID_NATLANG)->next},
+        {"charset not in the table", cs_unknown, 4, lang_known, 6, KEL_LOCOID_CHARSET, 0, nullptr},
+        {"language longer than 255 bytes", cs_known, 5, lang_long, 300, KEL_LOCOID_LANGUAGE, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        kel_intl_entry ctype{}, message{};
+        ctype.charset_name = c.charset;
+        ctype.charset_name_len = c.charset_len;
+        message.language_name = c.language;
+        message.language_name_len = c.language_len;
+        kel_locale loc{};
+        loc.ctype = &ctype;
+        loc.message = &message;
+        keln_gid_entry *record = first(KEL_GID_MONEY);  // overwritten
+        EXPECT_EQ(keln_locale_to_oid(&ctx, &loc, c.kind, &record), c.code) << c.what;
+        EXPECT_EQ(record, c.want) << c.what;
+    }
+}
+
 TEST_F(OidUtil, ConversionAcknowledgements) {
     keln_convack a{};
     EXPECT_EQ(keln_init_convack(&ctx, &a, 3, 1, 77, 13, 10, "iso_1", 5, "french", 6, "binary", 6, "us_dates", 8,
