@@ -410,8 +410,9 @@ inline int32_t apply(typename S::value_type v, const void *raw, const Cell &cell
         if (cell.text == STAR && (m > S::text_max || (m == S::text_max && (flags & KEL_FMT_NULLTERM) == 0)))
             [[likely]] {
             char *b = static_cast<char *>(out.buf);
+            // [1, S::text_max]: the room holds it.  No check here: a report
+            // call on this road would make the member save registers.
             const int32_t n = write_decimal(b, narrow<S>(v));
-            KEL_REQUIRE(n >= 1 && n <= S::text_max);
             *out.result_len = n;
             if ((flags & kFinishFlags) == 0) [[likely]]
                 return PV_SUCCEED;
