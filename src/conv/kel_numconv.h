@@ -237,6 +237,76 @@ inline auto narrow(typename S::value_type v) {
         return v;
 }
 
+// The digit pairs "00" to "99", two bytes each: the writer below takes
+// two digits a step.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text{} {
+        for (int32_t i = 0; i < 100; ++i) {
+            text[2 * i] = char('0' + i / 10);
+            text[2 * i + 1] = char('0' + i % 10);
+        }
+    }
+};
+inline constexpr DigitPairs kDigitPairs{};
+
+// 10^0 to 10^19, the bounds of the digit counts.
+inline constexpr uint64_t kPow10[20] = {
+    UINT64_C(1), UINT64_C(10), UINT64_C(100), UINT64_C(1000), UINT64_C(10000), UINT64_C(100000),
+    UINT64_C(1000000), UINT64_C(10000000), UINT64_C(100000000), UINT64_C(1000000000),
+    UINT64_C(10000000000), UINT64_C(100000000000), UINT64_C(1000000000000), UINT64_C(10000000000000),
+    UINT64_C(100000000000000), UINT64_C(1000000000000000), UINT64_C(10000000000000000),
+    UINT64_C(100000000000000000), UINT64_C(1000000000000000000), UINT64_C(10000000000000000000)};
+
+// The number of decimal digits of a magnitude: [1, 20].  The bit width
+// times log10(2) (1233 / 4096) is the count or one more than it; zero
+// counts as one.
+template <class U>
+inline int32_t digit_count(U u) {
+    static_assert(std::is_unsigned_v<U> && sizeof(U) <= 8);
+    const int32_t t = (int32_t(std::bit_width(u | 1U)) * 1233) >> 12;  // [0, 19]
+    return t + 1 - (uint64_t(u | 1U) < kPow10[t] ? 1 : 0);
+}
+
+// The n digits of a magnitude (n its digit_count) at b[0, n), two a step
+// from the end back; returns the end.
+template <class U>
+[[gnu::always_inline]] inline char *write_digits(char *b, U u, int32_t n) {
+    char *p = b + n;
+    while (u >= 100) {
+        const auto d = size_t(u % 100);  // [0, 99]
+        u /= 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * d, 2);
+    }
+    if (u >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * size_t(u), 2);
+    } else {
+        *--p = char('0' + u);
+    }
+    return b + n;
+}
+
+// The decimal text of an integer, a minus sign first when it is negative,
+// at b; b holds at least the longest text of the type.  Returns its length.
+template <class V>
+[[gnu::always_inline]] inline int32_t write_decimal(char *b, V v) {
+    using U = std::make_unsigned_t<V>;
+    U u = U(v);
+    int32_t neg = 0;
+    if constexpr (std::is_signed_v<V>) {
+        if (v < 0) {
+            u = U(U(0) - u);
+            *b = '-';
+            neg = 1;
+        }
+    }
+    const int32_t n = digit_count(u);
+    write_digits(b + neg, u, n);
+    return neg + n;
+}
+
 // The decimal text of a value (at most 20 characters) in `work`.
 template <class V>
 inline int32_t decimal(V v, char (&work)[64]) {
@@ -290,6 +360,20 @@ inline int32_t to_varchar(const char *text, int32_t n, Text form, const Out &out
     return PV_SUCCEED;
 }
 
+// A character room that may not hold the longest text: the text in a work
+// buffer first, then measured against the room.  Kept out of line, so the
+// member's road for a room that holds any value saves no registers for it
+// (the destination comes as plain values: no record spilled to the stack).
+template <class S>
+[[gnu::noinline]] int32_t text_in_room(typename S::value_type v, Text form, void *buf, const kel_datafmt *fmt,
+                                      int32_t *result_len) {
+    const Out out{buf, fmt, result_len};
+    char work[64];
+    const int32_t n = decimal(narrow<S>(v), work);
+    KEL_REQUIRE(n >= 0 && n <= 63);
+    return form == STAR ? text_star(work, n, out) : text_plain(work, n, out);
+}
+
 // ---- The rules ---------------------------------------------------------------
 
 template <Rule R, class S>
@@ -318,25 +402,28 @@ inline int32_t apply(typename S::value_type v, const void *raw, const Cell &cell
         const int32_t r = to_money(v, &m);
         std::memcpy(out.buf, &m, sizeof m);
         return r == KEL_MNY_OVERFLOW ? KEL_E_OVERFLOW : PV_SUCCEED;
-    } else if constexpr (R == Rule::Char || R == Rule::Varchar) {
-        if constexpr (R == Rule::Char) {
-            // A room that holds the longest text of the source takes it
-            // directly: it fits whatever the value.
-            const int32_t m = out.fmt->maxlength;
-            if (cell.text == STAR && (m > S::text_max || (m == S::text_max &&
-                                                          (out.fmt->format & KEL_FMT_NULLTERM) == 0))) {
-                char *b = static_cast<char *>(out.buf);
-                const int32_t n = int32_t(std::to_chars(b, b + m, narrow<S>(v)).ptr - b);
-                *out.result_len = n;
-                if ((out.fmt->format & kFinishFlags) == 0) return PV_SUCCEED;
-                return kel__char_result_finish(n, out.fmt, b, out.result_len);
-            }
+    } else if constexpr (R == Rule::Char) {
+        // A room that holds the longest text of the source takes it
+        // directly: it fits whatever the value.
+        const int32_t m = out.fmt->maxlength;
+        const uint32_t flags = uint32_t(out.fmt->format);
+        if (cell.text == STAR && (m > S::text_max || (m == S::text_max && (flags & KEL_FMT_NULLTERM) == 0)))
+            [[likely]] {
+            char *b = static_cast<char *>(out.buf);
+            // [1, S::text_max]: the room holds it.  No check here: a report
+            // call on this road would make the member save registers.
+            const int32_t n = write_decimal(b, narrow<S>(v));
+            *out.result_len = n;
+            if ((flags & kFinishFlags) == 0) [[likely]]
+                return PV_SUCCEED;
+            return kel__char_result_finish(n, out.fmt, b, out.result_len);
         }
+        return text_in_room<S>(v, cell.text, out.buf, out.fmt, out.result_len);
+    } else if constexpr (R == Rule::Varchar) {
         char work[64];
         const int32_t n = decimal(narrow<S>(v), work);
         KEL_REQUIRE(n >= 0 && n <= 63);
-        if constexpr (R == Rule::Varchar) return to_varchar(work, n, cell.text, out);
-        else return cell.text == STAR ? text_star(work, n, out) : text_plain(work, n, out);
+        return to_varchar(work, n, cell.text, out);
     } else if constexpr (R == Rule::Bin) {
         return bin::fixed_to_bin(ctx, src_fmt, raw, out.fmt, out.buf, out.result_len, S::size);
     } else if constexpr (R == Rule::Varbin) {
