@@ -18,13 +18,7 @@ extern "C" KEL_API int32_t keln_bintofixed(kel_context *ctx, const kel_datafmt *
                                            const kel_datafmt *dst_fmt, void *dst, int32_t *result_len,
                                            int32_t size) {
     using namespace kel::bin;
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(src_fmt);
-    KEL_REQUIRE_PTR(dst);
-    KEL_REQUIRE_PTR(dst_fmt);
-    KEL_REQUIRE_PTR(result_len);
-    if (ctx == nullptr || src_fmt == nullptr || dst == nullptr || dst_fmt == nullptr || result_len == nullptr)
-        return KEL_E_DOMAIN;
+    if (!copy_args_present(ctx, src_fmt, dst, dst_fmt, result_len)) return KEL_E_DOMAIN;
     KEL_REQUIRE(in_set(kBinTypes, src_fmt->datatype));
     KEL_REQUIRE(src_fmt->maxlength >= 1);
     KEL_REQUIRE(size >= 0);

@@ -29,18 +29,24 @@ constexpr bool in_set(uint64_t set, kel_datatype t) { return t >= 0 && t < 64 &&
 
 namespace {
 
-// A fixed-size value of `size` bytes into a binary destination: result
-// length min(room, size); -113 when the room is smaller (that many bytes
-// written), else the padding of format flag 2 and 1.
-[[maybe_unused]] int32_t fixed_to_bin(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
-                                      const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size) {
+// The five pointers of a byte copy, each null one reported in this order;
+// true when none is null.
+[[maybe_unused]] bool copy_args_present(const kel_context *ctx, const kel_datafmt *src_fmt, const void *dst,
+                                        const kel_datafmt *dst_fmt, const int32_t *result_len) {
     KEL_REQUIRE_PTR(ctx);
     KEL_REQUIRE_PTR(src_fmt);
     KEL_REQUIRE_PTR(dst);
     KEL_REQUIRE_PTR(dst_fmt);
     KEL_REQUIRE_PTR(result_len);
-    if (ctx == nullptr || src_fmt == nullptr || dst == nullptr || dst_fmt == nullptr || result_len == nullptr)
-        return KEL_E_DOMAIN;
+    return ctx != nullptr && src_fmt != nullptr && dst != nullptr && dst_fmt != nullptr && result_len != nullptr;
+}
+
+// A fixed-size value of `size` bytes into a binary destination: result
+// length min(room, size); -113 when the room is smaller (that many bytes
+// written), else the padding of format flag 2 and 1.
+[[maybe_unused]] int32_t fixed_to_bin(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                      const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size) {
+    if (!copy_args_present(ctx, src_fmt, dst, dst_fmt, result_len)) return KEL_E_DOMAIN;
     KEL_REQUIRE(in_set(kBinTypes, dst_fmt->datatype));
     KEL_REQUIRE(size >= 1);
     KEL_REQUIRE(dst_fmt->maxlength >= 0);
@@ -60,13 +66,7 @@ namespace {
 [[maybe_unused]] int32_t fixed_to_varbin(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
                                          const kel_datafmt *dst_fmt, void *dst, int32_t *result_len,
                                          int32_t size) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(src_fmt);
-    KEL_REQUIRE_PTR(dst);
-    KEL_REQUIRE_PTR(dst_fmt);
-    KEL_REQUIRE_PTR(result_len);
-    if (ctx == nullptr || src_fmt == nullptr || dst == nullptr || dst_fmt == nullptr || result_len == nullptr)
-        return KEL_E_DOMAIN;
+    if (!copy_args_present(ctx, src_fmt, dst, dst_fmt, result_len)) return KEL_E_DOMAIN;
     KEL_REQUIRE(in_set(kVarbinTypes, dst_fmt->datatype));
     KEL_REQUIRE(size >= 0);
     if (!in_set(kVarbinTypes, dst_fmt->datatype) || size < 0) return KEL_E_DOMAIN;

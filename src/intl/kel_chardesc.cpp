@@ -36,6 +36,7 @@
 #include "tbxintl.h"
 
 #include <cstring>
+#include <type_traits>
 
 KEL_SOURCE_PATH("generic\\src\\kel_chardesc")
 
@@ -55,6 +56,22 @@ int32_t kel__charset_read_class2(kel_context *ctx, kel_char_attrib *attr, uint32
 int32_t kel__charset_read_definition(kel_context *ctx, uint8_t *dst, uint32_t size, intl_reader *r, bool more);
 bool tables_fit(const kel_char_attrib *attr, uint32_t toascii_len);
 const char *next_value(kel_context *ctx, intl_reader *r, int32_t *code);
+
+// The next value of a sort-order file as an unsigned number of sizeof(T)
+// bytes, most significant first: 1 with *out written, or the reader's code
+// with *out untouched.
+template <class T>
+int32_t get_value(kel_context *ctx, intl_reader *reader, T *out) {
+    static_assert(std::is_unsigned_v<T> && sizeof(T) <= 4);
+    int32_t code = 0;
+    const char *v = next_value(ctx, reader, &code);
+    if (v == nullptr) return code;
+    const auto *b = reinterpret_cast<const uint8_t *>(v);
+    uint32_t x = 0;  // [0, 2^(8 * sizeof(T)))
+    for (size_t i = 0; i < sizeof(T); ++i) x = (x << 8) | b[i];
+    *out = T(x);
+    return 1;
+}
 
 }  // namespace
 
@@ -207,29 +224,15 @@ KEL_API void kel__chardesc_free(kel_chardesc_node *node) {
 }
 
 KEL_API int32_t kel__sortord_getbyte(kel_context *ctx, intl_reader *reader, uint8_t *out) {
-    int32_t code = 0;
-    const char *v = next_value(ctx, reader, &code);
-    if (v == nullptr) return code;
-    *out = uint8_t(v[0]);
-    return 1;
+    return get_value(ctx, reader, out);
 }
 
 KEL_API int32_t kel__sortord_getshort(kel_context *ctx, intl_reader *reader, uint16_t *out) {
-    int32_t code = 0;
-    const char *v = next_value(ctx, reader, &code);
-    if (v == nullptr) return code;
-    const auto *b = reinterpret_cast<const uint8_t *>(v);
-    *out = uint16_t((b[0] << 8) | b[1]);
-    return 1;
+    return get_value(ctx, reader, out);
 }
 
 KEL_API int32_t kel__sortord_getlong(kel_context *ctx, intl_reader *reader, uint32_t *out) {
-    int32_t code = 0;
-    const char *v = next_value(ctx, reader, &code);
-    if (v == nullptr) return code;
-    const auto *b = reinterpret_cast<const uint8_t *>(v);
-    *out = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-    return 1;
+    return get_value(ctx, reader, out);
 }
 
 KEL_API int32_t kel__sortord_getname(kel_context *ctx, intl_reader *reader, char *buf, int32_t ident,

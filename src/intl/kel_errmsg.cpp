@@ -20,6 +20,7 @@
 #include "tbxintl.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 KEL_SOURCE_PATH("generic\\src\\kel_errmsg")
@@ -144,16 +145,32 @@ struct Out {
     void put(const std::string &s) { put(s.data(), s.size()); }
 };
 
-kel_errparams *clear(kel_errparams *ep, int32_t count, const char *format) {
-    std::memset(ep, 0, sizeof *ep);
-    ep->count = count;
-    ep->format = format;
-    return ep;
-}
+struct Param {
+    int32_t type;       // KEL_EP_STRING or KEL_EP_INT
+    const void *value;  // the caller's text or int32_t, not copied
+};
 
-void set(kel_errparams *ep, int i, int32_t type, const void *value) {
-    ep->params[i].type = type;
-    ep->params[i].value = value;
+// Clears the record, then stores the format, the name as the first
+// parameter and the others after it in order; a null record is left
+// alone and returned as null.
+kel_errparams *build(kel_errparams *ep, const char *format, const char *name,
+                     std::initializer_list<Param> rest) {
+    if (ep == nullptr) return nullptr;
+    constexpr size_t room = sizeof ep->params / sizeof ep->params[0];
+    KEL_REQUIRE(rest.size() < room);
+    std::memset(ep, 0, sizeof *ep);
+    ep->count = static_cast<int32_t>(rest.size() + 1);
+    ep->format = format;
+    ep->params[0].type = KEL_EP_STRING;
+    ep->params[0].value = name;
+    size_t i = 1;
+    for (const Param &p : rest) {
+        if (i == room) break;
+        ep->params[i].type = p.type;
+        ep->params[i].value = p.value;
+        ++i;
+    }
+    return ep;
 }
 
 }  // namespace
@@ -164,31 +181,20 @@ extern "C" {
 KEL_API kel_errparams *kel_ep_s(kel_errparams *ep, const char *name) {
     KEL_REQUIRE_PTR(ep);
     KEL_REQUIRE_PTR(name);
-    if (ep == nullptr) return nullptr;
-    clear(ep, 1, "%s");
-    set(ep, 0, KEL_EP_STRING, name);
-    return ep;
+    return build(ep, "%s", name, {});
 }
 
 KEL_API kel_errparams *kel_ep_sd(kel_errparams *ep, const char *name, const int32_t *d) {
     KEL_REQUIRE_PTR(ep);
     KEL_REQUIRE_PTR(name);
-    if (ep == nullptr) return nullptr;
-    clear(ep, 2, "%ld");
-    set(ep, 0, KEL_EP_STRING, name);
-    set(ep, 1, KEL_EP_INT, d);
-    return ep;
+    return build(ep, "%ld", name, {{KEL_EP_INT, d}});
 }
 
 KEL_API kel_errparams *kel_ep_ss(kel_errparams *ep, const char *name, const char *s) {
     KEL_REQUIRE_PTR(ep);
     KEL_REQUIRE_PTR(name);
     KEL_REQUIRE_PTR(s);
-    if (ep == nullptr) return nullptr;
-    clear(ep, 2, "%s");
-    set(ep, 0, KEL_EP_STRING, name);
-    set(ep, 1, KEL_EP_STRING, s);
-    return ep;
+    return build(ep, "%s", name, {{KEL_EP_STRING, s}});
 }
 
 KEL_API kel_errparams *kel_ep_sss(kel_errparams *ep, const char *name, const char *s1, const char *s2) {
@@ -196,47 +202,27 @@ KEL_API kel_errparams *kel_ep_sss(kel_errparams *ep, const char *name, const cha
     KEL_REQUIRE_PTR(name);
     KEL_REQUIRE_PTR(s1);
     KEL_REQUIRE_PTR(s2);
-    if (ep == nullptr) return nullptr;
-    clear(ep, 3, "%s %s");
-    set(ep, 0, KEL_EP_STRING, name);
-    set(ep, 1, KEL_EP_STRING, s1);
-    set(ep, 2, KEL_EP_STRING, s2);
-    return ep;
+    return build(ep, "%s %s", name, {{KEL_EP_STRING, s1}, {KEL_EP_STRING, s2}});
 }
 
 KEL_API kel_errparams *kel_ep_sds(kel_errparams *ep, const char *name, const int32_t *d, const char *s) {
     KEL_REQUIRE_PTR(ep);
     KEL_REQUIRE_PTR(name);
     KEL_REQUIRE_PTR(s);
-    if (ep == nullptr) return nullptr;
-    clear(ep, 3, "%ld %s");
-    set(ep, 0, KEL_EP_STRING, name);
-    set(ep, 1, KEL_EP_INT, d);
-    set(ep, 2, KEL_EP_STRING, s);
-    return ep;
+    return build(ep, "%ld %s", name, {{KEL_EP_INT, d}, {KEL_EP_STRING, s}});
 }
 
 KEL_API kel_errparams *kel_ep_sdd(kel_errparams *ep, const char *name, const int32_t *d1, const int32_t *d2) {
     KEL_REQUIRE_PTR(ep);
     KEL_REQUIRE_PTR(name);
-    if (ep == nullptr) return nullptr;
-    clear(ep, 3, "%ld %ld");
-    set(ep, 0, KEL_EP_STRING, name);
-    set(ep, 1, KEL_EP_INT, d1);
-    set(ep, 2, KEL_EP_INT, d2);
-    return ep;
+    return build(ep, "%ld %ld", name, {{KEL_EP_INT, d1}, {KEL_EP_INT, d2}});
 }
 
 KEL_API kel_errparams *kel_ep_ssd(kel_errparams *ep, const char *name, const char *s, const int32_t *d) {
     KEL_REQUIRE_PTR(ep);
     KEL_REQUIRE_PTR(name);
     KEL_REQUIRE_PTR(s);
-    if (ep == nullptr) return nullptr;
-    clear(ep, 3, "%s %ld");
-    set(ep, 0, KEL_EP_STRING, name);
-    set(ep, 1, KEL_EP_STRING, s);
-    set(ep, 2, KEL_EP_INT, d);
-    return ep;
+    return build(ep, "%s %ld", name, {{KEL_EP_STRING, s}, {KEL_EP_INT, d}});
 }
 
 // Contract in kel_msg.h.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "intl/kel_reader_guard.h"
 #include "kel_chardesc.h"
 #include "kel_ctype.h"
 #include "kel_intlcat.h"
@@ -75,25 +76,6 @@ public:
 private:
     kel_context *ctx_;
     kel_intl_entry *entry_ = nullptr;
-};
-
-// Closes a reader on every path that does not close it explicitly.
-class OpenFile {
-public:
-    explicit OpenFile(intl_reader *r) : r_(r) {}
-    ~OpenFile() {
-        if (r_ != nullptr) intl_close(r_);
-    }
-    OpenFile(const OpenFile &) = delete;
-    OpenFile &operator=(const OpenFile &) = delete;
-    int32_t close() {
-        const int32_t rc = intl_close(r_);
-        r_ = nullptr;
-        return rc;
-    }
-
-private:
-    intl_reader *r_;
 };
 
 int32_t clamp_room(uint32_t size) { return size > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(size); }
@@ -208,7 +190,7 @@ KEL_API int32_t kel__intl_read_localesdat(kel_context *ctx, const char *name, in
     intl_reader reader;
     int32_t rc = kel__open_locfile(ctx, nullptr, nullptr, "locales.dat", &reader, path, clamp_room(path_size));
     if (rc != PV_SUCCEED) return KEL_TRACE(rc);
-    OpenFile file(&reader);
+    kel::intl::ReaderGuard file(&reader);
 
     int32_t status = 0;
     const char *section;

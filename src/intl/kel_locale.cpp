@@ -58,6 +58,22 @@ void copy_slots(kel_locale *dst, const kel_locale *src) {
     dst->time = src->time;
 }
 
+// The globals holding the context's list of locales, for a routine given
+// a context and one locale: each null argument reported, then the globals;
+// null (traced) when ctx, loc or the globals are missing.
+kel_intl_globals *list_owner(kel_context *ctx, const kel_locale *loc) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(loc);
+    if (ctx == nullptr || loc == nullptr) {
+        (void)KEL_TRACE(PV_FAIL);
+        return nullptr;
+    }
+    kel_intl_globals *globals = ctx->intl_globals;
+    KEL_REQUIRE_PTR(globals);
+    if (globals == nullptr) (void)KEL_TRACE(PV_FAIL);
+    return globals;
+}
+
 }  // namespace
 
 extern "C" {
@@ -92,12 +108,8 @@ KEL_API int32_t keln_loc_alloc(kel_context *ctx, kel_locale **loc_out) {
 
 // Contract in kel_locale.h.
 KEL_API int32_t keln_loc_drop(kel_context *ctx, kel_locale *loc) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(loc);
-    if (ctx == nullptr || loc == nullptr) return KEL_TRACE(PV_FAIL);
-    kel_intl_globals *globals = ctx->intl_globals;
-    KEL_REQUIRE_PTR(globals);
-    if (globals == nullptr) return KEL_TRACE(PV_FAIL);
+    kel_intl_globals *globals = list_owner(ctx, loc);
+    if (globals == nullptr) return PV_FAIL;
 
     ListLock lock(globals->mutex);
     if (lock.taken() != PV_SUCCEED) return KEL_TRACE(lock.taken());
@@ -140,12 +152,8 @@ KEL_API int32_t keln_loc_drop_all(kel_context *ctx) {
 
 // Contract in kel_locale.h.
 KEL_API int32_t keln_loc_validate(kel_context *ctx, const kel_locale *loc) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(loc);
-    if (ctx == nullptr || loc == nullptr) return KEL_TRACE(PV_FAIL);
-    kel_intl_globals *globals = ctx->intl_globals;
-    KEL_REQUIRE_PTR(globals);
-    if (globals == nullptr) return KEL_TRACE(PV_FAIL);
+    kel_intl_globals *globals = list_owner(ctx, loc);
+    if (globals == nullptr) return PV_FAIL;
 
     ListLock lock(globals->mutex);
     if (lock.taken() != PV_SUCCEED) return KEL_TRACE(PV_FAIL);

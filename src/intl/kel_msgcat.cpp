@@ -432,6 +432,24 @@ int32_t find_or_load(const Scope &s, const kel_err_handle *handle, const kel_err
     return rc;
 }
 
+// Finds or loads message id of the handle's file with the node's mutex
+// held and hands it to use while the mutex is still held; returns use's
+// code, or PV_FAIL when the handle has no entry or the mutex cannot be
+// taken, or the look-up's failure code.
+template <class Use>
+int32_t with_message(kel_context *ctx, kel_err_handle *handle, const kel_err_msgid &id, Use use) {
+    const kel_intl_entry *entry = handle_entry(handle);
+    if (entry == nullptr) return PV_FAIL;
+
+    const Scope s{ctx, entry->messages, entry};
+    NodeLock lock(s.node);
+    if (!lock.take()) return KEL_TRACE(PV_FAIL);
+    const kel_err_message *m = nullptr;
+    const int32_t rc = find_or_load(s, handle, id, &m);
+    if (rc != PV_SUCCEED) return rc;
+    return use(*m);
+}
+
 }  // namespace
 
 extern "C" {
@@ -524,19 +542,12 @@ KEL_API int32_t kel_err_msg(kel_context *ctx, kel_err_handle *handle, const kel_
     KEL_EXPECT_PTR(text_out, PV_FAIL);
     *text_out = nullptr;
     KEL_EXPECT_PTR(handle->file_name, PV_FAIL);
-    const kel_intl_entry *entry = handle_entry(handle);
-    if (entry == nullptr) return PV_FAIL;
-
-    const Scope s{ctx, entry->messages, entry};
-    NodeLock lock(s.node);
-    if (!lock.take()) return KEL_TRACE(PV_FAIL);
-    const kel_err_message *m = nullptr;
-    const int32_t rc = find_or_load(s, handle, *id, &m);
-    if (rc != PV_SUCCEED) return rc;
     // Copied while the mutex is held: after it is released the message may
     // be evicted by any thread.
-    *text_out = copy_text(m->text, size_t(m->text_len));
-    return *text_out != nullptr ? PV_SUCCEED : KEL_TRACE(PV_MEM_ERROR);
+    return with_message(ctx, handle, *id, [&](const kel_err_message &m) {
+        *text_out = copy_text(m.text, size_t(m.text_len));
+        return *text_out != nullptr ? PV_SUCCEED : KEL_TRACE(PV_MEM_ERROR);
+    });
 }
 
 // Contract in kel_msg.h.
@@ -546,22 +557,15 @@ KEL_API int32_t kel_err_sqlstate(kel_context *ctx, kel_err_handle *handle, uint3
     KEL_EXPECT_PTR(handle, PV_FAIL);
     KEL_EXPECT(buf != nullptr && out_len != nullptr && buf_len >= 1, PV_FAIL);
     KEL_EXPECT_PTR(handle->file_name, PV_FAIL);
-    const kel_intl_entry *entry = handle_entry(handle);
-    if (entry == nullptr) return PV_FAIL;
-
-    const Scope s{ctx, entry->messages, entry};
-    NodeLock lock(s.node);
-    if (!lock.take()) return KEL_TRACE(PV_FAIL);
-    const kel_err_message *m = nullptr;
     const kel_err_msgid id{layer, number};
-    const int32_t rc = find_or_load(s, handle, id, &m);
-    if (rc != PV_SUCCEED) return rc;
-    const int32_t len = int32_t(std::strlen(m->sqlstate));
-    *out_len = len;
-    if (len > buf_len) return KEL_TRACE(PV_FAIL);
-    std::memset(buf, 0, size_t(buf_len));
-    std::memcpy(buf, m->sqlstate, size_t(len));
-    return PV_SUCCEED;
+    return with_message(ctx, handle, id, [&](const kel_err_message &m) {
+        const int32_t len = int32_t(std::strlen(m.sqlstate));
+        *out_len = len;
+        if (len > buf_len) return KEL_TRACE(PV_FAIL);
+        std::memset(buf, 0, size_t(buf_len));
+        std::memcpy(buf, m.sqlstate, size_t(len));
+        return int32_t(PV_SUCCEED);
+    });
 }
 
 // Contract in kel_msg.h.

@@ -62,6 +62,20 @@ const char kSeparator[] = "=====================================================
 const char kRule[] = "  ------------------------------------------------------------------";
 static_assert(sizeof kSeparator == 69 && sizeof kRule == 69);
 
+// Prints the opening banner of a dump: the separator, the title line (its
+// text already ending in a newline) and the separator.  For a null record
+// it also prints the NULL line and the closing separator and returns
+// false: the dump is over.
+bool dump_banner(const char *title, const void *record) {
+    keln_debug_print("%s\n", kSeparator);
+    keln_debug_print("%s\n", title);
+    keln_debug_print("%s\n", kSeparator);
+    if (record != nullptr) return true;
+    keln_debug_print("%s\n", "\tNULL\n");
+    keln_debug_print("%s\n", kSeparator);
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -256,14 +270,7 @@ int32_t kel__dbg_oid(kel_context *ctx, const keln_gid_entry *record) {
 }
 
 int32_t kel__dbg_oid_table(kel_context *ctx, const keln_gid_table *table) {
-    keln_debug_print("%s\n", kSeparator);
-    keln_debug_print("%s\n", "OID TABLE\n");
-    keln_debug_print("%s\n", kSeparator);
-    if (table == nullptr) {
-        keln_debug_print("%s\n", "\tNULL\n");
-        keln_debug_print("%s\n", kSeparator);
-        return PV_SUCCEED;
-    }
+    if (!dump_banner("OID TABLE\n", table)) return PV_SUCCEED;
     for (int32_t c = 0; c < KEL_GID_CLASS_COUNT; ++c) {
         const char *name = nullptr;
         if (keln_id_to_string(ctx, keln_gid_class_names, c, &name) != PV_SUCCEED) name = "unknown";
@@ -276,14 +283,7 @@ int32_t kel__dbg_oid_table(kel_context *ctx, const keln_gid_table *table) {
 }
 
 int32_t kel__dbg_convack(kel_context *ctx, const keln_convack *ack) {
-    keln_debug_print("%s\n", kSeparator);
-    keln_debug_print("%s\n", "CONVACK\n");
-    keln_debug_print("%s\n", kSeparator);
-    if (ack == nullptr) {
-        keln_debug_print("%s\n", "\tNULL\n");
-        keln_debug_print("%s\n", kSeparator);
-        return PV_SUCCEED;
-    }
+    if (!dump_banner("CONVACK\n", ack)) return PV_SUCCEED;
     for (int i = 0; i < 11; ++i) {
         keln_debug_print("CLASS: %s\n", kConvackSlots[i]);
         keln_debug_print("%s\n", kRule);
@@ -296,11 +296,7 @@ int32_t kel__dbg_convack(kel_context *ctx, const keln_convack *ack) {
 
 int32_t kel__dbg_datafuncs(kel_context *ctx, const void *table) {
     (void)ctx;
-    keln_debug_print("%s\n", kSeparator);
-    keln_debug_print("%s\n", "DATAFUNCS\n");
-    keln_debug_print("%s\n", kSeparator);
-    if (table == nullptr) keln_debug_print("%s\n", "\tNULL\n");
-    keln_debug_print("%s\n", kSeparator);
+    if (dump_banner("DATAFUNCS\n", table)) keln_debug_print("%s\n", kSeparator);
     return PV_SUCCEED;
 }
 

@@ -22,6 +22,7 @@
 #include "kel_sortorder.h"
 
 #include "intl/kel_chardesc_internal.h"
+#include "intl/kel_reader_guard.h"
 #include "kel_chardesc.h"
 #include "kel_ctype.h"
 #include "kel_internal.h"
@@ -140,24 +141,6 @@ namespace {
 
 bool key_is(const char *key, const char *name) { return kel_unsignstrcmp(key, name) == 0; }
 
-class Reader {
-public:
-    explicit Reader(intl_reader *r) : r_(r) {}
-    Reader(const Reader &) = delete;
-    Reader &operator=(const Reader &) = delete;
-    ~Reader() {
-        if (r_ != nullptr) intl_close(r_);
-    }
-    int32_t close() {
-        const int32_t rc = intl_close(r_);
-        r_ = nullptr;
-        return rc;
-    }
-
-private:
-    intl_reader *r_;
-};
-
 struct NodeGuard {
     kel_sortorder_node *node;
     ~NodeGuard() {
@@ -185,7 +168,7 @@ int32_t load(kel_context *ctx, keln_gid_entry *id, kel_intl_entry *entry, char *
     intl_reader reader;
     int32_t rc = kel__open_charfile(ctx, dir, file, "srt", &reader, path, room);
     if (rc != 1) return rc;
-    Reader file_guard(&reader);
+    kel::intl::ReaderGuard file_guard(&reader);
 
     int32_t status = 0;
     const char *section;

@@ -173,6 +173,27 @@ const NetkeyParams *netkey_ready() {
 
 }  // namespace kel::wire
 
+namespace {
+
+// The frame shared by both directions: with the parameters ready and the
+// pass in [0, 3], copies the 8-byte block in, lets rounds work on the copy,
+// writes it to out and returns 1; otherwise zeroes out and returns 0.
+template <class Rounds>
+int32_t run_block(const uint8_t *in, uint8_t *out, int32_t pass, Rounds rounds) {
+    const kel::wire::NetkeyParams *p = kel::wire::netkey_ready();
+    if (p == nullptr || pass < 0 || pass > 3) {
+        std::memset(out, 0, 8);
+        return 0;
+    }
+    uint8_t block[8];
+    std::memcpy(block, in, 8);
+    rounds(block, *p);
+    std::memcpy(out, block, 8);
+    return 1;
+}
+
+}  // namespace
+
 extern "C" {
 
 // ---- FEAL-8 (not exported) --------------------------------------------
@@ -197,32 +218,18 @@ KEL_API const uint8_t *kelb_get_Netkey(int32_t row) {
 
 KEL_API int32_t kel__char_initialize(const uint8_t *in, const uint8_t *key, uint8_t *out, int32_t pass) {
     KEL_REQUIRE(pass >= 0 && pass <= 3);
-    const kel::wire::NetkeyParams *p = kel::wire::netkey_ready();
-    if (p == nullptr || pass < 0 || pass > 3) {
-        std::memset(out, 0, 8);
-        return 0;
-    }
-    uint8_t block[8];
-    std::memcpy(block, in, 8);
-    encipher_row(block, select_first(*p, key[0]), pass);
-    for (uint32_t i = 0; i < 8; ++i) encipher_row(block, select_round(*p, key[i], i), pass);
-    std::memcpy(out, block, 8);
-    return 1;
+    return run_block(in, out, pass, [&](uint8_t *block, const kel::wire::NetkeyParams &p) {
+        encipher_row(block, select_first(p, key[0]), pass);
+        for (uint32_t i = 0; i < 8; ++i) encipher_row(block, select_round(p, key[i], i), pass);
+    });
 }
 
 KEL_API int32_t kel__char_uninitialize(const uint8_t *in, const uint8_t *key, uint8_t *out, int32_t pass) {
     KEL_REQUIRE(pass >= 0 && pass <= 3);
-    const kel::wire::NetkeyParams *p = kel::wire::netkey_ready();
-    if (p == nullptr || pass < 0 || pass > 3) {
-        std::memset(out, 0, 8);
-        return 0;
-    }
-    uint8_t block[8];
-    std::memcpy(block, in, 8);
-    for (uint32_t i = 8; i-- > 0;) decipher_row(block, select_round(*p, key[i], i), pass);
-    decipher_row(block, select_first(*p, key[0]), pass);
-    std::memcpy(out, block, 8);
-    return 1;
+    return run_block(in, out, pass, [&](uint8_t *block, const kel::wire::NetkeyParams &p) {
+        for (uint32_t i = 8; i-- > 0;) decipher_row(block, select_round(p, key[i], i), pass);
+        decipher_row(block, select_first(p, key[0]), pass);
+    });
 }
 
 int32_t kel__char_initialize_indexed(const uint8_t *in, int32_t, uint8_t *out, int32_t *out_len) {
