@@ -24,7 +24,7 @@ typedef struct kel_dtloc {
     uint32_t shortmonths_len[12];
     char *days[7];                 /* the first day of the week first */
     uint32_t days_len[7];
-    uint32_t firstday;             /* 1 (Sunday) to 7 (Saturday) */
+    uint32_t firstday;             /* 1 (Monday) to 7 (Sunday) */
     char dateorder[4];             /* three of d, m, y and a NUL: "mdy" */
     uint32_t dtfmt;                /* default date style */
     uint32_t set_by_user;          /* 1 in a record of keln_intl_set_dtfmt */
@@ -51,7 +51,7 @@ KEL_API int32_t kel__dtloc_order_style(uint32_t order_id);
 KEL_API int32_t kel__dtloc_load(kel_context *ctx, kel_intl_entry *entry, char *path, uint32_t path_size);
 
 /* Gives the entry the record of its language made from the built-in
- * English names (kel_dtnames.h; first day 1, "mdy", 12-hour clock): the
+ * English names (kel_dtnames.h; first day 7 Sunday, "mdy", 12-hour clock): the
  * language's record on the chain when there is one, else a new one pushed
  * on the chain.  Used when the language has no datetime section or no
  * kelmar.loc.  1; -1 no memory (chain unchanged). */

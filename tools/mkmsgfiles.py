@@ -11,14 +11,15 @@
       datetime     the language's date-time names and conventions
   share/locales/message/LANGUAGE/kelmar.loc     the datetime section of
       french, german, spanish and japanese
+  share/locales/message/us_english/pvlib.loc    the return-code texts:
+      pvreturn     the texts of the PV_ codes and the conversion codes
 
 The datetime sections are made from ICU's locale data through PyICU (see
 DATETIME_LOCALES): the format-context wide and abbreviated month names, the
-wide weekday names Sunday first, the calendar's first day of the week, the
-order of y, M and d in the short date pattern and whether the short time
-pattern uses an h or K hour (12-hour clock).
-  share/locales/message/us_english/pvlib.loc    the return-code texts:
-      pvreturn     the texts of the PV_ codes and the conversion codes
+wide weekday names Monday first, the calendar's first day of the week (in
+the library's numbering, 1 Monday to 7 Sunday), the order of y, M and d in
+the short date pattern and whether the short time pattern uses an h or K
+hour (12-hour clock).
 
 An entry's key is the message number in decimal (return codes are keyed by
 the code itself, sign included), its first value the SQLSTATE (empty where
@@ -170,8 +171,10 @@ def datetime_names(icu_name):
     return {
         "months": list(symbols.getMonths()),
         "shortmonths": list(symbols.getShortMonths()),
-        "days": list(symbols.getWeekdays())[1:8],
-        "firstday": icu.Calendar.createInstance(loc).getFirstDayOfWeek(),
+        # Monday first; the first day 1 (Monday) to 7 (Sunday), where ICU
+        # counts 1 (Sunday) to 7 (Saturday).
+        "days": list(symbols.getWeekdays())[2:8] + [symbols.getWeekdays()[1]],
+        "firstday": (icu.Calendar.createInstance(loc).getFirstDayOfWeek() + 5) % 7 + 1,
         "dateorder": order,
         "hour12": 1 if ("h" in time or "K" in time) else 0,
     }

@@ -5,8 +5,8 @@
 //
 //     [0, 252)    12 month names of 21 bytes, NUL-terminated, January first
 //     [252, 372)  12 short month names of 10 bytes
-//     [372, 589)  7 day names of 31 bytes, Sunday first
-//     [592, 596)  first day of the week, int32_t 1 (Sunday) to 7 (Saturday)
+//     [372, 589)  7 day names of 31 bytes, Monday first
+//     [592, 596)  first day of the week, int32_t 1 (Monday) to 7 (Sunday)
 //     [596, 600)  date order, three of d, m, y and a NUL ("mdy")
 //     [600, 604)  12-hour flag, int32_t 0 or 1
 //

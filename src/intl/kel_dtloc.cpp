@@ -56,7 +56,7 @@ bool copy_text(const char *src, size_t len, char **dst, uint32_t *dst_len) {
 }
 
 // Fills the names of rec from the month, short month and day texts (days
-// given Sunday first, rotated to start at firstday 1 to 7); false on no
+// given Monday first, rotated to start at firstday 1 Monday to 7 Sunday); false on no
 // memory, with what was copied left in rec for kel__dtloc_free.
 template <typename Month, typename Short, typename Day>
 bool fill_names(kel_dtloc *rec, Month month, Short shortmonth, Day day, uint32_t firstday) {
@@ -279,12 +279,12 @@ KEL_API int32_t kel__dtloc_english(kel_context *ctx, kel_intl_entry *entry) {
     const char *const *days = kel__get_weekdays();
     if (!fill_names(
             rec, [months](int i) { return months[i]; }, [shorts](int i) { return shorts[i]; },
-            [days](int i) { return days[i]; }, 1)) {
+            [days](int i) { return days[(i + 1) % 7]; }, 7)) {
         kel__dtloc_free(rec);
         return KEL_TRACE(PV_MEM_ERROR);
     }
     set_order(rec, "mdy");
-    rec->firstday = 1;
+    rec->firstday = 7;
     rec->is12hour = 1;
     rec->id = language;
     rec->next = g->datetimes;

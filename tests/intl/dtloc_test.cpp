@@ -146,6 +146,7 @@ TEST(Dtloc, SharedPerLanguageAndEnglishWhereThereIsNone) {
     for (int i = 0; i < 12; ++i) EXPECT_STREQ(c->datetime->months[i], months[i]);
     for (int i = 0; i < 7; ++i) EXPECT_STREQ(c->datetime->days[i], days[i]);
     EXPECT_STREQ(c->datetime->dateorder, "mdy");
+    EXPECT_EQ(c->datetime->firstday, 7u);
     ASSERT_EQ(s.load("tchinese", &d), 1);
     EXPECT_NE(d->datetime, nullptr);
     EXPECT_EQ(s.chain_size(), 3u);

@@ -15,7 +15,7 @@ namespace {
 const std::string kMonths =
     "months = January, February, March, April, May, June, July, August, September, October, November, December\n";
 const std::string kShort = "shortmonths = Jan, Feb, Mar, Apr, May, Jun, Jul, Aug, Sep, Oct, Nov, Dec\n";
-const std::string kDays = "days = Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday\n";
+const std::string kDays = "days = Monday, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday\n";
 const std::string kRest = "firstday = 2\ndateorder = dmy\nhour12 = 0\n";
 
 struct Case {
@@ -93,8 +93,8 @@ TEST(IntlDatetime, FieldsAtTheirPositions) {
     EXPECT_STREQ(p + 11 * 21, "December");
     EXPECT_STREQ(p + 252, "Jan");
     EXPECT_STREQ(p + 252 + 11 * 10, "Dec");
-    EXPECT_STREQ(p + 372, "Sunday");
-    EXPECT_STREQ(p + 372 + 6 * 31, "Saturday");
+    EXPECT_STREQ(p + 372, "Monday");
+    EXPECT_STREQ(p + 372 + 6 * 31, "Sunday");
     EXPECT_EQ(int_at(rec, 592), 2);
     EXPECT_STREQ(p + 596, "dmy");
     EXPECT_EQ(int_at(rec, 600), 0);
