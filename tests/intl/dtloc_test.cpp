@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "intl/chardesc_home.h"
 #include "intl/dtloc_expect.h"
+#include "intl/dtloc_session.h"
 #include "kel_dtloc.h"
 #include "kel_dtnames.h"
 #include "kel_intlcat.h"
@@ -20,74 +20,11 @@
 
 using namespace kel_test;
 
-namespace {
-
-// A context as a client sets it up, torn down in order at the end; the
-// tear-down must end the list-manager context.
-struct Session {
-    HomeVar home;
-    kel_context ctx{};
-    kel_intl_globals g{};
-    kel_locale def{};
-    char path[KEL_PATH_OPEN_ROOM] = {};
-
-    Session() : home(tree_home()) {
-        ctx.intl_globals = &g;
-        ctx.default_locale = &def;
-        EXPECT_EQ(keln_create_mutex(&g.mutex), 1);
-        EXPECT_EQ(keln_intl_load_globalid(&ctx, &g.gid_table), 1);
-        EXPECT_EQ(keln_intl_init(&ctx, path, sizeof path), 1);
-    }
-    ~Session() {
-        keln_loc_drop_all(&ctx);
-        kel_intl_loccache_drop(&ctx);
-        keln_intl_dt_drop(&ctx);
-        EXPECT_EQ(g.datetimes, nullptr);
-        kel_intl_chardesc_drop(&ctx);
-        g.utf8 = nullptr;
-        keln_intl_message_drop(&ctx);
-        keln_intl_mon_drop(&ctx);
-        keln_intl_num_drop(&ctx);
-        keln_intl_drop_mnemdb(&ctx);
-        keln_intl_drop_globalid(&ctx, g.gid_table);
-        g.ucs2_id = nullptr;
-        EXPECT_EQ(keln_lm_exit(&ctx), 1);
-        keln_delete_mutex(g.mutex);
-    }
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
-
-    int32_t load(const std::string &name, kel_intl_entry **out) {
-        return keln_intl_load(&ctx, name.c_str(), int32_t(name.size()), out, path, sizeof path);
-    }
-    // A locale object whose six slots hold the entry.
-    kel_locale *locale(kel_intl_entry *e) {
-        kel_locale *loc = nullptr;
-        EXPECT_EQ(keln_loc_alloc(&ctx, &loc), 1);
-        if (loc != nullptr) loc->collate = loc->ctype = loc->message = loc->monetary = loc->numeric = loc->time = e;
-        return loc;
-    }
-    size_t chain_size() const {
-        size_t n = 0;
-        for (const kel_dtloc *r = g.datetimes; r != nullptr; r = r->next) ++n;
-        return n;
-    }
-    size_t cache_size() const {
-        size_t n = 0;
-        for (const kel_intl_entry *e = g.cache; e != nullptr; e = e->next) ++n;
-        return n;
-    }
-};
-
-std::string name(const char *p, uint32_t len) { return p != nullptr ? std::string(p, len) : "<null>"; }
-
-}  // namespace
-
 // dtloc 1.x: every language with a datetime section, against ICU.
 TEST(Dtloc, EveryLanguageMatchesItsSource) {
     for (const DtlocExpect &x : kDtlocExpect) {
         SCOPED_TRACE(x.language);
-        Session s;
+        DtSession s;
         kel_intl_entry *e = nullptr;
         ASSERT_EQ(s.load(x.language, &e), 1) << s.path;
         const kel_dtloc *r = e->datetime;
@@ -130,7 +67,7 @@ TEST(Dtloc, DateOrders) {
 
 // dtloc 3.x: sharing, and languages without a datetime section.
 TEST(Dtloc, SharedPerLanguageAndEnglishWhereThereIsNone) {
-    Session s;
+    DtSession s;
     kel_intl_entry *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
     ASSERT_EQ(s.load("us_english", &a), 1);
     ASSERT_EQ(s.load("cp850", &b), 1);
@@ -154,7 +91,7 @@ TEST(Dtloc, SharedPerLanguageAndEnglishWhereThereIsNone) {
 
 // dtloc 4.x: derived entries of other parts keep or reload the record.
 TEST(Dtloc, DerivedEntriesHaveTheirLanguagesRecord) {
-    Session s;
+    DtSession s;
     kel_intl_entry *english = nullptr, *french = nullptr, *d = nullptr;
     ASSERT_EQ(s.load("us_english", &english), 1);
     ASSERT_EQ(s.load("french", &french), 1);
@@ -168,7 +105,7 @@ TEST(Dtloc, DerivedEntriesHaveTheirLanguagesRecord) {
 
 // dtloc 5.x: copies and comparisons.
 TEST(Dtloc, CopyAndCompare) {
-    Session s;
+    DtSession s;
     kel_intl_entry *e = nullptr;
     ASSERT_EQ(s.load("german", &e), 1);
     kel_dtloc copy{};
@@ -218,7 +155,7 @@ TEST(Dtloc, CopyAndCompare) {
 
 // dtloc 6.x: entries compare by their parts, absent names accepted.
 TEST(Dtloc, EntryComparison) {
-    Session s;
+    DtSession s;
     kel_intl_entry *a = nullptr, *b = nullptr;
     ASSERT_EQ(s.load("us_english", &a), 1);
     ASSERT_EQ(s.load("us_english_nocase", &b), 1);
@@ -242,7 +179,7 @@ TEST(Dtloc, EntryComparison) {
 
 // dtloc 7.x: keln_intl_set_dtfmt.
 TEST(Dtloc, SetDateStyleDerivesOneNamelessEntry) {
-    Session s;
+    DtSession s;
     kel_intl_entry *e = nullptr;
     ASSERT_EQ(s.load("us_english", &e), 1);
     kel_locale *loc = s.locale(e);
@@ -291,7 +228,7 @@ TEST(Dtloc, SetDateStyleDerivesOneNamelessEntry) {
 TEST(Dtloc, SetDateStyleEachAllocationFailingInTurn) {
     int32_t rc = 0;
     for (int32_t n = 1; n < 200 && rc != 1; ++n) {
-        Session s;
+        DtSession s;
         kel_intl_entry *e = nullptr;
         ASSERT_EQ(s.load("spanish", &e), 1);
         kel_locale *loc = s.locale(e);
@@ -314,7 +251,7 @@ TEST(Dtloc, SetDateStyleEachAllocationFailingInTurn) {
 TEST(Dtloc, LoadEachAllocationFailingInTurn) {
     int32_t rc = 0;
     for (int32_t n = 1; n < 400 && rc != 1; ++n) {
-        Session s;
+        DtSession s;
         kel_intl_entry *e = nullptr;
         intl_fault_fail_nth(n);
         rc = s.load("japanese", &e);
@@ -331,7 +268,7 @@ TEST(Dtloc, LoadEachAllocationFailingInTurn) {
 // dtloc 10.x: unlinking a derived entry whose record is off the chain
 // loses nothing.
 TEST(Dtloc, UnlinkLosesNoEntry) {
-    Session s;
+    DtSession s;
     kel_intl_entry *e = nullptr, *found = e;
     ASSERT_EQ(s.load("us_english", &e), 1);
     kel_locale *loc = s.locale(e);
