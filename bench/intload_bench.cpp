@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "kel_dtloc.h"
 #include "kel_intload.h"
 #include "kel_locale.h"
 #include "kel_msg.h"
@@ -32,6 +33,7 @@ struct Context {
     }
     ~Context() {
         kel_intl_loccache_drop(&ctx);
+        keln_intl_dt_drop(&ctx);
         kel_intl_chardesc_drop(&ctx);
         keln_intl_message_drop(&ctx);
         keln_intl_drop_globalid(&ctx, g.gid_table);

@@ -16,6 +16,7 @@
 #include "kel_datetime.h"
 #include "kel_dtnames.h"
 #include "kel_intlcat.h"
+#include "kel_dtloc.h"
 #include "kel_intload.h"
 #include "kel_locale.h"
 #include "kel_msg.h"
@@ -97,6 +98,7 @@ int main(void) {
 done:
     keln_loc_drop_all(&ctx);
     kel_intl_loccache_drop(&ctx);
+    keln_intl_dt_drop(&ctx);
     kel_intl_chardesc_drop(&ctx);
     keln_intl_message_drop(&ctx);
     keln_intl_mon_drop(&ctx);

@@ -17,6 +17,7 @@
 
 #include "kel_chardesc.h"
 #include "kel_intlcat.h"
+#include "kel_dtloc.h"
 #include "kel_intload.h"
 #include "kel_msg.h"
 #include "kel_objid.h"
@@ -97,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     kel_intl_loccache_drop(&ctx);
+
+    keln_intl_dt_drop(&ctx);
     kel_intl_chardesc_drop(&ctx);
     keln_intl_message_drop(&ctx);
     keln_intl_mon_drop(&ctx);

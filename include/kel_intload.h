@@ -7,7 +7,7 @@
  * Calling order on a context: keln_intl_load_globalid and storing its
  * table in the globals, keln_intl_init, then keln_intl_load for each locale
  * name.  At the end: keln_loc_drop_all, kel_intl_loccache_drop,
- * kel_intl_chardesc_drop, keln_intl_message_drop, keln_intl_mon_drop,
+ * keln_intl_dt_drop, kel_intl_chardesc_drop, keln_intl_message_drop, keln_intl_mon_drop,
  * keln_intl_num_drop, keln_intl_drop_mnemdb,
  * keln_intl_drop_globalid and last keln_lm_exit.
  */

@@ -159,6 +159,17 @@ INTL_API const char *intl_nextvalue(intl_reader *reader, int32_t *status);
  * for null, INTL_E_STATE for a state that is not open. */
 INTL_API int32_t intl_close(intl_reader *reader);
 
+/* The date-time record of the current section (a "datetime" section of a
+ * language's kelmar.loc), read to the section's end, into `record`: 604
+ * bytes that the caller has zero-filled.  Layout and keys are given in
+ * intl_datetime.cpp and docs/localisation-files.md.  INTL_OK; INTL_E_ARG
+ * for a null argument; INTL_E_SYNTAX for an unknown or repeated key, a key
+ * with the wrong number of values, a first day outside 1 to 7 or a 12-hour
+ * flag other than 0 and 1, or a missing key; INTL_E_NOROOM for a name too
+ * long for its field; the reader's own failures.  The record may be partly
+ * written on failure. */
+INTL_API int32_t intl_datetime(intl_reader *reader, void *record);
+
 /* Character-set-aware file input, used by the configuration reader.  A file
  * is delivered as its bytes, unconverted, so that the reader can assemble
  * whole characters of the file's character set itself.

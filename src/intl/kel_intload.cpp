@@ -21,6 +21,7 @@
 #include "intl/kel_reader_guard.h"
 #include "kel_chardesc.h"
 #include "kel_ctype.h"
+#include "kel_dtloc.h"
 #include "kel_intlcat.h"
 #include "kel_intload.h"
 #include "kel_internal.h"
@@ -120,6 +121,16 @@ int32_t lookup(kel_context *ctx, int32_t cls, char *name, int32_t len, keln_gid_
 
 int32_t load_entry(kel_context *ctx, const char *name, int32_t name_len, kel_localesdat_rec *rec,
                    kel_intl_entry **out, char *path, uint32_t path_size);
+
+// Gives the entry the date-time record of its language: the one read from
+// its kelmar.loc, or, when the language has no such file or no datetime
+// section, the built-in English names.  Never leaves the record null on
+// success.
+int32_t attach_datetime(kel_context *ctx, kel_intl_entry *e, char *path, uint32_t path_size) {
+    const int32_t rc = kel__dtloc_load(ctx, e, path, path_size);
+    if (rc == PV_FAIL || rc == KEL_E_LOCOPEN) return kel__dtloc_english(ctx, e);
+    return rc;
+}
 
 int32_t release_mnemonic(void *item) {
     void **record = static_cast<void **>(item);
@@ -346,6 +357,11 @@ KEL_API int32_t keln_intl_load_tbxtypes(kel_context *ctx, int32_t category, cons
     default: rc = kel__sortord_load(ctx, id, entry, path, path_size); break;
     }
     if (rc != PV_SUCCEED) return KEL_TRACE(rc);
+    // The date-time record follows the language.
+    entry->datetime = base->datetime;
+    if ((category == KEL_LC_LANGUAGE || entry->datetime == nullptr) &&
+        (rc = attach_datetime(ctx, entry, path, path_size)) != PV_SUCCEED)
+        return KEL_TRACE(rc);
     // A sort order's tables belong to its character set: with a new set the
     // entry takes the same sort order of that set, never the base's.
     if (category == KEL_LC_CHARSET && (rc = kel__sortord_load(ctx, sortorder_id, entry, path, path_size)) !=
@@ -414,6 +430,7 @@ int32_t load_entry(kel_context *ctx, const char *name, int32_t name_len, kel_loc
         return PV_MEM_ERROR;
     if ((rc = lookup(ctx, KEL_GID_NATLANG, rec->language, rec->language_len, &id)) != PV_SUCCEED) return rc;
     if ((rc = kel__msg_node_attach(ctx, id, e, nullptr)) != PV_SUCCEED) return rc;
+    if ((rc = attach_datetime(ctx, e, path, path_size)) != PV_SUCCEED) return rc;
 
     if (!copy_name(rec->sortorder, rec->sortorder_len, &e->sortorder_name, &e->sortorder_name_len))
         return PV_MEM_ERROR;

@@ -13,6 +13,7 @@
 
 #include "intl/chardesc_home.h"
 #include "kel_intlcat.h"
+#include "kel_dtloc.h"
 #include "kel_intload.h"
 #include "kel_list.h"
 #include "kel_locale.h"
@@ -97,6 +98,7 @@ struct Session {
         torn_down = true;
         keln_loc_drop_all(&ctx);
         kel_intl_loccache_drop(&ctx);
+        keln_intl_dt_drop(&ctx);
         kel_intl_chardesc_drop(&ctx);
         g.utf8 = nullptr;
         keln_intl_message_drop(&ctx);
@@ -337,6 +339,17 @@ TEST(IntlLoad, NamedCategories) {
     ASSERT_EQ(s.load("c", &c), 1);
     EXPECT_EQ(c->monetary, e->monetary);
     EXPECT_EQ(static_cast<kel_intl_catrec *>(s.g.monetary_records)->next, nullptr) << "one record";
+    // A named time category has its language's record, never a null one,
+    // and a derived date style keeps the entry's other categories.
+    ASSERT_NE(e->datetime, nullptr);
+    EXPECT_NE(c->datetime, e->datetime) << "french has its own";
+    kel_locale loc{e, e, e, e, e, e, nullptr, nullptr};
+    const int32_t style = 3;
+    ASSERT_EQ(keln_intl_set_dtfmt(&s.ctx, &loc, &style), 1);
+    EXPECT_EQ(loc.monetary->monetary, e->monetary);
+    EXPECT_EQ(text(loc.time->time_name, loc.time->time_name_len), "time1");
+    EXPECT_EQ(text(loc.numeric->numeric_name, loc.numeric->numeric_name_len), "num1");
+    EXPECT_EQ(loc.time->datetime->dtfmt, 3u);
     EXPECT_EQ(s.load("b", &e), 0) << "mon1 is no numeric category";
 }
 

@@ -1,0 +1,295 @@
+// Date-time locale records: the records of every language of the tree
+// checked against ICU's locale data they were generated from, sharing per
+// language, the English record of languages without one, the date orders,
+// copies and comparisons, keln_intl_set_dtfmt's derived entries, the drop,
+// and every allocation failing in turn.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "intl/dtloc_expect.h"
+#include "intl/dtloc_session.h"
+#include "kel_dtloc.h"
+#include "kel_dtnames.h"
+#include "kel_intlcat.h"
+#include "kel_intload.h"
+#include "kel_list.h"
+#include "kel_locale.h"
+#include "kel_msg.h"
+#include "tbxintl.h"
+
+using namespace kel_test;
+
+// dtloc 1.x: every language with a datetime section, against ICU.
+TEST(Dtloc, EveryLanguageMatchesItsSource) {
+    for (const DtlocExpect &x : kDtlocExpect) {
+        SCOPED_TRACE(x.language);
+        DtSession s;
+        kel_intl_entry *e = nullptr;
+        ASSERT_EQ(s.load(x.language, &e), 1) << s.path;
+        const kel_dtloc *r = e->datetime;
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->id, e->messages->language_id);
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(name(r->months[i], r->months_len[i]), x.months[i]);
+            EXPECT_EQ(name(r->shortmonths[i], r->shortmonths_len[i]), x.shortmonths[i]);
+        }
+        for (uint32_t i = 0; i < 7; ++i)
+            EXPECT_EQ(name(r->days[i], r->days_len[i]), x.days[(x.firstday - 1 + i) % 7]) << i;
+        EXPECT_EQ(r->firstday, x.firstday);
+        EXPECT_STREQ(r->dateorder, x.dateorder);
+        EXPECT_EQ(r->dateorder_id, kel__dtloc_order_id(x.dateorder));
+        EXPECT_EQ(int32_t(r->dtfmt), kel__dtloc_order_style(r->dateorder_id));
+        EXPECT_EQ(r->is12hour, x.is12hour);
+        EXPECT_EQ(r->set_by_user, 0u);
+        EXPECT_EQ(s.chain_size(), 1u);
+    }
+}
+
+// dtloc 2.x: the date order table.
+TEST(Dtloc, DateOrders) {
+    struct Case {
+        const char *order;
+        uint32_t id;
+        int32_t style;
+    } cases[] = {
+        {"mdy", 1, 0}, {"dmy", 2, 3}, {"ymd", 3, 11}, {"ydm", 4, 13},
+        {"myd", 5, 14}, {"dym", 6, 15}, {"xyz", 1, 0}, {"", 1, 0}, {"md", 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order);
+        EXPECT_EQ(kel__dtloc_order_id(c.order), c.id);
+        EXPECT_EQ(kel__dtloc_order_style(c.id), c.style);
+    }
+    EXPECT_DEATH(kel__dtloc_order_style(0), "kel_dtloc");
+    EXPECT_DEATH(kel__dtloc_order_style(7), "kel_dtloc");
+}
+
+// dtloc 3.x: sharing, and languages without a datetime section.
+TEST(Dtloc, SharedPerLanguageAndEnglishWhereThereIsNone) {
+    DtSession s;
+    kel_intl_entry *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+    ASSERT_EQ(s.load("us_english", &a), 1);
+    ASSERT_EQ(s.load("cp850", &b), 1);
+    EXPECT_EQ(a->datetime, b->datetime);
+    EXPECT_EQ(s.chain_size(), 1u);
+    // chinese has no kelmar.loc: the built-in English names, never null.
+    ASSERT_EQ(s.load("chinese", &c), 1);
+    ASSERT_NE(c->datetime, nullptr);
+    EXPECT_NE(c->datetime, a->datetime);
+    EXPECT_EQ(c->datetime->id, c->messages->language_id);
+    const char *const *months = kel__get_months();
+    const char *const *days = kel__get_weekdays();
+    for (int i = 0; i < 12; ++i) EXPECT_STREQ(c->datetime->months[i], months[i]);
+    for (int i = 0; i < 7; ++i) EXPECT_STREQ(c->datetime->days[i], days[i]);
+    EXPECT_STREQ(c->datetime->dateorder, "mdy");
+    EXPECT_EQ(c->datetime->firstday, 7u);
+    ASSERT_EQ(s.load("tchinese", &d), 1);
+    EXPECT_NE(d->datetime, nullptr);
+    EXPECT_EQ(s.chain_size(), 3u);
+}
+
+// dtloc 4.x: derived entries of other parts keep or reload the record.
+TEST(Dtloc, DerivedEntriesHaveTheirLanguagesRecord) {
+    DtSession s;
+    kel_intl_entry *english = nullptr, *french = nullptr, *d = nullptr;
+    ASSERT_EQ(s.load("us_english", &english), 1);
+    ASSERT_EQ(s.load("french", &french), 1);
+    ASSERT_EQ(keln_intl_load_tbxtypes(&s.ctx, KEL_LC_CHARSET, "cp850", 5, s.path, sizeof s.path, english, &d), 1);
+    EXPECT_EQ(d->datetime, english->datetime);
+    ASSERT_EQ(keln_intl_load_tbxtypes(&s.ctx, KEL_LC_LANGUAGE, "german", 6, s.path, sizeof s.path, english, &d), 1);
+    ASSERT_NE(d->datetime, nullptr);
+    EXPECT_STREQ(d->datetime->months[2], "M\303\244rz");
+    EXPECT_EQ(s.chain_size(), 3u);
+}
+
+// dtloc 5.x: copies and comparisons.
+TEST(Dtloc, CopyAndCompare) {
+    DtSession s;
+    kel_intl_entry *e = nullptr;
+    ASSERT_EQ(s.load("german", &e), 1);
+    kel_dtloc copy{};
+    auto *dst = static_cast<kel_dtloc *>(keln_calloc(1, sizeof(kel_dtloc)));
+    ASSERT_EQ(kel__dtloc_copy(e->datetime, dst), 1);
+    EXPECT_EQ(kel__dtloc_cmp(e->datetime, dst), 1);  // same identifier
+    for (int i = 0; i < 12; ++i) EXPECT_NE(dst->months[i], e->datetime->months[i]);
+    EXPECT_EQ(dst->next, nullptr);
+    copy = *dst;
+    copy.id = nullptr;
+    EXPECT_EQ(kel__dtloc_cmp(e->datetime, &copy), 0);  // one identifier only
+    kel_dtloc other = copy;
+    EXPECT_EQ(kel__dtloc_cmp(&copy, &other), 1);
+    struct Case {
+        const char *what;
+        void (*change)(kel_dtloc *);
+    } cases[] = {
+        {"set-by-user", [](kel_dtloc *r) { r->set_by_user = 1; }},
+        {"style", [](kel_dtloc *r) { r->dtfmt = 11; }},
+        {"12-hour", [](kel_dtloc *r) { r->is12hour ^= 1; }},
+        {"first day", [](kel_dtloc *r) { r->firstday = 3; }},
+        {"order", [](kel_dtloc *r) { r->dateorder[0] = 'y'; }},
+        {"order id", [](kel_dtloc *r) { r->dateorder_id = 6; }},
+        {"month length", [](kel_dtloc *r) { r->months_len[0] -= 1; }},
+        {"absent day", [](kel_dtloc *r) { r->days[6] = nullptr; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kel_dtloc changed = copy;
+        c.change(&changed);
+        EXPECT_EQ(kel__dtloc_cmp(&copy, &changed), 0);
+    }
+    kel__dtloc_free(dst);
+
+    // Every allocation of a copy failing in turn: -1, nothing left.
+    int32_t rc = 0;
+    for (int32_t n = 1; n < 100 && rc != 1; ++n) {
+        auto *d = static_cast<kel_dtloc *>(keln_calloc(1, sizeof(kel_dtloc)));
+        intl_fault_fail_nth(n);
+        rc = kel__dtloc_copy(e->datetime, d);
+        intl_fault_fail_nth(0);
+        if (rc == 1) kel__dtloc_free(d);
+        else EXPECT_EQ(rc, PV_MEM_ERROR);
+    }
+    EXPECT_EQ(rc, 1);
+}
+
+// dtloc 6.x: entries compare by their parts, absent names accepted.
+TEST(Dtloc, EntryComparison) {
+    DtSession s;
+    kel_intl_entry *a = nullptr, *b = nullptr;
+    ASSERT_EQ(s.load("us_english", &a), 1);
+    ASSERT_EQ(s.load("us_english_nocase", &b), 1);
+    EXPECT_EQ(kel__intl_entry_cmp(a, a), 1);
+    EXPECT_EQ(kel__intl_entry_cmp(a, b), 0);
+    kel_intl_entry x = *a, y = *a;
+    x.locale_name = y.locale_name = nullptr;
+    x.locale_name_len = y.locale_name_len = 0;
+    EXPECT_EQ(kel__intl_entry_cmp(&x, &y), 1);
+    EXPECT_EQ(kel__intl_entry_cmp(&x, a), 0);
+    y.sortorder_name = nullptr;
+    EXPECT_EQ(kel__intl_entry_cmp(&x, &y), 0);
+    y = x;
+    y.numeric_name = const_cast<char *>("n");
+    y.numeric_name_len = 1;
+    EXPECT_EQ(kel__intl_entry_cmp(&x, &y), 0);
+    y = x;
+    y.datetime = nullptr;
+    EXPECT_EQ(kel__intl_entry_cmp(&x, &y), 0);
+}
+
+// dtloc 7.x: keln_intl_set_dtfmt.
+TEST(Dtloc, SetDateStyleDerivesOneNamelessEntry) {
+    DtSession s;
+    kel_intl_entry *e = nullptr;
+    ASSERT_EQ(s.load("us_english", &e), 1);
+    kel_locale *loc = s.locale(e);
+    kel_locale *other = s.locale(e);
+    s.def = *other;
+    EXPECT_EQ(keln_intl_get_dtfmt(&s.ctx, loc), 0);
+    const int32_t style = 3;
+    ASSERT_EQ(keln_intl_set_dtfmt(&s.ctx, loc, &style), 1);
+    kel_intl_entry *d = loc->time;
+    ASSERT_NE(d, e);
+    for (kel_intl_entry *slot : {loc->collate, loc->ctype, loc->message, loc->monetary, loc->numeric})
+        EXPECT_EQ(slot, d);
+    EXPECT_EQ(d->locale_name, nullptr);
+    ASSERT_NE(d->datetime, nullptr);
+    EXPECT_EQ(d->datetime->id, nullptr);
+    EXPECT_EQ(d->datetime->dtfmt, 3u);
+    EXPECT_EQ(d->datetime->set_by_user, 1u);
+    EXPECT_STREQ(d->datetime->months[0], "January");
+    EXPECT_EQ(keln_intl_get_dtfmt(&s.ctx, loc), 3);
+    EXPECT_EQ(keln_intl_get_dtfmt(&s.ctx, nullptr), 0);  // the other locale keeps its style
+    EXPECT_EQ(s.g.cache, d);
+    EXPECT_EQ(s.g.datetimes, d->datetime);
+    EXPECT_EQ(s.cache_size(), 2u);
+    EXPECT_EQ(s.chain_size(), 2u);
+
+    // Again: the same entry, moved to the heads; nothing added.
+    kel_intl_entry *f = nullptr;
+    ASSERT_EQ(s.load("french", &f), 1);
+    EXPECT_EQ(s.g.cache, f);
+    ASSERT_EQ(keln_intl_set_dtfmt(&s.ctx, loc, &style), 1);
+    EXPECT_EQ(loc->time, d);
+    EXPECT_EQ(s.g.cache, d);
+    EXPECT_EQ(s.g.datetimes, d->datetime);
+    EXPECT_EQ(s.cache_size(), 3u);
+    EXPECT_EQ(s.chain_size(), 3u);
+
+    // Another style on the default locale: a second derived entry.
+    const int32_t ymd = 11;
+    ASSERT_EQ(keln_intl_set_dtfmt(&s.ctx, nullptr, &ymd), 1);
+    EXPECT_EQ(keln_intl_get_dtfmt(&s.ctx, nullptr), 11);
+    EXPECT_EQ(keln_intl_get_dtfmt(&s.ctx, loc), 3);
+    EXPECT_EQ(s.cache_size(), 4u);
+}
+
+// dtloc 8.x: every allocation failing in turn leaves cache and chain.
+TEST(Dtloc, SetDateStyleEachAllocationFailingInTurn) {
+    int32_t rc = 0;
+    for (int32_t n = 1; n < 200 && rc != 1; ++n) {
+        DtSession s;
+        kel_intl_entry *e = nullptr;
+        ASSERT_EQ(s.load("spanish", &e), 1);
+        kel_locale *loc = s.locale(e);
+        const int32_t style = 14;
+        intl_fault_fail_nth(n);
+        rc = keln_intl_set_dtfmt(&s.ctx, loc, &style);
+        intl_fault_fail_nth(0);
+        if (rc != 1) {
+            EXPECT_EQ(rc, PV_MEM_ERROR) << n;
+            EXPECT_EQ(loc->time, e);
+            EXPECT_EQ(s.cache_size(), 1u);
+            EXPECT_EQ(s.chain_size(), 1u);
+        }
+    }
+    EXPECT_EQ(rc, 1);
+}
+
+// dtloc 9.x: loading with every allocation failing in turn; the drop
+// leaves nothing (the session's tear-down, checked under ASan).
+TEST(Dtloc, LoadEachAllocationFailingInTurn) {
+    int32_t rc = 0;
+    for (int32_t n = 1; n < 400 && rc != 1; ++n) {
+        DtSession s;
+        kel_intl_entry *e = nullptr;
+        intl_fault_fail_nth(n);
+        rc = s.load("japanese", &e);
+        intl_fault_fail_nth(0);
+        if (rc == 1) {
+            ASSERT_NE(e->datetime, nullptr);
+        } else {
+            EXPECT_EQ(s.cache_size(), 0u);
+        }
+    }
+    EXPECT_EQ(rc, 1);
+}
+
+// dtloc 10.x: unlinking a derived entry whose record is off the chain
+// loses nothing.
+TEST(Dtloc, UnlinkLosesNoEntry) {
+    DtSession s;
+    kel_intl_entry *e = nullptr, *found = e;
+    ASSERT_EQ(s.load("us_english", &e), 1);
+    kel_locale *loc = s.locale(e);
+    const int32_t style = 3;
+    ASSERT_EQ(keln_intl_set_dtfmt(&s.ctx, loc, &style), 1);
+    kel_intl_entry *d = loc->time;
+    kel_dtloc *rec = s.g.datetimes;
+    ASSERT_EQ(rec, d->datetime);
+    s.g.datetimes = rec->next;  // the record off the chain
+    kel_intl_entry probe = *d;
+    EXPECT_EQ(kel__intl_entry_unlink(&s.ctx, &probe, &found), 0);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(s.cache_size(), 2u);
+    rec->next = s.g.datetimes;
+    s.g.datetimes = rec;
+    EXPECT_EQ(kel__intl_entry_unlink(&s.ctx, &probe, &found), 1);
+    EXPECT_EQ(found, d);
+    EXPECT_EQ(s.cache_size(), 1u);
+    EXPECT_EQ(s.chain_size(), 1u);
+    d->next = s.g.cache;  // back, for the tear-down
+    s.g.cache = d;
+    rec->next = s.g.datetimes;
+    s.g.datetimes = rec;
+}
