@@ -218,7 +218,8 @@ KEL_API void kel_build_errmsg(kel_context *ctx, kel_err_handle *handle, uint32_t
 
 /* Builds the client message of `errnum` (text from layer 4, SQLSTATE, or
  * "ZZZZZ" without one) and returns what the context's callback returns; 0
- * at once without a callback.  The context must hold a catalogue handle. */
+ * at once without a callback.  A context without a catalogue handle gets the
+ * built-in texts of every part ("unable to get ...") and "ZZZZZ". */
 KEL_API int32_t kel__err_raise_callback(kel_context *ctx, uint32_t errnum, const kel_errparams *ep);
 
 KEL_END_DECLS

@@ -69,7 +69,7 @@ KELNLIB = [
         (4, "HY000", "The configuration handle is not attached to a file."),
         (5, "HY000", "The configuration file name is too long: %1"),
         (6, "HY000", "The configuration file cannot be read."),
-        (7, "HY000", "The section %1 is not defined before this point."),
+        (7, "HY000", "There is no section %1 at this point."),
         (8, "42000", "Syntax error at line %1 near \"%2\"."),
         (9, "HY000", "Other handles of the configuration file were still open; they are detached."),
         (41, "HY004", "The datatype has no wire form."),

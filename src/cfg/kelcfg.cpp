@@ -1,6 +1,7 @@
 // kelcfg.cpp - the configuration reader's parsed copies: making a copy
 // (its pool, lock and section list), dropping a copy, a section or an
-// entry, the pool's callbacks, and the raising of the reader's reports.
+// entry, the pool's callbacks, and the raising of the reader's reports
+// through the context's client-message callback.
 //
 // A parsed copy's pool is a kel_mm built in a keln_malloc block, taking its
 // regions from keln_malloc and locked by the copy's own mutex.  Its lists
@@ -12,12 +13,14 @@
 // and those blocks frees the copy at once; no list is visited.
 
 #include <atomic>
+#include <cinttypes>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "cfg/kelcfg_records.h"
 #include "kel_internal.h"
+#include "kel_msg.h"
 #include "tbxintl.h"
 
 KEL_SOURCE_PATH("generic\\src\\kelcfg")
@@ -109,13 +112,40 @@ void drop_list_blocks(keln_cfg_data *data) {
 
 }  // namespace
 
-void kel__cfg_raise(kel_context *ctx, uint32_t number, const char *p1, const char *p2, const char *p3) {
+namespace {
+
+// Shows the report to the tap, then hands it to the context's callback.
+void raise_report(kel_context *ctx, uint32_t number, const kel_errparams &ep, const char *const *texts,
+                  int32_t count) {
     const kel_cfg_report_sink sink = g_sink.load(std::memory_order_acquire);
-    if (sink == nullptr) return;
-    const char *params[3] = {p1, p2, p3};
-    int32_t count = 0;
-    while (count < 3 && params[count] != nullptr) ++count;
-    sink(ctx, number, params, count);
+    if (sink != nullptr) sink(ctx, number, texts, count);
+    if (ctx == nullptr || ctx->client_msg_fn == nullptr) return;
+    (void)kel__err_raise_callback(ctx, number, &ep);
+}
+
+}  // namespace
+
+void kel__cfg_raise(kel_context *ctx, uint32_t number, const char *routine, const char *text) {
+    KEL_REQUIRE_PTR(routine);
+    if (routine == nullptr) return;
+    kel_errparams ep;
+    if (text != nullptr) kel_ep_ss(&ep, routine, text);
+    else kel_ep_s(&ep, routine);
+    const char *texts[2] = {routine, text};
+    raise_report(ctx, number, ep, texts, text != nullptr ? 2 : 1);
+}
+
+void kel__cfg_raise_syntax(kel_context *ctx, const char *file, const uint32_t *line, const char *token) {
+    KEL_REQUIRE(file != nullptr && line != nullptr && token != nullptr);
+    if (file == nullptr || line == nullptr || token == nullptr) return;
+    kel_errparams ep;
+    // The signed type of the same width may read the count (the builders
+    // keep integers by address and read them when the text is built).
+    kel_ep_sds(&ep, file, reinterpret_cast<const int32_t *>(line), token);
+    char decimal[16];
+    intl_snprintf(decimal, sizeof decimal, "%" PRIu32, *line);
+    const char *texts[3] = {file, decimal, token};
+    raise_report(ctx, KEL_CFG_E_SYNTAX, ep, texts, 3);
 }
 
 kel_cfg_report_sink kel__cfg_set_report_sink(kel_cfg_report_sink sink) {

@@ -124,14 +124,22 @@ inline constexpr uint32_t KEL_CFG_E_INCLUDE = 0x01040007;
 inline constexpr uint32_t KEL_CFG_E_SYNTAX = 0x01040008;
 inline constexpr uint32_t KEL_CFG_E_OTHERS = 0x01040009;
 
-// Raises a report of the configuration reader for `ctx` with up to three
-// text parameters (null ends the list).  Reports go to the installed sink;
-// without one they are silent.
-void kel__cfg_raise(kel_context *ctx, uint32_t number, const char *p1, const char *p2 = nullptr,
-                    const char *p3 = nullptr);
+// Raises report `number` of the configuration reader for `ctx` through the
+// context's client-message callback (kel__err_raise_callback, the texts of
+// the context's catalogue, or the built-in texts when it has none): the
+// routine name `routine` and, when not null, one text `text` (kel_ep_s or
+// kel_ep_ss).  Silent for a null context or one without a callback.
+void kel__cfg_raise(kel_context *ctx, uint32_t number, const char *routine, const char *text = nullptr);
 
-// The receiver of reports: the message catalogue's raising routine plugs in
-// here; the white-box tests record them.  Returns the previous sink.
+// Raises the syntax error KEL_CFG_E_SYNTAX for `ctx` as kel__cfg_raise
+// does (kel_ep_sds): the file name, the reader's line count (read through
+// `line` when the text is built) and the current token's text.
+void kel__cfg_raise_syntax(kel_context *ctx, const char *file, const uint32_t *line, const char *token);
+
+// A tap that sees each report before it is raised, its parameters as texts
+// (the line count in decimal): the white-box tests record them there, as a
+// built text does not show them without a catalogue.  Returns the previous
+// tap.
 using kel_cfg_report_sink = void (*)(kel_context *ctx, uint32_t number, const char *const *params,
                                      int32_t count);
 kel_cfg_report_sink kel__cfg_set_report_sink(kel_cfg_report_sink sink);

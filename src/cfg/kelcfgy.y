@@ -399,9 +399,7 @@ int32_t cfg__parse_error(cfg__readstate *st) {
     int32_t len = 0;
     const char *images = cfg__scanner_text(st, &len);
     const ReportText token(images, len > 0 ? size_t(len) : 0);
-    char line[16];
-    intl_snprintf(line, sizeof line, "%" PRIu32, st->line);
-    kel__cfg_raise(st->ctx, KEL_CFG_E_SYNTAX, st->data->name, line, token.text);
+    kel__cfg_raise_syntax(st->ctx, st->data->name, &st->line, token.text);
     return 1;
 }
 

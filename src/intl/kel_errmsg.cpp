@@ -75,8 +75,9 @@ int32_t fetch_copy(kel_context *ctx, kel_err_handle *handle, uint32_t layer, uin
 }
 
 // One part of the text: the catalogue's message, else the default message
-// of the part, else the built-in text.
+// of the part, else the built-in text (at once without a catalogue handle).
 std::string fetch_part(kel_context *ctx, kel_err_handle *handle, uint32_t layer, uint32_t number, int32_t part) {
+    if (handle == nullptr) return default_text(part);
     std::string text;
     if (fetch_copy(ctx, handle, layer, number, text) == PV_SUCCEED) return text;
     if (fetch_copy(ctx, handle, KEL_MSG_LAYER_DEFAULTS, uint32_t(part), text) == PV_SUCCEED) return text;
@@ -173,6 +174,49 @@ kel_errparams *build(kel_errparams *ep, const char *format, const char *name,
     return ep;
 }
 
+// The text builder of kel_notrunc_errmsg, its arguments checked; a null
+// handle gives every part its built-in text.
+int32_t build_text(kel_context *ctx, kel_err_handle *handle, uint32_t errnum, const kel_errparams *ep,
+                   const char *msg, int32_t msg_len, uint32_t msg_layer, int32_t fit, char *buf, int32_t buf_size,
+                   int32_t *out_len) {
+    KEL_EXPECT(ep->count >= 1 && ep->count <= 3, PV_FAIL);
+    KEL_EXPECT(ep->params[0].type == KEL_EP_STRING && ep->params[0].value != nullptr, PV_FAIL);
+
+    const auto *name = static_cast<const char *>(ep->params[0].value);
+    const uint32_t origin = (errnum >> 16) & 0xffu;
+    const std::string layer_text = fetch_part(ctx, handle, KEL_MSG_LAYER_LAYER, errnum >> 24, kPartLayer);
+    const std::string origin_text = fetch_part(ctx, handle, KEL_MSG_LAYER_ORIGIN, origin, kPartOrigin);
+
+    std::string message;
+    if (msg != nullptr) {
+        const size_t len = msg_len == -9 ? std::strlen(msg) : size_t(msg_len < 0 ? 0 : msg_len);
+        message.assign(msg, len);
+    } else if (origin != KEL_MSG_ORIGIN_INTL) {
+        message = fetch_part(ctx, handle, msg_layer, errnum & 0xffu, kPartMessage);
+        if (ep->count > 1) message = format_message(*ep, message);
+    } else {
+        KEL_EXPECT(ep->count == 1, PV_FAIL);
+        message = intl_errstr(-int32_t(errnum & 0xffu));
+    }
+
+    const size_t name_len = std::strlen(name);
+    const size_t total = name_len + 3 * kSeparatorLen + layer_text.size() + origin_text.size() + message.size();
+    if (fit == 0 && total > size_t(buf_size)) {
+        *out_len = total > size_t(INT32_MAX) ? INT32_MAX : int32_t(total);
+        return KEL_TRACE(PV_FAIL);
+    }
+    Out out{buf, size_t(buf_size)};
+    out.put(name, name_len);
+    out.put(kSeparator, kSeparatorLen);
+    out.put(layer_text);
+    out.put(kSeparator, kSeparatorLen);
+    out.put(origin_text);
+    out.put(kSeparator, kSeparatorLen);
+    out.put(message);
+    *out_len = int32_t(out.len);
+    return KEL_TRACE(PV_SUCCEED);
+}
+
 }  // namespace
 
 extern "C" {
@@ -236,42 +280,7 @@ KEL_API int32_t kel_notrunc_errmsg(kel_context *ctx, kel_err_handle *handle, uin
     KEL_EXPECT_PTR(buf, PV_FAIL);
     KEL_EXPECT_PTR(out_len, PV_FAIL);
     KEL_EXPECT(buf_size >= 0 && (fit == 0 || fit == 1), PV_FAIL);
-    KEL_EXPECT(ep->count >= 1 && ep->count <= 3, PV_FAIL);
-    KEL_EXPECT(ep->params[0].type == KEL_EP_STRING && ep->params[0].value != nullptr, PV_FAIL);
-
-    const auto *name = static_cast<const char *>(ep->params[0].value);
-    const uint32_t origin = (errnum >> 16) & 0xffu;
-    const std::string layer_text = fetch_part(ctx, handle, KEL_MSG_LAYER_LAYER, errnum >> 24, kPartLayer);
-    const std::string origin_text = fetch_part(ctx, handle, KEL_MSG_LAYER_ORIGIN, origin, kPartOrigin);
-
-    std::string message;
-    if (msg != nullptr) {
-        const size_t len = msg_len == -9 ? std::strlen(msg) : size_t(msg_len < 0 ? 0 : msg_len);
-        message.assign(msg, len);
-    } else if (origin != KEL_MSG_ORIGIN_INTL) {
-        message = fetch_part(ctx, handle, msg_layer, errnum & 0xffu, kPartMessage);
-        if (ep->count > 1) message = format_message(*ep, message);
-    } else {
-        KEL_EXPECT(ep->count == 1, PV_FAIL);
-        message = intl_errstr(-int32_t(errnum & 0xffu));
-    }
-
-    const size_t name_len = std::strlen(name);
-    const size_t total = name_len + 3 * kSeparatorLen + layer_text.size() + origin_text.size() + message.size();
-    if (fit == 0 && total > size_t(buf_size)) {
-        *out_len = total > size_t(INT32_MAX) ? INT32_MAX : int32_t(total);
-        return KEL_TRACE(PV_FAIL);
-    }
-    Out out{buf, size_t(buf_size)};
-    out.put(name, name_len);
-    out.put(kSeparator, kSeparatorLen);
-    out.put(layer_text);
-    out.put(kSeparator, kSeparatorLen);
-    out.put(origin_text);
-    out.put(kSeparator, kSeparatorLen);
-    out.put(message);
-    *out_len = int32_t(out.len);
-    return KEL_TRACE(PV_SUCCEED);
+    return build_text(ctx, handle, errnum, ep, msg, msg_len, msg_layer, fit, buf, buf_size, out_len);
 }
 
 // Contract in kel_msg.h.
@@ -286,16 +295,17 @@ KEL_API int32_t kel__err_raise_callback(kel_context *ctx, uint32_t errnum, const
     KEL_EXPECT_PTR(ctx, PV_FAIL);
     KEL_EXPECT_PTR(ep, PV_FAIL);
     if (ctx->client_msg_fn == nullptr) return PV_FAIL;
+    // Without a catalogue handle every part is its built-in text.
     auto *handle = static_cast<kel_err_handle *>(ctx->msg_handle);
-    KEL_EXPECT_PTR(handle, PV_FAIL);
 
     kel_clientmsg rec{};
     int32_t len = 0;
-    kel_build_errmsg(ctx, handle, errnum, ep, nullptr, 0, KEL_MSG_LAYER_API, rec.text,
-                     KEL_CLIENTMSG_TEXT_ROOM - 1, &len);
+    (void)build_text(ctx, handle, errnum, ep, nullptr, 0, KEL_MSG_LAYER_API, 1, rec.text, KEL_CLIENTMSG_TEXT_ROOM - 1,
+                     &len);
     rec.text[len] = '\0';
     rec.textlen = len;
-    if (kel_err_sqlstate(ctx, handle, errnum & 0xffu, KEL_MSG_LAYER_API, rec.sqlstate, int32_t(sizeof rec.sqlstate),
+    if (handle == nullptr ||
+        kel_err_sqlstate(ctx, handle, errnum & 0xffu, KEL_MSG_LAYER_API, rec.sqlstate, int32_t(sizeof rec.sqlstate),
                          &rec.sqlstatelen) != PV_SUCCEED ||
         rec.sqlstatelen == 0) {
         std::memset(rec.sqlstate, 0, sizeof rec.sqlstate);

@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "cfg/kelcfg_messages.h"
 #include "cfg_harness.h"
+#include "intl/msgcat_home.h"
+#include "kel_msg.h"
 
 namespace {
 
@@ -78,11 +79,79 @@ std::string single(keln_cfg *h, const char *s, const char *k, int32_t *rc) {
     return *rc == 1 ? std::string(buf, size_t(full)) : std::string();
 }
 
-TEST(CfgMessages, EveryReportHasAText) {
-    for (uint32_t n : {KEL_CFG_E_LIST, KEL_CFG_E_NOMEM, KEL_CFG_E_OPEN, KEL_CFG_E_DETACHED, KEL_CFG_E_NAMELEN,
-                       KEL_CFG_E_READ, KEL_CFG_E_NOSECTION, KEL_CFG_E_INCLUDE, KEL_CFG_E_SYNTAX, KEL_CFG_E_OTHERS})
-        EXPECT_NE(kel__cfg_message_text(n), nullptr) << std::hex << n;
-    EXPECT_EQ(kel__cfg_message_text(0x01040600), nullptr);
+// The client messages a context with the tree's catalogue receives: the
+// routine (or file) name, the layer and origin texts and the message with
+// its parameters; with no catalogue handle, the built-in texts.
+struct Received {
+    int32_t number;
+    std::string text;
+    std::string sqlstate;
+};
+std::vector<Received> *g_received = nullptr;
+int32_t receive(kel_context *, kel_clientmsg *m) {
+    if (g_received != nullptr)
+        g_received->push_back({m->msgnumber, m->text, std::string(m->sqlstate, size_t(m->sqlstatelen))});
+    return 1;
+}
+
+TEST(CfgMessages, ReportsReachTheClientMessageCallback) {
+    kel_test::TempDir dir;
+    const std::string bad = dir.file("bad.cfg");
+    kel_test::write_file(bad, "[s]\na=1\n\nb=2\n]\n");
+    const std::string missing = dir.file("missing.cfg");
+    const std::string pre = ": support library: runtime configuration: ";
+    struct Case {
+        const char *id;
+        bool catalogue;        // kel_errinit on the tree's catalogue first
+        const std::string *file;
+        const char *section;   // looked up after the open, when not null
+        uint32_t number;
+        std::string text;
+        const char *sqlstate;
+    } cases[] = {
+        {"1.1", true, &missing, nullptr, KEL_CFG_E_OPEN,
+         "keln_init_cfg" + pre + "The configuration file " + missing + " cannot be opened.", "HY000"},
+        {"1.2", true, &bad, nullptr, KEL_CFG_E_SYNTAX, bad + pre + "Syntax error at line 5 near \"]\".", "42000"},
+        {"1.3", true, &bad, "none", KEL_CFG_E_NOSECTION,
+         "keln_get_cfg" + pre + "There is no section none at this point.", "HY000"},
+        {"2.1", false, &missing, nullptr, KEL_CFG_E_OPEN,
+         "keln_init_cfg: unable to get layer message string: unable to get origin message string: "
+         "unable to get error string",
+         "ZZZZZ"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.id);
+        kel_test::Catalogue cat(kel_test::tree_home(), "us_english");
+        kel_context *ctx = cat.ctx();
+        ctx->version = 114;
+        ctx->alloc_fn = kel_cfg_test::ctx_alloc;
+        ctx->free_fn = kel_cfg_test::ctx_free;
+        cat.lc.def.ctype = cat.entry;  // the file's text in UTF-8
+        if (k.catalogue) {
+            ASSERT_EQ(kel_errinit(ctx), 1);
+        }
+        kel_clientmsg_fn fn = receive;
+        static_assert(sizeof fn == sizeof ctx->client_msg_fn);
+        std::memcpy(&ctx->client_msg_fn, &fn, sizeof fn);
+        std::vector<Received> got;
+        g_received = &got;
+        keln_cfg *h = open_cfg(ctx, *k.file);
+        if (h != nullptr && k.section != nullptr) {
+            got.clear();
+            int32_t rc = 7;
+            single(h, k.section, "a", &rc);
+            EXPECT_EQ(rc, 0);
+        }
+        if (h != nullptr) {
+            EXPECT_EQ(keln_drop_cfg(h, KEL_CFG_DROP_NORMAL), 1);
+        }
+        g_received = nullptr;
+        ctx->client_msg_fn = nullptr;
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].number, int32_t(k.number));
+        EXPECT_EQ(got[0].text, k.text);
+        EXPECT_EQ(got[0].sqlstate, k.sqlstate);
+    }
 }
 
 // ---- application global -------------------------------------------------------

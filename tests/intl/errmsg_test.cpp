@@ -135,6 +135,42 @@ TEST(ErrMsg, TheTreesTextsAndTheClientMessage) {
     c.ctx()->client_msg_fn = nullptr;
 }
 
+// A context that never opened its catalogue still gets a client message:
+// every part its built-in text, the SQLSTATE "ZZZZZ".
+TEST(ErrMsg, RaiseWithoutACatalogueHandleGivesTheBuiltInTexts) {
+    Catalogue c(kel_test::tree_home(), "us_english");
+    ASSERT_EQ(c.handle(), nullptr);
+    static kel_clientmsg got;
+    auto cb = +[](kel_context *, kel_clientmsg *m) -> int32_t {
+        got = *m;
+        return 5;
+    };
+    std::memcpy(&c.ctx()->client_msg_fn, &cb, sizeof cb);
+    struct Case {
+        const char *id;
+        uint32_t num;
+        const char *text;
+    } cases[] = {
+        {"1.1", errnum(1, 4, 6, 3),
+         "r: unable to get layer message string: unable to get origin message string: unable to get error string"},
+        {"1.2", errnum(2, 5, 0, 1),
+         "r: unable to get layer message string: unable to get origin message string: "},
+    };
+    kel_errparams ep;
+    kel_ep_s(&ep, "r");
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.id);
+        got = {};
+        EXPECT_EQ(kel__err_raise_callback(c.ctx(), k.num, &ep), 5);
+        const std::string text = got.text;
+        EXPECT_EQ(text.substr(0, std::strlen(k.text)), k.text);
+        EXPECT_EQ(got.textlen, int32_t(text.size()));
+        EXPECT_EQ(got.msgnumber, int32_t(k.num));
+        EXPECT_EQ(std::string(got.sqlstate, size_t(got.sqlstatelen)), "ZZZZZ");
+    }
+    c.ctx()->client_msg_fn = nullptr;
+}
+
 TEST(ErrMsg, FallbacksWhenTheCatalogueLacksAPart) {
     MsgHome home("fallback");
     home.write("with", "kelnlib.loc", kelnlib(kDefaults, "", "", ""));
