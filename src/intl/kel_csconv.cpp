@@ -29,6 +29,7 @@
 #include "kel_internal.h"
 #include "kel_path.h"
 #include "kel_userconv.h"
+#include "kel_varlen.h"
 #include "tbxintl.h"
 #include "tbxunic.h"
 
@@ -624,10 +625,10 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     const char *stext;
     int32_t slen;
     if (src_fmt->datatype == KEL_DT_VARCHAR) {
-        const auto *v = static_cast<const kel_varchar *>(src);
-        stext = v->str;
-        slen = v->len;
-        if (slen > KEL_VARCHAR_ROOM) return KEL_TRACE(PV_FAIL);
+        kel::VarText v;
+        if (!kel::var_text(src, &v)) return KEL_TRACE(PV_FAIL);
+        stext = v.text;
+        slen = v.len;
     } else {
         stext = static_cast<const char *>(src);
         slen = src_fmt->maxlength;

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "kel_internal.h"
+#include "kel_varlen.h"
 #include "kel_xlate.h"
 #include "kel_xlate_tables.h"
 
@@ -368,11 +369,12 @@ KEL_API int32_t kel_intl_xlate(kel_context *ctx, const kel_datafmt *src_fmt, con
     const char *text;
     int32_t len;
     if (src_fmt->datatype == KEL_DT_VARCHAR) {
-        const auto *v = static_cast<const kel_varchar *>(src);
-        text = v->str;
-        len = v->len;
-        KEL_REQUIRE(len >= 0 && len <= KEL_VARCHAR_ROOM);
-        if (len < 0 || len > KEL_VARCHAR_ROOM) return PV_FAIL;
+        kel::VarText v;
+        const bool valid = kel::var_text(src, &v);
+        KEL_REQUIRE(valid);
+        if (!valid) return PV_FAIL;
+        text = v.text;
+        len = v.len;
     } else {
         text = static_cast<const char *>(src);
         len = src_fmt->maxlength;
