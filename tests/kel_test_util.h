@@ -1,6 +1,6 @@
 // kel_test_util.h - small fixtures shared by the test suites: a scratch
-// folder, whole-file reads, capture of a file descriptor and of the debug
-// stream.
+// folder, whole-file reads, an environment variable set for a scope,
+// capture of a file descriptor and of the debug stream.
 #ifndef KEL_TEST_UTIL_H
 #define KEL_TEST_UTIL_H
 
@@ -12,11 +12,34 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "kel_debug.h"
 
 namespace kel_test {
+
+// Sets an environment variable (or unsets it, with nullopt) for the life of
+// the object and puts the old value back.  An empty TABRIX makes the
+// installation home unknown; an unset one falls back to the installed tree.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, std::optional<std::string> value) : name_(name) {
+        if (const char *old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *name_;
+    std::optional<std::string> old_;
+};
 
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes.

@@ -346,9 +346,7 @@ TEST(CfgStore, DefaultFileUnderTheInstallationHome) {
     kel_test::TempDir home;
     std::filesystem::create_directories(home.path() / "ini");
     kel_test::write_file(home.file("ini/qes.cfg"), "[client]\nname=default\n");
-    const char *old = std::getenv("TABRIX");
-    const std::string saved = old != nullptr ? old : "";
-    setenv("TABRIX", home.path().c_str(), 1);
+    std::optional<kel_test::ScopedEnv> env(std::in_place, "TABRIX", home.path().string());
     Context ctx;
     keln_cfg *h = nullptr;
     EXPECT_EQ(keln_init_cfg(ctx.get(), nullptr, KEL_CFG_DEFAULT_FILE, &h), 1);
@@ -358,11 +356,11 @@ TEST(CfgStore, DefaultFileUnderTheInstallationHome) {
         EXPECT_EQ(h->file->data->name, home.file("ini/qes.cfg"));
         keln_drop_cfg(h, KEL_CFG_DROP_NORMAL);
     }
-    unsetenv("TABRIX");
+    env.reset();
+    kel_test::ScopedEnv no_home("TABRIX", std::string());  // empty: no installation home
     h = nullptr;
     EXPECT_EQ(keln_init_cfg(ctx.get(), nullptr, KEL_CFG_DEFAULT_FILE, &h), 0);
     EXPECT_EQ(h, nullptr);
-    if (old != nullptr) setenv("TABRIX", saved.c_str(), 1);
 }
 
 TEST(CfgStore, EveryAllocationOfAnOpenFailingInTurn) {

@@ -20,25 +20,7 @@ const std::string kOpening =
     "\n\nThe context allocation routine failed when it tried to load localization files!!\n"
     "One or more following problems may caused the failure\n\n";
 
-// Sets a variable (or unsets it with nullopt) and puts the old value back.
-class Var {
-public:
-    Var(const char *name, std::optional<std::string> value) : name_(name) {
-        if (const char *old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~Var() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-    Var(const Var &) = delete;
-    Var &operator=(const Var &) = delete;
-
-private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
+using Var = kel_test::ScopedEnv;
 
 // A home in a scratch directory, which is also the current directory (the
 // printer appends to tbxinit.err there): objectid.dat and the message files

@@ -26,21 +26,8 @@ const std::string kHomes = KEL_FIXTURES_DIR "/objid/";
 const std::string kShare = KEL_FIXTURES_DIR "/../../share";
 
 // Points TABRIX at a home for the life of the object.
-class Home {
-public:
-    explicit Home(const std::string &dir) {
-        if (const char *v = std::getenv("TABRIX")) saved_ = v;
-        setenv("TABRIX", dir.c_str(), 1);
-    }
-    ~Home() {
-        if (saved_) setenv("TABRIX", saved_->c_str(), 1);
-        else unsetenv("TABRIX");
-    }
-    Home(const Home &) = delete;
-    Home &operator=(const Home &) = delete;
-
-private:
-    std::optional<std::string> saved_;
+struct Home : kel_test::ScopedEnv {
+    explicit Home(const std::string &dir) : ScopedEnv("TABRIX", dir) {}
 };
 
 // A context with localisation globals and, once loaded, a table.
@@ -230,14 +217,11 @@ TEST(ObjidLoad, FaultyHomesAreRefused) {
 
 TEST(ObjidLoad, UnknownHome) {
     Ctx c;
-    const char *saved = std::getenv("TABRIX");
-    const std::string keep = saved ? saved : "";
-    setenv("TABRIX", "", 1);  // empty: no home (unset would fall back to the installed tree)
+    kel_test::ScopedEnv no_home("TABRIX", std::string());
     keln_gid_table *table = nullptr;
     EXPECT_EQ(keln_intl_load_globalid(&c.ctx, &table), KEL_E_LOCREAD);
     EXPECT_EQ(table, nullptr);
     EXPECT_EQ(c.ctx.last_reader_error, INTL_E_NOHOME);
-    if (saved) setenv("TABRIX", keep.c_str(), 1);
 }
 
 // Every allocation of a load fails in turn: the load reports it and leaves

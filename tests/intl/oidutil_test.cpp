@@ -49,21 +49,18 @@ protected:
                              "1.3.6.1.4.1.99999.10.1 = flt4_ieee_lsb_low\n"
                              "[float8]\n"
                              "1.3.6.1.4.1.99999.11.1 = float_ieee_lsb_low\n");
-        const char *saved = std::getenv("TABRIX");
-        if (saved) saved_ = saved;
-        setenv("TABRIX", home_.path().c_str(), 1);
+        home_env_.emplace("TABRIX", home_.path().string());
         ASSERT_EQ(keln_intl_load_globalid(&ctx, &globals.gid_table), 1);
         ctx.intl_globals = &globals;
     }
     void TearDown() override {
         keln_intl_drop_globalid(&ctx, globals.gid_table);
-        if (saved_) setenv("TABRIX", saved_->c_str(), 1);
-        else unsetenv("TABRIX");
+        home_env_.reset();
     }
     keln_gid_entry *first(int32_t cls) { return globals.gid_table->classes[cls]; }
 
     kel_test::TempDir home_;
-    std::optional<std::string> saved_;
+    std::optional<kel_test::ScopedEnv> home_env_;
     kel_intl_globals globals{};
     kel_context ctx{};
 };

@@ -43,17 +43,14 @@ protected:
                              "1.3.6.1.4.1.99999.1.5 = " + std::string(256, 'm') + "\n"
                              "[natlang]\n"
                              "1.3.6.1.4.1.99999.2.1 = us_english\n");
-        const char *saved = std::getenv("TABRIX");
-        if (saved) saved_ = saved;
-        setenv("TABRIX", home_.path().c_str(), 1);
+        home_env_.emplace("TABRIX", home_.path().string());
         ASSERT_EQ(keln_intl_load_globalid(&ctx, &globals.gid_table), 1);
         ctx.intl_globals = &globals;
     }
     void TearDown() override {
         keln_drop_user_charconv_list(&ctx);
         keln_intl_drop_globalid(&ctx, globals.gid_table);
-        if (saved_) setenv("TABRIX", saved_->c_str(), 1);
-        else unsetenv("TABRIX");
+        home_env_.reset();
     }
 
     int32_t set(const std::string &src, const std::string &dst, kel_conv_fn fn, uint32_t *factor = nullptr) {
@@ -79,7 +76,7 @@ protected:
     }
 
     kel_test::TempDir home_;
-    std::optional<std::string> saved_;
+    std::optional<kel_test::ScopedEnv> home_env_;
     kel_intl_globals globals{};
     kel_context ctx{};
 };
