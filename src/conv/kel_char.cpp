@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "kel_ctype.h"
+#include "kel_hex.h"
 #include "kel_internal.h"
 #include "kel_money.h"
 #include "kel_numeric.h"
@@ -356,15 +357,7 @@ int32_t core_money(const TextIn &in, const Out &out, const Twin &) {
 
 // ---- Hexadecimal text ---------------------------------------------------
 
-// The value of each byte as a hexadecimal digit, or -1.
-constexpr std::array<int8_t, 256> kHexValue = [] {
-    std::array<int8_t, 256> t{};
-    for (int c = 0; c < 256; ++c) t[size_t(c)] = -1;
-    for (int c = 0; c < 10; ++c) t[size_t('0' + c)] = int8_t(c);
-    for (int c = 0; c < 6; ++c) t[size_t('a' + c)] = t[size_t('A' + c)] = int8_t(10 + c);
-    return t;
-}();
-inline int hex_value(unsigned char c) { return kHexValue[c]; }
+using kel::hex_value;
 
 // Decodes up to `room` bytes of trimmed hexadecimal text.  An odd count of
 // digits makes the first byte of the first digit alone.

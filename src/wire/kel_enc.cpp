@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "kel_ctype.h"
+#include "kel_hex.h"
 #include "kel_internal.h"
 #include "kel_wire.h"
 #include "wire/kel_netkey.h"
@@ -42,12 +43,7 @@ void kel__string_gather(const kel::wire::NetkeyParams &p, uint8_t key0, const Bl
     for (uint32_t j = 0; j < n; ++j) out[j] = block[(start + j) % 32];
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+int hex_value(char c) { return kel::hex_value(static_cast<unsigned char>(c)); }
 
 }  // namespace
 

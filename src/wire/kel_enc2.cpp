@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "kel_hex.h"
 #include "kel_internal.h"
 #include "kel_path.h"
 #include "kel_wire.h"
@@ -87,11 +88,8 @@ bool read_key_file(const char *path, std::vector<uint8_t> &out, const char **why
         }
         line_start = false;
         if (c == ' ' || c == '\t' || c == '\r') continue;
-        int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else {
+        const int v = kel::hex_value(static_cast<unsigned char>(c));
+        if (v < 0) {
             *why = "holds a character that is not a hexadecimal digit";
             return false;
         }
