@@ -9,7 +9,8 @@ Layers, lowest first (a file may include what is in its own layer or below):
   0  platform/*        the stand-in libraries
   1  src/foundation, src/intl, and the shared headers directly under src/
   2  src/engines
-  3  src/conv, src/cfg, src/legacy, src/wire
+  3  src/conv, src/cfg, src/wire
+  4  src/legacy (the no-bounds members share the conversions' rules)
 The one exception: src/intl may include kel_conv.h (the character-set loader
 reads its images with keln_chartobin).
 
@@ -37,7 +38,8 @@ LAYERS = {
     "platform": 0,
     "foundation": 1, "intl": 1, "": 1,  # "": headers directly under src/
     "engines": 2,
-    "conv": 3, "cfg": 3, "legacy": 3, "wire": 3,
+    "conv": 3, "cfg": 3, "wire": 3,
+    "legacy": 4,
 }
 EXCEPTIONS = {("intl", "kel_conv.h")}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

@@ -1,0 +1,272 @@
+/*
+ * kel_nobounds.h - the no-bounds conversions: type-pair conversions named
+ * kelnb_<source>to<destination> that leave every check to the caller.
+ *
+ * A member takes the conversion settings (kelnb_conv_ctx), a source value
+ * and a destination value (kelnb_value, the exact-numeric engine's
+ * descriptor, kel_numeric.h) and returns 1 or a negative conversion code.
+ * It tests no pointer and no datatype and consults no locale: the caller
+ * picks the member by name and guarantees that the three pointers are
+ * valid, that the source data holds a value of the member's source type
+ * (fixed-size sources at their full size) and that the destination data
+ * holds the room its type or its maximum length says.  Breaking these is
+ * undefined behaviour, never a code.  Both records are the caller's; the
+ * members keep no state, allocate nothing and take no lock, so any number
+ * of threads may call them at once on distinct destinations.
+ *
+ * Of a value the members read: data always; len_bytes of a text source;
+ * maxlen_bytes of a text or exact-numeric destination; precision and scale
+ * of an exact-numeric destination; token of a kelnb_anytofixed destination.
+ * They write len_bytes and the bytes at data.  A fixed-size destination
+ * receives 1, 2, 4 or 8 bytes whatever its maximum length.  An
+ * exact-numeric destination receives keln_num_getlen(precision) bytes, the
+ * sign byte then the big-endian magnitude of value x 10^scale; its length
+ * becomes its maximum length, which should equal that byte count.
+ *
+ * Return codes (KEL_E_* of kel_base.h):
+ *   1     success
+ *  -101   out of the destination's range (the nearest limit stored where a
+ *         member says so), text without room, engine overflow
+ *  -103   exact-numeric destination precision outside 1 to 77
+ *  -104   exact-numeric destination scale above 77
+ *  -105   not a hexadecimal value; hexadecimal room below 2 bytes
+ *  -106   conflicting format flags (only when a text result is finished)
+ *  -107   a source outside its own domain (a bit other than 0 and 1; a raw
+ *         copy that gives an infinite or not-a-number float)
+ *  -113   truncated (a raw copy cut to the room; hexadecimal digits beyond
+ *         the destination's width)
+ *  -115   a character-set conversion between text values of different
+ *         identities, which the family does not make
+ * A failure code never undoes what was written before it.
+ */
+#ifndef KEL_NOBOUNDS_H
+#define KEL_NOBOUNDS_H
+
+#include "kel_base.h"
+#include "kel_charattr.h"
+#include "kel_datetime.h"
+#include "kel_numeric.h"
+
+KEL_BEGIN_DECLS
+
+/* Format flags (kelnb_conv_ctx.flags). */
+#define KELNB_FMT_NULLTERM 0x1 /* NUL-terminate a text result */
+#define KELNB_FMT_PADZERO  0x2 /* pad with zero bytes up to the maximum length */
+#define KELNB_FMT_PADBLANK 0x4 /* pad a text or fixed result with blanks */
+#define KELNB_FMT_RIGHT    0x8 /* with 0x4: right-align a text result */
+
+/* Options (kelnb_conv_ctx.options). */
+#define KELNB_OPT_ROUND    0x1 /* a conversion to an exact numeric may round */
+
+/* The settings of a conversion, 64 bytes, layout fixed:
+ *   offset  0  caller      16 bytes of the caller's, never read
+ *   offset 16  flags       KELNB_FMT_*
+ *   offset 20  style       date style, or the money text options word
+ *   offset 24  options     KELNB_OPT_*
+ *   offset 32  months      the 12 full month names the date parsers accept
+ *   offset 40  short_months  the 12 short month names
+ *   offset 48  date_order  1 to 6: mdy, dmy, ymd, ydm, myd, dym
+ *   offset 56  attr        attributes of the character set of every text
+ *                          value; null: single-byte ASCII digits and signs */
+typedef struct kelnb_conv_ctx {
+    uint8_t caller[16];
+    uint32_t flags;
+    uint32_t style;
+    uint32_t options;
+    const char *const *months;
+    const char *const *short_months;
+    uint32_t date_order;
+    const kel_char_attrib *attr;
+} kelnb_conv_ctx;
+
+/* Raw copies: min(source length, destination maximum length) bytes (0 for
+ * a negative one) copied and set as the destination length; -113 when that
+ * is below the source length (nothing padded).  kelnb_anytofixed then pads
+ * the room with zero bytes (flag 0x2, which wins) or blanks (0x4), and
+ * returns -107 when the destination token is 0x3B (flt4) or 0x3E (flt8)
+ * and the 4 or 8 copied bytes are not a finite float (bytes and length
+ * stay as copied); fewer copied bytes are not tested.  kelnb_anytovar pads,
+ * terminates and tests nothing.  1 otherwise. */
+KEL_API int32_t kelnb_anytofixed(const kelnb_conv_ctx *ctx, const kelnb_value *src, kelnb_value *dst);
+KEL_API int32_t kelnb_anytovar(const kelnb_conv_ctx *ctx, const kelnb_value *src, kelnb_value *dst);
+
+/* ---- Integer and bit sources ------------------------------------------
+ * Sources: bit (one byte, 0 or 1; any other byte is -107 with nothing
+ * written, but the length of a num destination is set first), i1 (an
+ * unsigned byte), i2, i4, i8, ui2, ui4, ui8, native byte order, unaligned
+ * allowed; the source length is not read.
+ *
+ * Integer destinations: the value, or beside -101 the nearest limit of the
+ * destination (0 below an unsigned one); length the destination's size,
+ * but 0 after a failure of kelnb_i2toui2, kelnb_i2toui4 and kelnb_i2toui8.
+ * bit: 0 for 0, 1 for any other value.
+ * flt4, flt8: the nearest float (ties to even); an i8 from
+ * 9223370000000000000 (flt4) or 9223372036854769700 (flt8) on, and a ui8
+ * from 18446700000000000000 (flt4) or 18446744073709500000 (flt8) on, give
+ * the fixed value just below 2^63 or 2^64 that rounding gives there.
+ * num: the length becomes the maximum length; -103 or -104 for a bad
+ * precision or scale, -101 for a maximum length below the precision's byte
+ * count (nothing written) or a value that does not fit the precision at
+ * the scale (the bytes then open).
+ * mny4, money: value x 10000; -101 beyond the range with the nearest
+ * limit stored.
+ * char: the decimal text (a minus sign for negative values); -101 with
+ * nothing copied when it does not fit, or when flag 0x1 finds no room for
+ * the NUL (the length then the smaller of the text length and the room).
+ * With 0x4 and 0x8 the text stands in the last bytes of the room, blanks
+ * before it.  Then finished by the flags: 0x1 a NUL after the text (or, with
+ * 0x4, in the last byte of the room), 0x2 zero bytes, 0x4 blanks, up to the
+ * maximum length, which becomes the length; 0x2 with 0x4, or 0x8 with 0x4
+ * and 0x1, is -106 after the text was copied.  The bit writes its digit
+ * whenever the room is at least 1 byte, its length 1, before the finish.
+ * varchar: the text without terminator or padding; -101 with nothing
+ * copied when it does not fit (the length the room, 0 for none). */
+#define KELNB_MEMBER_DECL(name) \
+    KEL_API int32_t name(const kelnb_conv_ctx *ctx, const kelnb_value *src, kelnb_value *dst);
+KELNB_MEMBER_DECL(kelnb_bittobit)
+KELNB_MEMBER_DECL(kelnb_bittoi1)
+KELNB_MEMBER_DECL(kelnb_bittoi2)
+KELNB_MEMBER_DECL(kelnb_bittoi4)
+KELNB_MEMBER_DECL(kelnb_bittoi8)
+KELNB_MEMBER_DECL(kelnb_bittoui2)
+KELNB_MEMBER_DECL(kelnb_bittoui4)
+KELNB_MEMBER_DECL(kelnb_bittoui8)
+KELNB_MEMBER_DECL(kelnb_bittoflt4)
+KELNB_MEMBER_DECL(kelnb_bittoflt8)
+KELNB_MEMBER_DECL(kelnb_bittonum)
+KELNB_MEMBER_DECL(kelnb_bittomny4)
+KELNB_MEMBER_DECL(kelnb_bittomoney)
+KELNB_MEMBER_DECL(kelnb_bittochar)
+KELNB_MEMBER_DECL(kelnb_bittovarchar)
+KELNB_MEMBER_DECL(kelnb_i1tobit)
+KELNB_MEMBER_DECL(kelnb_i1toi1)
+KELNB_MEMBER_DECL(kelnb_i1toi2)
+KELNB_MEMBER_DECL(kelnb_i1toi4)
+KELNB_MEMBER_DECL(kelnb_i1toi8)
+KELNB_MEMBER_DECL(kelnb_i1toui2)
+KELNB_MEMBER_DECL(kelnb_i1toui4)
+KELNB_MEMBER_DECL(kelnb_i1toui8)
+KELNB_MEMBER_DECL(kelnb_i1toflt4)
+KELNB_MEMBER_DECL(kelnb_i1toflt8)
+KELNB_MEMBER_DECL(kelnb_i1tonum)
+KELNB_MEMBER_DECL(kelnb_i1tomny4)
+KELNB_MEMBER_DECL(kelnb_i1tomoney)
+KELNB_MEMBER_DECL(kelnb_i1tochar)
+KELNB_MEMBER_DECL(kelnb_i1tovarchar)
+KELNB_MEMBER_DECL(kelnb_i2tobit)
+KELNB_MEMBER_DECL(kelnb_i2toi1)
+KELNB_MEMBER_DECL(kelnb_i2toi2)
+KELNB_MEMBER_DECL(kelnb_i2toi4)
+KELNB_MEMBER_DECL(kelnb_i2toi8)
+KELNB_MEMBER_DECL(kelnb_i2toui2)
+KELNB_MEMBER_DECL(kelnb_i2toui4)
+KELNB_MEMBER_DECL(kelnb_i2toui8)
+KELNB_MEMBER_DECL(kelnb_i2toflt4)
+KELNB_MEMBER_DECL(kelnb_i2toflt8)
+KELNB_MEMBER_DECL(kelnb_i2tonum)
+KELNB_MEMBER_DECL(kelnb_i2tomny4)
+KELNB_MEMBER_DECL(kelnb_i2tomoney)
+KELNB_MEMBER_DECL(kelnb_i2tochar)
+KELNB_MEMBER_DECL(kelnb_i2tovarchar)
+KELNB_MEMBER_DECL(kelnb_i4tobit)
+KELNB_MEMBER_DECL(kelnb_i4toi1)
+KELNB_MEMBER_DECL(kelnb_i4toi2)
+KELNB_MEMBER_DECL(kelnb_i4toi4)
+KELNB_MEMBER_DECL(kelnb_i4toi8)
+KELNB_MEMBER_DECL(kelnb_i4toui2)
+KELNB_MEMBER_DECL(kelnb_i4toui4)
+KELNB_MEMBER_DECL(kelnb_i4toui8)
+KELNB_MEMBER_DECL(kelnb_i4toflt4)
+KELNB_MEMBER_DECL(kelnb_i4toflt8)
+KELNB_MEMBER_DECL(kelnb_i4tonum)
+KELNB_MEMBER_DECL(kelnb_i4tomny4)
+KELNB_MEMBER_DECL(kelnb_i4tomoney)
+KELNB_MEMBER_DECL(kelnb_i4tochar)
+KELNB_MEMBER_DECL(kelnb_i4tovarchar)
+KELNB_MEMBER_DECL(kelnb_i8tobit)
+KELNB_MEMBER_DECL(kelnb_i8toi1)
+KELNB_MEMBER_DECL(kelnb_i8toi2)
+KELNB_MEMBER_DECL(kelnb_i8toi4)
+KELNB_MEMBER_DECL(kelnb_i8toi8)
+KELNB_MEMBER_DECL(kelnb_i8toui2)
+KELNB_MEMBER_DECL(kelnb_i8toui4)
+KELNB_MEMBER_DECL(kelnb_i8toui8)
+KELNB_MEMBER_DECL(kelnb_i8toflt4)
+KELNB_MEMBER_DECL(kelnb_i8toflt8)
+KELNB_MEMBER_DECL(kelnb_i8tonum)
+KELNB_MEMBER_DECL(kelnb_i8tomny4)
+KELNB_MEMBER_DECL(kelnb_i8tomoney)
+KELNB_MEMBER_DECL(kelnb_i8tochar)
+KELNB_MEMBER_DECL(kelnb_i8tovarchar)
+KELNB_MEMBER_DECL(kelnb_ui2tobit)
+KELNB_MEMBER_DECL(kelnb_ui2toi1)
+KELNB_MEMBER_DECL(kelnb_ui2toi2)
+KELNB_MEMBER_DECL(kelnb_ui2toi4)
+KELNB_MEMBER_DECL(kelnb_ui2toi8)
+KELNB_MEMBER_DECL(kelnb_ui2toui2)
+KELNB_MEMBER_DECL(kelnb_ui2toui4)
+KELNB_MEMBER_DECL(kelnb_ui2toui8)
+KELNB_MEMBER_DECL(kelnb_ui2toflt4)
+KELNB_MEMBER_DECL(kelnb_ui2toflt8)
+KELNB_MEMBER_DECL(kelnb_ui2tonum)
+KELNB_MEMBER_DECL(kelnb_ui2tomny4)
+KELNB_MEMBER_DECL(kelnb_ui2tomoney)
+KELNB_MEMBER_DECL(kelnb_ui2tochar)
+KELNB_MEMBER_DECL(kelnb_ui2tovarchar)
+KELNB_MEMBER_DECL(kelnb_ui4tobit)
+KELNB_MEMBER_DECL(kelnb_ui4toi1)
+KELNB_MEMBER_DECL(kelnb_ui4toi2)
+KELNB_MEMBER_DECL(kelnb_ui4toi4)
+KELNB_MEMBER_DECL(kelnb_ui4toi8)
+KELNB_MEMBER_DECL(kelnb_ui4toui2)
+KELNB_MEMBER_DECL(kelnb_ui4toui4)
+KELNB_MEMBER_DECL(kelnb_ui4toui8)
+KELNB_MEMBER_DECL(kelnb_ui4toflt4)
+KELNB_MEMBER_DECL(kelnb_ui4toflt8)
+KELNB_MEMBER_DECL(kelnb_ui4tonum)
+KELNB_MEMBER_DECL(kelnb_ui4tomny4)
+KELNB_MEMBER_DECL(kelnb_ui4tomoney)
+KELNB_MEMBER_DECL(kelnb_ui4tochar)
+KELNB_MEMBER_DECL(kelnb_ui4tovarchar)
+KELNB_MEMBER_DECL(kelnb_ui8tobit)
+KELNB_MEMBER_DECL(kelnb_ui8toi1)
+KELNB_MEMBER_DECL(kelnb_ui8toi2)
+KELNB_MEMBER_DECL(kelnb_ui8toi4)
+KELNB_MEMBER_DECL(kelnb_ui8toi8)
+KELNB_MEMBER_DECL(kelnb_ui8toui2)
+KELNB_MEMBER_DECL(kelnb_ui8toui4)
+KELNB_MEMBER_DECL(kelnb_ui8toui8)
+KELNB_MEMBER_DECL(kelnb_ui8toflt4)
+KELNB_MEMBER_DECL(kelnb_ui8toflt8)
+KELNB_MEMBER_DECL(kelnb_ui8tonum)
+KELNB_MEMBER_DECL(kelnb_ui8tomny4)
+KELNB_MEMBER_DECL(kelnb_ui8tomoney)
+KELNB_MEMBER_DECL(kelnb_ui8tochar)
+KELNB_MEMBER_DECL(kelnb_ui8tovarchar)
+
+/* ---- Hexadecimal text --------------------------------------------------
+ * To text: the 32 or 64 bits of the integer as upper-case hexadecimal
+ * digits, right-aligned and zero-filled in a room of maximum length m:
+ * m - 1 characters, then a NUL in the last byte; the length is not
+ * written.  -105 for a room below 2 or a null data pointer (nothing
+ * written); -101 when the digits need more room (the low digits and the
+ * NUL written, the positions to their left untouched).
+ * From text: at most 255 bytes (-101 above, nothing written), folded to
+ * ASCII through the context's character attributes (null: taken as
+ * they are), an optional 0x or 0X prefix, leading zeros, then at most 8 or
+ * 16 digits of either case.  1 with the value and length 4 or 8; -113 when
+ * more digits follow (the value of the first 8 or 16 kept); -105 for any
+ * other character, blanks included (value 0, length 0).  An empty text or
+ * a bare prefix is 0.  The unsigned members are the signed ones. */
+KELNB_MEMBER_DECL(kelnb_i4tohex)
+KELNB_MEMBER_DECL(kelnb_i8tohex)
+KELNB_MEMBER_DECL(kelnb_ui4tohex)
+KELNB_MEMBER_DECL(kelnb_ui8tohex)
+KELNB_MEMBER_DECL(kelnb_hextoi4)
+KELNB_MEMBER_DECL(kelnb_hextoi8)
+KELNB_MEMBER_DECL(kelnb_hextoui4)
+KELNB_MEMBER_DECL(kelnb_hextoui8)
+
+KEL_END_DECLS
+
+#endif /* KEL_NOBOUNDS_H */

@@ -1,0 +1,12 @@
+// bc_i8.cpp - the no-bounds conversions of 8-byte signed integers to every
+// number and text kind.  The rules are those of legacy/kelnb_conv.h; the
+// cells are this source's rows of kelnb_members.def.
+
+#include "kel_internal.h"
+
+KEL_SOURCE_PATH("generic\\src\\bc_i8")
+
+#include "legacy/kelnb_conv.h"
+
+#define KELNB_SOURCE_I8 EMIT
+#include "legacy/kelnb_members.def"
