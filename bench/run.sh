@@ -105,6 +105,11 @@ intload_bench|BM_KelLoadCached|BM_GlibcDuplocale|locale load, cached|glibc `dupl
 cfg_lookup_bench|BM_GetCfgOurs|BM_GetCfgGKeyFile|`keln_get_cfg`, one key of 8,000 in 200 sections, single look-up|GLib `g_key_file_get_string`
 cfg_lookup_bench|BM_GetCfgOurs|BM_GetCfgInihMap|`keln_get_cfg`, the same look-up|inih parsed into a `std::map`, find and copy
 cfg_lookup_bench|BM_OpenCachedOurs|BM_OpenCachedUnorderedMap|`keln_init_cfg` + `keln_drop_cfg` of a name whose copy another handle keeps|`std::unordered_map` find under a `std::mutex` (finds only: no handle made or freed)
+nbconv_bench|BM_NbI4ToChar|BM_NbToCharsInt32|no-bounds `kelnb_i4tochar`, 1024 values of every length, room 11|`std::to_chars` into the same room
+nbconv_bench|BM_NbI8ToChar|BM_NbToCharsInt64|no-bounds `kelnb_i8tochar`, 1024 values, room 20|`std::to_chars`
+nbconv_bench|BM_NbI8ToI4|BM_NbClampCast|no-bounds `kelnb_i8toi4` (narrowing, clamped), 1024 values|`std::clamp` and a cast, inlined
+nbconv_bench|BM_NbI8ToHex|BM_NbToCharsHex64|no-bounds `kelnb_i8tohex`, 1024 values, room 17 (zero-filled)|`std::to_chars` base 16 (no fill)
+nbconv_bench|BM_NbHexToI8|BM_NbFromCharsHex64|no-bounds `kelnb_hextoi8`, 1024 texts of 1 to 16 digits|`std::from_chars` base 16
 ROWS
 )
 

@@ -216,8 +216,10 @@ inline int32_t apply(const kelnb_conv_ctx *ctx, typename numconv::Source<S>::val
         using Src_ = numconv::Source<S>;
         const int32_t m = dst->maxlen_bytes;
         const uint32_t f = ctx->flags;
-        // A room above the longest text, not right aligned: written in place.
-        if (m > Src_::text_max && !right_aligned(f)) [[likely]] {
+        // A room that holds the longest text (and its terminator when one is
+        // asked for), not right aligned: written in place, it always fits.
+        const bool holds = m > Src_::text_max || (m == Src_::text_max && (f & KELNB_FMT_NULLTERM) == 0);
+        if (holds && !right_aligned(f)) [[likely]] {
             const int32_t n = numconv::write_decimal(reinterpret_cast<char *>(dst->data), numconv::narrow<Src_>(v));
             dst->len_bytes = n;
             if ((f & kFinishFlags) == 0) [[likely]]
@@ -254,19 +256,43 @@ inline int32_t run_member(const kelnb_conv_ctx *ctx, const kelnb_value *src, kel
 
 // ---- Hexadecimal text --------------------------------------------------------------
 
+// The upper-case digit pairs "00" to "FF" of a byte.
+struct HexPairs {
+    char text[512];
+    constexpr HexPairs() : text{} {
+        constexpr char kDigits[] = "0123456789ABCDEF";
+        for (int32_t i = 0; i < 256; ++i) {
+            text[2 * i] = kDigits[i >> 4];
+            text[2 * i + 1] = kDigits[i & 15];
+        }
+    }
+};
+inline constexpr HexPairs kHexPairs{};
+
 // The integer's bits as upper-case digits right-aligned in the room, a NUL
 // in its last byte, "0" filling the rest.
 template <class U>
 inline int32_t hex_out(const kelnb_value *src, kelnb_value *dst) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
+    constexpr int32_t kWidth = int32_t(2 * sizeof(U));
     const int32_t m = dst->maxlen_bytes;
     if (m < 2 || dst->data == nullptr) return KEL_E_SYNTAX;
     U v;
     std::memcpy(&v, src->data, sizeof v);
     uint8_t *b = dst->data;
     b[m - 1] = 0;
+    if (m - 1 >= kWidth) [[likely]] {
+        // Every digit fits: all of them, a byte's pair a step; leading zero
+        // digits are the fill.
+        uint8_t *end = b + (m - 1);
+        for (int32_t i = 0; i < int32_t(sizeof(U)); ++i, v = U(v >> 8)) {
+            end -= 2;
+            std::memcpy(end, kHexPairs.text + 2 * size_t(v & 0xFF), 2);
+        }
+        std::memset(b, '0', size_t(m - 1 - kWidth));
+        return PV_SUCCEED;
+    }
     int32_t p = m - 2;
-    for (; v != 0 && p >= 0; --p, v >>= 4) b[p] = uint8_t(kDigits[v & 15]);
+    for (; v != 0 && p >= 0; --p, v = U(v >> 4)) b[p] = uint8_t(kHexPairs.text[2 * size_t(v & 15) + 1]);
     if (v != 0) return KEL_E_OVERFLOW;
     std::memset(b, '0', size_t(p + 1));
     return PV_SUCCEED;
@@ -282,20 +308,17 @@ inline int32_t hex_in(const kelnb_conv_ctx *ctx, const kelnb_value *src, kelnb_v
     constexpr int32_t kWidth = int32_t(2 * sizeof(U));
     const int32_t len = src->len_bytes;
     if (len > kHexTextMax) return KEL_E_OVERFLOW;
-    char work[kHexTextMax + 1];
-    int32_t n = 0;
-    if (len > 0) {
-        const char *text = reinterpret_cast<const char *>(src->data);
-        if (ctx->attr == nullptr) {
-            std::memcpy(work, text, size_t(len));
-            n = len;
-        } else {
-            // Bounded by the text's length; a cut last character is kept as
-            // its bytes, every character moves the walk forward.
-            uint32_t out = 0;
-            keln_str_to_ascii(text, len, work, &out, ctx->attr);
-            n = int32_t(out);
-        }
+    // Without attributes the bytes are read as they stand.
+    const char *work = reinterpret_cast<const char *>(src->data);
+    int32_t n = std::max(0, len);
+    char folded[kHexTextMax + 1];
+    if (ctx->attr != nullptr && n > 0) {
+        // Bounded by the text's length; a cut last character is kept as its
+        // bytes, every character moves the walk forward.
+        uint32_t out = 0;
+        keln_str_to_ascii(work, n, folded, &out, ctx->attr);
+        work = folded;
+        n = int32_t(out);
     }
     int32_t i = 0;
     if (n >= 2 && work[0] == '0' && (work[1] == 'x' || work[1] == 'X')) i = 2;
