@@ -18,6 +18,7 @@
 #define KELNB_CONV_H
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -256,18 +257,23 @@ inline int32_t run_member(const kelnb_conv_ctx *ctx, const kelnb_value *src, kel
 
 // ---- Hexadecimal text --------------------------------------------------------------
 
-// The upper-case digit pairs "00" to "FF" of a byte.
-struct HexPairs {
-    char text[512];
-    constexpr HexPairs() : text{} {
-        constexpr char kDigits[] = "0123456789ABCDEF";
-        for (int32_t i = 0; i < 256; ++i) {
-            text[2 * i] = kDigits[i >> 4];
-            text[2 * i + 1] = kDigits[i & 15];
-        }
-    }
-};
-inline constexpr HexPairs kHexPairs{};
+// The eight upper-case hexadecimal digits of a 32-bit word, most
+// significant first, as the bytes of a 64-bit word in memory order: each
+// nibble spread to a byte of its own, then "0" to "9" or "A" to "F" chosen
+// without a branch (a byte is at most 15 + 6, so nothing carries).
+inline uint64_t hex8(uint32_t w) {
+    uint64_t x = w;
+    x = (x | x << 16) & UINT64_C(0x0000FFFF0000FFFF);
+    x = (x | x << 8) & UINT64_C(0x00FF00FF00FF00FF);
+    x = (x | x << 4) & UINT64_C(0x0F0F0F0F0F0F0F0F);  // byte i: nibble i of w
+    const uint64_t letters = ((x + UINT64_C(0x0606060606060606)) >> 4) & UINT64_C(0x0101010101010101);
+    x += UINT64_C(0x3030303030303030) + letters * 7;
+    if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+    return x;
+}
+
+// The upper-case digit of a nibble.
+inline uint8_t hex_digit(uint32_t nibble) { return uint8_t(nibble < 10 ? '0' + nibble : 'A' - 10 + nibble); }
 
 // The integer's bits as upper-case digits right-aligned in the room, a NUL
 // in its last byte, "0" filling the rest.
@@ -281,18 +287,20 @@ inline int32_t hex_out(const kelnb_value *src, kelnb_value *dst) {
     uint8_t *b = dst->data;
     b[m - 1] = 0;
     if (m - 1 >= kWidth) [[likely]] {
-        // Every digit fits: all of them, a byte's pair a step; leading zero
-        // digits are the fill.
-        uint8_t *end = b + (m - 1);
-        for (int32_t i = 0; i < int32_t(sizeof(U)); ++i, v = U(v >> 8)) {
-            end -= 2;
-            std::memcpy(end, kHexPairs.text + 2 * size_t(v & 0xFF), 2);
-        }
+        // Every digit fits: all of them, leading zeros being the fill.
+        uint8_t *digits = b + (m - 1 - kWidth);
         std::memset(b, '0', size_t(m - 1 - kWidth));
+        if constexpr (sizeof(U) == 8) {
+            const uint64_t high = hex8(uint32_t(v >> 32));
+            std::memcpy(digits, &high, 8);
+            digits += 8;
+        }
+        const uint64_t low = hex8(uint32_t(v));
+        std::memcpy(digits, &low, 8);
         return PV_SUCCEED;
     }
     int32_t p = m - 2;
-    for (; v != 0 && p >= 0; --p, v = U(v >> 4)) b[p] = uint8_t(kHexPairs.text[2 * size_t(v & 15) + 1]);
+    for (; v != 0 && p >= 0; --p, v = U(v >> 4)) b[p] = hex_digit(uint32_t(v & 15));
     if (v != 0) return KEL_E_OVERFLOW;
     std::memset(b, '0', size_t(p + 1));
     return PV_SUCCEED;

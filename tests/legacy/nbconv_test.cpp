@@ -61,7 +61,7 @@ struct Call {
 Call run(NbFn fn, const std::vector<uint8_t> &src, int32_t src_len, uint32_t flags, int32_t maxlength,
          uint8_t precision = 0, uint8_t scale = 0, uint8_t token = 0, const kel_char_attrib *attr = nullptr) {
     std::vector<uint8_t> unaligned(src.size() + 9);
-    std::memcpy(unaligned.data() + 1, src.data(), src.size());
+    if (!src.empty()) std::memcpy(unaligned.data() + 1, src.data(), src.size());
     kelnb_conv_ctx ctx{};
     std::memset(ctx.caller, 0xA5, sizeof ctx.caller);
     ctx.flags = flags;
