@@ -85,9 +85,8 @@ def to_float(src, v, bits):
             return struct.unpack("<f", struct.pack("<I", 0x5F7FFFD8))[0]
         if not flt4 and v >= 18446744073709500000:
             return struct.unpack("<d", struct.pack("<Q", 0x43EFFFFFFFFFFFE7))[0]
-        high = round_bits(2**63 - 1, bits)
-        excess = round_bits(v - (2**63 - 1), bits)
-        return float(round_bits(high + excess, bits))
+        # Rounded once, to the nearest value (ties to even).
+        return float(round_bits(v, bits))
     return float(round_bits(v, bits))
 
 

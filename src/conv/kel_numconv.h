@@ -147,9 +147,10 @@ inline F to_float(int64_t v) {
     return static_cast<F>(v);
 }
 
-// An unsigned value: up to 2^63 - 1 as the signed value; above it the sum,
-// in F's own precision, of the converted 2^63 - 1 and the converted excess;
-// from the threshold on a fixed value just below 2^64.
+// An unsigned value: up to 2^63 - 1 as the signed value; above it the
+// nearest value, rounded once (a sum of two converted halves would round
+// twice and can land a step high); from the threshold on a fixed value
+// just below 2^64.
 template <class F>
 inline F to_float(uint64_t v) {
     constexpr uint64_t kSignedMax = uint64_t(std::numeric_limits<int64_t>::max());
@@ -159,9 +160,7 @@ inline F to_float(uint64_t v) {
     } else {
         if (v >= UINT64_C(18446744073709500000)) return std::bit_cast<double>(UINT64_C(0x43EFFFFFFFFFFFE7));
     }
-    const F high = static_cast<F>(static_cast<int64_t>(kSignedMax));
-    const F excess = static_cast<F>(static_cast<int64_t>(v - kSignedMax));
-    return high + excess;
+    return static_cast<F>(v);
 }
 
 // ---- Money ----------------------------------------------------------------

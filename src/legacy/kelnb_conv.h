@@ -123,19 +123,14 @@ constexpr bool length_holds(Rule r, Len l) {
 
 // ---- Floats ----------------------------------------------------------------------
 
-// The nearest float of a value.  Signed values, and unsigned ones up to
-// 2^63 - 1, as the typed family converts them (with the fixed top of i8);
-// an unsigned value above that is rounded once, correctly, up to the
-// threshold from which the fixed value just below 2^64 stands.
+// The nearest float of a value, as the typed family converts it (the
+// fixed tops of i8 and ui8 included).
 template <class F>
 inline F to_float(int64_t v) {
     return numconv::to_float<F>(v);
 }
 template <class F>
 inline F to_float(uint64_t v) {
-    constexpr uint64_t kTop = std::is_same_v<F, float> ? UINT64_C(18446700000000000000)
-                                                       : UINT64_C(18446744073709500000);
-    if (v > uint64_t(std::numeric_limits<int64_t>::max()) && v < kTop) return static_cast<F>(v);
     return numconv::to_float<F>(v);
 }
 

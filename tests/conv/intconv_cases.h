@@ -17459,7 +17459,7 @@ static const IntCase kIntCases[] = {
     {"keln_ui8toi8", 33, "77d4684aead7ffff", 20, 0, 0, 0, 0, "ffffffffffffff7f", 8, -101},
     {"keln_ui8toi8", 33, "77d4684aead7ffff", 30, 0, 0, 0, 0, "ffffffffffffff7f", 8, -101},
     {"keln_ui8toflt4", 33, "77d4684aead7ffff", 9, 0, 0, 0, 0, "d8ff7f5f", 4, 1},
-    {"keln_ui8toflt8", 33, "77d4684aead7ffff", 10, 0, 0, 0, 0, "1a4d49fdfaffef43", 8, 1},
+    {"keln_ui8toflt8", 33, "77d4684aead7ffff", 10, 0, 0, 0, 0, "1b4d49fdfaffef43", 8, 1},
     {"keln_ui8tonum", 33, "77d4684aead7ffff", 16, 0, 0, 5, 2, "0502????????", 35, -101},
     {"keln_ui8tonum", 33, "77d4684aead7ffff", 16, 0, 0, 21, 0, "15000000ffffd7ea4a68d477", 35, 1},
     {"keln_ui8tonum", 33, "77d4684aead7ffff", 16, 0, 0, -2562, 2, "15000000ffffd7ea4a68d477", 35, 1},

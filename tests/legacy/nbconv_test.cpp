@@ -344,17 +344,9 @@ const kel_conv_cell *builtin() {
     return table;
 }
 
-// The correctly rounded float of an unsigned value that the typed family
-// rounds twice (above 2^63, below the fixed top): this family's mend.
-bool typed_rounds_twice(const std::string &source, const std::string &destination, uint64_t u) {
-    if (source != "UI8" || (destination != "Flt4" && destination != "Flt8")) return false;
-    const uint64_t top = destination == "Flt4" ? UINT64_C(18446700000000000000) : UINT64_C(18446744073709500000);
-    return u > uint64_t(INT64_MAX) && u < top;
-}
-
 TEST(NbConv, SameValuesAsTheTypedTwins) {
     kel_context zero_ctx{};
-    size_t compared = 0, mended = 0;
+    size_t compared = 0;
     for (const Row &r : kRows) {
         const std::string name = r.name;
         const std::string twin = "keln_" + name.substr(6);
@@ -413,24 +405,12 @@ TEST(NbConv, SameValuesAsTheTypedTwins) {
                     EXPECT_EQ(c.length, 0);
                 else
                     EXPECT_EQ(c.length, typed_len);
-                uint64_t u = 0;
-                std::memcpy(&u, src.data(), size);
-                if (typed_rounds_twice(r.source, dest, u)) {
-                    ++mended;
-                    if (dest == "Flt4") {
-                        EXPECT_EQ(to_hex(c.dst, 4), to_hex(bytes_of(static_cast<float>(u)).data(), 4));
-                    } else {
-                        EXPECT_EQ(to_hex(c.dst, 8), to_hex(bytes_of(static_cast<double>(u)).data(), 8));
-                    }
-                    continue;
-                }
                 EXPECT_EQ(to_hex(c.dst, size_t(typed_len)), to_hex(out, size_t(typed_len)));
             }
             ++compared;
         }
     }
     EXPECT_GT(compared, 10000u);
-    EXPECT_GT(mended, 0u);
 }
 
 }  // namespace
