@@ -10,6 +10,7 @@
 #include <locale.h>
 
 #include "kel_dtloc.h"
+#include "kel_intlcat.h"
 #include "kel_intload.h"
 #include "kel_locale.h"
 #include "kel_msg.h"
@@ -36,6 +37,8 @@ struct Context {
         keln_intl_dt_drop(&ctx);
         kel_intl_chardesc_drop(&ctx);
         keln_intl_message_drop(&ctx);
+        keln_intl_mon_drop(&ctx);
+        keln_intl_num_drop(&ctx);
         keln_intl_drop_globalid(&ctx, g.gid_table);
         keln_lm_exit(&ctx);
         keln_delete_mutex(g.mutex);

@@ -2,19 +2,29 @@
  * kel_locale_example.c - starts localisation as a client does: the
  * identifier table, keln_intl_init, then the locale the environment asks
  * for (LANG; "default" without it) as the context's default locale.  It
- * prints the locale's parts, a date in two date styles with the built-in
- * month names (there are no date-time locale records to take them from), and
- * an error text with parameters from the locale's message catalogue, then
- * tears the localisation down in order.
+ * prints the locale's parts, a date in the locale's own date style and in
+ * the style 106 ("dd mon yyyy") with the locale's short month names, the
+ * locale's name of the date's month, and an error text with parameters
+ * from the message catalogue, then tears the localisation down in order.
  *
- *     TABRIX=share LANG=french build/default/examples/kel_locale_example
+ * Names and texts come out in the locale's character set (iso_1 for the
+ * locales french and german): on a UTF-8 terminal take a UTF-8 locale of
+ * the language or convert the output.
+ *
+ *     TABRIX=share LANG=fr_FR.UTF-8 build/default/examples/kel_locale_example
+ *     TABRIX=share LANG=german build/default/examples/kel_locale_example | iconv -f latin1
+ *
+ * A language without a message catalogue of its own (kelnlib.loc) takes
+ * the us_english catalogue, still in the locale's character set: the
+ * message slot of the default locale is given an entry derived from the
+ * locale with that language.
  */
 #include <stdio.h>
 #include <string.h>
 
 #include "kel_chardesc.h"
 #include "kel_datetime.h"
-#include "kel_dtnames.h"
+#include "kel_dtquery.h"
 #include "kel_intlcat.h"
 #include "kel_dtloc.h"
 #include "kel_intload.h"
@@ -63,22 +73,45 @@ int main(void) {
         }
     }
 
-    /* 2026-12-19 14:05 in the styles 0 and 106 ("dd Mon yyyy"). */
+    /* 2026-12-19 14:05 in the locale's date style and in the style 106,
+     * with the locale's short month names, and the month's full name. */
     {
-        const char *const *months = kel__get_shortmonths();
+        char names[12][32];
+        const char *months[12];
         kel_datetime when;
         char text[KEL_DTFMT_MAXLEN + 1];
-        int32_t n;
+        int32_t n, style, i;
+        for (i = 0; i < 12; ++i) {
+            if (keln_intl_month(&ctx, &def, KEL_DTNAME_SHORTMONTHS, i, names[i], (int32_t)sizeof names[i] - 1,
+                                &n) != 1)
+                goto done;
+            names[i][n] = '\0';
+            months[i] = names[i];
+        }
         when.dt_days = 46373;
         when.dt_ticks = (14u * 60u + 5u) * 60u * 300u;
-        n = kel__datetochar(&when, text, (int32_t)sizeof text - 1, 0, months);
-        if (n > 0) printf("date, style 0:   %.*s\n", (int)n, text);
+        style = keln_intl_get_dtfmt(&ctx, &def);
+        n = kel__datetochar(&when, text, (int32_t)sizeof text - 1, style, months);
+        if (n > 0) printf("date, the locale's style %d: %.*s\n", (int)style, (int)n, text);
         n = kel__datetochar(&when, text, (int32_t)sizeof text - 1, 106, months);
         if (n > 0) printf("date, style 106: %.*s\n", (int)n, text);
+        if (keln_intl_month(&ctx, &def, KEL_DTNAME_MONTHS, 11, text, (int32_t)sizeof text, &n) == 1)
+            printf("month 12: %.*s\n", (int)n, text);
     }
 
-    /* An error text with two parameters from the locale's catalogue. */
+    /* An error text with two parameters from the locale's catalogue, or
+     * from the us_english one when the language has none. */
     rc = kel_errinit(&ctx);
+    if (rc == KEL_E_LOCOPEN) {
+        kel_intl_entry *english = NULL;
+        if (keln_intl_load_tbxtypes(&ctx, KEL_LC_LANGUAGE, "us_english", 10, path, sizeof path, entry,
+                                    &english) == 1) {
+            printf("no message catalogue for %.*s: the us_english one\n", (int)entry->language_name_len,
+                   entry->language_name);
+            def.message = english;
+            rc = kel_errinit(&ctx);
+        }
+    }
     if (rc != 1) {
         printf("no message catalogue for %.*s (%d)\n", (int)entry->language_name_len, entry->language_name, rc);
         kel_errdrop(&ctx);

@@ -6,9 +6,10 @@
  * locales.dat.  Each has a file home/locales/money/NAME.mon,
  * .../numeric/NAME.num or .../datetime/NAME.dt, and the monetary and
  * numeric records loaded for them are chained from the globals
- * (monetary_records, numeric_records), found again by identifier.  The
- * files carry no content the library reads: a loaded category is a record
- * holding its identifier, shared by every entry that names it.
+ * (monetary_records, numeric_records), found again by identifier and
+ * shared by every entry that names the category.  A monetary file holds a
+ * section [money], a numeric file a section [numeric] (keys in
+ * docs/localisation-files.md); a time file is opened and not read.
  */
 #ifndef KEL_INTLCAT_H
 #define KEL_INTLCAT_H
@@ -21,12 +22,37 @@ KEL_BEGIN_DECLS
 
 struct intl_reader;
 
-/* One loaded monetary or numeric category.  The first word is the
- * category's identifier. */
+/* The head of a loaded monetary or numeric category record.  The first
+ * word is the category's identifier. */
 typedef struct kel_intl_catrec {
     struct keln_gid_entry *id;
     struct kel_intl_catrec *next; /* next record of its chain */
 } kel_intl_catrec;
+
+/* Room of the texts of the records below, terminator included; the texts
+ * are UTF-8 as the files hold them. */
+#define KEL_CAT_SEPARATOR_ROOM 8
+#define KEL_CAT_SYMBOL_ROOM 24
+
+/* A monetary category: the currency's ISO 4217 code and symbol, the
+ * separators of an amount and the currency's fraction digits (0 to 9). */
+typedef struct kel_intl_monrec {
+    kel_intl_catrec head;
+    char currency[4];
+    char symbol[KEL_CAT_SYMBOL_ROOM];
+    char decimal[KEL_CAT_SEPARATOR_ROOM];
+    char group[KEL_CAT_SEPARATOR_ROOM]; /* "" when amounts are not grouped */
+    int32_t fraction;
+} kel_intl_monrec;
+
+/* A numeric category: the separators of a number and its group sizes,
+ * the one next to the decimal separator first (0 to 9; 0: no grouping). */
+typedef struct kel_intl_numrec {
+    kel_intl_catrec head;
+    char decimal[KEL_CAT_SEPARATOR_ROOM];
+    char group[KEL_CAT_SEPARATOR_ROOM];
+    int32_t grouping[2];
+} kel_intl_numrec;
 
 /* Gives the entry its record of category 4 (monetary), 5 (numeric) or 6
  * (time), whose identifier is `id`: the loaded record when there is one,
@@ -44,9 +70,13 @@ KEL_API int32_t kel__intl_load_category(kel_context *ctx, int32_t category, stru
 KEL_API kel_intl_catrec *kel__intl_mon_find(kel_context *ctx, const struct keln_gid_entry *id);
 KEL_API kel_intl_catrec *kel__intl_num_find(kel_context *ctx, const struct keln_gid_entry *id);
 
-/* The loaders, given the open category file: a new record pushed on its
- * chain and stored in *record (1), or -1 without memory.  The time loader
- * stores nothing and returns 1. */
+/* The loaders, given the open category file: the record read from it,
+ * pushed on its chain and stored in *record (1); -301 when the file is
+ * malformed (the reader's code in ctx->last_reader_error: INTL_E_SYNTAX
+ * for a missing section, an unknown, repeated or missing key, a wrong
+ * number of values or a value out of range, INTL_E_NOROOM for a text too
+ * long for its field); -1 without memory.  Nothing is pushed on failure.
+ * The time loader reads nothing, stores nothing and returns 1. */
 KEL_API int32_t kel__intl_mon_load(kel_context *ctx, struct intl_reader *reader, struct keln_gid_entry *id,
                                    void **record);
 KEL_API int32_t kel__intl_num_load(kel_context *ctx, struct intl_reader *reader, struct keln_gid_entry *id,

@@ -8,6 +8,8 @@
   share/charsets/NAME/noaccent.srt  case- and accent-insensitive order
                                     (both for iso_1, cp850 and cp1252)
   share/locales/locales.dat         the locale table
+  share/locales/money/*.mon         the monetary and numeric categories
+  share/locales/numeric/*.num       (tools/mkcatfiles.py)
 
 Character-set descriptions come from Python's codecs (classes, case pairs,
 lead bytes and lengths, to-ASCII folding of full-width and compatibility
@@ -29,6 +31,7 @@ import sys
 import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import mkcatfiles  # noqa: E402
 import mkcharset_image as mci  # noqa: E402
 
 import icu  # noqa: E402
@@ -537,7 +540,7 @@ CLASSES = ["charset", "numeric", "money", "datetime", "collate", "natlang",
            "integer2", "integer4", "integer8", "float4", "float8", "secmech"]
 
 
-def objectid_dat(charsets, aliases, languages, sortorders):
+def objectid_dat(charsets, aliases, languages, sortorders, categories):
     """One section per class; class N's identifiers are ARC.(N+1).n."""
     arc = {c: "%s.%d" % (ARC, i + 1) for i, c in enumerate(CLASSES)}
     body = {c: [] for c in CLASSES}
@@ -547,8 +550,9 @@ def objectid_dat(charsets, aliases, languages, sortorders):
             body["charset"].append((cid + 1, names))
     body["collate"] = [(sid, [name]) for name, sid in sortorders]
     body["natlang"] = [(i, [lang]) for i, lang in enumerate(languages, 1)]
-    for c in ("numeric", "money", "datetime"):
-        body[c] = [(1, [])]  # the tree holds no category files yet
+    for c in ("numeric", "money"):
+        body[c] = [(i, [name]) for i, name in enumerate(categories, 1)]
+    body["datetime"] = [(1, [])]  # the tree names no time category
     for c in ("integer2", "integer4", "integer8"):
         body[c] = [(1, ["lsb_first"]), (2, ["msb_first"])]
     for c in ("float4", "float8"):
@@ -592,14 +596,19 @@ def main():
         if row[0] not in seen:
             seen.add(row[0])
             rows.append(row)
-    lines = [MARK, "; locale = name, language, character set[, sort order]", "[NT]"]
+    lines = [MARK, "; locale = name, language, character set, sort order, time, numeric, money",
+             "[NT]"]
     for n, l, c, s in rows:
-        lines.append("locale = %s, %s, %s%s" % (n, l, c, ", " + s if s else ""))
+        cat = mkcatfiles.category_of(n)
+        lines.append("locale = %s, %s, %s, %s, , %s, %s" % (n, l, c, s, cat, cat))
     write(os.path.join(root, "locales", "locales.dat"), lines)
+    categories = sorted({mkcatfiles.category_of(r[0]) for r in rows})
+    mkcatfiles.write_all(root, categories)
     languages = sorted({r[1] for r in rows})
     write(os.path.join(root, "ini", "objectid.dat"),
           objectid_dat(set(made), aliases, languages,
-                       [("binary", 50)] + [(so, sid) for so, sid, _, _, _ in SORTORDERS]))
+                       [("binary", 50)] + [(so, sid) for so, sid, _, _, _ in SORTORDERS],
+                       categories))
     left = [n for n, _ in CHARSETS if n not in made]
     reasons = {}
     for n in left:

@@ -460,9 +460,9 @@ KEL_API int32_t kel__intl_entry_cmp(const kel_intl_entry *a, const kel_intl_entr
     if (!same_text(a->time_name, a->time_name_len, b->time_name, b->time_name_len)) return 0;
     if ((a->datetime == nullptr) != (b->datetime == nullptr)) return 0;
     if (a->datetime != nullptr && kel__dtloc_cmp(a->datetime, b->datetime) == 0) return 0;
-    if ((a->numeric_name == nullptr) != (b->numeric_name == nullptr)) return 0;
+    if (!same_text(a->numeric_name, a->numeric_name_len, b->numeric_name, b->numeric_name_len)) return 0;
     if (a->numeric_name != nullptr && first_word(a->numeric) != first_word(b->numeric)) return 0;
-    if ((a->monetary_name == nullptr) != (b->monetary_name == nullptr)) return 0;
+    if (!same_text(a->monetary_name, a->monetary_name_len, b->monetary_name, b->monetary_name_len)) return 0;
     if (a->monetary_name != nullptr && first_word(a->monetary) != first_word(b->monetary)) return 0;
     return 1;
 }

@@ -168,10 +168,18 @@ TEST(Dtloc, EntryComparison) {
     EXPECT_EQ(kel__intl_entry_cmp(&x, a), 0);
     y.sortorder_name = nullptr;
     EXPECT_EQ(kel__intl_entry_cmp(&x, &y), 0);
-    y = x;
-    y.numeric_name = const_cast<char *>("n");
-    y.numeric_name_len = 1;
-    EXPECT_EQ(kel__intl_entry_cmp(&x, &y), 0);
+    // A numeric or monetary category named in one entry only, or named
+    // apart (the tree's entries hold no numeric record to tell them apart).
+    ASSERT_NE(x.numeric_name, nullptr);
+    ASSERT_NE(x.monetary_name, nullptr);
+    for (char *kel_intl_entry::*name : {&kel_intl_entry::numeric_name, &kel_intl_entry::monetary_name}) {
+        y = x;
+        y.*name = nullptr;
+        EXPECT_EQ(kel__intl_entry_cmp(&x, &y), 0);
+        EXPECT_EQ(kel__intl_entry_cmp(&y, &x), 0);
+        y.*name = const_cast<char *>("de_DE_");
+        EXPECT_EQ(kel__intl_entry_cmp(&x, &y), 0);
+    }
     y = x;
     y.datetime = nullptr;
     EXPECT_EQ(kel__intl_entry_cmp(&x, &y), 0);

@@ -3,9 +3,13 @@
 // the mnemonic list and the whole tear-down, also with every allocation
 // failing in turn and with several threads loading into one context.
 #include <gtest/gtest.h>
+#include <unicode/unum.h>
+#include <unicode/ustring.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -51,9 +55,15 @@ public:
         std::ofstream(root_ / "locales" / "locales.dat", std::ios::binary) << text;
     }
     void remove_localesdat() const { std::filesystem::remove(root_ / "locales" / "locales.dat"); }
-    void write_category(const std::string &dir, const std::string &file) const {
+    // A category file: a well-formed one of its directory unless given.
+    void write_category(const std::string &dir, const std::string &file, std::string body = "") const {
+        if (body.empty() && dir == "money")
+            body = "[money]\ncurrency = EUR\nsymbol = \"\xe2\x82\xac\"\ndecimal = \",\"\ngroup = \".\"\n"
+                   "fraction = 2\n";
+        if (body.empty() && dir == "numeric") body = "[numeric]\ndecimal = \",\"\ngroup = \".\"\ngrouping = 3, 3\n";
+        if (body.empty()) body = "; a category file\n";
         std::filesystem::create_directories(root_ / "locales" / dir);
-        std::ofstream(root_ / "locales" / dir / file) << "; a category file\n";
+        std::ofstream(root_ / "locales" / dir / file, std::ios::binary) << body;
     }
     void write_objectid(const std::string &text) const {
         std::ofstream(root_ / "ini" / "objectid.dat", std::ios::binary) << text;
@@ -118,6 +128,13 @@ struct Session {
         return keln_intl_load_tbxtypes(&ctx, category, name.data(), int32_t(name.size()), path, sizeof path,
                                        base, out);
     }
+    // The identifier of a name in a class, or null.
+    keln_gid_entry *id(int32_t cls, const std::string &name) {
+        keln_gid_entry *rec = nullptr;
+        keln_globalid(&ctx, KEL_GID_BY_NAME, &rec, &cls, KEL_UNUSED, const_cast<char *>(name.c_str()),
+                      int32_t(name.size()), nullptr, nullptr);
+        return rec;
+    }
     size_t cache_size() const {
         size_t n = 0;
         for (const kel_intl_entry *e = g.cache; e != nullptr; e = e->next) ++n;
@@ -127,7 +144,8 @@ struct Session {
 
 std::string text(const char *p, int32_t len) { return p != nullptr ? std::string(p, size_t(len)) : "<null>"; }
 
-// The locale lines of the tree's locales.dat: name, language, set, order.
+// The locale lines of the tree's locales.dat: name, language, set, order,
+// time, numeric and monetary category.
 std::vector<std::vector<std::string>> tree_locales() {
     std::vector<std::vector<std::string>> out;
     std::istringstream in(LoadHome::read(std::filesystem::path(KEL_SHARE_DIR) / "locales" / "locales.dat"));
@@ -141,7 +159,8 @@ std::vector<std::vector<std::string>> tree_locales() {
             v.erase(0, v.find_first_not_of(' '));
             fields.push_back(v);
         }
-        if (fields.size() < 4) fields.resize(4), fields[3] = "binary";
+        if (fields.size() < 7) fields.resize(7);
+        if (fields[3].empty()) fields[3] = "binary";
         out.push_back(fields);
     }
     return out;
@@ -199,7 +218,8 @@ TEST(IntlInit, NamesWithoutIdentifiersGiveZero) {
 }
 
 // Every locale of the default tree loads by name with the parts its line
-// names, and a second load gives the same entry.
+// names, its monetary category among them, and a second load gives the same
+// entry.  Its numeric category is named and its file loads too.
 TEST(IntlLoad, EveryLocaleOfTheTree) {
     Session s(tree_home());
     ASSERT_EQ(s.init_rc, 1);
@@ -217,6 +237,20 @@ TEST(IntlLoad, EveryLocaleOfTheTree) {
         EXPECT_NE(e->messages, nullptr);
         EXPECT_NE(e->sortorder, nullptr);
         EXPECT_EQ(e->time_name, nullptr);
+        ASSERT_FALSE(l[5].empty());
+        ASSERT_FALSE(l[6].empty());
+        EXPECT_EQ(text(e->numeric_name, e->numeric_name_len), l[5]);
+        EXPECT_EQ(text(e->monetary_name, e->monetary_name_len), l[6]);
+        const auto *mon = static_cast<const kel_intl_monrec *>(e->monetary);
+        ASSERT_NE(mon, nullptr);
+        EXPECT_EQ(std::strlen(mon->currency), 3u);
+        EXPECT_NE(mon->symbol[0], '\0');
+        keln_gid_entry *numeric = s.id(KEL_GID_NUMERIC, l[5]);
+        ASSERT_EQ(kel__intl_load_category(&s.ctx, KEL_LC_NUMERIC, numeric, e, s.path, sizeof s.path), 1)
+            << s.path;
+        const auto *num = static_cast<const kel_intl_numrec *>(e->numeric);
+        ASSERT_NE(num, nullptr);
+        EXPECT_NE(num->decimal[0], '\0');
         kel_intl_entry *again = nullptr;
         EXPECT_EQ(s.load(l[0], &again), 1);
         EXPECT_EQ(again, e);
@@ -310,8 +344,8 @@ TEST(IntlLoad, FieldBoundary) {
 TEST(IntlLoad, NamedCategories) {
     LoadHome h("named");
     std::string oid = LoadHome::read(std::filesystem::path(KEL_SHARE_DIR) / "ini" / "objectid.dat");
-    for (auto [from, to] : {std::pair<std::string, std::string>{"99999.2.1 =", "99999.2.1 = num1"},
-                            {"99999.3.1 =", "99999.3.1 = mon1"},
+    for (auto [from, to] : {std::pair<std::string, std::string>{"99999.2.1 = ", "99999.2.1 = num1, "},
+                            {"99999.3.1 = ", "99999.3.1 = mon1, "},
                             {"99999.4.1 =", "99999.4.1 = time1"}})
         oid.replace(oid.find(from), from.size(), to);
     h.write_objectid(oid);
@@ -389,18 +423,194 @@ TEST(IntlCategory, FilesRecordsAndDrops) {
     kel_intl_entry other{};
     EXPECT_EQ(kel__intl_load_category(&s.ctx, KEL_LC_MONETARY, &id1, &other, s.path, sizeof s.path), 1);
     EXPECT_EQ(other.monetary, e.monetary);
-    // A record that cannot be allocated.
+    // Every allocation failing in turn: no record until the load succeeds.
     e.monetary = nullptr;
     h.write_category("money", "m1.mon");
-    intl_fault_fail_nth(2);  // the reader's block, then the record
-    const int32_t rc = kel__intl_load_category(&s.ctx, KEL_LC_MONETARY, &id2, &e, s.path, sizeof s.path);
-    intl_fault_fail_nth(0);
-    EXPECT_TRUE(rc == PV_MEM_ERROR || rc == KEL_E_LOCOPEN) << rc;
-    EXPECT_EQ(kel__intl_mon_find(&s.ctx, &id2), nullptr);
+    int32_t rc = 0;
+    for (int32_t n = 1; n < 20 && rc != 1; ++n) {
+        intl_fault_fail_nth(n);
+        rc = kel__intl_load_category(&s.ctx, KEL_LC_MONETARY, &id2, &e, s.path, sizeof s.path);
+        intl_fault_fail_nth(0);
+        if (rc == 1) break;
+        EXPECT_TRUE(rc == PV_MEM_ERROR || rc == KEL_E_LOCOPEN || rc == KEL_E_LOCREAD) << n << ": " << rc;
+        EXPECT_EQ(kel__intl_mon_find(&s.ctx, &id2), nullptr);
+    }
+    ASSERT_EQ(rc, 1);
+    EXPECT_EQ(kel__intl_mon_find(&s.ctx, &id2), e.monetary);
     keln_intl_mon_drop(&s.ctx);
     keln_intl_num_drop(&s.ctx);
     EXPECT_EQ(s.g.monetary_records, nullptr);
     EXPECT_EQ(s.g.numeric_records, nullptr);
+}
+
+// What a category file holds: each case is a file's text and, for a
+// malformed one, the reader's code stored in the context.
+TEST(IntlCategory, FileContents) {
+    LoadHome h("contents");
+    Session s(h.path());
+    const std::string mon_tail = "symbol = $\ndecimal = .\ngroup = \",\"\nfraction = 2\n";
+    const std::string num_tail = "group = \"\"\ngrouping = 0, 0\n";
+    struct Case {
+        int32_t category;
+        std::string body;
+        int32_t reader_rc;  // 0: loads
+    } cases[] = {
+        {KEL_LC_MONETARY, "[money]\ncurrency = USD\n" + mon_tail, 0},
+        {KEL_LC_MONETARY, "; before it\n[other]\nx = 1\n[money]\ncurrency = USD\n" + mon_tail, 0},
+        {KEL_LC_MONETARY, "[money]\n" + mon_tail, INTL_E_SYNTAX},                          // a key missing
+        {KEL_LC_MONETARY, "[money]\ncurrency = USD\ncurrency = USD\n" + mon_tail, INTL_E_SYNTAX},  // twice
+        {KEL_LC_MONETARY, "[money]\ncurrency = USD\nrate = 1\n" + mon_tail, INTL_E_SYNTAX},  // unknown key
+        {KEL_LC_MONETARY, "[money]\ncurrency = USD, EUR\n" + mon_tail, INTL_E_SYNTAX},       // two values
+        {KEL_LC_MONETARY, "[money]\ncurrency =\n" + mon_tail, INTL_E_SYNTAX},                // no value
+        {KEL_LC_MONETARY, "[money]\ncurrency = \"\"\n" + mon_tail, INTL_E_SYNTAX},           // empty code
+        {KEL_LC_MONETARY, "[money]\ncurrency = USDX\n" + mon_tail, INTL_E_NOROOM},           // too long
+        {KEL_LC_MONETARY, "[money]\ncurrency = USD\nsymbol = " + std::string(23, 's') +
+                              "\ndecimal = .\ngroup = \",\"\nfraction = 2\n", 0},
+        {KEL_LC_MONETARY, "[money]\ncurrency = USD\nsymbol = " + std::string(24, 's') +
+                              "\ndecimal = .\ngroup = \",\"\nfraction = 2\n", INTL_E_NOROOM},
+        {KEL_LC_MONETARY, "[money]\ncurrency = USD\nsymbol = $\ndecimal = .\ngroup = \",\"\nfraction = 10\n",
+         INTL_E_NOROOM},
+        {KEL_LC_MONETARY, "[money]\ncurrency = USD\nsymbol = $\ndecimal = .\ngroup = \",\"\nfraction = x\n",
+         INTL_E_SYNTAX},
+        {KEL_LC_MONETARY, "[money]\ncurrency = USD\nsymbol = $\ndecimal = \"\"\ngroup = \",\"\nfraction = 2\n",
+         INTL_E_SYNTAX},
+        {KEL_LC_MONETARY, "[numeric]\ndecimal = .\n" + num_tail, INTL_E_SYNTAX},  // no money section
+        {KEL_LC_MONETARY, "[money\n", INTL_E_SYNTAX},
+        {KEL_LC_MONETARY, "", INTL_E_SYNTAX},
+        {KEL_LC_NUMERIC, "[numeric]\ndecimal = .\n" + num_tail, 0},
+        {KEL_LC_NUMERIC, "[numeric]\ndecimal = .\ngroup = \"\"\ngrouping = 3\n", INTL_E_SYNTAX},
+        {KEL_LC_NUMERIC, "[numeric]\ndecimal = .\ngroup = \"\"\ngrouping = 3, 2, 1\n", INTL_E_SYNTAX},
+        {KEL_LC_NUMERIC, "[numeric]\ndecimal = .\ngroup = \"\"\ngrouping = 3, -\n", INTL_E_SYNTAX},
+        {KEL_LC_NUMERIC, "[numeric]\ndecimal = 12345678\n" + num_tail, INTL_E_NOROOM},
+    };
+    char mon[] = "m", num[] = "n";
+    std::vector<keln_gid_entry> ids(std::size(cases));  // one identifier a case: none is found loaded
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        const bool money = c.category == KEL_LC_MONETARY;
+        h.write_category(money ? "money" : "numeric", money ? "m.mon" : "n.num", c.body.empty() ? " " : c.body);
+        keln_gid_entry &id = ids[size_t(&c - cases)];
+        kel_intl_entry e{};
+        e.monetary_name = mon, e.monetary_name_len = 1;
+        e.numeric_name = num, e.numeric_name_len = 1;
+        s.ctx.last_reader_error = 0;
+        const int32_t rc = kel__intl_load_category(&s.ctx, c.category, &id, &e, s.path, sizeof s.path);
+        void *chain = money ? s.g.monetary_records : s.g.numeric_records;
+        if (c.reader_rc == 0) {
+            EXPECT_EQ(rc, 1);
+            ASSERT_NE(chain, nullptr);
+            EXPECT_EQ(money ? e.monetary : e.numeric, chain);
+            EXPECT_EQ(static_cast<kel_intl_catrec *>(chain)->id, &id);
+        } else {
+            EXPECT_EQ(rc, KEL_E_LOCREAD);
+            EXPECT_EQ(s.ctx.last_reader_error, c.reader_rc);
+            EXPECT_EQ(e.monetary, nullptr);
+            EXPECT_EQ(e.numeric, nullptr);
+            if (chain != nullptr) { EXPECT_NE(static_cast<kel_intl_catrec *>(chain)->id, &id); }
+        }
+    }
+    const auto *m = static_cast<const kel_intl_monrec *>(s.g.monetary_records);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(std::string(m->symbol), std::string(23, 's'));
+    const auto *n = static_cast<const kel_intl_numrec *>(s.g.numeric_records);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(std::string(n->decimal), ".");
+    EXPECT_EQ(std::string(n->group), "");
+    EXPECT_EQ(n->grouping[0], 0);
+}
+
+// A locale whose monetary file is broken (a misspelt key) does not load:
+// -301 with the reader's code, the path names the file, nothing is cached.
+TEST(IntlCategory, ABrokenFileFailsTheLocaleLoad) {
+    LoadHome h("broken");
+    std::string oid = LoadHome::read(std::filesystem::path(KEL_SHARE_DIR) / "ini" / "objectid.dat");
+    oid.replace(oid.find("99999.3.1 = "), 12, "99999.3.1 = misspelt_key, ");
+    h.write_objectid(oid);
+    h.write_localesdat("[NT]\nlocale = a, us_english, iso_1, , , , misspelt_key\n");
+    h.write_category("money", "misspelt_key.mon",
+                     LoadHome::read(std::filesystem::path(KEL_FIXTURES_DIR) / "category" / "misspelt_key.mon"));
+    Session s(h.path());
+    kel_intl_entry *e = nullptr;
+    EXPECT_EQ(s.load("a", &e), KEL_E_LOCREAD);
+    EXPECT_EQ(s.ctx.last_reader_error, INTL_E_SYNTAX);
+    EXPECT_EQ(std::string(s.path), h.path() + "/locales/money/misspelt_key.mon");
+    EXPECT_EQ(s.g.cache, nullptr);
+    EXPECT_EQ(s.g.monetary_records, nullptr);
+}
+
+namespace {
+
+std::string utf8_of(const UChar *text, int32_t len) {
+    char out[64];
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strToUTF8(out, int32_t(sizeof out), &n, text, len, &status);
+    return U_SUCCESS(status) ? std::string(out, size_t(n)) : "<bad>";
+}
+
+std::string symbol(const UNumberFormat *fmt, UNumberFormatSymbol which) {
+    UChar buf[32];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t len = unum_getSymbol(fmt, which, buf, 32, &status);
+    return U_SUCCESS(status) ? utf8_of(buf, len) : "<bad>";
+}
+
+struct Formats {
+    UNumberFormat *currency, *number;
+    explicit Formats(const std::string &locale) {
+        UErrorCode status = U_ZERO_ERROR;
+        currency = unum_open(UNUM_CURRENCY, nullptr, 0, locale.c_str(), nullptr, &status);
+        number = unum_open(UNUM_DECIMAL, nullptr, 0, locale.c_str(), nullptr, &status);
+        EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    }
+    ~Formats() {
+        unum_close(currency);
+        unum_close(number);
+    }
+    Formats(const Formats &) = delete;
+    Formats &operator=(const Formats &) = delete;
+};
+
+}  // namespace
+
+// The tree's categories hold ICU's conventions of the locale they are
+// named after: currency, symbol, separators, fraction digits, group sizes.
+TEST(IntlCategory, TreeFilesHoldIcuConventions) {
+    Session s(tree_home());
+    std::set<std::string> done;
+    for (const auto &l : tree_locales()) {
+        if (!done.insert(l[6]).second) continue;
+        SCOPED_TRACE(l[0] + " -> " + l[6]);
+        ASSERT_EQ(l[5], l[6]);
+        kel_intl_entry e{};
+        e.monetary_name = const_cast<char *>(l[6].c_str()), e.monetary_name_len = int32_t(l[6].size());
+        e.numeric_name = e.monetary_name, e.numeric_name_len = e.monetary_name_len;
+        ASSERT_EQ(kel__intl_load_category(&s.ctx, KEL_LC_MONETARY, s.id(KEL_GID_MONEY, l[6]), &e, s.path,
+                                          sizeof s.path),
+                  1);
+        ASSERT_EQ(kel__intl_load_category(&s.ctx, KEL_LC_NUMERIC, s.id(KEL_GID_NUMERIC, l[5]), &e, s.path,
+                                          sizeof s.path),
+                  1);
+        const auto *mon = static_cast<const kel_intl_monrec *>(e.monetary);
+        const auto *num = static_cast<const kel_intl_numrec *>(e.numeric);
+        Formats f(l[6]);
+        EXPECT_EQ(mon->currency, symbol(f.currency, UNUM_INTL_CURRENCY_SYMBOL));
+        EXPECT_EQ(mon->symbol, symbol(f.currency, UNUM_CURRENCY_SYMBOL));
+        EXPECT_EQ(mon->decimal, symbol(f.currency, UNUM_MONETARY_SEPARATOR_SYMBOL));
+        const bool grouped = unum_getAttribute(f.currency, UNUM_GROUPING_USED) != 0 &&
+                             unum_getAttribute(f.currency, UNUM_GROUPING_SIZE) > 0;
+        EXPECT_EQ(mon->group, grouped ? symbol(f.currency, UNUM_MONETARY_GROUPING_SEPARATOR_SYMBOL) : "");
+        EXPECT_EQ(mon->fraction, unum_getAttribute(f.currency, UNUM_MAX_FRACTION_DIGITS));
+        EXPECT_EQ(num->decimal, symbol(f.number, UNUM_DECIMAL_SEPARATOR_SYMBOL));
+        const int32_t size = unum_getAttribute(f.number, UNUM_GROUPING_USED) != 0
+                                 ? unum_getAttribute(f.number, UNUM_GROUPING_SIZE)
+                                 : 0;
+        const int32_t further = unum_getAttribute(f.number, UNUM_SECONDARY_GROUPING_SIZE);
+        EXPECT_EQ(num->grouping[0], size);
+        EXPECT_EQ(num->grouping[1], further > 0 ? further : size);
+        EXPECT_EQ(num->group, size > 0 ? symbol(f.number, UNUM_GROUPING_SEPARATOR_SYMBOL) : "");
+    }
+    EXPECT_GT(done.size(), 100u);
 }
 
 TEST(IntlDerive, FindsAMatchingEntryOrMakesANamelessOne) {
