@@ -73,17 +73,30 @@ template <class Stored> struct FloatSource {
 template <> struct Source<Src::FLT4> : FloatSource<float> {};
 template <> struct Source<Src::FLT8> : FloatSource<double> {};
 
+// A negative character room is a caller's fault: reported, nothing written.
+[[gnu::cold, gnu::noinline]] inline int32_t refuse_room(int32_t room) {
+    KEL_REQUIRE(room >= 0);
+    return KEL_E_DOMAIN;
+}
+
 // ---- Text -------------------------------------------------------------------
 
 // The longest float text: a sign, 17 digits, a point and "e-308".
 constexpr int32_t kTextMax = 24;
+constexpr size_t kTextRoom = kTextMax + 8;
 
-// The text of a value in `b` (kTextMax + 2 bytes); returns where it starts
-// and sets its length.  Finite values: "%.17g" in the C locale (17
-// significant digits, exponent from 10^17 on or below 10^-4), a zero of
-// either sign as 0, a leading "0." shortened to ".", ".0" after a text with
-// neither point nor exponent.  An infinity is "inf" or "-inf", a NaN "nan".
-inline const char *float_text(double v, char (&b)[kTextMax + 2], int32_t *len) {
+// The text of a value in `b`; returns where it starts and sets its length.
+// Finite values: "%.17g" in the C locale (17 significant digits, exponent
+// form from 10^17 on and below 10^-4), a zero of either sign as 0, a
+// leading "0." shortened to ".", ".0" after a text with neither point nor
+// exponent.  An infinity is "inf" or "-inf", a NaN "nan".
+//
+// Which texts lack both point and exponent is known from the value: the
+// integers below 10^17.  A double that is no integer lies below 2^52 and
+// keeps a nonzero fraction digit at 17 significant digits (its fraction is
+// at least its spacing, more than half a unit of the last digit shown and
+// no nearer than that to 1).
+inline const char *float_text(double v, char (&b)[kTextRoom], int32_t *len) {
     if (!std::isfinite(v)) {
         const char *t = v != v ? "nan" : v < 0 ? "-inf" : "inf";
         *len = int32_t(std::strlen(t));
@@ -93,17 +106,54 @@ inline const char *float_text(double v, char (&b)[kTextMax + 2], int32_t *len) {
     char *t = b;
     const auto r = std::to_chars(b, b + kTextMax, v, std::chars_format::general, 17);
     int32_t n = int32_t(r.ptr - b);  // [1, kTextMax]
-    if (n >= 2 && b[0] == '0' && b[1] == '.') {
+    if (n >= 2 && b[0] == '0' && b[1] == '.') {  // 10^-4 <= v < 1
         ++t;
         --n;
-    }
-    if (std::memchr(t, '.', size_t(n)) == nullptr && std::memchr(t, 'e', size_t(n)) == nullptr) {
+    } else if (std::fabs(v) < 1e17 && std::trunc(v) == v) {
         t[n] = '.';
         t[n + 1] = '0';
-        n += 2;  // an integer text has at most 18 characters before it
+        n += 2;  // at most 18 characters before it
     }
     *len = n;
     return t;
+}
+
+// n bytes (1 to kTextMax) from a work buffer: two overlapping moves of a
+// fixed size instead of a call.
+[[gnu::always_inline]] inline void copy_text(char *dst, const char *src, int32_t n) {
+    const auto k = size_t(n);
+    if (k >= 16) {
+        std::memcpy(dst, src, 16);
+        std::memcpy(dst + k - 16, src + k - 16, 16);
+    } else if (k >= 8) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + k - 8, src + k - 8, 8);
+    } else if (k >= 4) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + k - 4, src + k - 4, 4);
+    } else {
+        for (size_t i = 0; i < k; ++i) dst[i] = src[i];
+    }
+}
+
+// The text into a character room: a room that holds the longest text takes
+// it whatever the value; others go through the integers' rule ("*" for a
+// text that does not fit).
+inline int32_t to_char(double v, const Out &out) {
+    const int32_t m = out.fmt->maxlength;
+    if (m < 0) [[unlikely]]
+        return refuse_room(m);
+    char work[kTextRoom];
+    int32_t n = 0;
+    const char *text = float_text(v, work, &n);
+    if (m > kTextMax) [[likely]] {
+        copy_text(static_cast<char *>(out.buf), text, n);
+        *out.result_len = n;
+        if ((out.fmt->format & numconv::kFinishFlags) == 0) [[likely]]
+            return PV_SUCCEED;
+        return kel__char_result_finish(n, out.fmt, out.buf, out.result_len);
+    }
+    return numconv::text_star(text, n, out);
 }
 
 // ---- The rules ----------------------------------------------------------------
@@ -176,12 +226,6 @@ inline int32_t to_mny4(double v, const Out &out) {
     return r < 0 ? KEL_E_OVERFLOW : PV_SUCCEED;
 }
 
-// A negative character room is a caller's fault: reported, nothing written.
-[[gnu::cold, gnu::noinline]] inline int32_t refuse_room(int32_t room) {
-    KEL_REQUIRE(room >= 0);
-    return KEL_E_DOMAIN;
-}
-
 template <Rule R, class S>
 inline int32_t apply(double v, const void *raw, int32_t below, kel_context *ctx, const kel_datafmt *src_fmt,
                      const Out &out) {
@@ -208,14 +252,9 @@ inline int32_t apply(double v, const void *raw, int32_t below, kel_context *ctx,
     } else if constexpr (R == Rule::Money) {
         return to_money(v, out);
     } else if constexpr (R == Rule::Char) {
-        if (out.fmt->maxlength < 0) [[unlikely]]
-            return refuse_room(out.fmt->maxlength);
-        char work[kTextMax + 2];
-        int32_t n = 0;
-        const char *text = float_text(v, work, &n);
-        return numconv::text_star(text, n, out);
+        return to_char(v, out);
     } else if constexpr (R == Rule::Varchar) {
-        char work[kTextMax + 2];
+        char work[kTextRoom];
         int32_t n = 0;
         const char *text = float_text(v, work, &n);
         return numconv::to_varchar(text, n, numconv::PLAIN, out);
