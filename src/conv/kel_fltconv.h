@@ -103,30 +103,31 @@ inline const char *float_text(double v, char (&b)[kTextRoom], int32_t *len) {
         return t;
     }
     if (v == 0) v = 0.0;  // -0.0 writes as 0
-    char *t = b;
+    b[1] = '\0';          // read below whatever the length
+    // Without branches: the kind of text follows the value, which a column
+    // of mixed values makes hard to predict.
+    const int32_t add = int32_t(std::fabs(v) < 1e17) & int32_t(std::trunc(v) == v);
     const auto r = std::to_chars(b, b + kTextMax, v, std::chars_format::general, 17);
-    int32_t n = int32_t(r.ptr - b);  // [1, kTextMax]
-    if (n >= 2 && b[0] == '0' && b[1] == '.') {  // 10^-4 <= v < 1
-        ++t;
-        --n;
-    } else if (std::fabs(v) < 1e17 && std::trunc(v) == v) {
-        t[n] = '.';
-        t[n + 1] = '0';
-        n += 2;  // at most 18 characters before it
-    }
+    int32_t n = int32_t(r.ptr - b);                                    // [1, kTextMax]
+    const int32_t drop = int32_t(b[0] == '0') & int32_t(b[1] == '.');  // 10^-4 <= v < 1: never with add
+    char *t = b + drop;
+    n -= drop;
+    t[n] = '.';  // counted only after an integer's text (at most 18 characters)
+    t[n + 1] = '0';
+    n += 2 * add;
     *len = n;
     return t;
 }
 
-// n bytes (1 to kTextMax) from a work buffer: two overlapping moves of a
-// fixed size instead of a call.
+// n bytes (1 to kTextMax) from a work buffer: overlapping moves of a fixed
+// size instead of a call.  From 8 bytes on, three moves of 8 cover the
+// text: at 0, at min(8, n - 8) and at n - 8.
 [[gnu::always_inline]] inline void copy_text(char *dst, const char *src, int32_t n) {
     const auto k = size_t(n);
-    if (k >= 16) {
-        std::memcpy(dst, src, 16);
-        std::memcpy(dst + k - 16, src + k - 16, 16);
-    } else if (k >= 8) {
+    if (k >= 8) [[likely]] {
+        const size_t mid = k - 8 < 8 ? k - 8 : 8;
         std::memcpy(dst, src, 8);
+        std::memcpy(dst + mid, src + mid, 8);
         std::memcpy(dst + k - 8, src + k - 8, 8);
     } else if (k >= 4) {
         std::memcpy(dst, src, 4);
