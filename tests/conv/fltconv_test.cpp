@@ -47,6 +47,17 @@ std::vector<uint8_t> bytes_of(T v) {
     return b;
 }
 
+// The result length of a fixed-size destination.
+int32_t fixed_size(int32_t dst) {
+    switch (dst) {
+    case 6: return 1;
+    case 7: case 31: return 2;
+    case 8: case 15: case 32: return 4;
+    case 16: case 17: return 35;
+    default: return 8;
+    }
+}
+
 // A source value as the datatype holds it: 9 a single, 10 a double.
 std::vector<uint8_t> value(int32_t src, double v) { return src == 9 ? bytes_of(float(v)) : bytes_of(v); }
 
@@ -125,7 +136,7 @@ TEST(FltConv, IntegerBoundsCompareTheUnroundedValue) {
     for (const Row &r : rows) {
         SCOPED_TRACE(std::to_string(r.src) + "->" + std::to_string(r.dst) + " " + std::to_string(r.v));
         const Call c = run(cell(r.src, r.dst), r.src, value(r.src, r.v), fmt(r.dst));
-        const int32_t size = r.dst == 6 ? 1 : r.dst == 7 || r.dst == 31 ? 2 : r.dst == 8 || r.dst == 32 ? 4 : 8;
+        const int32_t size = fixed_size(r.dst);
         EXPECT_EQ(c.code, r.code);
         EXPECT_EQ(c.result_len, size);
         uint64_t got = 0;
@@ -147,9 +158,7 @@ TEST(FltConv, NaNIsOutsideTheDomainOfExactDestinations) {
             df.scale = 2;
             const Call c = run(cell(src, dst), src, nan, df);
             EXPECT_EQ(c.code, -107);
-            EXPECT_EQ(c.result_len, dst == 6 ? 1 : dst == 7 || dst == 31 ? 2 : dst == 8 || dst == 32 || dst == 15 ? 4
-                                    : dst == 16 || dst == 17                          ? 35
-                                                                                      : 8);
+            EXPECT_EQ(c.result_len, fixed_size(dst));
             EXPECT_EQ(c.dst[0], kFill);
         }
         const Call bit = run(cell(src, 11), src, nan, fmt(11));
