@@ -98,6 +98,8 @@ intconv_bench|BM_I8ToI4|BM_ClampCast|`keln_i8toi4` (narrowing, clamped), 1024 va
 intconv_bench|BM_I8ToNum|BM_GmpScaleExport|`keln_i8tonum`, precision 30, scale 4|GMP `mpz_set_si`, `mpz_mul` by 10^4, `mpz_export`
 intconv_bench|BM_BinToChar|BM_HexTableLoop|`keln_bintochar`, 1024 values of 64 bytes|table-driven hexadecimal loop
 intconv_bench|BM_DispatchedI4ToI8|BM_DirectI4ToI8|`kel_conv_func(ctx, 8, 30)` and `keln_i4toi8`|the direct call of `keln_i4toi8`
+fltconv_bench|BM_Flt8ToChar|BM_ToCharsDouble17|`keln_flt8tochar`, 1024 doubles of every magnitude, room 32|`std::to_chars` (general, 17 digits)
+fltconv_bench|BM_Flt8ToChar|BM_SnprintfG17|`keln_flt8tochar`, the same doubles|`snprintf("%.17g")`
 msgcat_bench|BM_Cached_kel_err_msg|BM_Cached_dgettext|message look-up, cached (copy and free included)|glibc `dgettext` on a `.mo` of the same texts
 msgcat_bench|BM_FirstLoad_kel_errinit/iterations:300|BM_FirstLoad_dgettext/iterations:300|message look-up, first load|`bindtextdomain` of a new domain and its first `dgettext`
 intload_bench|BM_KelLoadFirst|BM_GlibcNewlocale|locale load of german, first|glibc `newlocale` (a precompiled, mapped archive: not like for like)

@@ -367,6 +367,70 @@ KEL_CONV_MEMBER_DECL(keln_varbintochar)
 KEL_CONV_MEMBER_DECL(keln_varbintovarchar)
 KEL_CONV_MEMBER_DECL(keln_varbintobin)
 KEL_CONV_MEMBER_DECL(keln_varbintovarbin)
+/* Floats to every number, text and binary kind: flt4 (9, IEEE single,
+ * widened exactly to a double) and flt8 (10, IEEE double).  Every member
+ * returns 1 or:
+ *  -101  integers: a value above the destination's range (its largest value
+ *        stored), or below it for i1, i2, i4, i8 (the smallest stored); the
+ *        value converts, truncated toward zero, when it lies between the
+ *        smallest and the largest integer (-2^63 into i8 does; 255.5 into
+ *        i1 and -0.5 into ui2 do not); an infinity counts as out of range;
+ *        flt4: beyond the largest single (that single of the sign stored);
+ *        money: beyond the 8-byte range (0 stored) or, for mny4, beyond its
+ *        own (the nearest limit stored); numeric: a value that does not fit
+ *        the precision, or an infinity (nothing stored); text: a text that
+ *        does not fit its room ("*" and a NUL with room for two bytes, else
+ *        nothing written);
+ *  -102  below 0 for ui2, ui4, ui8 (0 stored);
+ *  -103, -104  a numeric destination precision outside 1 to 77, a scale
+ *        outside 0 to 77 (nothing stored);
+ *  -106  both pad flags on a text that fits;
+ *  -107  a NaN into an integer, money or numeric (nothing stored);
+ *  -113  a binary destination shorter than the value (its room written).
+ * Bit: 0 for either zero, else 1 (a NaN too).  Money rounds half away from
+ * zero to ten-thousandths; a numeric is the value's 17-digit text rounded
+ * half away from zero at the destination scale.  Text: "%.17g" in the C
+ * locale whatever the process locale, "0." shortened to ".", ".0" after a
+ * text without point or exponent (0.5 is .5, 3 is 3.0, -0.0 is 0.0); an
+ * infinity is inf or -inf and a NaN nan; varchar text is not followed by a
+ * NUL.  Binary: the value's bytes.  Fixed-size destinations are written at
+ * their full size (35 bytes for a numeric) and their result length is set
+ * whatever the code; a negative character room stops the process.  Pure
+ * functions: any thread may call them. */
+KEL_CONV_MEMBER_DECL(keln_flt4tobit)
+KEL_CONV_MEMBER_DECL(keln_flt4toi1)
+KEL_CONV_MEMBER_DECL(keln_flt4toi2)
+KEL_CONV_MEMBER_DECL(keln_flt4toi4)
+KEL_CONV_MEMBER_DECL(keln_flt4toi8)
+KEL_CONV_MEMBER_DECL(keln_flt4toflt4)
+KEL_CONV_MEMBER_DECL(keln_flt4toflt8)
+KEL_CONV_MEMBER_DECL(keln_flt4tonum)
+KEL_CONV_MEMBER_DECL(keln_flt4tomny4)
+KEL_CONV_MEMBER_DECL(keln_flt4tomoney)
+KEL_CONV_MEMBER_DECL(keln_flt4tochar)
+KEL_CONV_MEMBER_DECL(keln_flt4tobin)
+KEL_CONV_MEMBER_DECL(keln_flt4tovarchar)
+KEL_CONV_MEMBER_DECL(keln_flt4tovarbin)
+KEL_CONV_MEMBER_DECL(keln_flt4toui2)
+KEL_CONV_MEMBER_DECL(keln_flt4toui4)
+KEL_CONV_MEMBER_DECL(keln_flt4toui8)
+KEL_CONV_MEMBER_DECL(keln_flt8tobit)
+KEL_CONV_MEMBER_DECL(keln_flt8toi1)
+KEL_CONV_MEMBER_DECL(keln_flt8toi2)
+KEL_CONV_MEMBER_DECL(keln_flt8toi4)
+KEL_CONV_MEMBER_DECL(keln_flt8toi8)
+KEL_CONV_MEMBER_DECL(keln_flt8toflt4)
+KEL_CONV_MEMBER_DECL(keln_flt8toflt8)
+KEL_CONV_MEMBER_DECL(keln_flt8tonum)
+KEL_CONV_MEMBER_DECL(keln_flt8tomny4)
+KEL_CONV_MEMBER_DECL(keln_flt8tomoney)
+KEL_CONV_MEMBER_DECL(keln_flt8tochar)
+KEL_CONV_MEMBER_DECL(keln_flt8tobin)
+KEL_CONV_MEMBER_DECL(keln_flt8tovarchar)
+KEL_CONV_MEMBER_DECL(keln_flt8tovarbin)
+KEL_CONV_MEMBER_DECL(keln_flt8toui2)
+KEL_CONV_MEMBER_DECL(keln_flt8toui4)
+KEL_CONV_MEMBER_DECL(keln_flt8toui8)
 #undef KEL_CONV_MEMBER_DECL
 
 /* Byte images between fixed-size values and binary or varbinary values;

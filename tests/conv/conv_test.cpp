@@ -213,6 +213,20 @@ TEST(ConvTable, CellMapDerivedFromThePatterns) {
     EXPECT_EQ(table[20 * 40 + 30].fn, &keln_i8toi8);
     EXPECT_EQ(table[6 * 40 + 21].fn, nullptr);  // keln_i1tochar only by name
     EXPECT_EQ(table[1 * 40 + 34].fn, &keln_bintochar);
+    // The float rows (9, 10) likewise; i8 has two columns, flt4 and flt8
+    // copy, widen or narrow.
+    for (int r : {9, 10}) {
+        for (int c = 0; c < 40; ++c) {
+            if (c == 25 || c == 29 || map[size_t(r)][size_t(c)].empty()) continue;
+            EXPECT_NE(table[r * 40 + c].fn, nullptr) << r << "," << c << " " << map[size_t(r)][size_t(c)];
+        }
+    }
+    EXPECT_EQ(table[10 * 40 + 20].fn, &keln_flt8toi8);
+    EXPECT_EQ(table[9 * 40 + 30].fn, &keln_flt4toi8);
+    EXPECT_EQ(table[9 * 40 + 10].fn, &keln_flt4toflt8);
+    EXPECT_EQ(table[10 * 40 + 9].fn, &keln_flt8toflt4);
+    EXPECT_EQ(table[10 * 40 + 17].fn, &keln_flt8tonum);
+    EXPECT_EQ(table[9 * 40 + 21].fn, nullptr);  // keln_flt4tochar only by name
     EXPECT_GT(filled, 0);
     // Every listed member stands in the table, and is exported as listed.
     for (const ListedMember &m : kListed) {

@@ -1,0 +1,12 @@
+// kel_flt8.cpp - conversions of 8-byte floats (datatype 10, IEEE double)
+// to every number, text and binary kind.  The rules are those of
+// kel_fltconv.h; the cells are this source's rows of kel_members.def.
+
+#include "kel_internal.h"
+
+KEL_SOURCE_PATH("generic\\src\\kel_flt8")
+
+#include "conv/kel_fltconv.h"
+
+#define KEL_FLT_SOURCE_FLT8 EMIT
+#include "conv/kel_members.def"

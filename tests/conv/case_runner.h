@@ -1,0 +1,76 @@
+// case_runner.h - one call of a type-pair member as the generated case
+// tables describe it: the source at an odd address, a destination filled
+// with 0xEE, the result length preset to 12345, and the check that the
+// destination bytes match a pattern ("??" open) with the fill after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "conv_fixture.h"
+#include "kel_conv.h"
+
+namespace kel_test {
+
+inline std::vector<uint8_t> from_hex(const std::string &hex) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+inline std::string to_hex(const uint8_t *b, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[b[i] >> 4];
+        s += digits[b[i] & 15];
+    }
+    return s;
+}
+
+constexpr size_t kRoom = 1024;
+constexpr uint8_t kFill = 0xEE;
+constexpr int32_t kUntouched = 12345;
+
+struct Call {
+    int32_t code;
+    int32_t result_len;
+    uint8_t dst[kRoom];
+};
+
+// One call; the destination format must come back unchanged.
+inline Call run(kel_conv_fn fn, int32_t src_type, const std::vector<uint8_t> &src, kel_datafmt df,
+                int32_t src_len = 0) {
+    TestContext tc;
+    std::vector<uint8_t> unaligned(src.size() + 1);
+    std::memcpy(unaligned.data() + 1, src.data(), src.size());
+    const kel_datafmt sf = fmt(src_type, src_len);
+    const kel_datafmt before = df;
+    Call c{};
+    std::memset(c.dst, kFill, sizeof c.dst);
+    c.result_len = kUntouched;
+    c.code = fn(tc.get(), &sf, unaligned.data() + 1, &df, c.dst, &c.result_len);
+    EXPECT_EQ(std::memcmp(&before, &df, sizeof df), 0) << "destination format changed";
+    return c;
+}
+
+// The whole expected image: the pattern's bytes ("??" open), the fill after it.
+inline void expect_bytes(const Call &c, const std::string &pattern) {
+    const size_t n = pattern.size() / 2;
+    for (size_t i = 0; i < kRoom; ++i) {
+        const std::string want = i < n ? pattern.substr(2 * i, 2) : "ee";
+        if (want == "??") continue;
+        if (to_hex(&c.dst[i], 1) != want) {
+            ADD_FAILURE() << "byte " << i << ": got " << to_hex(c.dst, std::max<size_t>(n, 1) + 2) << " want "
+                          << pattern;
+            return;
+        }
+    }
+}
+
+}  // namespace kel_test
