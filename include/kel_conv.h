@@ -371,9 +371,8 @@ KEL_CONV_MEMBER_DECL(keln_varbintovarbin)
  * Integers take the value rounded half away from zero to a whole unit (the
  * unsigned ones half up, refusing any negative source); floats the exact
  * count over 10000 rounded once to the nearest; exact numerics the value at
- * the destination scale (a smaller scale than 4 rounds half away from zero;
- * a scale byte above 77, what a negative scale leaves, is taken and stored
- * as 0); text the engine's money text with the decimals of the destination
+ * the destination scale (a smaller scale than 4 rounds half away from
+ * zero); text the engine's money text with the decimals of the destination
  * precision (0 or below: 2; above 4: 4), ungrouped, in any locale; varchar
  * with two decimals and no NUL.  Every member returns 1 or:
  *  -101  i1, i2, i4 beyond their range (the limit passed stored; i1 and i2
@@ -383,7 +382,8 @@ KEL_CONV_MEMBER_DECL(keln_varbintovarbin)
  *        mny4 beyond its range (the limit stored); an exact numeric beyond
  *        its precision; text that does not fit its room (the room's
  *        characters, the last a NUL when a terminator was asked);
- *  -103, -104  an exact-numeric precision outside 1 to 77, a scale above 77;
+ *  -103, -104  an exact-numeric precision outside 1 to 77, a scale outside
+ *        0 to 77 (-2562 is refused in both);
  *  -105  ui8 of a negative source (0 stored, result length 0);
  *  -106  both pad flags on a text that fits;
  *  -113  a binary destination shorter than the value (its room written).

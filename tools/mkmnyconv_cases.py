@@ -131,11 +131,9 @@ def model(src, count, raw, dkind, m, flags, p, s):
     if dkind == "num":
         if p < 1 or p > 77:
             return "", 35, -103
-        if s > 77:
+        if s < 0 or s > 77:
             return "", 35, -104
-        sb = s & 0xFF
-        if sb > 77:
-            sb = 0
+        sb = s
         d.put(0, bytes([p, sb]))
         n = num_len(p)
         mag = int((abs(value(count)) * Decimal(10) ** sb).quantize(Decimal(1), rounding=ROUND_HALF_UP))

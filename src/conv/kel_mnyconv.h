@@ -8,9 +8,9 @@
 // same amount convert alike everywhere.  The rules reach the engine through
 // its own routines (kel_money.h), which round half away from zero into
 // integers and give the exact count over 10000 rounded once into floats.
-// The integer, varchar and binary destinations share the stores of the
-// integer family (kel_numconv.h); what differs between the cells of one
-// column is the member's row of kel_members.def.
+// The integer, exact-numeric, varchar and binary destinations share the
+// stores of the integer family (kel_numconv.h); what differs between the
+// cells of one column is the member's row of kel_members.def.
 //
 // Money text is the engine's: an optional '-', at least one integer digit,
 // a point and 1 to 4 decimals, never grouped, independent of the locale.
@@ -140,30 +140,6 @@ inline int32_t to_unsigned(const kel_mny &w, const Out &out) {
     }
 }
 
-// ---- Exact numerics ---------------------------------------------------------
-
-// Result length 35; -103 for a precision outside 1 to 77, then -104 for a
-// scale above 77.  The low bytes of precision and scale go into bytes 0 and
-// 1, and the engine writes the value at that scale (a scale byte above 77,
-// what a negative scale leaves there, it takes and stores as 0): a smaller
-// scale than 4 rounds half away from zero, a larger one is exact.  -101
-// when the value has more digits than the precision.  The caller's format
-// is only read.
-inline int32_t to_num(const kel_mny &w, const Out &out) {
-    *out.result_len = int32_t(sizeof(kel_numeric));
-    const int32_t p = out.fmt->precision;
-    const int32_t s = out.fmt->scale;
-    if (p < 1 || p > KEL_NUM_MAXPREC) return KEL_E_PRECISION;
-    if (s > KEL_NUM_MAXSCALE) return KEL_E_SCALE;
-    auto *num = static_cast<uint8_t *>(out.buf);
-    num[0] = static_cast<uint8_t>(p);
-    num[1] = static_cast<uint8_t>(uint32_t(s) & 0xFFu);
-    const int32_t r = kel__mnytoexctnume(&w, num + 2, keln_num_getlen(p), &num[0], &num[1], 0);
-    if (r == KEL_NUM_OK) return PV_SUCCEED;
-    KEL_REQUIRE(r == KEL_NUM_OVERFLOW);
-    return KEL_E_OVERFLOW;
-}
-
 // ---- Text destinations ------------------------------------------------------
 
 // The text with the decimals of the destination precision; the first
@@ -237,7 +213,7 @@ inline int32_t apply(const kel_mny &w, const void *raw, kel_context *ctx, const 
         store<double>(out.buf, d);
         return PV_SUCCEED;
     } else if constexpr (R == Rule::Num) {
-        return to_num(w, out);
+        return numconv::to_num(w, numconv::NO_SRC, out);
     } else if constexpr (R == Rule::Mny4) {
         *out.result_len = int32_t(sizeof(kel_mny4));
         kel_mny4 m{};

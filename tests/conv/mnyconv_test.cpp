@@ -237,7 +237,8 @@ TEST(MnyConv, NumbersMoneyAndBytes) {
         {"keln_moneytonum", 123456, 17, 10, 6, 0, 0, "0a06000000bc6100", 35, 1},
         {"keln_moneytonum", -12350, 16, 5, 2, 0, 0, "05020100007c", 35, 1},
         {"keln_moneytonum", -1, 16, 5, 2, 0, 0, "050200000000", 35, 1},  // rounds to zero: no sign
-        {"keln_moneytonum", 10000, 16, 5, -1, 0, 0, "050000000001", 35, 1},  // a negative scale means 0
+        {"keln_moneytonum", 10000, 16, 5, -1, 0, 0, "", 35, -104},  // as every family: no negative scale
+        {"keln_moneytonum", 10000, 16, 5, KEL_FROM_SOURCE, 0, 0, "", 35, -104},
         {"keln_moneytonum", 10000, 16, 5, 78, 0, 0, "", 35, -104},
         {"keln_moneytonum", 10000, 16, KEL_FROM_SOURCE, 0, 0, 0, "", 35, -103},
         {"keln_moneytomny4", 2147483648, 15, 0, 0, 0, 0, "ffffff7f", 4, -101},
