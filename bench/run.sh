@@ -49,6 +49,8 @@ numeric_bench|BM_mny/0|BM_int128/0|8-byte money add|`__int128`
 numeric_bench|BM_mny/1|BM_int128/1|8-byte money multiply|`__int128`
 numeric_bench|BM_mny/2|BM_int128/2|8-byte money divide|`__int128`
 mnytext_bench|BM_kel_mnytochar|BM_snprintf_money|8-byte money to text|`snprintf` of the same text
+mnyconv_bench|BM_MoneyToChar/4|BM_SnprintfMoney/4|conversion: `keln_moneytochar`, 1024 values, four decimals, room 32|`snprintf` of the same text
+mnyconv_bench|BM_MoneyToChar/0|BM_SnprintfMoney/0|conversion: `keln_moneytochar`, 1024 values, two decimals (rounded), room 32|`snprintf` of the same text, rounded in integers
 datetime_bench|BM_kel_format/numeric_style_112|BM_strftime/numeric_Ymd|date style 112 to text|`strftime("%Y%m%d")`
 datetime_bench|BM_kel_format/named_style_0|BM_strftime/named_b_e_Y_l_M_p|date style 0 to text (month names, 12-hour time)|`strftime("%b %e %Y %l:%M%p")`
 datetime_bench|BM_kel_datecrack|BM_chrono_year_month_day|day number to year, month, day, day of year, weekday|`std::chrono::year_month_day` (fewer fields)

@@ -431,6 +431,62 @@ KEL_CONV_MEMBER_DECL(keln_flt8tovarbin)
 KEL_CONV_MEMBER_DECL(keln_flt8toui2)
 KEL_CONV_MEMBER_DECL(keln_flt8toui4)
 KEL_CONV_MEMBER_DECL(keln_flt8toui8)
+/* 4-byte (15) and 8-byte (14) money to every number, text and binary kind.
+ * Integers take the value rounded half away from zero to a whole unit (the
+ * unsigned ones half up, refusing any negative source); floats the exact
+ * count over 10000 rounded once to the nearest; exact numerics the value at
+ * the destination scale (a smaller scale than 4 rounds half away from
+ * zero); text the engine's money text with the decimals of the destination
+ * precision (0 or below: 2; above 4: 4), ungrouped, in any locale; varchar
+ * with two decimals and no NUL.  Every member returns 1 or:
+ *  -101  i1, i2, i4 beyond their range (the limit passed stored; i1 and i2
+ *        store nothing beyond the 32-bit range); ui2, ui4 for any negative
+ *        source (nothing stored) or above their range (the largest value
+ *        stored; ui2 nothing beyond the unsigned 32-bit range); money to
+ *        mny4 beyond its range (the limit stored); an exact numeric beyond
+ *        its precision; text that does not fit its room (the room's
+ *        characters, the last a NUL when a terminator was asked);
+ *  -103, -104  an exact-numeric precision outside 1 to 77, a scale outside
+ *        0 to 77 (-2562 is refused in both);
+ *  -105  ui8 of a negative source (0 stored, result length 0);
+ *  -106  both pad flags on a text that fits;
+ *  -113  a binary destination shorter than the value (its room written).
+ * No member writes the caller's formats.  A negative room of a character
+ * destination is a programming error.  Pure functions. */
+KEL_CONV_MEMBER_DECL(keln_mny4tobit)
+KEL_CONV_MEMBER_DECL(keln_mny4toi1)
+KEL_CONV_MEMBER_DECL(keln_mny4toi2)
+KEL_CONV_MEMBER_DECL(keln_mny4toi4)
+KEL_CONV_MEMBER_DECL(keln_mny4toi8)
+KEL_CONV_MEMBER_DECL(keln_mny4toflt4)
+KEL_CONV_MEMBER_DECL(keln_mny4toflt8)
+KEL_CONV_MEMBER_DECL(keln_mny4tonum)
+KEL_CONV_MEMBER_DECL(keln_mny4tomny4)
+KEL_CONV_MEMBER_DECL(keln_mny4tomoney)
+KEL_CONV_MEMBER_DECL(keln_mny4tochar)
+KEL_CONV_MEMBER_DECL(keln_mny4tobin)
+KEL_CONV_MEMBER_DECL(keln_mny4tovarchar)
+KEL_CONV_MEMBER_DECL(keln_mny4tovarbin)
+KEL_CONV_MEMBER_DECL(keln_mny4toui2)
+KEL_CONV_MEMBER_DECL(keln_mny4toui4)
+KEL_CONV_MEMBER_DECL(keln_mny4toui8)
+KEL_CONV_MEMBER_DECL(keln_moneytobit)
+KEL_CONV_MEMBER_DECL(keln_moneytoi1)
+KEL_CONV_MEMBER_DECL(keln_moneytoi2)
+KEL_CONV_MEMBER_DECL(keln_moneytoi4)
+KEL_CONV_MEMBER_DECL(keln_moneytoi8)
+KEL_CONV_MEMBER_DECL(keln_moneytoflt4)
+KEL_CONV_MEMBER_DECL(keln_moneytoflt8)
+KEL_CONV_MEMBER_DECL(keln_moneytonum)
+KEL_CONV_MEMBER_DECL(keln_moneytomny4)
+KEL_CONV_MEMBER_DECL(keln_moneytomoney)
+KEL_CONV_MEMBER_DECL(keln_moneytochar)
+KEL_CONV_MEMBER_DECL(keln_moneytobin)
+KEL_CONV_MEMBER_DECL(keln_moneytovarchar)
+KEL_CONV_MEMBER_DECL(keln_moneytovarbin)
+KEL_CONV_MEMBER_DECL(keln_moneytoui2)
+KEL_CONV_MEMBER_DECL(keln_moneytoui4)
+KEL_CONV_MEMBER_DECL(keln_moneytoui8)
 #undef KEL_CONV_MEMBER_DECL
 
 /* Byte images between fixed-size values and binary or varbinary values;

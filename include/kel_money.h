@@ -97,8 +97,8 @@ KEL_API int32_t kel__mnytoi4(const kel_mny *m, int32_t *out);
 KEL_API int32_t kel__mnytoi8(const kel_mny *m, int64_t *out);
 KEL_API int32_t kel__mnytoui4(const kel_mny *m, uint32_t *out);
 KEL_API int32_t kel__mnytoui8(const kel_mny *m, uint64_t *out);
-/* *out = low / 10000.0 + high x 429496.7296; returns 8 (flt8) or 4 (flt4,
- * the same value narrowed). */
+/* *out = the count / 10000 rounded once to the nearest double (flt8) or
+ * single (flt4), ties to even; returns 8 or 4. */
 KEL_API int32_t kel__mnytoflt8(const kel_mny *m, int32_t unused, double *out);
 KEL_API int32_t kel__mnytoflt4(const kel_mny *m, int32_t unused, float *out);
 /* dst = *src rounded half away from zero to ten-thousandths.  dst is zeroed
@@ -228,7 +228,8 @@ KEL_API char *kel__mny4tochar(const kel_mny4 *m, char *buf, int32_t size, int32_
 KEL_API int32_t kel__mny4fromchar_mb(kel_mny4 *dst, const char *text, int32_t len_bytes, int32_t unused,
                                      const kel_char_attrib *attr);
 
-/* *out = count / 10000.0; return 8 (double) or 4 (the double narrowed). */
+/* *out = count / 10000 rounded once to the nearest double or single, ties
+ * to even; return 8 or 4. */
 KEL_API int32_t kel__mny4toflt8(const kel_mny4 *m, double *out);
 KEL_API int32_t kel__mny4toflt4(const kel_mny4 *m, float *out);
 /* dst = *src rounded half away from zero to ten-thousandths.  dst is zeroed

@@ -189,6 +189,11 @@ inline int32_t to_exctnume(int64_t v, uint8_t *data, int32_t len, uint8_t *p, ui
 inline int32_t to_exctnume(uint64_t v, uint8_t *data, int32_t len, uint8_t *p, uint8_t *s) {
     return kel__ulonglongtoexctnume(v, data, len, p, s);
 }
+// Money at the destination scale: a smaller scale than 4 rounds half away
+// from zero, a larger one is exact.
+inline int32_t to_exctnume(const kel_mny &v, uint8_t *data, int32_t len, uint8_t *p, uint8_t *s) {
+    return kel__mnytoexctnume(&v, data, len, p, s, 0);
+}
 
 // The largest precision whose used length (10 bytes) holds every 64-bit
 // integer: the form of a -2562 precision.

@@ -114,13 +114,15 @@ KEL_API int32_t kel__mny4fromchar_mb(kel_mny4 *dst, const char *text, int32_t le
 
 // ---- Floats -----------------------------------------------------------
 
+// The count over 10000 rounded once to the float type (through a double
+// first, the single could round twice).
 KEL_API int32_t kel__mny4toflt8(const kel_mny4 *m, double *out) {
-    *out = m->count / 10000.0;
+    *out = kel::mny::count_to_float<double>(m->count);
     return 8;
 }
 
 KEL_API int32_t kel__mny4toflt4(const kel_mny4 *m, float *out) {
-    *out = static_cast<float>(m->count / 10000.0);  // |value| < 2^18: within float range
+    *out = kel::mny::count_to_float<float>(m->count);
     return 4;
 }
 

@@ -33,7 +33,6 @@ using u128 = unsigned __int128;
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 constexpr int64_t kUnit = 10000;         // ten-thousandths in one unit
-constexpr double kHighUnit = 429496.7296;  // 2^32 / 10000: value of one high word step
 constexpr u128 kTen19 = u128(10000000000000000000ull);
 
 using kel::mny::count_of;
@@ -233,15 +232,17 @@ KEL_API int32_t kel__mnytoui8(const kel_mny *m, uint64_t *out) {
     return KEL_MNY_OK;
 }
 
+// The exact count over 10000, rounded once to the float type: summing the
+// two words' parts in double would round twice and lose the low digits of
+// a small negative value to cancellation (-0.0001 is high -1, low
+// 0xFFFFFFFF).
 KEL_API int32_t kel__mnytoflt8(const kel_mny *m, int32_t, double *out) {
-    *out = m->low / 10000.0 + m->high * kHighUnit;
+    *out = kel::mny::count_to_float<double>(count_of(m));
     return 8;
 }
 
 KEL_API int32_t kel__mnytoflt4(const kel_mny *m, int32_t, float *out) {
-    double d;
-    kel__mnytoflt8(m, 0, &d);
-    *out = static_cast<float>(d);  // |d| < 2^63: always within float range
+    *out = kel::mny::count_to_float<float>(count_of(m));
     return 4;
 }
 

@@ -209,6 +209,17 @@ TEST(ConvTable, CellMapDerivedFromThePatterns) {
             EXPECT_NE(table[r * 40 + c].fn, nullptr) << r << "," << c << " " << map[size_t(r)][size_t(c)];
         }
     }
+    // The money rows likewise: every cell of the number pattern but the
+    // UTF-16 columns, each the exported member of its name.
+    for (int r : {14, 15}) {
+        for (int c = 0; c < 40; ++c) {
+            if (c == 25 || c == 29 || map[size_t(r)][size_t(c)].empty()) continue;
+            EXPECT_NE(table[r * 40 + c].fn, nullptr) << r << "," << c << " " << map[size_t(r)][size_t(c)];
+        }
+    }
+    EXPECT_EQ(table[14 * 40 + 15].fn, &keln_moneytomny4);
+    EXPECT_EQ(table[15 * 40 + 30].fn, &keln_mny4toi8);
+    EXPECT_EQ(table[15 * 40 + 20].fn, &keln_mny4toi8);
     EXPECT_EQ(table[30 * 40 + 20].fn, &keln_i8toi8);
     EXPECT_EQ(table[20 * 40 + 30].fn, &keln_i8toi8);
     EXPECT_EQ(table[6 * 40 + 21].fn, nullptr);  // keln_i1tochar only by name

@@ -224,9 +224,23 @@ TEST(Money, Floats) {
     double d = 0;
     float fl = 0;
     EXPECT_EQ(kel__mnytoflt8(&v, 0, &d), 8);
-    EXPECT_NEAR(d, -1234.5678, 1e-9);  // low / 10000 + high x 429496.7296
+    EXPECT_EQ(d, -1234.5678);  // the exact count over 10000, rounded once
     EXPECT_EQ(kel__mnytoflt4(&v, 0, &fl), 4);
-    EXPECT_EQ(fl, static_cast<float>(d));
+    EXPECT_EQ(fl, -1234.5678f);
+    // A small negative value: the two words' parts would cancel.
+    const kel_mny tiny = mny(-1);
+    EXPECT_EQ(kel__mnytoflt8(&tiny, 0, &d), 8);
+    EXPECT_EQ(d, -0.0001);
+    EXPECT_EQ(kel__mnytoflt4(&tiny, 0, &fl), 4);
+    EXPECT_EQ(fl, -0.0001f);
+    // The largest values: counts a double cannot hold exactly.
+    const kel_mny top = mny(kMax), bottom = mny(kMin);
+    EXPECT_EQ(kel__mnytoflt8(&top, 0, &d), 8);
+    EXPECT_EQ(d, 922337203685477.5807);
+    EXPECT_EQ(kel__mnytoflt8(&bottom, 0, &d), 8);
+    EXPECT_EQ(d, -922337203685477.5808);
+    EXPECT_EQ(kel__mnytoflt4(&top, 0, &fl), 4);
+    EXPECT_EQ(fl, 922337203685477.5807f);
 }
 
 TEST(Money, DivideByInteger) {
