@@ -9,7 +9,8 @@
 //   add, subtract  d = max(d1, d2), s = max(s1, s2), p = d + s + 1
 //   multiply       d = d1 + d2 + 1, s = s1 + s2, p = d + s
 //   divide         d = p1 - s1 + s2, s = max(6, s2 + p1 + 1), p = d + s
-// each capped at 77, the scale then cut to p - d where p - d is smaller.
+// each capped at 77 (and the precision at least 1), the scale then cut to
+// p - d where p - d is smaller.
 //
 // The operands are copied before the result is written, so the result may
 // be either operand.  Every engine answer has its code here; an answer the
@@ -62,7 +63,10 @@ kel_exctnume describe(kel_numeric &n) {
 }
 
 // The result's form: writes it into the result and returns its descriptor.
+// Operands far below 1 (scales well beyond their precisions) can make the
+// rules ask for a precision below 1 for a product or a quotient: it is 1.
 kel_exctnume result_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale) {
+    precision = std::max(1, precision);
     if (precision - digits < scale) scale = precision - digits;
     r->precision = uint8_t(precision);
     r->scale = uint8_t(scale);
