@@ -105,6 +105,16 @@ intload_bench|BM_KelLoadCached|BM_GlibcDuplocale|locale load, cached|glibc `dupl
 cfg_lookup_bench|BM_GetCfgOurs|BM_GetCfgGKeyFile|`keln_get_cfg`, one key of 8,000 in 200 sections, single look-up|GLib `g_key_file_get_string`
 cfg_lookup_bench|BM_GetCfgOurs|BM_GetCfgInihMap|`keln_get_cfg`, the same look-up|inih parsed into a `std::map`, find and copy
 cfg_lookup_bench|BM_OpenCachedOurs|BM_OpenCachedUnorderedMap|`keln_init_cfg` + `keln_drop_cfg` of a name whose copy another handle keeps|`std::unordered_map` find under a `std::mutex` (finds only: no handle made or freed)
+numconv_bench|BM_kel_numtochar/38|BM_gmp_get_str/38|`keln_numtochar`, 38 digits|GMP `mpz_get_str`
+numconv_bench|BM_kel_numtochar/77|BM_gmp_get_str/77|`keln_numtochar`, 77 digits|GMP `mpz_get_str`
+numconv_bench|BM_kel_numtoflt8/38|BM_gmp_get_str_strtod/38|`keln_numtoflt8`, 38 digits|GMP `mpz_get_str` and `strtod`
+numconv_bench|BM_kel_numtoflt8/77|BM_gmp_get_str_strtod/77|`keln_numtoflt8`, 77 digits|GMP `mpz_get_str` and `strtod`
+numconv_bench|BM_kel_numarith/0/38|BM_gmp_numarith/0/38|`keln_numadd`, 38 digits|GMP `mpz_add`
+numconv_bench|BM_kel_numarith/0/77|BM_gmp_numarith/0/77|`keln_numadd`, 77 digits|GMP `mpz_add`
+numconv_bench|BM_kel_numarith/1/38|BM_gmp_numarith/1/38|`keln_nummul`, 38 digits|GMP `mpz_mul`
+numconv_bench|BM_kel_numarith/1/77|BM_gmp_numarith/1/77|`keln_nummul`, 77 digits|GMP `mpz_mul`
+numconv_bench|BM_kel_numarith/2/38|BM_gmp_numarith/2/38|`keln_numdivide`, 38 digits (quotient at scale 39)|GMP `mpz_mul` by 10^39 and `mpz_tdiv_q`
+numconv_bench|BM_kel_numarith/2/77|BM_gmp_numarith/2/77|`keln_numdivide`, 77 digits|GMP `mpz_tdiv_q`
 ROWS
 )
 
