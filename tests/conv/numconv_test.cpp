@@ -450,6 +450,11 @@ TEST(NumConvDeath, EachPointerNullInTurnAndRefusedDatatypes) {
         const kel_datafmt bad_dst = fmt(refused, 258);
         EXPECT_DEATH(fn(tc.get(), &sf, &value, &bad_dst, dst, &rl), "");
     }
+    // A negative room of a character destination is a programming error.
+    const kel_datafmt sf = fmt(16, 35), negative_room = fmt(0, -1);
+    unsigned char dst[8];
+    int32_t rl = 0;
+    EXPECT_DEATH(keln_numtochar(tc.get(), &sf, &value, &negative_room, dst, &rl), "");
     kel_numeric r;
     EXPECT_DEATH(keln_numadd(nullptr, &value, &r), "");
     EXPECT_DEATH(keln__numaddorsub(&value, &value, &r, 2), "");
