@@ -13,13 +13,15 @@
 // p - d where p - d is smaller.
 //
 // A result that is one of the operands is computed apart and stored after,
-// so the result may be either operand.  Every engine answer has its code here; an answer the
-// operations do not expect is an overflow, never success.
+// so the result may be either operand.  Every engine answer has its code
+// here; an answer the operations do not expect is an overflow, never
+// success.
 //
 // Nothing here allocates, keeps state or takes a lock.
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "kel_conv.h"
 #include "kel_internal.h"
