@@ -114,6 +114,16 @@ nbconv_bench|BM_NbI8ToChar|BM_NbToCharsInt64|no-bounds `kelnb_i8tochar`, 1024 va
 nbconv_bench|BM_NbI8ToI4|BM_NbClampCast|no-bounds `kelnb_i8toi4` (narrowing, clamped), 1024 values|`std::clamp` and a cast, inlined
 nbconv_bench|BM_NbI8ToHex|BM_NbToCharsHex64|no-bounds `kelnb_i8tohex`, 1024 values, room 17 (zero-filled)|`std::to_chars` base 16 (no fill)
 nbconv_bench|BM_NbHexToI8|BM_NbFromCharsHex64|no-bounds `kelnb_hextoi8`, 1024 texts of 1 to 16 digits|`std::from_chars` base 16
+numconv_bench|BM_kel_numtochar/38|BM_gmp_get_str/38|`keln_numtochar`, 38 digits|GMP `mpz_get_str`
+numconv_bench|BM_kel_numtochar/77|BM_gmp_get_str/77|`keln_numtochar`, 77 digits|GMP `mpz_get_str`
+numconv_bench|BM_kel_numtoflt8/38|BM_gmp_get_str_strtod/38|`keln_numtoflt8`, 38 digits|GMP `mpz_get_str` and `strtod`
+numconv_bench|BM_kel_numtoflt8/77|BM_gmp_get_str_strtod/77|`keln_numtoflt8`, 77 digits|GMP `mpz_get_str` and `strtod`
+numconv_bench|BM_kel_numarith/0/38|BM_gmp_numarith/0/38|`keln_numadd`, 38 digits|GMP `mpz_add`
+numconv_bench|BM_kel_numarith/0/77|BM_gmp_numarith/0/77|`keln_numadd`, 77 digits|GMP `mpz_add`
+numconv_bench|BM_kel_numarith/1/38|BM_gmp_numarith/1/38|`keln_nummul`, 38 digits|GMP `mpz_mul`
+numconv_bench|BM_kel_numarith/1/77|BM_gmp_numarith/1/77|`keln_nummul`, 77 digits|GMP `mpz_mul`
+numconv_bench|BM_kel_numarith/2/38|BM_gmp_numarith/2/38|`keln_numdivide`, 38 digits (quotient at scale 39)|GMP `mpz_mul` by 10^39 and `mpz_tdiv_q`
+numconv_bench|BM_kel_numarith/2/77|BM_gmp_numarith/2/77|`keln_numdivide`, 77 digits|GMP `mpz_tdiv_q`
 ROWS
 )
 

@@ -25,6 +25,7 @@
 #include "kel_charattr.h"
 #include "kel_context.h"
 #include "kel_datafmt.h"
+#include "kel_numeric.h"
 
 KEL_BEGIN_DECLS
 
@@ -487,6 +488,43 @@ KEL_CONV_MEMBER_DECL(keln_moneytovarbin)
 KEL_CONV_MEMBER_DECL(keln_moneytoui2)
 KEL_CONV_MEMBER_DECL(keln_moneytoui4)
 KEL_CONV_MEMBER_DECL(keln_moneytoui8)
+/* Exact-numeric sources (16, 17): the source's own precision and scale
+ * bytes describe it; a precision outside 1 to 77 or a scale above 77 gives
+ * -107 with nothing written, the result length included.  Integers get the
+ * value truncated towards zero, exactly; above the range the largest value
+ * and -101, below it the smallest (0 for the unsigned ones, which take
+ * every negative value, -0.5 included, as below) and -102 for i8, ui2, ui4
+ * and ui8, -101 for i1, i2 and i4.  Floats: the value correctly rounded
+ * (flt4 beyond the largest single: that single and -101).  Exact numerics:
+ * -2562 in the precision or the scale takes the source's; -103 for a
+ * precision outside 1 to 77, -104 for a scale outside 0 to 77 (result
+ * length unwritten); the value is rescaled, truncating, then checked:
+ * -101 when it needs more than the precision, -113 when nonzero digits
+ * were dropped; result length 2 + the used length.  Money: rounded half
+ * away from zero to four decimals, beyond the range the nearest limit and
+ * -101.  Text: a '-' for a negative value, the integer digits (at least
+ * one), then for a scale above 0 a point and exactly scale digits; as much
+ * as the room holds, finished by the format flags (-101 when it does not
+ * fit); varchar: length word and text, no NUL, result length 258.  Binary
+ * and varbinary: the 33 array bytes as keln_fixedtobin and
+ * keln_fixedtovarbin copy them.  Pure functions: any thread may call them. */
+KEL_CONV_MEMBER_DECL(keln_numtobit)
+KEL_CONV_MEMBER_DECL(keln_numtoi1)
+KEL_CONV_MEMBER_DECL(keln_numtoi2)
+KEL_CONV_MEMBER_DECL(keln_numtoi4)
+KEL_CONV_MEMBER_DECL(keln_numtoi8)
+KEL_CONV_MEMBER_DECL(keln_numtoflt4)
+KEL_CONV_MEMBER_DECL(keln_numtoflt8)
+KEL_CONV_MEMBER_DECL(keln_numtonum)
+KEL_CONV_MEMBER_DECL(keln_numtomny4)
+KEL_CONV_MEMBER_DECL(keln_numtomoney)
+KEL_CONV_MEMBER_DECL(keln_numtochar)
+KEL_CONV_MEMBER_DECL(keln_numtobin)
+KEL_CONV_MEMBER_DECL(keln_numtovarchar)
+KEL_CONV_MEMBER_DECL(keln_numtovarbin)
+KEL_CONV_MEMBER_DECL(keln_numtoui2)
+KEL_CONV_MEMBER_DECL(keln_numtoui4)
+KEL_CONV_MEMBER_DECL(keln_numtoui8)
 #undef KEL_CONV_MEMBER_DECL
 
 /* Byte images between fixed-size values and binary or varbinary values;
@@ -511,6 +549,30 @@ KEL_API int32_t keln_fixedtobin(kel_context *ctx, const kel_datafmt *src_fmt, co
                                 const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size);
 KEL_API int32_t keln_fixedtovarbin(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
                                    const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t size);
+
+/* Exact-numeric arithmetic: result = first + second, first - second,
+ * first x second, first / second.  The result's precision and scale are
+ * chosen from the operands' and written into its bytes 0 and 1 (the
+ * caller gives room for a whole kel_numeric); the result may be one of the
+ * operands.  Addition and subtraction first bring operands of different
+ * forms to a common one (-101 when one does not fit it, the result then
+ * unwritten).  Codes: 1; -101 when the result does not fit its precision
+ * or nonzero digits would be lost bringing it to its scale (the value
+ * bytes then unspecified); -107 for an operand whose precision byte is 0
+ * or above 77 or whose scale byte is above 77 (nothing written); -108 for
+ * division by zero (precision and scale written).  keln__numaddorsub is
+ * the common body of addition (flag 0) and subtraction (flag 1).
+ * keln_numcmp: -1, 0 or 1 as first is below, equal to or above second, at
+ * one scale, zeros of either sign equal.  A null argument, a flag other
+ * than 0 or 1 and an operand of keln_numcmp with a precision outside 1 to
+ * 77 are programming errors.  Pure functions: any thread may call them. */
+KEL_API int32_t keln_numadd(const kel_numeric *first, const kel_numeric *second, kel_numeric *result);
+KEL_API int32_t keln_numsub(const kel_numeric *first, const kel_numeric *second, kel_numeric *result);
+KEL_API int32_t keln_nummul(const kel_numeric *first, const kel_numeric *second, kel_numeric *result);
+KEL_API int32_t keln_numdivide(const kel_numeric *first, const kel_numeric *second, kel_numeric *result);
+KEL_API int32_t keln_numcmp(const kel_numeric *first, const kel_numeric *second);
+KEL_API int32_t keln__numaddorsub(const kel_numeric *first, const kel_numeric *second, kel_numeric *result,
+                                  int32_t flag);
 
 KEL_END_DECLS
 

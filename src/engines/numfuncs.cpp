@@ -19,10 +19,10 @@
 // truncates towards zero and says so with code 6 where it drops nonzero
 // digits.
 //
-// Work-area limits kept for compatibility: a product is formed in the
-// destination when its precision covers both operands' and otherwise in a
-// 33-byte value, and must fit there; a division whose pre-scaled dividend,
-// quotient area and divisor together exceed 132 bytes reports overflow.
+// Products and pre-scaled dividends are formed in full (up to eight limbs)
+// and only the result brought to the destination's scale must fit it: 0.5
+// x 0.5 at precision 40 and scale 40 each is 0.25, and 1 / 3 at scale 77
+// has its 77 digits.
 //
 // Nothing here allocates or keeps state; every routine may run on any
 // number of threads on descriptors that no other thread writes.
@@ -55,8 +55,6 @@ static_assert(offsetof(kel_exctnume, data) == 32);
 static_assert(sizeof(kel_exctnume) == 40);
 
 namespace {
-
-constexpr int32_t kDivWorkBytes = 132;  // bytes of the division work area
 
 // True when m is below 10^precision; precisions beyond the table always fit.
 bool fits_precision(const Mag &m, int32_t precision) {
@@ -155,10 +153,9 @@ int32_t addorsub_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_ex
     return fits_precision4(r, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
 }
 
-// kel__exctnume_mul when dst's scale is the product's.  The product is
-// formed where the general path forms it (in dst, or in a 33-byte value) and
-// must then fit dst; dst's bytes are at most 32 here, so fitting dst is the
-// whole test.  kFull: all three are of the full 33-byte form, so that the
+// kel__exctnume_mul when dst's scale is the product's: the product must
+// fit dst as it stands, so fitting dst's bytes and precision is the whole
+// test.  kFull: all three are of the full 33-byte form, so that the
 // loads and the store are four whole limbs.  Each form is kept out of line,
 // where it has the registers to itself.
 template <bool kFull>
@@ -258,12 +255,7 @@ int32_t div_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnum
     if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
     const bool neg = negative(a) != negative(b);
     const int32_t product_scale = int32_t(a->scale) + b->scale;
-    // The product lives in dst when dst's precision covers both operands,
-    // else in a 33-byte value; it must fit the one it lives in.
-    const int32_t room = int32_t(dst->precision) >= int32_t(a->precision) + b->precision ? dst->len_bytes - 1
-                                                                                        : KEL_NUM_MAXLEN - 1;
-    mul(r, ma, mb);
-    if (byte_count(r) > room) return KEL_NUM_OVERFLOW;
+    mul(r, ma, mb);  // at most eight limbs: the whole product
     return place(r, neg, int32_t(dst->scale) - product_scale, dst, true);
 }
 
@@ -475,12 +467,6 @@ KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, 
     const int32_t k = int32_t(dst->scale) - a->scale + b->scale;
     if (k == 0 && short_form(a) && short_form(b) && short_form(dst)) return div_same_scale(a, b, dst, rem);
     if (k > KEL_NUM_MAXSCALE || k < -KEL_NUM_MAXSCALE) return KEL_NUM_OVERFLOW;
-    // The work area holds the pre-scaled dividend, a quotient area one byte
-    // longer and the divisor.
-    const int32_t dividend_len = k > 0 ? a->len_bytes + kPrec_To_Len[k] + 1 : a->len_bytes;
-    const int32_t divisor_len = k < 0 ? b->len_bytes + kPrec_To_Len[-k] + 1 : b->len_bytes;
-    if (2 * dividend_len + 1 + divisor_len > kDivWorkBytes) return KEL_NUM_OVERFLOW;
-
     Mag ma, mb, n, d, q, r;
     if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
     if (is_zero(mb)) return KEL_NUM_DIVZERO;

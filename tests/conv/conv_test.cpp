@@ -220,6 +220,18 @@ TEST(ConvTable, CellMapDerivedFromThePatterns) {
     EXPECT_EQ(table[14 * 40 + 15].fn, &keln_moneytomny4);
     EXPECT_EQ(table[15 * 40 + 30].fn, &keln_mny4toi8);
     EXPECT_EQ(table[15 * 40 + 20].fn, &keln_mny4toi8);
+    // The exact-numeric rows 16 and 17: whole but for their UTF-16 columns.
+    for (int r : {16, 17}) {
+        for (int c = 0; c < 40; ++c) {
+            if (c == 25 || c == 29 || map[size_t(r)][size_t(c)].empty()) continue;
+            EXPECT_NE(table[r * 40 + c].fn, nullptr) << r << "," << c << " " << map[size_t(r)][size_t(c)];
+        }
+        EXPECT_EQ(table[r * 40 + 16].fn, &keln_numtonum);
+        EXPECT_EQ(table[r * 40 + 17].fn, &keln_numtonum);
+        EXPECT_EQ(table[r * 40 + 20].fn, &keln_numtoi8);
+        EXPECT_EQ(table[r * 40 + 4].fn, &keln_numtochar);
+        EXPECT_EQ(table[r * 40 + 21].fn, nullptr);  // keln_numtochar only by name
+    }
     EXPECT_EQ(table[30 * 40 + 20].fn, &keln_i8toi8);
     EXPECT_EQ(table[20 * 40 + 30].fn, &keln_i8toi8);
     EXPECT_EQ(table[6 * 40 + 21].fn, nullptr);  // keln_i1tochar only by name

@@ -1,0 +1,246 @@
+// numfuncs.cpp - exact-numeric arithmetic for callers: add, subtract,
+// multiply, divide and compare kel_numeric values.
+//
+// Each operation checks its operands (precision 1 to 77, scale 0 to 77),
+// decides the result's precision p and scale s from theirs by the fixed
+// rules below, writes them into the result's bytes 0 and 1 and lets the
+// exact-numeric engine compute the value at that form, truncating towards
+// zero.  With d the integer digits (p - s) of an operand:
+//   add, subtract  d = max(d1, d2), s = max(s1, s2), p = d + s + 1
+//   multiply       d = d1 + d2 + 1, s = s1 + s2, p = d + s
+//   divide         d = p1 - s1 + s2, s = max(6, s2 + p1 + 1), p = d + s
+// each capped at 77 (and the precision at least 1), the scale then cut to
+// p - d where p - d is smaller.
+//
+// A result that is one of the operands is computed apart and stored after,
+// so the result may be either operand.  Every engine answer has its code
+// here; an answer the operations do not expect is an overflow, never
+// success.
+//
+// Nothing here allocates, keeps state or takes a lock.
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "kel_conv.h"
+#include "kel_internal.h"
+#include "kel_numeric.h"
+
+KEL_SOURCE_PATH("generic\\src\\numfuncs")
+
+namespace {
+
+constexpr int32_t kMax = KEL_NUM_MAXPREC;
+
+// The code of each engine answer (KEL_NUM_*, 0 to 6) in arithmetic: a
+// shift beyond 77 places (2) is a result the form cannot hold.
+constexpr int32_t kAnswerCode[] = {
+    PV_SUCCEED,      // 0 KEL_NUM_OK
+    KEL_E_OVERFLOW,  // 1 KEL_NUM_OVERFLOW
+    KEL_E_OVERFLOW,  // 2 KEL_NUM_BADLEN: a shift beyond 77 places
+    KEL_E_DIVZERO,   // 3 KEL_NUM_DIVZERO
+    KEL_E_OVERFLOW,  // 4 not an answer of the arithmetic
+    KEL_E_OVERFLOW,  // 5 KEL_NUM_UNDERFLOW: not an answer of the arithmetic
+    KEL_E_OVERFLOW,  // 6 KEL_NUM_LOST: nonzero digits dropped
+};
+
+int32_t answer_code(int32_t answer) {
+    if (answer < 0 || answer >= int32_t(std::size(kAnswerCode))) return KEL_E_OVERFLOW;
+    return kAnswerCode[answer];
+}
+
+bool valid(const kel_numeric &n) {
+    return n.precision >= 1 && n.precision <= kMax && n.scale <= KEL_NUM_MAXSCALE;
+}
+
+// The used length of a value of each precision 1 to 77, sign byte
+// included: one byte more than 10^p - 1 needs.
+struct LenTable {
+    uint8_t len[kMax + 1];
+};
+consteval LenTable make_lens() {
+    LenTable t{};
+    uint64_t w[4] = {1, 0, 0, 0};  // 10^p, little-endian limbs (10^77 < 2^256)
+    for (int32_t p = 1; p <= kMax; ++p) {
+        unsigned __int128 carry = 0;
+        for (uint64_t &limb : w) {
+            const unsigned __int128 v = (unsigned __int128)limb * 10 + carry;
+            limb = uint64_t(v);
+            carry = v >> 64;
+        }
+        // 10^p - 1 has the bit length of 10^p, which is no power of two.
+        int32_t top = 3;
+        while (w[top] == 0) --top;
+        int32_t bits = 64 * top;
+        for (uint64_t v = w[top]; v != 0; v >>= 1) ++bits;
+        t.len[p] = uint8_t(1 + (bits + 7) / 8);
+    }
+    return t;
+}
+constexpr LenTable kLens = make_lens();
+
+// The engine's descriptor of a stored value, at its own precision and
+// scale (1 to 77, checked by the caller).  Only the fields the engine
+// reads are set.
+void describe(kel_exctnume *e, const kel_numeric &n) {
+    e->len_bytes = kLens.len[n.precision];
+    e->precision = n.precision;
+    e->scale = n.scale;
+    e->data = const_cast<uint8_t *>(n.array);  // the engine only reads operands
+}
+
+// The result's form: writes it into the result and describes the result.
+// Operands far below 1 (scales well beyond their precisions) can make the
+// rules ask for a precision below 1 for a product or a quotient: it is 1.
+void result_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale, kel_exctnume *e) {
+    precision = std::max(1, precision);
+    if (precision - digits < scale) scale = precision - digits;
+    r->precision = uint8_t(precision);
+    r->scale = uint8_t(scale);
+    describe(e, *r);
+}
+
+// `from` brought to precision p and scale s by the conversion's rescaling
+// rule; its code.
+int32_t rescale(const kel_numeric &from, int32_t p, int32_t s, kel_numeric *to) {
+    kel_context ctx{};
+    kel_datafmt src_fmt{}, dst_fmt{};
+    src_fmt.datatype = 16;
+    dst_fmt.datatype = 16;
+    dst_fmt.precision = p;
+    dst_fmt.scale = s;
+    int32_t result_len = 0;
+    return keln_numtonum(&ctx, &src_fmt, &from, &dst_fmt, to, &result_len);
+}
+
+bool args_present(const kel_numeric *first, const kel_numeric *second, const kel_numeric *result) {
+    KEL_REQUIRE_PTR(first);
+    KEL_REQUIRE_PTR(second);
+    KEL_REQUIRE_PTR(result);
+    return first != nullptr && second != nullptr && result != nullptr;
+}
+
+// The bodies below take valid operands and a result apart from both.
+
+// Operands of one form.
+int32_t add_same_form(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t flag) {
+    const int32_t d = std::min(kMax, a.precision - a.scale);
+    const int32_t s = a.scale;
+    kel_exctnume ea, eb, er;
+    describe(&ea, a);
+    describe(&eb, b);
+    result_form(result, d, std::min(kMax, d + s + 1), s, &er);
+    return answer_code(kel__exctnume_addorsub(&ea, &eb, &er, flag));
+}
+
+// Operands of two forms: both brought to a common one first, the larger
+// integer digits and the larger scale (-101 when one does not fit it).
+[[gnu::noinline]] int32_t add_two_forms(const kel_numeric &a, const kel_numeric &b, kel_numeric *result,
+                                        uint32_t flag) {
+    const int32_t d = std::max(a.precision - a.scale, b.precision - b.scale);
+    const int32_t s = std::max(a.scale, b.scale);
+    const int32_t p = std::min(kMax, d + s);
+    kel_numeric ra, rb;
+    const kel_numeric *x = &a, *y = &b;
+    if (p > a.precision || s > a.scale) {
+        const int32_t r = rescale(a, p, s, &ra);
+        if (r != PV_SUCCEED) return r;
+        x = &ra;
+    }
+    if (p > b.precision || s > b.scale) {
+        const int32_t r = rescale(b, p, s, &rb);
+        if (r != PV_SUCCEED) return r;
+        y = &rb;
+    }
+    return add_same_form(*x, *y, result, flag);
+}
+
+int32_t add_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t flag) {
+    if (a.precision != b.precision || a.scale != b.scale) [[unlikely]]
+        return add_two_forms(a, b, result, flag);
+    return add_same_form(a, b, result, flag);
+}
+
+int32_t mul_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t) {
+    const int32_t d = std::min(kMax, (a.precision - a.scale) + (b.precision - b.scale) + 1);
+    const int32_t s = std::min(kMax, a.scale + b.scale);
+    kel_exctnume ea, eb, er;
+    describe(&ea, a);
+    describe(&eb, b);
+    result_form(result, d, std::min(kMax, d + s), s, &er);
+    return answer_code(kel__exctnume_mul(&ea, &eb, &er));
+}
+
+int32_t div_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t) {
+    const int32_t d = std::min(kMax, a.precision - a.scale + b.scale);
+    const int32_t s = std::min(kMax, std::max(6, b.scale + a.precision + 1));
+    kel_exctnume ea, eb, er;
+    describe(&ea, a);
+    describe(&eb, b);
+    result_form(result, d, std::min(kMax, d + s), s, &er);
+    return answer_code(kel__exctnume_div(&ea, &eb, &er, nullptr));
+}
+
+using Body = int32_t (*)(const kel_numeric &, const kel_numeric &, kel_numeric *, uint32_t);
+
+// A result that is one of the operands: computed into a copy of it (whose
+// bytes the operation does not write stay as they were), then stored.
+[[gnu::noinline]] int32_t into_operand(Body body, const kel_numeric &a, const kel_numeric &b, kel_numeric *result,
+                                       uint32_t flag) {
+    kel_numeric out = *result;
+    const int32_t code = body(a, b, &out, flag);
+    *result = out;
+    return code;
+}
+
+// The checks every operation makes, then its body.
+template <Body B>
+int32_t operate(const kel_numeric *first, const kel_numeric *second, kel_numeric *result, uint32_t flag) {
+    if (!args_present(first, second, result)) return KEL_E_DOMAIN;
+    if (!valid(*first) || !valid(*second)) return KEL_E_DOMAIN;
+    if (result == first || result == second) [[unlikely]]
+        return into_operand(B, *first, *second, result, flag);
+    return B(*first, *second, result, flag);
+}
+
+}  // namespace
+
+extern "C" {
+
+KEL_API int32_t keln__numaddorsub(const kel_numeric *first, const kel_numeric *second, kel_numeric *result,
+                                  int32_t flag) {
+    KEL_REQUIRE(flag == 0 || flag == 1);
+    if (flag != 0 && flag != 1) return KEL_E_DOMAIN;
+    return operate<add_body>(first, second, result, uint32_t(flag));
+}
+
+KEL_API int32_t keln_numadd(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
+    return operate<add_body>(first, second, result, 0);
+}
+
+KEL_API int32_t keln_numsub(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
+    return operate<add_body>(first, second, result, 1);
+}
+
+KEL_API int32_t keln_nummul(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
+    return operate<mul_body>(first, second, result, 0);
+}
+
+KEL_API int32_t keln_numdivide(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
+    return operate<div_body>(first, second, result, 0);
+}
+
+KEL_API int32_t keln_numcmp(const kel_numeric *first, const kel_numeric *second) {
+    KEL_REQUIRE_PTR(first);
+    KEL_REQUIRE_PTR(second);
+    if (first == nullptr || second == nullptr) return 0;
+    // A precision outside 1 to 77 is a broken invariant here.
+    if (keln_num_getlen(first->precision) == 0 || keln_num_getlen(second->precision) == 0) return 0;
+    kel_exctnume ea, eb;
+    describe(&ea, *first);
+    describe(&eb, *second);
+    return kel__exctnume_cmp(&ea, &eb, 3);
+}
+
+}  // extern "C"
