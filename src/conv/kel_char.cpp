@@ -25,6 +25,7 @@
 #include "kel_dateparse.h"
 #include "kel_dtloc.h"
 #include "kel_dtnames.h"
+#include "intl/kel_csconv_ascii.h"
 #include "intl/kel_dtnames_builtin.h"
 #include "tbxintl.h"
 #include "kel_hex.h"
@@ -642,6 +643,19 @@ bool date_locale(kel_context *ctx, const kel_datafmt *fmt, DateLocale *out) {
     return true;
 }
 
+// True when the text reads the same in UTF-8: 7-bit text in a set whose
+// bytes below 0x80 are ASCII, on a context without routines of its own
+// (which the UTF-8 step would otherwise call first).
+bool ascii_as_utf8(const kel_context *ctx, const kel_intl_entry *time, const TextIn &in) {
+    if (ctx->user_charconv_list != nullptr) return false;
+    const kel_char_attrib *attr =
+        time->charset != nullptr && time->charset->attrib != nullptr ? time->charset->attrib : kel_get_charattrib();
+    if (!kel_csconv::ascii_compatible(attr->charset_id)) return false;
+    for (int32_t i = 0; i < in.len; ++i)
+        if (static_cast<unsigned char>(in.text[i]) >= 0x80) return false;
+    return true;
+}
+
 // The parser of each date kind and destination, storing a local value that
 // the core copies to the destination on success.
 int32_t parse_date(Core kind, kel_datatype dst_type, const char *text, int32_t len, const DateLocale &l,
@@ -698,8 +712,9 @@ int32_t core_date(const TextIn &in, const Out &out, const Twin &) {
     const char *text = in.text;
     int32_t len = in.len;
     const size_t work_bytes = 3 * size_t(in.len);
-    WorkText work(in.ctx->intl_globals->utf8 == loc.time->charset ? 0 : std::max<size_t>(work_bytes, 1));
-    if (in.ctx->intl_globals->utf8 != loc.time->charset) {
+    const bool as_is = in.ctx->intl_globals->utf8 == loc.time->charset || ascii_as_utf8(in.ctx, loc.time, in);
+    WorkText work(as_is ? 0 : std::max<size_t>(work_bytes, 1));
+    if (!as_is) {
         if (work.get() == nullptr) return PV_MEM_ERROR;
         kel_datafmt text_fmt = *in.fmt;  // the text alone, without a length word
         text_fmt.datatype = kTypeChar;
