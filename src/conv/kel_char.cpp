@@ -1,16 +1,20 @@
-// kel_char.cpp - conversions of character text to numbers and binary: the
-// destination cores every text source shares, and the members whose source
-// is character text (datatypes 0, 2, 4, 21, 22, 34).
+// kel_char.cpp - conversions of character text to numbers, binary, text and
+// the date and time forms: the destination cores every text source shares,
+// and the members whose source is character text (datatypes 0, 2, 4, 21,
+// 22, 34).
 //
 // A core receives text, its length in bytes and the character attributes
 // of the text's set (null: single-byte, nothing folded).  Integers and bit
 // go through the text-to-integer readers, which fold multibyte digits
 // themselves; floats and exact numerics fold the text to ASCII into a
 // 1,024-byte work buffer first; money goes through the money readers;
-// binary and varbinary decode hexadecimal text, two digits a byte.  Each
-// core maps its engine's outcome to the library's codes through a constant
-// table.  No core writes past its destination: fixed types by their size,
-// binary by the format's room, varbinary by its 256 data bytes.
+// binary and varbinary decode hexadecimal text, two digits a byte; text
+// goes to text by a copy within one character set (cut after a whole
+// character) or through the character-set engine between two; date text is
+// parsed as UTF-8 with the source locale's names and order.  Each
+// core maps its engine's outcome to the library's codes.  No core writes
+// past its destination: fixed types by their size, binary and text by the
+// format's room, varbinary and varchar by their 256 data bytes.
 
 #include <algorithm>
 #include <charconv>
