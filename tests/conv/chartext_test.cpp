@@ -335,6 +335,34 @@ TEST_F(TextSession, VarcharBetweenSets) {
     EXPECT_EQ(o.bytes, "caf\xc3\xa9");
 }
 
+// An engine failure (a set without a converter) is passed on with nothing
+// reported as written.
+TEST_F(TextSession, EngineFailureIsPassedOn) {
+    kel_char_attrib attr = *kel_get_charattrib();
+    attr.charset_id = 6;  // decmcs: no converter
+    kel_chardesc_node node = *entries_.at("us_english")->charset;
+    node.attrib = &attr;
+    node.next = nullptr;
+    kel_intl_entry e = *entries_.at("us_english");
+    e.charset = &node;
+    e.next = nullptr;
+    kel_locale l{};
+    l.collate = l.ctype = l.message = l.monetary = l.numeric = l.time = &e;
+    const std::string text = "caf\xe9";
+    const kel_datafmt sf = text_fmt(0, 4, loc("us_english"));
+    Outcome o = run_text(&keln_chartochar, &s.ctx, sf, text.data(), text_fmt(0, 10, &l, kTerm));
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.result_len, 0);
+    o = run_text(&keln_chartovarchar, &s.ctx, sf, text.data(), text_fmt(18, 0, &l));
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.result_len, 0);
+    EXPECT_EQ(o.bytes, "");
+    // 7-bit text needs no converter.
+    o = run_text(&keln_chartochar, &s.ctx, text_fmt(0, 3, loc("us_english")), "caf", text_fmt(0, 10, &l, kTerm));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.bytes, std::string("caf") + '\0');
+}
+
 // ---- Text to dates -------------------------------------------------------------------
 
 int32_t days_since_1900(int y, unsigned m, unsigned d) {
