@@ -650,12 +650,30 @@ bool date_locale(kel_context *ctx, const kel_datafmt *fmt, DateLocale *out) {
 // True when the text reads the same in UTF-8: 7-bit text in a set whose
 // bytes below 0x80 are ASCII, on a context without routines of its own
 // (which the UTF-8 step would otherwise call first).
+struct AsciiSets {
+    uint64_t bits[4];  // bit n: charset id n holds ASCII in 0x00 to 0x7F
+};
+constexpr AsciiSets make_ascii_sets() {
+    AsciiSets t{};
+    for (uint32_t id = 0; id < 256; ++id)
+        if (kel_csconv::ascii_compatible(id)) t.bits[id / 64] |= uint64_t(1) << (id % 64);
+    return t;
+}
+constexpr AsciiSets kAsciiSets = make_ascii_sets();
+
 bool ascii_as_utf8(const kel_context *ctx, const kel_intl_entry *time, const TextIn &in) {
     if (ctx->user_charconv_list != nullptr) return false;
     const kel_char_attrib *attr =
         time->charset != nullptr && time->charset->attrib != nullptr ? time->charset->attrib : kel_get_charattrib();
-    if (!kel_csconv::ascii_compatible(attr->charset_id)) return false;
-    for (int32_t i = 0; i < in.len; ++i)
+    const uint32_t id = attr->charset_id;  // [0, 255]
+    if ((kAsciiSets.bits[id / 64] >> (id % 64) & 1) == 0) return false;
+    int32_t i = 0;
+    for (; i + 8 <= in.len; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in.text + i, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < in.len; ++i)
         if (static_cast<unsigned char>(in.text[i]) >= 0x80) return false;
     return true;
 }
