@@ -539,9 +539,21 @@ int32_t core_char(const TextIn &in, const Out &out, const Twin &twin) {
     if (room == 0 && in.len > 0) return KEL_E_TRUNCATED;
 
     const bool quotes = twin.char_quotes && (df.format & KEL_FMT_QUOTES) != 0;
+    const bool one_set = same_charset(ctype_entry(in.ctx, in.fmt), ctype_entry(in.ctx, &df));
+    // The common case: text in one set that fits with room for a
+    // terminator, without quotes or padding, is the finisher's plain case.
+    if (one_set && !quotes && in.len < room && (df.format & (KEL_FMT_PADZERO | KEL_FMT_PADBLANK)) == 0) {
+        if (in.len > 0 && dst != in.text) std::memmove(dst, in.text, size_t(in.len));
+        *out.result_len = in.len;
+        if ((df.format & KEL_FMT_NULLTERM) != 0) {
+            dst[in.len] = '\0';
+            *out.result_len = in.len + 1;
+        }
+        return PV_SUCCEED;
+    }
     const kel_char_attrib *dst_attr = in.attr;
     bool cut = false;
-    if (!same_charset(ctype_entry(in.ctx, in.fmt), ctype_entry(in.ctx, &df))) {
+    if (!one_set) {
         dst_attr = kel::intl::charattr(in.ctx, &df);
         uint32_t converted = 0;
         const int32_t rc = keln_charset_convert(in.ctx, KEL_LC_CTYPE, in.fmt, in.src, &df, dst, &converted);
