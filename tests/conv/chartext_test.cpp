@@ -586,6 +586,17 @@ TEST_F(TextSession, DateTextInOtherSets) {
     EXPECT_EQ(keln_chartodatea(&s.ctx, &sf, sjis_iso.data(), &df, &da, &rl), 1);
     EXPECT_EQ(da, days_since_1900(2001, 3, 4));
 
+    // A long text needs a work buffer from the allocator.
+    const std::string long_text = "1 f\xe9vrier 1999" + std::string(300, ' ');
+    sf = text_fmt(0, int32_t(long_text.size()), loc("french"));
+    kel_datetime when{};
+    kel_datafmt when_fmt = fmt(12, 8);
+    intl_fault_fail_nth(1);
+    EXPECT_EQ(keln_chartodatetime(&s.ctx, &sf, long_text.data(), &when_fmt, &when, &rl), -1);
+    intl_fault_fail_nth(0);
+    EXPECT_EQ(keln_chartodatetime(&s.ctx, &sf, long_text.data(), &when_fmt, &when, &rl), 1);
+    EXPECT_EQ(when.dt_days, days_since_1900(1999, 2, 1));
+
     const kel_varchar v = kel_test::varchar("1 f\xe9vrier 1999 10:20:30");
     for (int32_t maxlength : {0, 1, 258}) {
         SCOPED_TRACE(maxlength);
