@@ -24,19 +24,19 @@
 #include <type_traits>
 
 #include "conv/kel_finish.h"
+#include "intl/kel_csconv_ascii.h"
+#include "intl/kel_dtnames_builtin.h"
 #include "kel_csconv.h"
 #include "kel_ctype.h"
 #include "kel_dateparse.h"
 #include "kel_dtloc.h"
 #include "kel_dtnames.h"
-#include "intl/kel_csconv_ascii.h"
-#include "intl/kel_dtnames_builtin.h"
-#include "tbxintl.h"
 #include "kel_hex.h"
 #include "kel_internal.h"
 #include "kel_money.h"
 #include "kel_numeric.h"
 #include "kel_numtext.h"
+#include "tbxintl.h"
 
 KEL_SOURCE_PATH("generic\\src\\kel_char")
 
