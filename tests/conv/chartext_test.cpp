@@ -461,6 +461,8 @@ TEST_F(TextSession, NamesOfTheSourceLocale) {
         {"french", "1 f\xe9vrier 1999", 1, {1999, 2, 1}},  // latin-1 e acute
         {"german", "3 M\xe4rz 2002", 1, {2002, 3, 3}},
         {"german", "3/4/5", 1, {2005, 4, 3}},             // day, month, year
+        {"french", "05/01/2000", 1, {2000, 1, 5}},        // a four-digit year in day-month-year order
+        {"german", "2000-01-05", 1, {2000, 1, 5}},
         {"french", "Mar 4 2001", -105, {}},               // no English names in French
         {"us_english", "Mar 4 2001", 1, {2001, 3, 4}},
     };
