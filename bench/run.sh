@@ -124,6 +124,9 @@ numconv_bench|BM_kel_numarith/1/38|BM_gmp_numarith/1/38|`keln_nummul`, 38 digits
 numconv_bench|BM_kel_numarith/1/77|BM_gmp_numarith/1/77|`keln_nummul`, 77 digits|GMP `mpz_mul`
 numconv_bench|BM_kel_numarith/2/38|BM_gmp_numarith/2/38|`keln_numdivide`, 38 digits (quotient at scale 39)|GMP `mpz_mul` by 10^39 and `mpz_tdiv_q`
 numconv_bench|BM_kel_numarith/2/77|BM_gmp_numarith/2/77|`keln_numdivide`, 77 digits|GMP `mpz_tdiv_q`
+chartext_bench|BM_CharToDatetime|BM_StrptimeTimegm|`keln_chartodatetime` of `yyyy-mm-dd hh:mm:ss` in iso_1 (UTF-8 step, parse, build)|`strptime("%Y-%m-%d %H:%M:%S")` and `timegm`
+chartext_bench|BM_CharToCharOneSet|BM_MemcpyAndNul|`keln_chartochar` within one set, 8 to 71 bytes, terminated|`memcpy` and a NUL
+chartext_bench|BM_CharToCharLatin1ToUtf8|BM_IcuUcnvConvert|`keln_chartochar` iso_1 to UTF-8, 8 to 71 bytes of accented Latin text|ICU `ucnv_convert`
 ROWS
 )
 

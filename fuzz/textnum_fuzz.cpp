@@ -30,7 +30,7 @@ struct Row {
     uint64_t dsts;
     kel_conv_fn fn;
 };
-const Row kRows[] = {
+const Row kAllRows[] = {
 #define CHAR false
 #define VARCHAR true
 #define KEL_TEXT_MEMBER(name, source, dsts, core, checks, exported) {#core, source, dsts, name},
@@ -39,7 +39,17 @@ const Row kRows[] = {
 #undef CHAR
 #undef VARCHAR
 };
-constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
+// The number and binary members (the text and date members have their own
+// target, chartext_fuzz).
+const std::vector<Row> kRows = [] {
+    std::vector<Row> rows;
+    for (const Row &r : kAllRows) {
+        const std::string c = r.core;
+        if (c != "Char" && c != "Varchar" && c.rfind("Date", 0) != 0 && c != "Timea") rows.push_back(r);
+    }
+    return rows;
+}();
+const size_t kRowCount = kRows.size();
 
 int32_t size_of(kel_datatype t) {
     switch (t) {

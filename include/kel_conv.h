@@ -205,6 +205,47 @@ KEL_CONV_MEMBER_DECL(keln_varchartomny4)
 KEL_CONV_MEMBER_DECL(keln_varchartomoney)
 KEL_CONV_MEMBER_DECL(keln_varchartobin)
 KEL_CONV_MEMBER_DECL(keln_varchartovarbin)
+/* Text to text, character text (0, 2, 4, 21, 22, 34) and varchar (18) alike:
+ * keln_chartochar, keln_varchartochar into character text, keln_chartovarchar,
+ * keln_varchartovarchar into a varchar (at most 256 bytes, result length
+ * 258, no terminator or padding).  Text whose two locales hold it in one
+ * character set is copied, cut after the last whole character that fits;
+ * text between two sets goes through keln_charset_convert.  With
+ * destination flag 0x20 keln_chartochar doubles every single quote.  The
+ * character-text result is finished as its format asks (terminator, blank
+ * or zero padding; a terminator that needs the last byte of a full room
+ * takes the place of the last character).  Returns 1; -113 the text was cut
+ * (by the room, the 256 bytes of a varchar or the terminator), finished
+ * all the same, also for a room of 0 (nothing written); -106 both pad
+ * flags; -1 no memory for the copy aside of quote doubling; the engine's
+ * codes other than 1 and -113 (result length 0, a varchar's length word 0).
+ * A destination maximum length below 0 is a programming error.
+ *
+ * Text to dates and times: keln_chartodate4 (13), keln_chartodatetime (12
+ * datetime, 35 bigdatetime), keln_chartodatea (27), keln_chartotimea (28
+ * timea, 36 bigtime) and their varchar twins.  The text is converted from
+ * the character set of the source locale's time category to UTF-8 (in a
+ * work buffer of three times its length) and parsed with that locale's
+ * month names and date order (the built-in English names and month-day-
+ * year without a date-time record) and the date style set for the locale
+ * by keln_intl_set_dtfmt, else style 0.  Result length 4 (8 for 12, 35,
+ * 36).  Returns 1; -101 a date or time that cannot be built or lies
+ * outside the destination's range; -105 text that is no date (result length
+ * 0); -1 no memory; the UTF-8 step's codes; 0 after the report when
+ * localisation has not started on the context.  The destination is written
+ * on success only.  The context's localisation must have started. */
+KEL_CONV_MEMBER_DECL(keln_chartochar)
+KEL_CONV_MEMBER_DECL(keln_chartovarchar)
+KEL_CONV_MEMBER_DECL(keln_chartodate4)
+KEL_CONV_MEMBER_DECL(keln_chartodatetime)
+KEL_CONV_MEMBER_DECL(keln_chartodatea)
+KEL_CONV_MEMBER_DECL(keln_chartotimea)
+KEL_CONV_MEMBER_DECL(keln_varchartochar)
+KEL_CONV_MEMBER_DECL(keln_varchartovarchar)
+KEL_CONV_MEMBER_DECL(keln_varchartodate4)
+KEL_CONV_MEMBER_DECL(keln_varchartodatetime)
+KEL_CONV_MEMBER_DECL(keln_varchartodatea)
+KEL_CONV_MEMBER_DECL(keln_varchartotimea)
 /* Integers and the bit to every number, text and binary kind: i1 (6, an
  * unsigned byte), i2 (7), i4 (8), i8 (30; the members to i4, i8, exact
  * numerics and the unsigned integers also accept 20) and bit (11).  The

@@ -1,29 +1,42 @@
-// kel_char.cpp - conversions of character text to numbers and binary: the
-// destination cores every text source shares, and the members whose source
-// is character text (datatypes 0, 2, 4, 21, 22, 34).
+// kel_char.cpp - conversions of character text to numbers, binary, text and
+// the date and time forms: the destination cores every text source shares,
+// and the members whose source is character text (datatypes 0, 2, 4, 21,
+// 22, 34).
 //
 // A core receives text, its length in bytes and the character attributes
 // of the text's set (null: single-byte, nothing folded).  Integers and bit
 // go through the text-to-integer readers, which fold multibyte digits
 // themselves; floats and exact numerics fold the text to ASCII into a
 // 1,024-byte work buffer first; money goes through the money readers;
-// binary and varbinary decode hexadecimal text, two digits a byte.  Each
-// core maps its engine's outcome to the library's codes through a constant
-// table.  No core writes past its destination: fixed types by their size,
-// binary by the format's room, varbinary by its 256 data bytes.
+// binary and varbinary decode hexadecimal text, two digits a byte; text
+// goes to text by a copy within one character set (cut after a whole
+// character) or through the character-set engine between two; date text is
+// parsed as UTF-8 with the source locale's names and order.  Each
+// core maps its engine's outcome to the library's codes.  No core writes
+// past its destination: fixed types by their size, binary and text by the
+// format's room, varbinary and varchar by their 256 data bytes.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
 
+#include "conv/kel_finish.h"
+#include "intl/kel_csconv_ascii.h"
+#include "intl/kel_dtnames_builtin.h"
+#include "kel_csconv.h"
 #include "kel_ctype.h"
+#include "kel_dateparse.h"
+#include "kel_dtloc.h"
+#include "kel_dtnames.h"
 #include "kel_hex.h"
 #include "kel_internal.h"
 #include "kel_money.h"
 #include "kel_numeric.h"
 #include "kel_numtext.h"
+#include "tbxintl.h"
 
 KEL_SOURCE_PATH("generic\\src\\kel_char")
 
@@ -444,6 +457,320 @@ int32_t core_varbin(const TextIn &in, const Out &out, const Twin &twin) {
     return PV_SUCCEED;
 }
 
+// ---- Text to text --------------------------------------------------------
+
+// The character-type entry of a format's locale (its own, else the
+// context's default); null when there is none, which reads as the
+// built-in set.
+const kel_intl_entry *ctype_entry(kel_context *ctx, const kel_datafmt *fmt) {
+    const kel_locale *loc = fmt->locale != nullptr ? fmt->locale : ctx->default_locale;
+    return loc != nullptr ? loc->ctype : nullptr;
+}
+
+// True when the two entries hold text in one character set: one entry,
+// one description, or two descriptions of one descriptor.  Such text is
+// copied by the member itself, whatever else the entries differ in.
+bool same_charset(const kel_intl_entry *a, const kel_intl_entry *b) {
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr) return false;
+    if (a->charset == b->charset) return true;
+    return a->charset != nullptr && b->charset != nullptr && a->charset->attrib != nullptr &&
+           a->charset->attrib == b->charset->attrib;
+}
+
+bool is_multibyte(const kel_char_attrib *attr) { return attr != nullptr && attr->attrib[0] > 1; }
+
+// A work copy of text: on the stack when it is short, else from
+// keln_malloc, freed when the guard goes.
+class WorkText {
+public:
+    explicit WorkText(size_t bytes)
+        : p_(bytes <= sizeof stack_ ? stack_ : static_cast<char *>(keln_malloc(bytes))) {}
+    ~WorkText() {
+        if (p_ != stack_) keln_free(p_);
+    }
+    WorkText(const WorkText &) = delete;
+    WorkText &operator=(const WorkText &) = delete;
+    char *get() const { return p_; }
+
+private:
+    char stack_[768];  // three times a varchar's 256 bytes
+    char *p_;
+};
+
+// True when [a, a + alen) and [b, b + blen) share a byte.
+bool overlaps(const char *a, int32_t alen, const char *b, int32_t blen) {
+    const auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
+    return alen > 0 && blen > 0 && pa < pb + uintptr_t(blen) && pb < pa + uintptr_t(alen);
+}
+
+// Copies text into the destination doubling its single quotes.  Text that
+// shares bytes with the destination (a conversion in place, or text the
+// engine has just written there) is first copied aside, so the copy never
+// reads what it has overwritten.  1, -113 (the room ran out after the last
+// whole, fully doubled character) or -1 (no memory for the copy aside);
+// the result length holds the bytes written.
+int32_t copy_doubling_quotes(const char *text, int32_t len, const Out &out, const kel_char_attrib *attr) {
+    char *dst = static_cast<char *>(out.buf);
+    WorkText aside(overlaps(text, len, dst, out.fmt->maxlength) ? size_t(len) : 0);
+    if (overlaps(text, len, dst, out.fmt->maxlength)) {
+        if (aside.get() == nullptr) return PV_MEM_ERROR;
+        std::memcpy(aside.get(), text, size_t(len));
+        text = aside.get();
+    }
+    kel_datafmt src_fmt{};
+    src_fmt.maxlength = len;
+    return kel__char_copy_quoted(text, &src_fmt, dst, out.fmt, out.result_len, attr, '\'');
+}
+
+// Character text into character text.  Text in one character set is
+// copied here, cut after the last whole character that fits the room;
+// text between two sets goes through the character-set engine.  With
+// quote doubling (character source, flag 0x20) the copy doubles every
+// single quote.  A cut anywhere gives -113 after the finisher has
+// terminated or padded the text as the destination asks.
+int32_t core_char(const TextIn &in, const Out &out, const Twin &twin) {
+    const kel_datafmt &df = *out.fmt;
+    const int32_t room = df.maxlength;
+    KEL_REQUIRE(room >= 0);
+    if (room < 0) return KEL_E_DOMAIN;
+    char *dst = static_cast<char *>(out.buf);
+    *out.result_len = std::min(in.len, room);
+    if (room == 0 && in.len > 0) return KEL_E_TRUNCATED;
+
+    const bool quotes = twin.char_quotes && (df.format & KEL_FMT_QUOTES) != 0;
+    const bool one_set = same_charset(ctype_entry(in.ctx, in.fmt), ctype_entry(in.ctx, &df));
+    // The common case: text in one set that fits with room for a
+    // terminator, without quotes or padding, is the finisher's plain case.
+    if (one_set && !quotes && in.len < room && (df.format & (KEL_FMT_PADZERO | KEL_FMT_PADBLANK)) == 0) {
+        if (in.len > 0 && dst != in.text) std::memmove(dst, in.text, size_t(in.len));
+        *out.result_len = in.len;
+        if ((df.format & KEL_FMT_NULLTERM) != 0) {
+            dst[in.len] = '\0';
+            *out.result_len = in.len + 1;
+        }
+        return PV_SUCCEED;
+    }
+    const kel_char_attrib *dst_attr = in.attr;
+    bool cut = false;
+    if (!one_set) {
+        dst_attr = kel::intl::charattr(in.ctx, &df);
+        uint32_t converted = 0;
+        const int32_t rc = keln_charset_convert(in.ctx, KEL_LC_CTYPE, in.fmt, in.src, &df, dst, &converted);
+        if (rc != PV_SUCCEED && rc != KEL_E_TRUNCATED) {
+            *out.result_len = 0;
+            return KEL_TRACE(rc);
+        }
+        cut = rc == KEL_E_TRUNCATED;
+        *out.result_len = int32_t(converted);
+        if (quotes) {
+            const int32_t qc = copy_doubling_quotes(dst, int32_t(converted), out, dst_attr);
+            if (qc != PV_SUCCEED && qc != KEL_E_TRUNCATED) return qc;
+            cut |= qc == KEL_E_TRUNCATED;
+        }
+    } else if (quotes) {
+        const int32_t qc = copy_doubling_quotes(in.text, in.len, out, in.attr);
+        if (qc != PV_SUCCEED && qc != KEL_E_TRUNCATED) return qc;
+        cut = qc == KEL_E_TRUNCATED;
+    } else {
+        int32_t n = *out.result_len;
+        if (is_multibyte(in.attr)) n = kelnb__mb_trunclen(in.attr, in.text, in.len, room);
+        if (n > 0 && dst != in.text) std::memmove(dst, in.text, size_t(n));
+        *out.result_len = n;
+        cut = n < in.len;
+    }
+    const int32_t fc = kel::finish::char_result(*out.result_len, &df, dst, out.result_len, dst_attr);
+    if (fc == KEL_E_OVERFLOW) return KEL_E_TRUNCATED;  // the terminator took the last character
+    if (fc != PV_SUCCEED) return fc;
+    return cut ? KEL_E_TRUNCATED : PV_SUCCEED;
+}
+
+// Character text into a varchar: at most 256 bytes after the length word,
+// result length 258; text in one set copied here and cut after a whole
+// character, text between sets converted by the engine.  No quotes, no
+// terminator, no padding.
+int32_t core_varchar(const TextIn &in, const Out &out, const Twin &) {
+    char *text = static_cast<char *>(out.buf) + sizeof(int16_t);
+    if (!same_charset(ctype_entry(in.ctx, in.fmt), ctype_entry(in.ctx, out.fmt))) {
+        uint32_t converted = 0;
+        const int32_t rc = keln_charset_convert(in.ctx, KEL_LC_CTYPE, in.fmt, in.src, out.fmt, out.buf, &converted);
+        if (rc != PV_SUCCEED && rc != KEL_E_TRUNCATED) {
+            var_set_len(out.buf, 0);
+            *out.result_len = 0;
+            return KEL_TRACE(rc);
+        }
+        *out.result_len = int32_t(sizeof(kel_varchar));  // the engine set the length word
+        return rc;
+    }
+    int32_t n = std::min(in.len, KEL_VAR_MAXLEN);
+    if (is_multibyte(in.attr)) n = kelnb__mb_trunclen(in.attr, in.text, in.len, KEL_VAR_MAXLEN);
+    if (n > 0) std::memmove(text, in.text, size_t(n));
+    var_set_len(out.buf, n);
+    *out.result_len = int32_t(sizeof(kel_varchar));
+    return n < in.len ? KEL_E_TRUNCATED : PV_SUCCEED;
+}
+
+// ---- Text to dates --------------------------------------------------------
+
+constexpr kel_datatype kTypeChar = 0;
+constexpr kel_datatype kTypeBigDatetime = 35;
+constexpr kel_datatype kTypeBigTime = 36;
+
+// What a date parser needs of the source locale.
+struct DateLocale {
+    const kel_intl_entry *time;  // the time entry
+    const kel_char_attrib *utf8_attr;
+    int32_t style;               // the style the caller gave the locale, else 0
+    int32_t order_id;            // [1, 6]
+    const char *const *months;
+    const char *const *shortmonths;
+};
+
+// The source locale's time entry and its date names, order and style; a
+// locale without a date-time record has the built-in English names, order
+// 1 and style 0.  False after the report when localisation has not
+// started on the context or the locale has no time entry.
+bool date_locale(kel_context *ctx, const kel_datafmt *fmt, DateLocale *out) {
+    const kel_intl_globals *g = ctx->intl_globals;
+    KEL_REQUIRE_PTR(g);
+    if (g == nullptr) return false;
+    KEL_REQUIRE_PTR(g->utf8);
+    if (g->utf8 == nullptr) return false;
+    const kel_locale *loc = fmt->locale != nullptr ? fmt->locale : ctx->default_locale;
+    KEL_REQUIRE_PTR(loc);
+    if (loc == nullptr) return false;
+    KEL_REQUIRE_PTR(loc->time);
+    if (loc->time == nullptr) return false;
+    out->time = loc->time;
+    out->utf8_attr = g->utf8->attrib;
+    if (const kel_dtloc *r = loc->time->datetime; r != nullptr) {
+        // A style derived from the date order would refuse text in the
+        // other orders and four-digit years; only one the caller set counts.
+        out->style = r->set_by_user != 0 ? int32_t(r->dtfmt) : 0;
+        out->order_id = int32_t(r->dateorder_id);
+        out->months = r->months;
+        out->shortmonths = r->shortmonths;
+    } else {
+        out->style = 0;
+        out->order_id = int32_t(kel__get_dateorder_id());
+        out->months = kel__get_months();
+        out->shortmonths = kel__get_shortmonths();
+    }
+    return true;
+}
+
+// True when the text reads the same in UTF-8: 7-bit text in a set whose
+// bytes below 0x80 are ASCII, on a context without routines of its own
+// (which the UTF-8 step would otherwise call first).
+struct AsciiSets {
+    uint64_t bits[4];  // bit n: charset id n holds ASCII in 0x00 to 0x7F
+};
+constexpr AsciiSets make_ascii_sets() {
+    AsciiSets t{};
+    for (uint32_t id = 0; id < 256; ++id)
+        if (kel_csconv::ascii_compatible(id)) t.bits[id / 64] |= uint64_t(1) << (id % 64);
+    return t;
+}
+constexpr AsciiSets kAsciiSets = make_ascii_sets();
+
+bool ascii_as_utf8(const kel_context *ctx, const kel_intl_entry *time, const TextIn &in) {
+    if (ctx->user_charconv_list != nullptr) return false;
+    const kel_char_attrib *attr =
+        time->charset != nullptr && time->charset->attrib != nullptr ? time->charset->attrib : kel_get_charattrib();
+    const uint32_t id = attr->charset_id;  // [0, 255]
+    if ((kAsciiSets.bits[id / 64] >> (id % 64) & 1) == 0) return false;
+    int32_t i = 0;
+    for (; i + 8 <= in.len; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in.text + i, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < in.len; ++i)
+        if (static_cast<unsigned char>(in.text[i]) >= 0x80) return false;
+    return true;
+}
+
+// The parser of each date kind and destination, storing a local value that
+// the core copies to the destination on success.
+int32_t parse_date(Core kind, kel_datatype dst_type, const char *text, int32_t len, const DateLocale &l,
+                   void *value) {
+    const auto a = l.utf8_attr;
+    int32_t lost = 0;
+    switch (kind) {
+    case Core::Date4:
+        return kel__date4fromchar_mb(static_cast<kel_date4 *>(value), text, len, l.style, l.order_id, l.months,
+                                     l.shortmonths, a);
+    case Core::Datetime:
+        if (dst_type == kTypeBigDatetime)
+            return kel__bigdatetimefromchar_mb(static_cast<kel_bigdatetime *>(value), text, len, l.style,
+                                               l.order_id, l.months, l.shortmonths, a);
+        return kel__datefromchar_mb(static_cast<kel_datetime *>(value), text, len, l.style, l.order_id, l.months,
+                                    l.shortmonths, a, &lost);
+    case Core::Datea:
+        return kel__dateafromchar_mb(static_cast<kel_datea *>(value), text, len, l.style, l.order_id, l.months,
+                                     l.shortmonths, a);
+    case Core::Timea:
+        if (dst_type == kTypeBigTime)
+            return kel__bigtimefromchar_mb(static_cast<kel_bigtime *>(value), text, len, l.style, l.order_id,
+                                           l.months, l.shortmonths, a);
+        return kel__timeafromchar_mb(static_cast<kel_timea *>(value), text, len, l.style, l.order_id, l.months,
+                                     l.shortmonths, a, &lost);
+    default: kel_bomb(kSourcePath, __LINE__); return KEL_DTPARSE_SYNTAX;
+    }
+}
+
+// The size of each date kind's value.
+constexpr int32_t date_size(Core kind, kel_datatype dst_type) {
+    switch (kind) {
+    case Core::Datetime: return 8;
+    case Core::Timea: return dst_type == kTypeBigTime ? 8 : 4;
+    default: return 4;
+    }
+}
+
+// Date text: converted from the source locale's time set into UTF-8 (in a
+// work buffer of three times the text's length; text already in UTF-8 is
+// read where it is), then parsed with the UTF-8 set's attributes and the
+// source locale's names, order and style.  1; -101 a date or time that
+// cannot be built or lies outside the destination's range; -105 text that
+// is no date (result length 0); -1 no work buffer; the UTF-8 step's other
+// codes.  The destination is written on success only.
+template <Core Kind>
+int32_t core_date(const TextIn &in, const Out &out, const Twin &) {
+    const kel_datatype dst_type = out.fmt->datatype;
+    const int32_t size = date_size(Kind, dst_type);
+    *out.result_len = size;
+    DateLocale loc{};
+    if (!date_locale(in.ctx, in.fmt, &loc)) return KEL_TRACE(PV_FAIL);
+
+    const char *text = in.text;
+    int32_t len = in.len;
+    const size_t work_bytes = 3 * size_t(in.len);
+    const bool as_is = in.ctx->intl_globals->utf8 == loc.time->charset || ascii_as_utf8(in.ctx, loc.time, in);
+    WorkText work(as_is ? 0 : std::max<size_t>(work_bytes, 1));
+    if (!as_is) {
+        if (work.get() == nullptr) return PV_MEM_ERROR;
+        kel_datafmt text_fmt = *in.fmt;  // the text alone, without a length word
+        text_fmt.datatype = kTypeChar;
+        text_fmt.maxlength = in.len;
+        uint32_t utf8_len = 0;
+        const uint32_t room = uint32_t(std::min<size_t>(work_bytes, std::numeric_limits<uint32_t>::max()));
+        const int32_t rc = kel__charset_to_utf8(in.ctx, 1, &text_fmt, loc.time, in.text, work.get(), room, &utf8_len);
+        if (rc != PV_SUCCEED) return rc;
+        text = work.get();
+        len = int32_t(utf8_len);
+    }
+    alignas(8) unsigned char value[8] = {};
+    const int32_t r = parse_date(Kind, dst_type, text, len, loc, value);
+    if (r < 0) {
+        *out.result_len = 0;
+        return KEL_E_SYNTAX;
+    }
+    if (r > 0) return KEL_E_OVERFLOW;
+    std::memcpy(out.buf, value, size_t(size));
+    return PV_SUCCEED;
+}
+
 }  // namespace
 
 // Each core twice: inline for the character members below (char_core), and
@@ -479,6 +806,12 @@ KEL_DEFINE_CORE(Mny4, (core_money<kel_mny4, kel__mny4fromchar_mb>))
 KEL_DEFINE_CORE(Money, (core_money<kel_mny, kel__mnyfromchar_mb>))
 KEL_DEFINE_CORE(Bin, core_bin)
 KEL_DEFINE_CORE(Varbin, core_varbin)
+KEL_DEFINE_CORE(Char, core_char)
+KEL_DEFINE_CORE(Varchar, core_varchar)
+KEL_DEFINE_CORE(Date4, core_date<Core::Date4>)
+KEL_DEFINE_CORE(Datetime, core_date<Core::Datetime>)
+KEL_DEFINE_CORE(Datea, core_date<Core::Datea>)
+KEL_DEFINE_CORE(Timea, core_date<Core::Timea>)
 #undef KEL_DEFINE_CORE
 
 }  // namespace kel::textconv

@@ -5,8 +5,11 @@
 // the source length of character text, the source datatype, the destination
 // datatype), the source adapter (character text: the format's maximum
 // length; varchar: its length word through kel::var_text), the character
-// attributes of the source, then the core of its destination kind.  A core
-// takes plain text, its length and the attributes, never a locale; the
+// attributes of the source, then the core of its destination kind.  A
+// number or binary core takes plain text, its length and the attributes,
+// never a locale; the text and date cores also get the context and the
+// source format, since the character sets of both sides (text) or the
+// source's date names and order (dates) decide their work.  The
 // differences between a character member and its varchar twin are the
 // fields of one Twin record per source.
 //
@@ -27,7 +30,12 @@
 namespace kel::textconv {
 
 enum class Src { CHAR, VARCHAR };
-enum class Core { Bit, I1, I2, I4, I8, Ui2, Ui4, Ui8, Flt4, Flt8, Num, Mny4, Money, Bin, Varbin };
+enum class Core {
+    Bit, I1, I2, I4, I8, Ui2, Ui4, Ui8, Flt4, Flt8, Num, Mny4, Money, Bin, Varbin,
+    // Text to text and to the date kinds: these read the locales of both
+    // formats, so their TextIn carries the context and the source format.
+    Char, Varchar, Date4, Datetime, Datea, Timea
+};
 enum class Checks { ALL6, NO_CTX };
 
 constexpr uint64_t dt_bit(int32_t t) { return uint64_t(1) << t; }
@@ -51,11 +59,12 @@ struct Twin {
     int32_t bin_leftover_code;   // hexadecimal digits left after the room
     bool bin_room_checked;       // a negative destination room stops the process
     bool varbin_count_below_room;  // varbinary: 1 only when the count is below the room
+    bool char_quotes;            // text to text: destination flag 0x20 doubles single quotes
 };
 
-//                                  types          from  nul    35     -2562 scale  lost  leftover  room   count<room
-constexpr Twin kCharTwin    = {kCharTypes,    true,  true,  false, 255,         -113, -113,     true,  false};
-constexpr Twin kVarcharTwin = {kVarcharTypes, false, false, true,  254,         -101, -101,     false, true};
+//                                  types          from  nul    35     -2562 scale  lost  leftover  room   count<room quotes
+constexpr Twin kCharTwin    = {kCharTypes,    true,  true,  false, 255,         -113, -113,     true,  false,     true};
+constexpr Twin kVarcharTwin = {kVarcharTypes, false, false, true,  254,         -101, -101,     false, true,      false};
 
 constexpr const Twin &twin_of(Src s) { return s == Src::CHAR ? kCharTwin : kVarcharTwin; }
 
@@ -65,6 +74,12 @@ struct TextIn {
     int32_t len;                  // [0, ...)
     const kel_char_attrib *attr;  // null: single-byte, nothing folded
     uint32_t src_flags;           // the source format's flags
+    // For the text and date cores only: the member's context, source format
+    // and source value as the caller passed them (a varchar with its
+    // length word), for the character-set engine and the locales.
+    kel_context *ctx = nullptr;
+    const kel_datafmt *fmt = nullptr;
+    const void *src = nullptr;
 };
 
 // The destination as a core sees it.
@@ -94,6 +109,12 @@ KEL_DECLARE_CORE(Mny4)
 KEL_DECLARE_CORE(Money)
 KEL_DECLARE_CORE(Bin)
 KEL_DECLARE_CORE(Varbin)
+KEL_DECLARE_CORE(Char)
+KEL_DECLARE_CORE(Varchar)
+KEL_DECLARE_CORE(Date4)
+KEL_DECLARE_CORE(Datetime)
+KEL_DECLARE_CORE(Datea)
+KEL_DECLARE_CORE(Timea)
 #undef KEL_DECLARE_CORE
 
 using CoreFn = int32_t (*)(const TextIn &, const Out &, const Twin &);
@@ -163,8 +184,15 @@ int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
         in.text = v.text;
         in.len = v.len;
     }
-    // The hexadecimal decoders read only ASCII digits: no attributes.
-    if constexpr (C != Core::Bin && C != Core::Varbin) in.attr = kel::intl::charattr(ctx, src_fmt);
+    // The hexadecimal decoders read only ASCII digits, and the date cores
+    // parse UTF-8 text: no source attributes.
+    constexpr bool kDateCore = C == Core::Date4 || C == Core::Datetime || C == Core::Datea || C == Core::Timea;
+    if constexpr (C != Core::Bin && C != Core::Varbin && !kDateCore) in.attr = kel::intl::charattr(ctx, src_fmt);
+    if constexpr (C == Core::Char || C == Core::Varchar || kDateCore) {
+        in.ctx = ctx;
+        in.fmt = src_fmt;
+        in.src = src;
+    }
     return Run(in, Out{dst, dst_fmt, result_len}, twin);
 }
 

@@ -1,5 +1,5 @@
-// kel_varc.cpp - conversions of a varchar (datatype 18) to numbers and
-// binary.
+// kel_varc.cpp - conversions of a varchar (datatype 18) to numbers, binary,
+// text and the date and time forms.
 //
 // Each member is the twin of a character-text member: the same core runs on
 // the varchar's text, whose length is its length word (0 to 256; any other
@@ -8,7 +8,9 @@
 // (kel_textconv.h): the exact-numeric member reports 35 bytes, refuses a
 // -2562 precision and reports digits past the scale as out of range; the
 // binary member reports digits left over as out of range; the varbinary
-// member wants its format's room above the byte count.
+// member wants its format's room above the byte count; the text member
+// doubles no quotes.  The date members, like their twins, size their work
+// buffer from the text (the length word here).
 
 #include "kel_internal.h"
 

@@ -118,6 +118,9 @@ bool scan_tokens(const Classes &cls, const char *text, int32_t len, kel_dt_token
                  const char *const *months, const char *const *shortmonths, const kel_char_attrib *attr);
 bool scan_iso_shape(const char *text, int32_t len, kel_dt_token *tokens);
 
+// The family's number of UTF-8 (the character-set table's utf8 row).
+constexpr uint32_t kUtf8CharsetId = 190;
+
 // The summary of records up to and with an end token.
 constexpr kel::dtscan::TextSummary summarise(const kel_dt_token *tokens) {
     kel::dtscan::TextSummary s{0, 0, 0};
@@ -185,11 +188,14 @@ bool scan_text(const char *text, int32_t len, kel_dt_token *tokens, const char *
     KEL_DEBUG_REQUIRE(tokens != nullptr && summary != nullptr);
     const kel_char_attrib *a = kel::mb::resolve(attr);
     bool scanned = false;
+    // The shape holds ASCII digits and separators only, which are one-byte
+    // characters standing for themselves in the built-in set and in UTF-8
+    // (the set the conversions parse date text in).
+    if ((a == &kel::kBuiltinCharAttrib || a->charset_id == kUtf8CharsetId) && scan_iso_shape(text, len, tokens)) {
+        *summary = kIsoShapeSummary;
+        return true;
+    }
     if (a == &kel::kBuiltinCharAttrib) {
-        if (scan_iso_shape(text, len, tokens)) {
-            *summary = kIsoShapeSummary;
-            return true;
-        }
         scanned = scan_tokens(BuiltinClasses{}, text, len, tokens, months, shortmonths, attr);
     } else if (a->lentable == nullptr) {
         scanned = scan_tokens(DescribedClasses{a}, text, len, tokens, months, shortmonths, attr);

@@ -250,6 +250,23 @@ TEST(ConvTable, CellMapDerivedFromThePatterns) {
     EXPECT_EQ(table[10 * 40 + 9].fn, &keln_flt8toflt4);
     EXPECT_EQ(table[10 * 40 + 17].fn, &keln_flt8tonum);
     EXPECT_EQ(table[9 * 40 + 21].fn, nullptr);  // keln_flt4tochar only by name
+    // Text to text and to the date kinds: every character row and the
+    // varchar row.
+    for (int r : {0, 2, 4, 21, 22, 34, 18}) {
+        const bool var = r == 18;
+        for (int c : {0, 2, 4, 21, 22, 34}) {
+            if (map[size_t(r)][size_t(c)].empty()) continue;
+            EXPECT_EQ(table[r * 40 + c].fn, var ? &keln_varchartochar : &keln_chartochar) << r << "," << c;
+        }
+        EXPECT_EQ(table[r * 40 + 18].fn, var ? &keln_varchartovarchar : &keln_chartovarchar) << r;
+        if (r == 21 || r == 22 || r == 34) continue;  // no date cells
+        EXPECT_EQ(table[r * 40 + 12].fn, var ? &keln_varchartodatetime : &keln_chartodatetime) << r;
+        EXPECT_EQ(table[r * 40 + 35].fn, var ? &keln_varchartodatetime : &keln_chartodatetime) << r;
+        EXPECT_EQ(table[r * 40 + 13].fn, var ? &keln_varchartodate4 : &keln_chartodate4) << r;
+        EXPECT_EQ(table[r * 40 + 27].fn, var ? &keln_varchartodatea : &keln_chartodatea) << r;
+        EXPECT_EQ(table[r * 40 + 28].fn, var ? &keln_varchartotimea : &keln_chartotimea) << r;
+        EXPECT_EQ(table[r * 40 + 36].fn, var ? &keln_varchartotimea : &keln_chartotimea) << r;
+    }
     EXPECT_GT(filled, 0);
     // Every listed member stands in the table, and is exported as listed.
     for (const ListedMember &m : kListed) {

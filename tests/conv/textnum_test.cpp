@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "../kel_charset_fixture.h"
@@ -221,6 +222,8 @@ TEST(TextToNumber, EverySourceAndDestinationDatatype) {
     kel_test::TestContext tc;
     for (const MemberRow &r : kRows) {
         if (std::string(r.core) == "Bin" || std::string(r.core) == "Varbin") continue;
+        // The text and date members have their own tests (chartext_test.cpp).
+        if (std::set<std::string>{"Char", "Varchar", "Date4", "Datetime", "Datea", "Timea"}.count(r.core)) continue;
         const bool var = std::string(r.source) == "VARCHAR";
         const uint64_t srcs = var ? uint64_t(1) << 18 : 0x400600015ull;  // 0 2 4 21 22 34
         for (int s = 0; s < 40; ++s) {
