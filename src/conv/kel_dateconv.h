@@ -132,10 +132,12 @@ int32_t to_datetime(const void *src, void *dst) {
         const kel_timea t = load<kel_timea>(src);
         kel__timeatodate(&t, &dt);
     } else if constexpr (S == DSrc::BIGDATETIME) {
-        // Microseconds that are not whole milliseconds go unreported.
+        // Microseconds that are not whole milliseconds go unreported; a
+        // value outside the datetime range writes nothing.
         const kel_bigdatetime v = load<kel_bigdatetime>(src);
         code = kel__bigdatetimetodate(&v, &dt);
         if (code == KEL_E_TRUNCATED) code = PV_SUCCEED;
+        if (code != PV_SUCCEED) return code;
     } else {
         const kel_bigtime v = load<kel_bigtime>(src);
         code = kel__bigtimetodate(&v, &dt);
