@@ -30,8 +30,9 @@ typedef struct kel_timefields {
  * neither a locale nor a context: order 1, 12-hour flag 1, style 0 (the
  * built-in order's).  A time category without a date-time record answers
  * the same built-in values.  A given locale without a time category, or a
- * context without a default locale, is reported (a stop under the default
- * abort mode) and then answered with the built-in values.  No lock; only
+ * context without a default locale, is a broken invariant (kel_bomb: a
+ * stop under the default abort mode), answered with the built-in values
+ * should the abort routine return.  No lock; only
  * the shared record is read. */
 KEL_API uint32_t keln_dtloc_format(kel_context *ctx, const kel_locale *locale);
 KEL_API uint32_t keln_dtloc_is12hour(kel_context *ctx, const kel_locale *locale);

@@ -45,11 +45,11 @@ constexpr DtConventions kBuiltin{1, 1, 0};
 DtConventions conventions(kel_context *ctx, const kel_locale *locale) {
     if (locale == nullptr) {
         if (ctx == nullptr) return kBuiltin;
-        KEL_REQUIRE_PTR(ctx->default_locale);
+        KEL_REQUIRE(ctx->default_locale != nullptr);
         locale = ctx->default_locale;
         if (locale == nullptr) return kBuiltin;
     }
-    KEL_REQUIRE_PTR(locale->time);
+    KEL_REQUIRE(locale->time != nullptr);
     if (locale->time == nullptr || locale->time->datetime == nullptr) return kBuiltin;
     const kel_dtloc *r = locale->time->datetime;
     return DtConventions{r->dateorder_id, r->is12hour, int32_t(r->dtfmt)};

@@ -504,9 +504,10 @@ TEST(CurTime, QueriesWithoutLocaleOrContext) {
 TEST(CurTimeDeath, QueriesStopOnAMissingTimeCategory) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     kel_locale no_time{};
-    EXPECT_DEATH(keln_dtloc_format(nullptr, &no_time), "Invalid NULL pointer");
+    EXPECT_DEATH(keln_dtloc_format(nullptr, &no_time), "assertion failed");
     kel_context no_default{};
-    EXPECT_DEATH(keln_dtloc_is12hour(&no_default, nullptr), "Invalid NULL pointer");
+    EXPECT_DEATH(keln_dtloc_is12hour(&no_default, nullptr), "assertion failed");
+    EXPECT_DEATH(keln_dtloc_format_fmt(&no_default, nullptr), "assertion failed");
     EXPECT_DEATH(keln_file_modtime(nullptr), "Invalid NULL pointer");
 }
 
