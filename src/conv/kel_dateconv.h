@@ -300,8 +300,8 @@ const kel_intl_entry *time_entry(kel_context *ctx, const kel_datafmt *dst_fmt) {
 }
 
 // Formats the value in the destination's date style with its short month
-// names, into a work room of 3 x m bytes (2048 from m = 683 on; the longest
-// text is far shorter).  1; -114 for an unknown style, -105 for other
+// names, into a work room of 3 x m bytes (2048 once m exceeds 2048; the
+// longest text is far shorter, so only a small room cuts it).  1; -114 for an unknown style, -105 for other
 // refusals of the formatter.
 int32_t build_text(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
                    bool date4_styles, DateText *t) {
@@ -311,7 +311,7 @@ int32_t build_text(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
     if ((type == 28 || type == 36) && is_date_only_style(style)) style = 8;
     const char *const *months = kel_intl_shortmonths(ctx, dst_fmt);
     const int32_t m = dst_fmt->maxlength;
-    const int32_t work = m > 2048 / 3 ? 2048 : 3 * m;
+    const int32_t work = m > 2048 ? 2048 : 3 * m;
     const int32_t room = std::min(work, kTextBuf);
     const int32_t r = format_value(type, src, t->bytes, room, style, months);
     if (r == KEL_DTFMT_BADSTYLE) return KEL_E_UNFORMATTABLE;
