@@ -65,7 +65,8 @@ struct Session {
         ctx.default_locale = &def;
         kel_intl_entry *e = nullptr;
         if (keln_create_mutex(&g.mutex) != 1 || keln_intl_load_globalid(&ctx, &g.gid_table) != 1 ||
-            keln_intl_init(&ctx, path, sizeof path) != 1 || keln_intl_load(&ctx, "default", 7, &e, path, sizeof path) != 1)
+            keln_intl_init(&ctx, path, sizeof path) != 1 ||
+            keln_intl_load(&ctx, "default", 7, &e, path, sizeof path) != 1)
             fail("the default tree could not be loaded");
         def.collate = def.ctype = def.message = def.monetary = def.numeric = def.time = e;
         const int32_t s0 = 0, s112 = 112;

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "kel_internal.h"
@@ -92,11 +93,14 @@ KEL_API int32_t kel__time_at(int64_t epoch_seconds, uint32_t order_id, uint32_t 
     if (buf != nullptr) {
         char time_text[30];
         char date_text[30];
-        if (is12hour == 1)
-            intl_snprintf(time_text, sizeof time_text, "%02d:%02d:%02d %s", tm.tm_hour > 12 ? tm.tm_hour - 12 : tm.tm_hour,
-                          tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
-        else
+        if (is12hour == 1) {
+            // Hours 0 to 12 as they are: midnight shows as 00.
+            const int hour = tm.tm_hour > 12 ? tm.tm_hour - 12 : tm.tm_hour;
+            intl_snprintf(time_text, sizeof time_text, "%02d:%02d:%02d %s", hour, tm.tm_min, tm.tm_sec,
+                          tm.tm_hour < 12 ? "AM" : "PM");
+        } else {
             intl_snprintf(time_text, sizeof time_text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+        }
         const int32_t parts[3] = {tm.tm_mon + 1, tm.tm_mday, int32_t((int64_t(tm.tm_year) + 1900) % 100)};
         const DateOrder o = order_id >= 1 && order_id <= 6 ? kOrders[order_id - 1] : kOrders[0];
         intl_snprintf(date_text, sizeof date_text, "%02d/%02d/%02d", parts[o.first], parts[o.second],
