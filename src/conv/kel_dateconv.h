@@ -76,7 +76,7 @@ void store(void *p, const T &v) {
 // comments say.
 
 // A datetime into a date4: -101 outside the date4 range, nothing written.
-int32_t dt_to_date4(const kel_datetime &dt, void *dst) {
+[[maybe_unused]] int32_t dt_to_date4(const kel_datetime &dt, void *dst) {
     kel_date4 d4{};
     if (kel__datetodate4(&dt, &d4) != 0) return KEL_E_OVERFLOW;
     store(dst, d4);
@@ -247,7 +247,7 @@ constexpr int32_t kTextBuf = 64;
 static_assert(kTextBuf >= KEL_DTFMT_MAXLEN);
 
 // The formatter of a source datatype, on the value's bytes.
-int32_t format_value(kel_datatype type, const void *src, char *out, int32_t room, int32_t style,
+[[maybe_unused]] int32_t format_value(kel_datatype type, const void *src, char *out, int32_t room, int32_t style,
                      const char *const *months) {
     switch (type) {
     case 13: {
@@ -289,7 +289,7 @@ struct DateText {
 // locale's, else the context's default locale's.  Null, after the report,
 // when localisation has not started for the context or the locale has no
 // time category.
-const kel_intl_entry *time_entry(kel_context *ctx, const kel_datafmt *dst_fmt) {
+[[maybe_unused]] const kel_intl_entry *time_entry(kel_context *ctx, const kel_datafmt *dst_fmt) {
     KEL_REQUIRE_PTR(ctx->intl_globals);
     if (ctx->intl_globals == nullptr) return nullptr;
     const kel_locale *loc = dst_fmt->locale != nullptr ? dst_fmt->locale : ctx->default_locale;
@@ -303,8 +303,8 @@ const kel_intl_entry *time_entry(kel_context *ctx, const kel_datafmt *dst_fmt) {
 // names, into a work room of 3 x m bytes (2048 once m exceeds 2048; the
 // longest text is far shorter, so only a small room cuts it).  1; -114 for an unknown style, -105 for other
 // refusals of the formatter.
-int32_t build_text(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
-                   bool date4_styles, DateText *t) {
+[[maybe_unused]] int32_t build_text(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                    const kel_datafmt *dst_fmt, bool date4_styles, DateText *t) {
     int32_t style = keln_get_datetochar_fmt(ctx, dst_fmt);
     const kel_datatype type = src_fmt->datatype;
     if (date4_styles && (style == 8 || style == 108 || style == 9 || style == 109)) style = 0;
@@ -323,8 +323,9 @@ int32_t build_text(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
 
 // The character members' route.  The result length is the converted
 // text's length; the finisher works from it too.
-int32_t text_to_char(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
-                     void *dst, int32_t *result_len, bool date4_styles) {
+[[maybe_unused]] int32_t text_to_char(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                      const kel_datafmt *dst_fmt, void *dst, int32_t *result_len,
+                                      bool date4_styles) {
     const kel_intl_entry *entry = time_entry(ctx, dst_fmt);
     if (entry == nullptr) return KEL_E_NOCHARCONV;
     DateText t;
@@ -341,8 +342,9 @@ int32_t text_to_char(kel_context *ctx, const kel_datafmt *src_fmt, const void *s
 
 // The varchar members' route: at most 256 bytes of text after the length
 // word, result length 258.
-int32_t text_to_varchar(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
-                        void *dst, int32_t *result_len, bool date4_styles) {
+[[maybe_unused]] int32_t text_to_varchar(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                         const kel_datafmt *dst_fmt, void *dst, int32_t *result_len,
+                                         bool date4_styles) {
     const kel_intl_entry *entry = time_entry(ctx, dst_fmt);
     if (entry == nullptr) return KEL_E_NOCHARCONV;
     DateText t;
