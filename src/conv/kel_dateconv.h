@@ -301,8 +301,8 @@ struct DateText {
 
 // Formats the value in the destination's date style with its short month
 // names, into a work room of 3 x m bytes (2048 once m exceeds 2048; the
-// longest text is far shorter, so only a small room cuts it).  1; -114 for an unknown style, -105 for other
-// refusals of the formatter.
+// longest text is far shorter, so only a small room cuts it).  1; -114 for
+// an unknown style, -105 for other refusals of the formatter.
 [[maybe_unused]] int32_t build_text(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
                                     const kel_datafmt *dst_fmt, bool date4_styles, DateText *t) {
     int32_t style = keln_get_datetochar_fmt(ctx, dst_fmt);
