@@ -53,6 +53,8 @@ mnyconv_bench|BM_MoneyToChar/4|BM_SnprintfMoney/4|conversion: `keln_moneytochar`
 mnyconv_bench|BM_MoneyToChar/0|BM_SnprintfMoney/0|conversion: `keln_moneytochar`, 1024 values, two decimals (rounded), room 32|`snprintf` of the same text, rounded in integers
 datetime_bench|BM_kel_format/numeric_style_112|BM_strftime/numeric_Ymd|date style 112 to text|`strftime("%Y%m%d")`
 datetime_bench|BM_kel_format/named_style_0|BM_strftime/named_b_e_Y_l_M_p|date style 0 to text (month names, 12-hour time)|`strftime("%b %e %Y %l:%M%p")`
+dateconv_bench|BM_kel_datetochar/style_112|BM_strftime/Ymd|conversion: `keln_datetochar`, style 112, utf8 locale|`strftime("%Y%m%d")`
+dateconv_bench|BM_kel_datetochar/style_0|BM_strftime/b_e_Y_l_M_p|conversion: `keln_datetochar`, style 0 (month names, 12-hour time), utf8 locale|`strftime("%b %e %Y %l:%M%p")`
 datetime_bench|BM_kel_datecrack|BM_chrono_year_month_day|day number to year, month, day, day of year, weekday|`std::chrono::year_month_day` (fewer fields)
 dateparse_bench|BM_ParseMonthName_Kel|BM_ParseMonthName_Strptime|parse `Jan 5 2000 10:20PM` (month name, 12-hour time)|`strptime("%b %d %Y %I:%M%p")`
 dateparse_bench|BM_ParseIso_Kel|BM_ParseIso_Strptime|parse `2000-01-05 10:20:30`|`strptime("%Y-%m-%d %H:%M:%S")`

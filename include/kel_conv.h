@@ -566,6 +566,71 @@ KEL_CONV_MEMBER_DECL(keln_numtovarbin)
 KEL_CONV_MEMBER_DECL(keln_numtoui2)
 KEL_CONV_MEMBER_DECL(keln_numtoui4)
 KEL_CONV_MEMBER_DECL(keln_numtoui8)
+/* Date and time sources: date4 (13), datetime (12; the text members also
+ * take a bigdatetime, 35), datea (27) and timea (28; the text members also
+ * take a bigtime, 36); the members from the two big forms are reached
+ * through the conversion table, the binary images of every form by name.
+ * Between the date forms every member returns 1 or:
+ *  -101  a date4 destination outside 1900-01-01 to 2079-06-06 (the time
+ *        rounded to the nearest minute first, half a minute up; nothing
+ *        written), a datea before 1753-01-01 for a datetime (day 0 at
+ *        midnight stored), a result outside the bigdatetime or bigtime
+ *        range (a datea's then 0), a bigdatetime outside years 1 to 9999
+ *        for a datetime;
+ *  -102  a bigdatetime before 1753-01-01 for a datetime.
+ * Microseconds dropped on the way to a 1/300-second form are not reported.
+ * Text (char 0, 2, 4, 21, 22, 34 and varchar 18): the value in the date
+ * style of the destination locale (the context's default locale when the
+ * format has none; keln_get_datetochar_fmt), with its short month names,
+ * in the character set of its time category; a date4 writes the time-only
+ * styles 8, 108, 9, 109 as style 0, a time alone writes a date-only style
+ * as style 8.  Character destinations: result length the converted
+ * length, 1 or the finisher's code; -113 when the room cut the text (the
+ * part that fits written, no NUL or padding; a room of 0 writes nothing).
+ * Varchar: at most 256 bytes, result length 258, 1 or -113.  Either: the
+ * character-set engine's other codes passed on; -115 with nothing written
+ * when localisation has not started for the context (reported first).
+ * Binary (1, 3, 5) and varbinary (19): the byte image, as keln_fixedtobin
+ * and keln_fixedtovarbin.  No state, no lock, no allocation. */
+KEL_CONV_MEMBER_DECL(keln_date4todate4)
+KEL_CONV_MEMBER_DECL(keln_date4todate)
+KEL_CONV_MEMBER_DECL(keln_date4tochar)
+KEL_CONV_MEMBER_DECL(keln_date4tobin)
+KEL_CONV_MEMBER_DECL(keln_date4tovarchar)
+KEL_CONV_MEMBER_DECL(keln_date4tovarbin)
+KEL_CONV_MEMBER_DECL(keln_date4todatea)
+KEL_CONV_MEMBER_DECL(keln_date4totimea)
+KEL_CONV_MEMBER_DECL(keln_datetodate4)
+KEL_CONV_MEMBER_DECL(keln_datetodate)
+KEL_CONV_MEMBER_DECL(keln_datetochar)
+KEL_CONV_MEMBER_DECL(keln_datetobin)
+KEL_CONV_MEMBER_DECL(keln_datetovarchar)
+KEL_CONV_MEMBER_DECL(keln_datetovarbin)
+KEL_CONV_MEMBER_DECL(keln_datetodatea)
+KEL_CONV_MEMBER_DECL(keln_datetotimea)
+KEL_CONV_MEMBER_DECL(keln_dateatodate4)
+KEL_CONV_MEMBER_DECL(keln_dateatodate)
+KEL_CONV_MEMBER_DECL(keln_dateatochar)
+KEL_CONV_MEMBER_DECL(keln_dateatobin)
+KEL_CONV_MEMBER_DECL(keln_dateatovarchar)
+KEL_CONV_MEMBER_DECL(keln_dateatovarbin)
+KEL_CONV_MEMBER_DECL(keln_dateatodatea)
+KEL_CONV_MEMBER_DECL(keln_timeatodate4)
+KEL_CONV_MEMBER_DECL(keln_timeatodate)
+KEL_CONV_MEMBER_DECL(keln_timeatochar)
+KEL_CONV_MEMBER_DECL(keln_timeatobin)
+KEL_CONV_MEMBER_DECL(keln_timeatovarchar)
+KEL_CONV_MEMBER_DECL(keln_timeatovarbin)
+KEL_CONV_MEMBER_DECL(keln_timeatotimea)
+KEL_CONV_MEMBER_DECL(keln_bigdatetobin)
+KEL_CONV_MEMBER_DECL(keln_bigtimetobin)
+
+/* The date style of a destination's text: the default date style of the
+ * format's locale (the context's default locale when it has none) when the
+ * formatters know it (0 to 23, 36 to 40, 100 to 118, 121, 122, 136 to
+ * 140), else 0.  A locale whose time category has no date-time record
+ * gives 0.  The format must not be null (reported; 0). */
+KEL_API int32_t keln_get_datetochar_fmt(kel_context *ctx, const kel_datafmt *dst_fmt);
 #undef KEL_CONV_MEMBER_DECL
 
 /* Byte images between fixed-size values and binary or varbinary values;

@@ -396,19 +396,18 @@ inline void kel__date4tobigtime(const kel_date4 *src, kel_bigtime *dst) {
     *dst = uint64_t(src->d4_minutes) * kel::dt::kUsecPerMinute;
 }
 
-// Bigdatetime to date4: 0, or 1 outside 1900-01-01 to 2079-06-06; seconds
-// rounded half up from the microseconds, 30 or more round the minute up.
+// Bigdatetime to date4: 0, or 1 outside 1900-01-01 to 2079-06-06.  The
+// time of day is rounded once to the nearest minute, a half minute (30
+// seconds exactly) rounding up, as datetime to date4 rounds; the seconds
+// are not rounded first, so 29.999999 seconds stay in their minute.
 inline int32_t kel__bigdatetimetodate4(const kel_bigdatetime *src, kel_date4 *dst) {
     using namespace kel::dt;
     const uint64_t v = load_u64(src);
     if (v < kUsecToYear1) return 1;
     const uint64_t d = (v - kUsecToYear1) / kUsecPerDay;
     if (d < 693595u || d > 759130u) return 1;
-    const uint64_t u = v % kUsecPerDay;
-    uint64_t minutes = u / kUsecPerMinute;
-    uint64_t s = (u / kUsecPerSecond) % 60u;
-    if (u % kUsecPerSecond >= 500000u) ++s;
-    if (s >= 30) ++minutes;
+    const uint64_t u = v % kUsecPerDay;                                   // [0, 86399999999]
+    const uint64_t minutes = (u + kUsecPerMinute / 2) / kUsecPerMinute;   // [0, 1440]
     return store_date4(dst, int64_t(d) - 693595, int64_t(minutes));
 }
 

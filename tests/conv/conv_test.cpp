@@ -153,11 +153,26 @@ struct ListedMember {
 const std::vector<ListedMember> kListed = {
 #define EXPORTED true
 #define TABLE_ONLY false
+#define BY_NAME true
 #define KEL_ANY_MEMBER(name, exported) {#name, exported},
 #include "conv/kel_members.def"
 #undef KEL_ANY_MEMBER
 #undef EXPORTED
 #undef TABLE_ONLY
+#undef BY_NAME
+};
+
+// The members reached by name alone: exported, with no cell of the table.
+const std::set<std::string> kByName = {
+#define KEL_BYNAME_EXPORTED(name)
+#define KEL_BYNAME_TABLE_ONLY(name)
+#define KEL_BYNAME_BY_NAME(name) #name,
+#define KEL_ANY_MEMBER(name, exported) KEL_BYNAME_##exported(name)
+#include "conv/kel_members.def"
+#undef KEL_ANY_MEMBER
+#undef KEL_BYNAME_EXPORTED
+#undef KEL_BYNAME_TABLE_ONLY
+#undef KEL_BYNAME_BY_NAME
 };
 
 TEST(ConvTable, CellMapDerivedFromThePatterns) {
@@ -232,6 +247,17 @@ TEST(ConvTable, CellMapDerivedFromThePatterns) {
         EXPECT_EQ(table[r * 40 + 4].fn, &keln_numtochar);
         EXPECT_EQ(table[r * 40 + 21].fn, nullptr);  // keln_numtochar only by name
     }
+    // The date and time rows are whole but for their UTF-16 columns.
+    for (int r : {12, 13, 27, 28, 35, 36}) {
+        for (int c = 0; c < 40; ++c) {
+            if (c == 25 || c == 29 || map[size_t(r)][size_t(c)].empty()) continue;
+            EXPECT_NE(table[r * 40 + c].fn, nullptr) << r << "," << c << " " << map[size_t(r)][size_t(c)];
+        }
+    }
+    EXPECT_EQ(table[35 * 40 + 0].fn, &keln_datetochar);   // the text members serve the big forms
+    EXPECT_EQ(table[36 * 40 + 18].fn, &keln_timeatovarchar);
+    EXPECT_EQ(table[12 * 40 + 1].fn, nullptr);            // the byte images by name alone
+    EXPECT_EQ(table[35 * 40 + 3].fn, nullptr);
     EXPECT_EQ(table[30 * 40 + 20].fn, &keln_i8toi8);
     EXPECT_EQ(table[20 * 40 + 30].fn, &keln_i8toi8);
     EXPECT_EQ(table[6 * 40 + 21].fn, nullptr);  // keln_i1tochar only by name
@@ -271,7 +297,7 @@ TEST(ConvTable, CellMapDerivedFromThePatterns) {
     // Every listed member stands in the table, and is exported as listed.
     for (const ListedMember &m : kListed) {
         SCOPED_TRACE(m.name);
-        EXPECT_EQ(in_map.count(m.name), 1u);
+        EXPECT_EQ(in_map.count(m.name), kByName.count(m.name) != 0 ? 0u : 1u);
         EXPECT_EQ(exported(m.name) != nullptr, m.exported);
     }
 }
