@@ -58,7 +58,7 @@ std::vector<T> values(uint64_t seed) {
     return v;
 }
 
-kel_datafmt fmt(kel_datatype t, int32_t maxlength = 0) {
+constexpr kel_datafmt fmt(kel_datatype t, int32_t maxlength = 0) {
     kel_datafmt f{};
     f.datatype = t;
     f.maxlength = maxlength;
@@ -143,19 +143,29 @@ BENCHMARK(BM_ToCharsInt64);
 
 // ---- Narrowing ----------------------------------------------------------------
 
-int32_t ours_narrow(int64_t v) {
+// Both sides do the same job: read the value from memory, narrow it, store
+// it, report whether it was clamped.
+int32_t ours_narrow(kel_context *ctx, const int64_t *v, int32_t *out) {
     static const kel_datafmt sf = fmt(30), df = fmt(8);
-    int32_t out = 0, rl = 0;
-    keln_i8toi4(&setup().ctx, &sf, &v, &df, &out, &rl);
-    return out;
+    int32_t rl = 0;
+    return keln_i8toi4(ctx, &sf, v, &df, out, &rl);
 }
 
-int32_t peer_narrow(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t peer_narrow(const int64_t *v, int32_t *out) {
+    const int64_t x = *v;
+    const int64_t c = std::clamp<int64_t>(x, INT32_MIN, INT32_MAX);
+    *out = int32_t(c);
+    return c == x ? 1 : -101;
+}
 
 const std::vector<int64_t> &narrow_values() {
     static const std::vector<int64_t> v = [] {
         std::vector<int64_t> x = values<int64_t>(77);
-        for (int64_t a : x) check(ours_narrow(a) == peer_narrow(a), "narrowed integers");
+        for (const int64_t &a : x) {
+            int32_t o = 0, p = 0;
+            const int32_t ro = ours_narrow(&setup().ctx, &a, &o), rp = peer_narrow(&a, &p);
+            check(o == p && ro == rp, "narrowed integers");
+        }
         return x;
     }();
     return v;
@@ -163,25 +173,31 @@ const std::vector<int64_t> &narrow_values() {
 
 void BM_I8ToI4(benchmark::State &state) {
     const auto &v = narrow_values();
-    for (auto _ : state) {
-        int64_t sum = 0;
-        for (int64_t x : v) sum += ours_narrow(x);
-        benchmark::DoNotOptimize(sum);
-    }
+    kel_context *ctx = &setup().ctx;
+    for (auto _ : state)
+        for (const int64_t &x : v) {
+            const int64_t *in = &x;
+            int32_t out;
+            benchmark::DoNotOptimize(in);
+            const int32_t rc = ours_narrow(ctx, in, &out);
+            benchmark::DoNotOptimize(out);
+            benchmark::DoNotOptimize(rc);
+        }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size()));
 }
 BENCHMARK(BM_I8ToI4);
 
 void BM_ClampCast(benchmark::State &state) {
     const auto &v = narrow_values();
-    for (auto _ : state) {
-        int64_t sum = 0;
-        for (int64_t x : v) {
-            benchmark::DoNotOptimize(x);
-            sum += peer_narrow(x);
+    for (auto _ : state)
+        for (const int64_t &x : v) {
+            const int64_t *in = &x;
+            int32_t out;
+            benchmark::DoNotOptimize(in);
+            const int32_t rc = peer_narrow(in, &out);
+            benchmark::DoNotOptimize(out);
+            benchmark::DoNotOptimize(rc);
         }
-        benchmark::DoNotOptimize(sum);
-    }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size()));
 }
 BENCHMARK(BM_ClampCast);
