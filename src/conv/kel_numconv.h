@@ -131,6 +131,9 @@ inline int32_t to_int(V v, int32_t below, const Out &out) {
     if constexpr (std::cmp_greater(VL::max(), DL::max())) c = std::min(c, V(DL::max()));
     if constexpr (std::cmp_less(VL::min(), DL::min())) c = std::max(c, V(DL::min()));
     store<D>(out.buf, static_cast<D>(c));
+    // Where both sides of the range give -101, the code is whether the
+    // value moved.
+    if (below == KEL_E_OVERFLOW || below == 0) return c != v ? KEL_E_OVERFLOW : PV_SUCCEED;
     return PV_SUCCEED + int32_t(over) * (KEL_E_OVERFLOW - PV_SUCCEED) + int32_t(under) * (below - PV_SUCCEED);
 }
 
