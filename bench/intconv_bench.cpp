@@ -68,12 +68,11 @@ constexpr kel_datafmt fmt(kel_datatype t, int32_t maxlength = 0) {
 // ---- Integers to text -------------------------------------------------------
 
 template <class T>
-int32_t ours_text(kel_conv_fn fn, kel_datatype src_type, T v, char *out, int32_t room) {
+int32_t ours_text(kel_context *ctx, kel_conv_fn fn, kel_datatype src_type, T v, char *out, int32_t room) {
     // A caller's column: the formats are made once.
-    static const kel_datafmt df11 = fmt(0, 11), df20 = fmt(0, 20);
-    const kel_datafmt sf = {nullptr, src_type, 0, 0, 0, 0, 0, nullptr};
+    static constexpr kel_datafmt sf8 = fmt(8), sf30 = fmt(30), df11 = fmt(0, 11), df20 = fmt(0, 20);
     int32_t rl = 0;
-    fn(&setup().ctx, &sf, &v, room == 11 ? &df11 : &df20, out, &rl);
+    fn(ctx, src_type == 8 ? &sf8 : &sf30, &v, room == 11 ? &df11 : &df20, out, &rl);
     return rl;
 }
 
@@ -89,7 +88,7 @@ const std::vector<T> &text_values(kel_conv_fn fn, kel_datatype src_type, int32_t
         std::vector<T> v = values<T>(sizeof(T));
         for (T x : v) {
             char a[32], b[32];
-            const int32_t na = ours_text(fn, src_type, x, a, room), nb = peer_text(x, b, room);
+            const int32_t na = ours_text(&setup().ctx, fn, src_type, x, a, room), nb = peer_text(x, b, room);
             check(na == nb && std::memcmp(a, b, size_t(na)) == 0, "integer texts");
         }
         return v;
@@ -99,9 +98,10 @@ const std::vector<T> &text_values(kel_conv_fn fn, kel_datatype src_type, int32_t
 
 void BM_I4ToChar(benchmark::State &state) {
     const auto &v = text_values<int32_t>(&keln_i4tochar, 8, 11);
+    kel_context *ctx = &setup().ctx;
     char out[32];
     for (auto _ : state)
-        for (int32_t x : v) benchmark::DoNotOptimize(ours_text(&keln_i4tochar, 8, x, out, 11));
+        for (int32_t x : v) benchmark::DoNotOptimize(ours_text(ctx, &keln_i4tochar, 8, x, out, 11));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size()));
 }
 BENCHMARK(BM_I4ToChar);
@@ -121,9 +121,10 @@ BENCHMARK(BM_ToCharsInt32);
 
 void BM_I8ToChar(benchmark::State &state) {
     const auto &v = text_values<int64_t>(&keln_i8tochar, 30, 20);
+    kel_context *ctx = &setup().ctx;
     char out[32];
     for (auto _ : state)
-        for (int64_t x : v) benchmark::DoNotOptimize(ours_text(&keln_i8tochar, 30, x, out, 20));
+        for (int64_t x : v) benchmark::DoNotOptimize(ours_text(ctx, &keln_i8tochar, 30, x, out, 20));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size()));
 }
 BENCHMARK(BM_I8ToChar);
