@@ -58,7 +58,7 @@ std::vector<T> values(uint64_t seed) {
     return v;
 }
 
-kel_datafmt fmt(kel_datatype t, int32_t maxlength = 0) {
+constexpr kel_datafmt fmt(kel_datatype t, int32_t maxlength = 0) {
     kel_datafmt f{};
     f.datatype = t;
     f.maxlength = maxlength;
@@ -68,12 +68,11 @@ kel_datafmt fmt(kel_datatype t, int32_t maxlength = 0) {
 // ---- Integers to text -------------------------------------------------------
 
 template <class T>
-int32_t ours_text(kel_conv_fn fn, kel_datatype src_type, T v, char *out, int32_t room) {
+int32_t ours_text(kel_context *ctx, kel_conv_fn fn, kel_datatype src_type, T v, char *out, int32_t room) {
     // A caller's column: the formats are made once.
-    static const kel_datafmt df11 = fmt(0, 11), df20 = fmt(0, 20);
-    const kel_datafmt sf = {nullptr, src_type, 0, 0, 0, 0, 0, nullptr};
+    static constexpr kel_datafmt sf8 = fmt(8), sf30 = fmt(30), df11 = fmt(0, 11), df20 = fmt(0, 20);
     int32_t rl = 0;
-    fn(&setup().ctx, &sf, &v, room == 11 ? &df11 : &df20, out, &rl);
+    fn(ctx, src_type == 8 ? &sf8 : &sf30, &v, room == 11 ? &df11 : &df20, out, &rl);
     return rl;
 }
 
@@ -89,7 +88,7 @@ const std::vector<T> &text_values(kel_conv_fn fn, kel_datatype src_type, int32_t
         std::vector<T> v = values<T>(sizeof(T));
         for (T x : v) {
             char a[32], b[32];
-            const int32_t na = ours_text(fn, src_type, x, a, room), nb = peer_text(x, b, room);
+            const int32_t na = ours_text(&setup().ctx, fn, src_type, x, a, room), nb = peer_text(x, b, room);
             check(na == nb && std::memcmp(a, b, size_t(na)) == 0, "integer texts");
         }
         return v;
@@ -99,9 +98,10 @@ const std::vector<T> &text_values(kel_conv_fn fn, kel_datatype src_type, int32_t
 
 void BM_I4ToChar(benchmark::State &state) {
     const auto &v = text_values<int32_t>(&keln_i4tochar, 8, 11);
+    kel_context *ctx = &setup().ctx;
     char out[32];
     for (auto _ : state)
-        for (int32_t x : v) benchmark::DoNotOptimize(ours_text(&keln_i4tochar, 8, x, out, 11));
+        for (int32_t x : v) benchmark::DoNotOptimize(ours_text(ctx, &keln_i4tochar, 8, x, out, 11));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size()));
 }
 BENCHMARK(BM_I4ToChar);
@@ -121,9 +121,10 @@ BENCHMARK(BM_ToCharsInt32);
 
 void BM_I8ToChar(benchmark::State &state) {
     const auto &v = text_values<int64_t>(&keln_i8tochar, 30, 20);
+    kel_context *ctx = &setup().ctx;
     char out[32];
     for (auto _ : state)
-        for (int64_t x : v) benchmark::DoNotOptimize(ours_text(&keln_i8tochar, 30, x, out, 20));
+        for (int64_t x : v) benchmark::DoNotOptimize(ours_text(ctx, &keln_i8tochar, 30, x, out, 20));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size()));
 }
 BENCHMARK(BM_I8ToChar);
@@ -143,19 +144,29 @@ BENCHMARK(BM_ToCharsInt64);
 
 // ---- Narrowing ----------------------------------------------------------------
 
-int32_t ours_narrow(int64_t v) {
+// Both sides do the same job: read the value from memory, narrow it, store
+// it, report whether it was clamped.
+int32_t ours_narrow(kel_context *ctx, const int64_t *v, int32_t *out) {
     static const kel_datafmt sf = fmt(30), df = fmt(8);
-    int32_t out = 0, rl = 0;
-    keln_i8toi4(&setup().ctx, &sf, &v, &df, &out, &rl);
-    return out;
+    int32_t rl = 0;
+    return keln_i8toi4(ctx, &sf, v, &df, out, &rl);
 }
 
-int32_t peer_narrow(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t peer_narrow(const int64_t *v, int32_t *out) {
+    const int64_t x = *v;
+    const int64_t c = std::clamp<int64_t>(x, INT32_MIN, INT32_MAX);
+    *out = int32_t(c);
+    return c == x ? 1 : -101;
+}
 
 const std::vector<int64_t> &narrow_values() {
     static const std::vector<int64_t> v = [] {
         std::vector<int64_t> x = values<int64_t>(77);
-        for (int64_t a : x) check(ours_narrow(a) == peer_narrow(a), "narrowed integers");
+        for (const int64_t &a : x) {
+            int32_t o = 0, p = 0;
+            const int32_t ro = ours_narrow(&setup().ctx, &a, &o), rp = peer_narrow(&a, &p);
+            check(o == p && ro == rp, "narrowed integers");
+        }
         return x;
     }();
     return v;
@@ -163,25 +174,31 @@ const std::vector<int64_t> &narrow_values() {
 
 void BM_I8ToI4(benchmark::State &state) {
     const auto &v = narrow_values();
-    for (auto _ : state) {
-        int64_t sum = 0;
-        for (int64_t x : v) sum += ours_narrow(x);
-        benchmark::DoNotOptimize(sum);
-    }
+    kel_context *ctx = &setup().ctx;
+    for (auto _ : state)
+        for (const int64_t &x : v) {
+            const int64_t *in = &x;
+            int32_t out;
+            benchmark::DoNotOptimize(in);
+            const int32_t rc = ours_narrow(ctx, in, &out);
+            benchmark::DoNotOptimize(out);
+            benchmark::DoNotOptimize(rc);
+        }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size()));
 }
 BENCHMARK(BM_I8ToI4);
 
 void BM_ClampCast(benchmark::State &state) {
     const auto &v = narrow_values();
-    for (auto _ : state) {
-        int64_t sum = 0;
-        for (int64_t x : v) {
-            benchmark::DoNotOptimize(x);
-            sum += peer_narrow(x);
+    for (auto _ : state)
+        for (const int64_t &x : v) {
+            const int64_t *in = &x;
+            int32_t out;
+            benchmark::DoNotOptimize(in);
+            const int32_t rc = peer_narrow(in, &out);
+            benchmark::DoNotOptimize(out);
+            benchmark::DoNotOptimize(rc);
         }
-        benchmark::DoNotOptimize(sum);
-    }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size()));
 }
 BENCHMARK(BM_ClampCast);

@@ -98,7 +98,7 @@ utf_bench|BM_Utf16To8_Ours/2|BM_Utf16To8_Icu/2|UTF-16 to UTF-8, CJK text|ICU `u_
 utf_bench|BM_Utf16To8_Ours/3|BM_Utf16To8_Icu/3|UTF-16 to UTF-8, mixed text|ICU `u_strToUTF8`
 intconv_bench|BM_I4ToChar|BM_ToCharsInt32|`keln_i4tochar`, 1024 values of every length, room 11|`std::to_chars` into the same room
 intconv_bench|BM_I8ToChar|BM_ToCharsInt64|`keln_i8tochar`, 1024 values, room 20|`std::to_chars`
-intconv_bench|BM_I8ToI4|BM_ClampCast|`keln_i8toi4` (narrowing, clamped), 1024 values|`std::clamp` and a cast, inlined
+intconv_bench|BM_I8ToI4|BM_ClampCast|`keln_i8toi4` (narrowing, clamped), 1024 values|`std::clamp` and a cast, inlined (reads, stores and reports as the member)
 intconv_bench|BM_I8ToNum|BM_GmpScaleExport|`keln_i8tonum`, precision 30, scale 4|GMP `mpz_set_si`, `mpz_mul` by 10^4, `mpz_export`
 intconv_bench|BM_BinToChar|BM_HexTableLoop|`keln_bintochar`, 1024 values of 64 bytes|table-driven hexadecimal loop
 intconv_bench|BM_DispatchedI4ToI8|BM_DirectI4ToI8|`kel_conv_func(ctx, 8, 30)` and `keln_i4toi8`|the direct call of `keln_i4toi8`

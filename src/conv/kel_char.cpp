@@ -63,30 +63,36 @@ int32_t reader_code(int32_t reader) {
 template <class T>
 using Reader = int32_t (*)(const char *, int32_t, T *, const kel_char_attrib *);
 
-// Digits that can never overflow a 4- or 8-byte destination.
+// The most digits read at once: their value always fits the 64-bit
+// accumulator, and is then measured against the destination's range.
 template <class T>
-constexpr int32_t kSafeDigits = sizeof(T) == 4 ? 9 : std::is_signed_v<T> ? 18 : 19;
+constexpr int32_t kPlainDigits = sizeof(T) == 4 ? 10 : 19;
 
 // The common shape of integer text read at once: an optional sign right at
-// the start, 1 to kSafeDigits ASCII digits, nothing else.  False for any
-// other text, which the reader then reads; where this succeeds the reader
-// gives the same value in every character set (ASCII digits and signs are
-// one-byte characters that stand for themselves).
+// the start, 1 to kPlainDigits ASCII digits, nothing else, a value in the
+// destination's range.  False for any other text, which the reader then
+// reads; where this succeeds the reader gives the same value in every
+// character set (ASCII digits and signs are one-byte characters that stand
+// for themselves).
 template <class T>
 inline bool read_plain_decimal(const char *text, int32_t len, T *out) {
-    int32_t i = 0;
+    using U = std::make_unsigned_t<T>;
+    static_assert(sizeof(T) >= 4);
     const bool neg = len > 0 && text[0] == '-';
     if constexpr (!std::is_signed_v<T>)
         if (neg) return false;
-    i += neg;
-    if (len - i < 1 || len - i > kSafeDigits<T>) return false;
-    std::make_unsigned_t<T> v = 0;
-    for (; i < len; ++i) {
-        const unsigned d = static_cast<unsigned char>(text[i]) - unsigned('0');
+    const char *p = text + int32_t(neg);
+    const int32_t n = len - int32_t(neg);
+    if (n < 1 || n > kPlainDigits<T>) return false;
+    uint64_t v = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const unsigned d = static_cast<unsigned char>(p[i]) - unsigned('0');
         if (d > 9) return false;
         v = v * 10 + d;
     }
-    *out = neg ? T(-static_cast<T>(v)) : static_cast<T>(v);
+    // A negative magnitude may pass the largest value by one.
+    if (v > uint64_t(std::numeric_limits<T>::max()) + uint64_t(neg)) return false;
+    *out = neg ? T(U(0) - U(v)) : T(v);
     return true;
 }
 
@@ -813,6 +819,30 @@ KEL_DEFINE_CORE(Datetime, core_date<Core::Datetime>)
 KEL_DEFINE_CORE(Datea, core_date<Core::Datea>)
 KEL_DEFINE_CORE(Timea, core_date<Core::Timea>)
 #undef KEL_DEFINE_CORE
+
+// The character members' fast roads: plain decimal text into the 4- and
+// 8-byte integers; the other cores have none.
+namespace {
+template <class T>
+bool fast_int(const char *text, int32_t len, void *dst, int32_t *result_len) {
+    T v;
+    if (!read_plain_decimal(text, len, &v)) return false;
+    std::memcpy(dst, &v, sizeof v);
+    *result_len = int32_t(sizeof(T));
+    return true;
+}
+
+template <Core C>
+constexpr FastFn char_fast = nullptr;
+template <>
+constexpr FastFn char_fast<Core::I4> = &fast_int<int32_t>;
+template <>
+constexpr FastFn char_fast<Core::I8> = &fast_int<int64_t>;
+template <>
+constexpr FastFn char_fast<Core::Ui4> = &fast_int<uint32_t>;
+template <>
+constexpr FastFn char_fast<Core::Ui8> = &fast_int<uint64_t>;
+}  // namespace
 
 }  // namespace kel::textconv
 

@@ -116,20 +116,25 @@ inline void store(void *buf, D v) {
 
 // A value into an integer of type D: in range stored with 1; above it the
 // largest D with -101, below it the smallest D (0 when unsigned) with the
-// cell's code.
+// cell's code.  Clamped and coded without a branch: values in and out of
+// range mix in a column, and a mispredicted branch costs more than the
+// whole conversion.
 template <class D, class V>
 inline int32_t to_int(V v, int32_t below, const Out &out) {
+    using DL = std::numeric_limits<D>;
+    using VL = std::numeric_limits<V>;
     *out.result_len = int32_t(sizeof(D));
-    if (std::cmp_greater(v, std::numeric_limits<D>::max())) {
-        store<D>(out.buf, std::numeric_limits<D>::max());
-        return KEL_E_OVERFLOW;
-    }
-    if (std::cmp_less(v, std::numeric_limits<D>::min())) {
-        store<D>(out.buf, std::numeric_limits<D>::min());
-        return below;
-    }
-    store<D>(out.buf, static_cast<D>(v));
-    return PV_SUCCEED;
+    const bool over = std::cmp_greater(v, DL::max());
+    const bool under = std::cmp_less(v, DL::min());
+    V c = v;
+    // A limit that a V cannot pass is left out (it would not fit a V).
+    if constexpr (std::cmp_greater(VL::max(), DL::max())) c = std::min(c, V(DL::max()));
+    if constexpr (std::cmp_less(VL::min(), DL::min())) c = std::max(c, V(DL::min()));
+    store<D>(out.buf, static_cast<D>(c));
+    // Where both sides of the range give -101, the code is whether the
+    // value moved.
+    if (below == KEL_E_OVERFLOW || below == 0) return c != v ? KEL_E_OVERFLOW : PV_SUCCEED;
+    return PV_SUCCEED + int32_t(over) * (KEL_E_OVERFLOW - PV_SUCCEED) + int32_t(under) * (below - PV_SUCCEED);
 }
 
 // ---- Floats ---------------------------------------------------------------
@@ -300,15 +305,14 @@ template <class V>
     U u = U(v);
     int32_t neg = 0;
     if constexpr (std::is_signed_v<V>) {
-        if (v < 0) {
-            u = U(U(0) - u);
-            *b = '-';
-            neg = 1;
-        }
+        // The sign without a branch: signs mix in a column.  The '-' is
+        // overwritten by the first digit when the value is not negative.
+        const bool negative = v < 0;
+        *b = '-';
+        u = negative ? U(U(0) - u) : u;
+        neg = int32_t(negative);
     }
-    const int32_t n = digit_count(u);
-    write_digits(b + neg, u, n);
-    return neg + n;
+    return int32_t(write_digits(b + neg, u, digit_count(u)) - b);
 }
 
 // The decimal text of a value (at most 20 characters) in `work`.
@@ -407,20 +411,15 @@ inline int32_t apply(typename S::value_type v, const void *raw, const Cell &cell
         std::memcpy(out.buf, &m, sizeof m);
         return r == KEL_MNY_OVERFLOW ? KEL_E_OVERFLOW : PV_SUCCEED;
     } else if constexpr (R == Rule::Char) {
-        // A room that holds the longest text of the source takes it
-        // directly: it fits whatever the value.
-        const int32_t m = out.fmt->maxlength;
-        const uint32_t flags = uint32_t(out.fmt->format);
-        if (cell.text == STAR && (m > S::text_max || (m == S::text_max && (flags & KEL_FMT_NULLTERM) == 0)))
-            [[likely]] {
-            char *b = static_cast<char *>(out.buf);
-            // [1, S::text_max]: the room holds it.  No check here: a report
-            // call on this road would make the member save registers.
-            const int32_t n = write_decimal(b, narrow<S>(v));
-            *out.result_len = n;
-            if ((flags & kFinishFlags) == 0) [[likely]]
-                return PV_SUCCEED;
-            return kel__char_result_finish(n, out.fmt, b, out.result_len);
+        // A room that holds the longest text of the source, with nothing
+        // to follow the text, takes it directly: it fits whatever the
+        // value.  Every other room and flag goes through the work buffer.
+        if (cell.text == STAR && (uint32_t(out.fmt->format) & kFinishFlags) == 0 &&
+            out.fmt->maxlength >= S::text_max) [[likely]] {
+            // [1, S::text_max].  No check here: a report call on this road
+            // would make the member save registers.
+            *out.result_len = write_decimal(static_cast<char *>(out.buf), narrow<S>(v));
+            return PV_SUCCEED;
         }
         return text_in_room<S>(v, cell.text, out.buf, out.fmt, out.result_len);
     } else if constexpr (R == Rule::Varchar) {

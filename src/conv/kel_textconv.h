@@ -160,12 +160,16 @@ inline bool entry_holds(const kel_context *ctx, const kel_datafmt *src_fmt, cons
     return in_set(twin_of(S).src_types, src_fmt->datatype) && in_set(Dsts, dst_fmt->datatype);
 }
 
-// The shell every text member instantiates; Run is the core of C, or a copy
-// of it the member's source file has inline.  Returns KEL_E_DOMAIN after a
-// refused argument when the abort mode lets the process go on.
-template <Src S, uint64_t Dsts, Core C, Checks K, CoreFn Run = &run_core<C>>
-int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
-                   void *dst, int32_t *result_len) {
+// A member's road for the common text: the whole conversion where the
+// text has the plain form its destination reads at once (nothing to report
+// and the same result as the core's), else false and nothing written.
+using FastFn = bool (*)(const char *text, int32_t len, void *dst, int32_t *result_len);
+
+// The shell's full road: every entry check, the source adapter, the
+// attributes, the core.
+template <Src S, uint64_t Dsts, Core C, Checks K, CoreFn Run>
+[[gnu::always_inline]] inline int32_t run_full(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                               const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {
     if (!entry_holds<S, Dsts, K>(ctx, src_fmt, src, dst_fmt, dst, result_len)) [[unlikely]] {
         const int32_t rc = refuse_entry<S, Dsts, K>(ctx, src_fmt, src, dst_fmt, dst, result_len);
         if (rc != PV_SUCCEED) return rc;
@@ -196,6 +200,34 @@ int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
     return Run(in, Out{dst, dst_fmt, result_len}, twin);
 }
 
+// The full road out of line, behind a member's fast road: the fast road
+// then keeps no registers for it and ends in a jump here.
+template <Src S, uint64_t Dsts, Core C, Checks K, CoreFn Run>
+[[gnu::noinline]] int32_t run_full_outline(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                                           const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {
+    return run_full<S, Dsts, C, K, Run>(ctx, src_fmt, src, dst_fmt, dst, result_len);
+}
+
+// The shell every text member instantiates; Run is the core of C, or a copy
+// of it the member's source file has inline; Fast, where given, the road of
+// character text in its common form, taken when every entry check holds
+// and the attributes need no report.  Returns KEL_E_DOMAIN after a refused
+// argument when the abort mode lets the process go on.
+template <Src S, uint64_t Dsts, Core C, Checks K, CoreFn Run = &run_core<C>, FastFn Fast = nullptr>
+int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
+                   void *dst, int32_t *result_len) {
+    if constexpr (Fast != nullptr) {
+        static_assert(S == Src::CHAR);
+        if (entry_holds<S, Dsts, K>(ctx, src_fmt, src, dst_fmt, dst, result_len) &&
+            kel::intl::charattr_inline(ctx, src_fmt) &&
+            Fast(static_cast<const char *>(src), src_fmt->maxlength, dst, result_len)) [[likely]]
+            return PV_SUCCEED;
+        return run_full_outline<S, Dsts, C, K, Run>(ctx, src_fmt, src, dst_fmt, dst, result_len);
+    } else {
+        return run_full<S, Dsts, C, K, Run>(ctx, src_fmt, src, dst_fmt, dst, result_len);
+    }
+}
+
 }  // namespace
 
 }  // namespace kel::textconv
@@ -203,13 +235,14 @@ int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
 // Defines the members of one source kind from kel_members.def: with
 // KEL_TEXT_SOURCE set to CHAR or VARCHAR before the include, rows of the
 // other source are skipped.  The character members live beside the cores
-// (kel_char.cpp) and call their inline copies, char_core.
+// (kel_char.cpp) and call their inline copies, char_core, behind their fast
+// roads, char_fast.
 #define KEL_TEXT_EMIT_CHAR_CHAR(name, dsts, core, checks, exported)                                    \
     extern "C" KEL_MEMBER_VIS_##exported int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,     \
                                     const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {      \
         using namespace kel::textconv;                                                                 \
-        return run_member<Src::CHAR, (dsts), Core::core, Checks::checks, &char_core<Core::core>>(      \
-            ctx, src_fmt, src, dst_fmt, dst, result_len);                                              \
+        return run_member<Src::CHAR, (dsts), Core::core, Checks::checks, &char_core<Core::core>,       \
+                          char_fast<Core::core>>(ctx, src_fmt, src, dst_fmt, dst, result_len);         \
     }
 #define KEL_TEXT_EMIT_VARCHAR_VARCHAR(name, dsts, core, checks, exported)                              \
     extern "C" KEL_MEMBER_VIS_##exported int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,     \

@@ -12,11 +12,21 @@
 
 namespace kel::intl {
 
+// The locale whose ctype entry a format's text is read with: its own, or
+// else the context's default (null when neither is there).
+inline const kel_locale *text_locale(const kel_context *ctx, const kel_datafmt *fmt) {
+    return fmt != nullptr && fmt->locale != nullptr ? fmt->locale : ctx != nullptr ? ctx->default_locale : nullptr;
+}
+
+// True when charattr(ctx, fmt) is answered inline, with nothing to report.
+inline bool charattr_inline(const kel_context *ctx, const kel_datafmt *fmt) {
+    const kel_locale *loc = text_locale(ctx, fmt);
+    return loc != nullptr && loc->ctype != nullptr;
+}
+
 // kel_intl_charattr(ctx, fmt), with its common case inline.
 inline const kel_char_attrib *charattr(kel_context *ctx, const kel_datafmt *fmt) {
-    const kel_locale *loc = fmt != nullptr && fmt->locale != nullptr ? fmt->locale
-                            : ctx != nullptr                         ? ctx->default_locale
-                                                                     : nullptr;
+    const kel_locale *loc = text_locale(ctx, fmt);
     if (loc != nullptr && loc->ctype != nullptr) [[likely]] {
         const kel_chardesc_node *node = loc->ctype->charset;
         return node != nullptr ? node->attrib : nullptr;
