@@ -275,8 +275,8 @@ KELNB_MEMBER_DECL(kelnb_hextoui8)
  * Integer destinations: the value truncated toward zero when it lies
  * between the destination's smallest and largest value, compared exactly
  * (-2^63 into i8 converts, 255.5 into i1 and -0.5 into ui2 do not);
- * beyond, the nearest limit (0 below an unsigned one and i1) and -101, an
- * infinity alike; a NaN is -107 with nothing stored.
+ * beyond, the nearest limit (0 below an unsigned one, i1 included) and
+ * -101, an infinity alike; a NaN is -107 with nothing stored.
  * bit: 0 for +0 and -0, 1 for any other value, a NaN included.
  * flt4 from flt8: beyond the largest single, that single of the value's
  * sign and -101; otherwise the nearest single (ties to even, a NaN stays a

@@ -358,10 +358,10 @@ std::vector<double> sweep() {
         const uint64_t bits = rng();
         double x;
         switch (i % 4) {
-        case 0: std::memcpy(&x, &bits, 8); break;                                       // any pattern
-        case 1: x = std::ldexp(double(bits >> 11), int(rng() % 140) - 80); break;        // up to 2^113
-        case 2: x = double(int64_t(bits) >> (rng() % 64)); break;                        // integers
-        default: x = double(int64_t(rng() % 20000000) - 10000000) / 100.0; break;      // amounts
+        case 0: std::memcpy(&x, &bits, 8); break;                                   // any pattern
+        case 1: x = std::ldexp(double(bits >> 11), int(rng() % 140) - 80); break;    // up to 2^113
+        case 2: x = double(int64_t(bits) >> (rng() % 64)); break;                    // integers
+        default: x = double(int64_t(rng() % 20000000) - 10000000) / 100.0; break;  // amounts
         }
         v.push_back(x);
     }
