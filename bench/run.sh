@@ -129,6 +129,8 @@ numconv_bench|BM_kel_numarith/2/77|BM_gmp_numarith/2/77|`keln_numdivide`, 77 dig
 chartext_bench|BM_CharToDatetime|BM_StrptimeTimegm|`keln_chartodatetime` of `yyyy-mm-dd hh:mm:ss` in iso_1 (UTF-8 step, parse, build)|`strptime("%Y-%m-%d %H:%M:%S")` and `timegm`
 chartext_bench|BM_CharToCharOneSet|BM_MemcpyAndNul|`keln_chartochar` within one set, 8 to 71 bytes, terminated|`memcpy` and a NUL
 chartext_bench|BM_CharToCharLatin1ToUtf8|BM_IcuUcnvConvert|`keln_chartochar` iso_1 to UTF-8, 8 to 71 bytes of accented Latin text|ICU `ucnv_convert`
+nbflt_bench|BM_NbFlt8ToChar|BM_NbToCharsDouble17|no-bounds `kelnb_flt8tochar`, 1024 doubles of every magnitude, room 32|`std::to_chars` (general, 17 digits)
+nbflt_bench|BM_NbFlt8ToChar|BM_NbSnprintfG17|no-bounds `kelnb_flt8tochar`, the same doubles|`snprintf("%.17g")`
 ROWS
 )
 

@@ -28,7 +28,9 @@ const NbFn kMembers[] = {
     &kelnb_anytofixed,
     &kelnb_anytovar,
 #define KELNB_ANY_MEMBER(name) &name,
+#define KELNB_FLT_MEMBER(...)  // nbflt_fuzz covers them; the saved inputs keep their members
 #include "legacy/kelnb_members.def"
+#undef KELNB_FLT_MEMBER
 #undef KELNB_ANY_MEMBER
 };
 constexpr size_t kMemberCount = sizeof kMembers / sizeof kMembers[0];

@@ -267,6 +267,70 @@ KELNB_MEMBER_DECL(kelnb_hextoi8)
 KELNB_MEMBER_DECL(kelnb_hextoui4)
 KELNB_MEMBER_DECL(kelnb_hextoui8)
 
+/* ---- Float sources ------------------------------------------------------
+ * Sources: flt4 (IEEE single, widened exactly to a double for every test
+ * and computation) and flt8 (IEEE double), native byte order, unaligned
+ * allowed; the source length is not read.
+ *
+ * Integer destinations: the value truncated toward zero when it lies
+ * between the destination's smallest and largest value, compared exactly
+ * (-2^63 into i8 converts, 255.5 into i1 and -0.5 into ui2 do not);
+ * beyond, the nearest limit (0 below an unsigned one, i1 included) and
+ * -101, an infinity alike; a NaN is -107 with nothing stored.
+ * bit: 0 for +0 and -0, 1 for any other value, a NaN included.
+ * flt4 from flt8: beyond the largest single, that single of the value's
+ * sign and -101; otherwise the nearest single (ties to even, a NaN stays a
+ * NaN).  flt4 to flt8 is exact; flt4 to flt4 and flt8 to flt8 copy the
+ * bytes.
+ * num: the length becomes the maximum length; -103 or -104 for a bad
+ * precision or scale; -101 for a maximum length below the precision's byte
+ * count (nothing written) or a value that does not fit the precision;
+ * -107 for an infinity or a NaN (nothing written).  The value is read from
+ * its 17-digit text at the destination scale, rounded half away from zero.
+ * mny4, money: the value rounded half away from zero to ten-thousandths;
+ * beyond the 8-byte range 0 and -101; 4-byte money beyond its own range
+ * the nearest limit and -101; a NaN -107 with nothing stored.
+ * char, varchar: the text of printf's "%.17g" in the C locale, a zero of
+ * either sign as 0, "0." shortened to "." (0.5 gives .5), ".0" appended
+ * to a text with neither point nor exponent (3 gives 3.0); an infinity is
+ * inf or -inf, a NaN nan.  At most 24 characters.  Room, flags and codes
+ * as for the integer sources.
+ * Length beside a failure: the flt4 members to i1, i2, i4, num, mny4,
+ * money, char and varchar set it to 0 when the value is not stored (-101,
+ * -107); every other member keeps the length it set (the destination's
+ * size, the maximum length, or for text the smaller of the text length and
+ * the room). */
+KELNB_MEMBER_DECL(kelnb_flt4tobit)
+KELNB_MEMBER_DECL(kelnb_flt4toi1)
+KELNB_MEMBER_DECL(kelnb_flt4toi2)
+KELNB_MEMBER_DECL(kelnb_flt4toi4)
+KELNB_MEMBER_DECL(kelnb_flt4toi8)
+KELNB_MEMBER_DECL(kelnb_flt4toui2)
+KELNB_MEMBER_DECL(kelnb_flt4toui4)
+KELNB_MEMBER_DECL(kelnb_flt4toui8)
+KELNB_MEMBER_DECL(kelnb_flt4toflt4)
+KELNB_MEMBER_DECL(kelnb_flt4toflt8)
+KELNB_MEMBER_DECL(kelnb_flt4tonum)
+KELNB_MEMBER_DECL(kelnb_flt4tomny4)
+KELNB_MEMBER_DECL(kelnb_flt4tomoney)
+KELNB_MEMBER_DECL(kelnb_flt4tochar)
+KELNB_MEMBER_DECL(kelnb_flt4tovarchar)
+KELNB_MEMBER_DECL(kelnb_flt8tobit)
+KELNB_MEMBER_DECL(kelnb_flt8toi1)
+KELNB_MEMBER_DECL(kelnb_flt8toi2)
+KELNB_MEMBER_DECL(kelnb_flt8toi4)
+KELNB_MEMBER_DECL(kelnb_flt8toi8)
+KELNB_MEMBER_DECL(kelnb_flt8toui2)
+KELNB_MEMBER_DECL(kelnb_flt8toui4)
+KELNB_MEMBER_DECL(kelnb_flt8toui8)
+KELNB_MEMBER_DECL(kelnb_flt8toflt4)
+KELNB_MEMBER_DECL(kelnb_flt8toflt8)
+KELNB_MEMBER_DECL(kelnb_flt8tonum)
+KELNB_MEMBER_DECL(kelnb_flt8tomny4)
+KELNB_MEMBER_DECL(kelnb_flt8tomoney)
+KELNB_MEMBER_DECL(kelnb_flt8tochar)
+KELNB_MEMBER_DECL(kelnb_flt8tovarchar)
+
 KEL_END_DECLS
 
 #endif /* KEL_NOBOUNDS_H */
