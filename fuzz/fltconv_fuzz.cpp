@@ -9,8 +9,8 @@
 // Properties: every call returns one of the family's codes and sets the
 // result length within the destination (0 to the room, the fixed size,
 // 258); the formats are left as given; a NaN into an integer, money or
-// numeric, or an infinity into a numeric, gives -107 (or a format's -103,
-// -104) and is the only source of -107; an integer stored with 1 is the value truncated; a text stored
+// numeric gives -107 (or a format's -103, -104) and is the only source of
+// -107; an integer stored with 1 is the value truncated; a text stored
 // with 1 and no padding reads back, in the C locale, as the value itself.
 
 #include <charconv>
@@ -131,8 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (std::memcmp(&df, &df_before, sizeof df) != 0 || std::memcmp(&sf, &sf_before, sizeof sf) != 0) std::abort();
     if (rl < 0 || rl > dst_size) std::abort();
     const bool nan = std::isnan(v);
-    const bool no_value = nan || (std::isinf(v) && (dt == 16 || dt == 17));
-    if ((code == -107) != (no_value && exact_kind(dt) && code != -103 && code != -104)) std::abort();
+    if ((code == -107) != (nan && exact_kind(dt) && code != -103 && code != -104)) std::abort();
     if (dt == 18 || dt == 19) {
         int16_t word;
         std::memcpy(&word, dst.get(), 2);

@@ -122,7 +122,7 @@ def model(src, x, raw, dkind, dtype, m, flags, p, s):
         if math.isnan(x):
             return "", 35, -107
         if math.isinf(x):
-            return "", 35, -107
+            return "", 35, -101
         d.put(0, bytes([p, s]))
         n = num_len(p)
         with decimal.localcontext() as c:

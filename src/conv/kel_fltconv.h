@@ -21,8 +21,8 @@
 //             nothing stored;
 //   numeric   the value's 17-digit text read at the destination's precision
 //             and scale, rounded half away from zero; -101 when it does not
-//             fit; an infinity or a NaN (no number text) -107, nothing
-//             stored;
+//             fit (an infinity included, nothing stored); a NaN -107,
+//             nothing stored;
 //   flt4      beyond the largest single, that single of the value's sign
 //             and -101; otherwise the nearest single (ties to even, tiny
 //             values to subnormals or zero, a NaN a NaN) and 1.
@@ -186,8 +186,8 @@ inline int32_t to_flt4(double v, const Out &out) {
 }
 
 // Result length 35; -103 for a precision outside 1 to 77, -104 for a scale
-// outside 0 to 77 (-2562 is no request here); then -107 for an infinity or
-// a NaN with nothing stored; else the precision and scale bytes
+// outside 0 to 77 (-2562 is no request here); then -107 for a NaN and -101
+// for an infinity with nothing stored; else the precision and scale bytes
 // and the engine's value: 1, or -101 when it does not fit (the engine's
 // "no place for the digits" of a finite value is that too).
 inline int32_t to_num(double v, const Out &out) {
@@ -196,7 +196,8 @@ inline int32_t to_num(double v, const Out &out) {
     const int32_t s = out.fmt->scale;
     if (p < 1 || p > KEL_NUM_MAXPREC) return KEL_E_PRECISION;
     if (s < 0 || s > KEL_NUM_MAXPREC) return KEL_E_SCALE;
-    if (!std::isfinite(v)) return KEL_E_DOMAIN;
+    if (v != v) return KEL_E_DOMAIN;
+    if (!std::isfinite(v)) return KEL_E_OVERFLOW;
     auto *num = static_cast<uint8_t *>(out.buf);
     uint8_t pb = static_cast<uint8_t>(p);
     uint8_t sb = static_cast<uint8_t>(s);
