@@ -415,7 +415,13 @@ TEST(NbFlt, SameValuesAsTheTypedTwins) {
             std::memset(out, kFill, sizeof out);
             int32_t typed_len = kUntouched;
             const int32_t typed_code = typed(&zero_ctx, &sf, src.data(), &df, out, &typed_len);
-            EXPECT_EQ(c.code, typed_code == -102 ? -101 : typed_code);
+            // An infinity into an exact numeric is -107 here and -101 in the
+            // typed family; nothing is stored by either.
+            const bool inf_num = is_num && std::isinf(x);
+            EXPECT_EQ(c.code, inf_num ? -107 : typed_code == -102 ? -101 : typed_code);
+            if (inf_num) {
+                EXPECT_EQ(typed_code, -101);
+            }
             const bool stored = c.code == 1 || (c.code == -101 && !is_num);
             if (is_num) {
                 EXPECT_EQ(c.length, c.code == 1 || !zero_on_failure ? need : 0);
