@@ -129,6 +129,8 @@ numconv_bench|BM_kel_numarith/2/77|BM_gmp_numarith/2/77|`keln_numdivide`, 77 dig
 chartext_bench|BM_CharToDatetime|BM_StrptimeTimegm|`keln_chartodatetime` of `yyyy-mm-dd hh:mm:ss` in iso_1 (UTF-8 step, parse, build)|`strptime("%Y-%m-%d %H:%M:%S")` and `timegm`
 chartext_bench|BM_CharToCharOneSet|BM_MemcpyAndNul|`keln_chartochar` within one set, 8 to 71 bytes, terminated|`memcpy` and a NUL
 chartext_bench|BM_CharToCharLatin1ToUtf8|BM_IcuUcnvConvert|`keln_chartochar` iso_1 to UTF-8, 8 to 71 bytes of accented Latin text|ICU `ucnv_convert`
+nbdate_bench|BM_NbDateToChar/style_112|BM_NbStrftime/Ymd|no-bounds `kelnb_datetochar`, style 112, 1024 values, room 32|`strftime("%Y%m%d")`
+nbdate_bench|BM_NbDateToChar/style_0|BM_NbStrftime/b_e_Y_l_M_p|no-bounds `kelnb_datetochar`, style 0 (short month names, 12-hour time), 1024 values, room 32|`strftime("%b %e %Y %l:%M%p")`
 ROWS
 )
 

@@ -35,6 +35,7 @@
  *         copy that gives an infinite or not-a-number float)
  *  -113   truncated (a raw copy cut to the room; hexadecimal digits beyond
  *         the destination's width)
+ *  -114   a date style the formatters do not know
  *  -115   a character-set conversion between text values of different
  *         identities, which the family does not make
  * A failure code never undoes what was written before it.
@@ -279,8 +280,8 @@ KELNB_MEMBER_DECL(kelnb_hextoui8)
  *         datea before 1753-01-01 to date (day 0 stored), datea outside
  *         years 1 to 9999 to bigdatetime (0 stored), timea to bigdatetime
  *         or bigtime beyond their ranges (the value stored), bigdatetime
- *         cracking outside years 1 to 9999 to date
- *   -102  bigdatetime before 1753-01-01 to date
+ *         outside years 1 to 9999 to date (day 0 at midnight stored)
+ *   -102  bigdatetime before 1753-01-01 to date (its day and time stored)
  *   -113  bigdatetime or bigtime to date or timea when microseconds that
  *         are not whole milliseconds were dropped (the value stored)
  * bigdatetime to date4 rounds the time of day once to the nearest minute
