@@ -131,6 +131,8 @@ chartext_bench|BM_CharToCharOneSet|BM_MemcpyAndNul|`keln_chartochar` within one 
 chartext_bench|BM_CharToCharLatin1ToUtf8|BM_IcuUcnvConvert|`keln_chartochar` iso_1 to UTF-8, 8 to 71 bytes of accented Latin text|ICU `ucnv_convert`
 nbflt_bench|BM_NbFlt8ToChar|BM_NbToCharsDouble17|no-bounds `kelnb_flt8tochar`, 1024 doubles of every magnitude, room 32|`std::to_chars` (general, 17 digits)
 nbflt_bench|BM_NbFlt8ToChar|BM_NbSnprintfG17|no-bounds `kelnb_flt8tochar`, the same doubles|`snprintf("%.17g")`
+nbdate_bench|BM_NbDateToChar/style_112|BM_NbStrftime/Ymd|no-bounds `kelnb_datetochar`, style 112, 1024 values, room 32|`strftime("%Y%m%d")`
+nbdate_bench|BM_NbDateToChar/style_0|BM_NbStrftime/b_e_Y_l_M_p|no-bounds `kelnb_datetochar`, style 0 (short month names, 12-hour time), 1024 values, room 32|`strftime("%b %e %Y %l:%M%p")`
 ROWS
 )
 

@@ -49,7 +49,8 @@ constexpr size_t kHeader = 9;
 
 bool family_code(int32_t rc) {
     switch (rc) {
-    case 1: case -101: case -103: case -104: case -105: case -106: case -107: case -113: return true;
+    case 1: case -101: case -102: case -103: case -104: case -105: case -106: case -107: case -113: case -114:
+        return true;
     default: return false;
     }
 }

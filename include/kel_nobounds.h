@@ -35,6 +35,7 @@
  *         copy that gives an infinite or not-a-number float)
  *  -113   truncated (a raw copy cut to the room; hexadecimal digits beyond
  *         the destination's width)
+ *  -114   a date style the formatters do not know
  *  -115   a character-set conversion between text values of different
  *         identities, which the family does not make
  * A failure code never undoes what was written before it.
@@ -330,6 +331,82 @@ KELNB_MEMBER_DECL(kelnb_flt8tomny4)
 KELNB_MEMBER_DECL(kelnb_flt8tomoney)
 KELNB_MEMBER_DECL(kelnb_flt8tochar)
 KELNB_MEMBER_DECL(kelnb_flt8tovarchar)
+/* ---- Date and time sources ----------------------------------------------
+ * Sources, read at their full size (the source length is not read), native
+ * byte order, unaligned allowed: kel_datetime (named date), kel_date4
+ * (date4, time4 in kelnb_bigdatetotime4), kel_datea, kel_timea,
+ * kel_bigdatetime (bigdate, bigdatetime) and kel_bigtime (kel_datetime.h).
+ * A fixed destination receives its 4 or 8 bytes and its size as length on
+ * every path; the value is that of the date engines, as the typed family
+ * converts it, with these codes:
+ *   -101  outside the destination's range: to date4 (nothing written),
+ *         datea before 1753-01-01 to date (day 0 stored), datea outside
+ *         years 1 to 9999 to bigdatetime (0 stored), timea to bigdatetime
+ *         or bigtime beyond their ranges (the value stored), bigdatetime
+ *         outside years 1 to 9999 to date (day 0 at midnight stored)
+ *   -102  bigdatetime before 1753-01-01 to date (its day and time stored)
+ *   -113  bigdatetime or bigtime to date or timea when microseconds that
+ *         are not whole milliseconds were dropped (the value stored)
+ * bigdatetime to date4 rounds the time of day once to the nearest minute
+ * (from 30 seconds on); bigtime to bigdatetime is the time on 0001-01-01.
+ *
+ * Text (char, varchar): the source's formatter writes the text straight
+ * into the data in the context's style (ctx->style) with its short month
+ * names, the maximum length as the room (a negative one counts as 0).
+ *   -114  a style the formatters do not know; length untouched
+ *   -105  a style with a month name and no short month names; length
+ *         untouched
+ *   -113  the room cut the text: the cut text stays, the length is the
+ *         room, nothing is terminated or padded
+ *   1     varchar: the text, its length
+ * char then finishes the text by the flags as the integer sources' char
+ * members do (with 0x4 and 0x8 it is first moved to the end of the room)
+ * and returns the finisher's code.  The time-only sources write styles 0
+ * and 9 as the time alone, 100 and 109 with the date of their day
+ * (1900-01-01 for timea, 0001-01-01 for bigtime), and the date-only styles
+ * as one NUL byte of length 1; datea writes styles 0 and 9 as the date
+ * alone. */
+KELNB_MEMBER_DECL(kelnb_bigdatetobigdate)
+KELNB_MEMBER_DECL(kelnb_bigdatetobigtime)
+KELNB_MEMBER_DECL(kelnb_bigdatetodate)
+KELNB_MEMBER_DECL(kelnb_bigdatetodatea)
+KELNB_MEMBER_DECL(kelnb_bigdatetotime4)
+KELNB_MEMBER_DECL(kelnb_bigdatetotimea)
+KELNB_MEMBER_DECL(kelnb_bigdatetimetochar)
+KELNB_MEMBER_DECL(kelnb_bigdatetimetovarchar)
+KELNB_MEMBER_DECL(kelnb_bigtimetobigtime)
+KELNB_MEMBER_DECL(kelnb_bigtimetobigdatetime)
+KELNB_MEMBER_DECL(kelnb_bigtimetodate)
+KELNB_MEMBER_DECL(kelnb_bigtimetodate4)
+KELNB_MEMBER_DECL(kelnb_bigtimetotimea)
+KELNB_MEMBER_DECL(kelnb_bigtimetochar)
+KELNB_MEMBER_DECL(kelnb_datetodate)
+KELNB_MEMBER_DECL(kelnb_datetodate4)
+KELNB_MEMBER_DECL(kelnb_datetobigdatetime)
+KELNB_MEMBER_DECL(kelnb_datetobigtime)
+KELNB_MEMBER_DECL(kelnb_datetodatea)
+KELNB_MEMBER_DECL(kelnb_datetotimea)
+KELNB_MEMBER_DECL(kelnb_datetochar)
+KELNB_MEMBER_DECL(kelnb_datetovarchar)
+KELNB_MEMBER_DECL(kelnb_date4todate4)
+KELNB_MEMBER_DECL(kelnb_date4todate)
+KELNB_MEMBER_DECL(kelnb_date4tobigdatetime)
+KELNB_MEMBER_DECL(kelnb_date4todatea)
+KELNB_MEMBER_DECL(kelnb_date4totimea)
+KELNB_MEMBER_DECL(kelnb_date4tobigtime)
+KELNB_MEMBER_DECL(kelnb_date4tochar)
+KELNB_MEMBER_DECL(kelnb_date4tovarchar)
+KELNB_MEMBER_DECL(kelnb_dateatodatea)
+KELNB_MEMBER_DECL(kelnb_dateatodate)
+KELNB_MEMBER_DECL(kelnb_dateatobigdatetime)
+KELNB_MEMBER_DECL(kelnb_dateatodate4)
+KELNB_MEMBER_DECL(kelnb_dateatochar)
+KELNB_MEMBER_DECL(kelnb_timeatotimea)
+KELNB_MEMBER_DECL(kelnb_timeatodate)
+KELNB_MEMBER_DECL(kelnb_timeatobigdatetime)
+KELNB_MEMBER_DECL(kelnb_timeatobigtime)
+KELNB_MEMBER_DECL(kelnb_timeatodate4)
+KELNB_MEMBER_DECL(kelnb_timeatochar)
 
 KEL_END_DECLS
 

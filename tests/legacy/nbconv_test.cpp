@@ -136,8 +136,10 @@ TEST(NbConv, EveryListedMemberIsExportedAndModelled) {
     const char *const names[] = {
 #define KELNB_ANY_MEMBER(name) #name,
 #define KELNB_FLT_MEMBER(...)
+#define KELNB_DATE_MEMBER(...)  // the date members' table is nbdate_test.cpp's
 #include "legacy/kelnb_members.def"
 #undef KELNB_FLT_MEMBER
+#undef KELNB_DATE_MEMBER
 #undef KELNB_ANY_MEMBER
     };
     EXPECT_EQ(std::size(names), 128u);

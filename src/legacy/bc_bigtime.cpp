@@ -1,0 +1,13 @@
+// bc_bigtime.cpp - the no-bounds conversions of the bigtime (microseconds
+// since midnight) to the other date and time forms and to text.  The rules
+// are those of legacy/kelnb_dateconv.h; the cells are this source's rows of
+// kelnb_members.def.
+
+#include "kel_internal.h"
+
+KEL_SOURCE_PATH("generic\\src\\bc_bigtime")
+
+#include "legacy/kelnb_dateconv.h"
+
+#define KELNB_DATE_SOURCE_BIGTIME EMIT
+#include "legacy/kelnb_members.def"
