@@ -27,9 +27,12 @@
  *   1     success
  *  -101   out of the destination's range (the nearest limit stored where a
  *         member says so), text without room, engine overflow
+ *  -102   a nonzero float text that is 0 in the destination
  *  -103   exact-numeric destination precision outside 1 to 77
  *  -104   exact-numeric destination scale above 77
- *  -105   not a hexadecimal value; hexadecimal room below 2 bytes
+ *  -105   text that is no number, money, date or hexadecimal value, or of
+ *         1024 bytes or more for a float or exact numeric; hexadecimal
+ *         room below 2 bytes
  *  -106   conflicting format flags (only when a text result is finished)
  *  -107   a source outside its own domain (a bit other than 0 and 1; a raw
  *         copy that gives an infinite or not-a-number float)

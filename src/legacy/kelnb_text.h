@@ -183,14 +183,14 @@ inline int32_t to_work(const Text &t, const kel_char_attrib *attr, char *work) {
 template <class T>
 using Reader = int32_t (*)(const char *, int32_t, T *, const kel_char_attrib *);
 
-template <class T> constexpr Reader<T> kReader = nullptr;
-template <> constexpr Reader<uint8_t> kReader<uint8_t> = kel__chtoi1_mb;
-template <> constexpr Reader<int16_t> kReader<int16_t> = kel__chtoi2_mb;
-template <> constexpr Reader<int32_t> kReader<int32_t> = kel__chtoi4_mb;
-template <> constexpr Reader<int64_t> kReader<int64_t> = kel__chtoi8_mb;
-template <> constexpr Reader<uint16_t> kReader<uint16_t> = kel__chtoui2_mb;
-template <> constexpr Reader<uint32_t> kReader<uint32_t> = kel__chtoui4_mb;
-template <> constexpr Reader<uint64_t> kReader<uint64_t> = kel__chtoui8_mb;
+template <class T> inline constexpr Reader<T> kReader = nullptr;
+template <> inline constexpr Reader<uint8_t> kReader<uint8_t> = kel__chtoi1_mb;
+template <> inline constexpr Reader<int16_t> kReader<int16_t> = kel__chtoi2_mb;
+template <> inline constexpr Reader<int32_t> kReader<int32_t> = kel__chtoi4_mb;
+template <> inline constexpr Reader<int64_t> kReader<int64_t> = kel__chtoi8_mb;
+template <> inline constexpr Reader<uint16_t> kReader<uint16_t> = kel__chtoui2_mb;
+template <> inline constexpr Reader<uint32_t> kReader<uint32_t> = kel__chtoui4_mb;
+template <> inline constexpr Reader<uint64_t> kReader<uint64_t> = kel__chtoui8_mb;
 
 // A reader's result as the member's code: 4 (a number) and 0 (empty text)
 // are success, -1 out of range, -2 syntax; anything else breaks the
