@@ -447,6 +447,57 @@ TEST(NbText, SameValuesAsTheTypedTwins) {
     EXPECT_GT(compared, 50000u);
 }
 
+// Text copies within one set: the same bytes, length and code, char
+// destinations cut to the room and terminated by flag 0x1 alike.
+TEST(NbText, TextCopiesSameAsTheTypedTwins) {
+    kel_test::TestContext tctx;
+    std::mt19937 rng(25);
+    size_t compared = 0;
+    for (const char *pair : {"chartochar", "varchartochar", "chartovarchar", "varchartovarchar"}) {
+        const std::string p = pair;
+        const NbFn nb = member("kelnb_" + p);
+        const auto typed = reinterpret_cast<kel_conv_fn>(dlsym(RTLD_DEFAULT, ("keln_" + p).c_str()));
+        ASSERT_NE(typed, nullptr);
+        const bool from_varchar = p.rfind("varchar", 0) == 0;
+        const bool to_char = p.size() >= 6 && p.compare(p.size() - 6, 6, "tochar") == 0;
+        for (int i = 0; i < 600; ++i) {
+            std::string text(1 + rng() % 40, ' ');
+            for (char &ch : text) ch = char('a' + rng() % 26);
+            const int32_t m = to_char ? int32_t(rng() % 48) : 48;
+            const uint32_t flags = to_char && rng() % 2 ? KELNB_FMT_NULLTERM : 0;
+            SCOPED_TRACE(p + " \"" + text + "\" room " + std::to_string(m) + " flags " + std::to_string(flags));
+            const Call c = run(nb, text_of(text), room(m, flags));
+            kel_datafmt sf = kel_test::fmt(from_varchar ? 18 : 0, from_varchar ? 0 : int32_t(text.size()));
+            kel_varchar vc = kel_test::varchar(text);
+            const void *src = from_varchar ? static_cast<const void *>(&vc) : text.data();
+            kel_datafmt df = kel_test::fmt(to_char ? 0 : 18, m, flags);
+            uint8_t out[300];
+            std::memset(out, kFill, sizeof out);
+            int32_t len = kUntouched;
+            const int32_t tc = typed(tctx.get(), &sf, src, &df, out, &len);
+            EXPECT_EQ(c.code, tc);
+            if (to_char && tc == -113 && flags != 0 && m > 0) {
+                // Cut text: the typed member puts its NUL in the last byte,
+                // this family leaves the cut text unterminated.
+                EXPECT_EQ(c.length, len);
+                EXPECT_EQ(to_hex(c.dst, size_t(m - 1)), to_hex(out, size_t(m - 1)));
+                EXPECT_EQ(out[m - 1], 0);
+                EXPECT_EQ(c.dst[m - 1], uint8_t(text[size_t(m - 1)]));
+            } else if (to_char) {
+                EXPECT_EQ(c.length, len);
+                EXPECT_EQ(to_hex(c.dst, size_t(c.length)), to_hex(out, size_t(len)));
+            } else {
+                int16_t n;
+                std::memcpy(&n, out, 2);
+                EXPECT_EQ(c.length, n);
+                EXPECT_EQ(to_hex(c.dst, size_t(c.length)), to_hex(out + 2, size_t(n)));
+            }
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 2400u);
+}
+
 // Binary: the bit of any nonzero byte (the typed member reads the first),
 // the day numbers and ticks of datea and timea alike.
 TEST(NbText, BinarySameAsTheTypedTwins) {
