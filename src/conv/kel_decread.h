@@ -14,12 +14,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kel_ctype.h"
 
 namespace kel::decread {
 
 constexpr bool is_c_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+// The white space removed after a number: the library's blanks
+// (kel_isspace: 0x09 to 0x0F and 0x20), tested inline.
+constexpr bool is_trailing_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0F); }
 
 // The longest leading decimal number of text[0, n): white space, one sign,
 // digits with at most one point (at least one digit), an exponent only when
@@ -96,7 +98,7 @@ struct FltRead {
 // the number, so "inf", "nan" and their signed forms are no numbers, and a
 // 0x form stops at its x.
 inline FltRead read_double(const char *text, int32_t n) {
-    while (n > 0 && kel_isspace(static_cast<unsigned char>(text[n - 1]))) --n;
+    while (n > 0 && is_trailing_space(static_cast<unsigned char>(text[n - 1]))) --n;
     int32_t i = 0;
     while (i < n && is_c_space(static_cast<unsigned char>(text[i]))) ++i;
     if (i == n) return {FltOutcome::Value, 0.0};  // blanks only: 0

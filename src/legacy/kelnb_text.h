@@ -282,8 +282,15 @@ inline int32_t read_float(const kelnb_conv_ctx *ctx, const kelnb_value *src, kel
         p = work;
         n = to_work(t, ctx->attr, work);
     }
-    if (const void *nul = std::memchr(p, 0, size_t(n)); nul != nullptr) n = int32_t(static_cast<const char *>(nul) - p);
-    const decread::FltRead r = decread::read_double(p, n);
+    decread::FltRead r = decread::read_double(p, n);
+    // A NUL ends the text.  A number never holds one and stops before it,
+    // so only a text that did not read whole may have one to cut at.
+    if (r.outcome == decread::FltOutcome::Syntax) {
+        if (const void *nul = std::memchr(p, 0, size_t(n)); nul != nullptr) {
+            n = int32_t(static_cast<const char *>(nul) - p);
+            r = decread::read_double(p, n);
+        }
+    }
     constexpr F kMax = std::numeric_limits<F>::max();
     switch (r.outcome) {
     case decread::FltOutcome::Syntax:
