@@ -133,6 +133,7 @@ nbflt_bench|BM_NbFlt8ToChar|BM_NbToCharsDouble17|no-bounds `kelnb_flt8tochar`, 1
 nbflt_bench|BM_NbFlt8ToChar|BM_NbSnprintfG17|no-bounds `kelnb_flt8tochar`, the same doubles|`snprintf("%.17g")`
 nbdate_bench|BM_NbDateToChar/style_112|BM_NbStrftime/Ymd|no-bounds `kelnb_datetochar`, style 112, 1024 values, room 32|`strftime("%Y%m%d")`
 nbdate_bench|BM_NbDateToChar/style_0|BM_NbStrftime/b_e_Y_l_M_p|no-bounds `kelnb_datetochar`, style 0 (short month names, 12-hour time), 1024 values, room 32|`strftime("%b %e %Y %l:%M%p")`
+nbtext_bench|BM_NbCharToFlt8|BM_NbFromCharsDouble|no-bounds `kelnb_chartoflt8`, 1024 texts (17-digit doubles of every magnitude, short decimals)|`std::from_chars`
 ROWS
 )
 

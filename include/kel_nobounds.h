@@ -27,9 +27,12 @@
  *   1     success
  *  -101   out of the destination's range (the nearest limit stored where a
  *         member says so), text without room, engine overflow
+ *  -102   a nonzero float text that is 0 in the destination
  *  -103   exact-numeric destination precision outside 1 to 77
  *  -104   exact-numeric destination scale above 77
- *  -105   not a hexadecimal value; hexadecimal room below 2 bytes
+ *  -105   text that is no number, money, date or hexadecimal value, or of
+ *         1024 bytes or more for a float or exact numeric; hexadecimal
+ *         room below 2 bytes
  *  -106   conflicting format flags (only when a text result is finished)
  *  -107   a source outside its own domain (a bit other than 0 and 1; a raw
  *         copy that gives an infinite or not-a-number float)
@@ -407,6 +410,102 @@ KELNB_MEMBER_DECL(kelnb_timeatobigdatetime)
 KELNB_MEMBER_DECL(kelnb_timeatobigtime)
 KELNB_MEMBER_DECL(kelnb_timeatodate4)
 KELNB_MEMBER_DECL(kelnb_timeatochar)
+
+/* ---- Text and binary sources -------------------------------------------
+ * Text (char and varchar alike): the source's len_bytes bytes (a negative
+ * length counts as 0), no terminator read, in the set the context's
+ * character attributes describe (null: single-byte, ASCII digits, signs
+ * and blanks).  The destination length becomes the destination's size
+ * first, on every path, except as said below.
+ * Integers: the kel__chto*_mb reader of the width (kel_numtext.h); -105
+ * syntax, -101 out of range, 1 otherwise (empty and blank text give 0);
+ * the destination holds what the reader stored (the low bits of an
+ * out-of-range value for chartoi1, chartoi2, chartoui2).  varchartoi1,
+ * varchartoi2 and varchartoui2 read through the 32-bit readers and write
+ * nothing beside any failure.
+ * bit: blanks, "+" and "-" with at most one sign, decimal digits, blanks:
+ * 1 when a digit is nonzero, else 0; anything else -105, nothing written.
+ * flt4, flt8: the text up to its first NUL, folded to ASCII, read as a
+ * decimal number in the C locale (no "inf", "nan" or hexadecimal forms);
+ * -105 for a negative length, 1024 bytes or more, or no number (flt8 then
+ * holds the value of the number the text opens with, 0 for none; flt4 is
+ * untouched); -101 with the largest finite value of the sign beyond the
+ * range (flt4: beyond 3.4028234663852886e38); -102 with 0 for a nonzero
+ * number that is 0 in the destination.  chartoflt4 leaves the length 0
+ * on every failure.
+ * num: the length becomes the maximum length; -103, -104 for a bad
+ * precision or scale; -101 with nothing written for a maximum length below
+ * keln_num_getlen(precision); -105 for 1024 bytes or more or no number;
+ * -101 when it does not fit; digits past the scale: -113, or rounded half
+ * away from zero and 1 with KELNB_OPT_ROUND.
+ * mny4, money: kel__mny4fromchar_mb, kel__mnyfromchar_mb: -101 beyond the
+ * range, -105 no money; the destination holds what the reader stored.
+ * date4, datetime, datea, timea, bigdatetime, bigtime: the date parsers
+ * (kel_dateparse.h) with the context's style, date order, month names,
+ * short month names and attributes: -105 not a date or time, -101 a value
+ * outside the form; datetime and timea -113 when a fraction was rounded.
+ * char, varchar: at most the maximum length, cut after a whole character
+ * of a multibyte set; the length is the copied count; -113 when the text
+ * was cut (then nothing more is done).  A char result is then finished by
+ * the flags as the integer members' (right-aligned with 0x4 and 0x8), a
+ * missing room for its NUL giving -113.  Text between different
+ * charset identities is not converted: a broken invariant (kel_bomb).
+ * Binary: bintobit 1 when any byte is nonzero, else 0.  bintonum: -103,
+ * -104 for a bad precision or scale, -101 for a maximum length outside
+ * keln_num_getlen(precision) to 33, -107 for an empty source or a first
+ * byte other than 0 and 1, -101 when the magnitude of the bytes that fit
+ * exceeds the precision (nothing written, length untouched); else those
+ * bytes copied unpadded, their count the length, -113 when the source was
+ * longer.  bintodate (a kel_datetime), bintodatea, bintotimea,
+ * bintobigdatetime, bintobigtime: at most the form's size copied; fewer
+ * bytes, or bytes outside the form's domain, give -107 with the length 0
+ * (the bytes stay); else the length is the size, -113 when the source was
+ * longer. */
+KELNB_MEMBER_DECL(kelnb_chartobit)
+KELNB_MEMBER_DECL(kelnb_chartoi1)
+KELNB_MEMBER_DECL(kelnb_chartoi2)
+KELNB_MEMBER_DECL(kelnb_chartoi4)
+KELNB_MEMBER_DECL(kelnb_chartoi8)
+KELNB_MEMBER_DECL(kelnb_chartoui2)
+KELNB_MEMBER_DECL(kelnb_chartoui4)
+KELNB_MEMBER_DECL(kelnb_chartoui8)
+KELNB_MEMBER_DECL(kelnb_chartoflt4)
+KELNB_MEMBER_DECL(kelnb_chartoflt8)
+KELNB_MEMBER_DECL(kelnb_chartonum)
+KELNB_MEMBER_DECL(kelnb_chartomny4)
+KELNB_MEMBER_DECL(kelnb_chartomoney)
+KELNB_MEMBER_DECL(kelnb_chartochar)
+KELNB_MEMBER_DECL(kelnb_chartovarchar)
+KELNB_MEMBER_DECL(kelnb_chartodate4)
+KELNB_MEMBER_DECL(kelnb_chartodatetime)
+KELNB_MEMBER_DECL(kelnb_chartodatea)
+KELNB_MEMBER_DECL(kelnb_chartotimea)
+KELNB_MEMBER_DECL(kelnb_chartobigdatetime)
+KELNB_MEMBER_DECL(kelnb_chartobigtime)
+KELNB_MEMBER_DECL(kelnb_varchartobit)
+KELNB_MEMBER_DECL(kelnb_varchartoi1)
+KELNB_MEMBER_DECL(kelnb_varchartoi2)
+KELNB_MEMBER_DECL(kelnb_varchartoi4)
+KELNB_MEMBER_DECL(kelnb_varchartoi8)
+KELNB_MEMBER_DECL(kelnb_varchartoui2)
+KELNB_MEMBER_DECL(kelnb_varchartoui4)
+KELNB_MEMBER_DECL(kelnb_varchartoui8)
+KELNB_MEMBER_DECL(kelnb_varchartoflt4)
+KELNB_MEMBER_DECL(kelnb_varchartoflt8)
+KELNB_MEMBER_DECL(kelnb_varchartonum)
+KELNB_MEMBER_DECL(kelnb_varchartomny4)
+KELNB_MEMBER_DECL(kelnb_varchartomoney)
+KELNB_MEMBER_DECL(kelnb_varchartochar)
+KELNB_MEMBER_DECL(kelnb_varchartovarchar)
+KELNB_MEMBER_DECL(kelnb_varchartodate4)
+KELNB_MEMBER_DECL(kelnb_varchartodatetime)
+KELNB_MEMBER_DECL(kelnb_bintobit)
+KELNB_MEMBER_DECL(kelnb_bintonum)
+KELNB_MEMBER_DECL(kelnb_bintodate)
+KELNB_MEMBER_DECL(kelnb_bintodatea)
+KELNB_MEMBER_DECL(kelnb_bintotimea)
+KELNB_MEMBER_DECL(kelnb_bintobigdatetime)
+KELNB_MEMBER_DECL(kelnb_bintobigtime)
 
 KEL_END_DECLS
 

@@ -131,16 +131,15 @@ TEST(NbConv, EveryModelCase) {
     }
 }
 
-// Every row of the member list is an exported member with model cases.
+// Every integer, bit and hexadecimal row of the member list is an exported
+// member with model cases (the other sources have tables of their own).
 TEST(NbConv, EveryListedMemberIsExportedAndModelled) {
     const char *const names[] = {
-#define KELNB_ANY_MEMBER(name) #name,
-#define KELNB_FLT_MEMBER(...)
-#define KELNB_DATE_MEMBER(...)  // the date members' table is nbdate_test.cpp's
+#define KELNB_INT_MEMBER(name, ...) #name,
+#define KELNB_HEX_MEMBER(name, ...) #name,
 #include "legacy/kelnb_members.def"
-#undef KELNB_FLT_MEMBER
-#undef KELNB_DATE_MEMBER
-#undef KELNB_ANY_MEMBER
+#undef KELNB_INT_MEMBER
+#undef KELNB_HEX_MEMBER
     };
     EXPECT_EQ(std::size(names), 128u);
     for (const char *name : names) {
