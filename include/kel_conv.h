@@ -680,6 +680,62 @@ KEL_API int32_t keln_numcmp(const kel_numeric *first, const kel_numeric *second)
 KEL_API int32_t keln__numaddorsub(const kel_numeric *first, const kel_numeric *second, kel_numeric *result,
                                   int32_t flag);
 
+/* ---- Conversions to UTF-16 text --------------------------------------
+ *
+ * Destinations: unichar (25) and unitext (29), UTF-16 units in the
+ * machine's byte order; the room and the result length count bytes.  A
+ * number, bit or money value is written as its text (the text of the
+ * source's character member, money with the destination's precision) and
+ * turned into UTF-16; a date or time value as the text of its character
+ * member under a temporary locale of the context whose text categories
+ * are UTF-8; character text from the set of its own locale; binary and
+ * image bytes are taken as UTF-16 and copied with the checks of
+ * kel__fou_utf16_to_utf16; a varchar's or varbinary's own length word
+ * bounds what is read.  The result is finished by the destination's
+ * flags: 0x1 appends U+0000, 0x2 pads with zero bytes, 0x4 with U+0020.
+ *   1     the whole text, finished (an empty value gives an empty result);
+ *  -113   the room ran out, or it leaves no place for the terminator: the
+ *         whole units that fit stay (never half a surrogate pair) and, with
+ *         0x1 and a room of two bytes or more, U+0000 takes the first unit
+ *         after them or else their last character; a room too small for
+ *         anything gives result length 0;
+ *  -115   the value's text is not valid UTF-8, binary bytes are not valid
+ *         UTF-16 (odd length, U+FFFE, U+FFFF; the units before stay, the
+ *         result length counts them), or the temporary locale cannot be
+ *         made;
+ *  -106   both pad flags;
+ *  -1     no memory for a work buffer (long character text);
+ * and the first step's own codes (the destination then untouched, the
+ * result length as that step reported it).  A negative room is a
+ * programming error; so is a source length below 1 for character, binary
+ * and image sources.  keln_i8tounichar, keln_ui2tounichar,
+ * keln_ui4tounichar and keln_ui8tounichar are reached through the
+ * conversion table only.  Any thread may call them; the date, time and
+ * character members take the context's localisation mutex. */
+#define KEL_UNI_MEMBER_DECL(name) \
+    KEL_API int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, \
+                         const kel_datafmt *dst_fmt, void *dst, int32_t *result_len);
+KEL_UNI_MEMBER_DECL(keln_bittounichar)
+KEL_UNI_MEMBER_DECL(keln_i1tounichar)
+KEL_UNI_MEMBER_DECL(keln_i2tounichar)
+KEL_UNI_MEMBER_DECL(keln_i4tounichar)
+KEL_UNI_MEMBER_DECL(keln_flt4tounichar)
+KEL_UNI_MEMBER_DECL(keln_flt8tounichar)
+KEL_UNI_MEMBER_DECL(keln_numtounichar)
+KEL_UNI_MEMBER_DECL(keln_mny4tounichar)
+KEL_UNI_MEMBER_DECL(keln_moneytounichar)
+KEL_UNI_MEMBER_DECL(keln_date4tounichar)
+KEL_UNI_MEMBER_DECL(keln_datetimetounichar)
+KEL_UNI_MEMBER_DECL(keln_chartounichar)
+KEL_UNI_MEMBER_DECL(keln_texttounichar)
+KEL_UNI_MEMBER_DECL(keln_dateatounichar)
+KEL_UNI_MEMBER_DECL(keln_timeatounichar)
+KEL_UNI_MEMBER_DECL(keln_bintounichar)
+KEL_UNI_MEMBER_DECL(keln_imagetounichar)
+KEL_UNI_MEMBER_DECL(keln_varchartounichar)
+KEL_UNI_MEMBER_DECL(keln_varbintounichar)
+#undef KEL_UNI_MEMBER_DECL
+
 KEL_END_DECLS
 
 #endif /* KEL_CONV_H */

@@ -1,0 +1,246 @@
+// Conversions to UTF-16 text beside the peer that does the same job, in a
+// session of the default tree:
+//   keln_chartounichar of cp1252 text (the locale "cp1252": converted to
+//     UTF-8 under the temporary UTF-8 locale, then to UTF-16) beside ICU's
+//     ucnv_toUChars with a windows-1252 converter opened once;
+//   keln_i4tounichar beside std::to_chars and a widening loop.
+// Setup checks that each pair gives the same units on every input.
+
+#include <benchmark/benchmark.h>
+#include <unicode/ucnv.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kel_chardesc.h"
+#include "kel_conv.h"
+#include "kel_intload.h"
+#include "kel_locale.h"
+#include "kel_objid.h"
+#include "kel_path.h"
+
+namespace {
+
+[[noreturn]] void die(const char *what) {
+    std::fprintf(stderr, "unicto_bench: %s\n", what);
+    std::exit(1);
+}
+
+// A context of the default tree whose default locale is "default" (UTF-8),
+// with the locale "cp1252" loaded.
+struct Session {
+    kel_context ctx{};
+    kel_intl_globals g{};
+    kel_locale def{};
+    char path[KEL_PATH_OPEN_ROOM] = {};
+    kel_locale *cp1252 = nullptr;
+
+    Session() {
+        setenv("TABRIX", KEL_SHARE_DIR, 1);
+        ctx.intl_globals = &g;
+        ctx.default_locale = &def;
+        keln_create_mutex(&g.mutex);
+        if (keln_intl_load_globalid(&ctx, &g.gid_table) != 1 || keln_intl_init(&ctx, path, sizeof path) != 1)
+            die("localisation did not start");
+        kel_intl_entry *d = entry("default");
+        def.collate = def.ctype = def.message = def.monetary = def.numeric = def.time = d;
+        kel_intl_entry *e = entry("cp1252");
+        if (keln_loc_alloc(&ctx, &cp1252) != 1) die("no locale");
+        cp1252->collate = cp1252->ctype = cp1252->message = cp1252->monetary = cp1252->numeric = cp1252->time = e;
+    }
+    kel_intl_entry *entry(const char *name) {
+        kel_intl_entry *e = nullptr;
+        if (keln_intl_load(&ctx, name, int32_t(std::strlen(name)), &e, path, sizeof path) != 1) die(name);
+        return e;
+    }
+};
+
+Session &session() {
+    static Session s;
+    return s;
+}
+
+kel_datafmt format(kel_datatype type, int32_t len, kel_locale *loc) {
+    kel_datafmt f{};
+    f.datatype = type;
+    f.maxlength = len;
+    f.locale = loc;
+    return f;
+}
+
+// 1024 texts of 8 to 71 bytes, a quarter of the letters accented or the
+// signs of 0x80 to 0x9F that cp1252 has (the euro, quotes, dashes).
+std::vector<std::string> make_texts() {
+    std::vector<std::string> out;
+    uint32_t x = 1252;
+    const char latin[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
+    const unsigned char signs[] = {0x80, 0x82, 0x84, 0x85, 0x91, 0x92, 0x93, 0x94, 0x96, 0x97, 0x99, 0x9C};
+    for (int i = 0; i < 1024; ++i) {
+        x = x * 1103515245u + 12345u;
+        std::string t;
+        const size_t n = 8 + (x >> 7) % 64u;
+        for (size_t k = 0; k < n; ++k) {
+            x = x * 1103515245u + 12345u;
+            const uint32_t pick = (x >> 11) % 8u;
+            if (pick == 0)
+                t += char(0xE0 + (x >> 13) % 28u);
+            else if (pick == 1 && (x >> 20) % 2u == 0)
+                t += char(signs[(x >> 14) % sizeof signs]);
+            else
+                t += latin[(x >> 16) % 64u];
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+const std::vector<std::string> &texts() {
+    static const std::vector<std::string> all = make_texts();
+    return all;
+}
+
+constexpr int32_t kRoomBytes = 320;
+
+UConverter *icu_cp1252() {
+    static UConverter *cv = [] {
+        UErrorCode e = U_ZERO_ERROR;
+        UConverter *c = ucnv_open("windows-1252", &e);
+        if (U_FAILURE(e)) die("no ICU converter");
+        return c;
+    }();
+    return cv;
+}
+
+std::u16string ours(const std::string &t) {
+    Session &s = session();
+    const kel_datafmt sf = format(0, int32_t(t.size()), s.cp1252);
+    const kel_datafmt df = format(25, kRoomBytes, nullptr);
+    char16_t out[kRoomBytes / 2];
+    int32_t rl = 0;
+    if (keln_chartounichar(&s.ctx, &sf, t.data(), &df, out, &rl) != 1) die("keln_chartounichar failed");
+    return std::u16string(out, size_t(rl) / 2);
+}
+
+std::u16string theirs(const std::string &t) {
+    UChar out[kRoomBytes / 2];
+    UErrorCode e = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(icu_cp1252(), out, kRoomBytes / 2, t.data(), int32_t(t.size()), &e);
+    if (U_FAILURE(e)) die("ucnv_toUChars failed");
+    return std::u16string(reinterpret_cast<const char16_t *>(out), size_t(n));
+}
+
+void check_texts() {
+    static const bool checked = [] {
+        for (const std::string &t : texts())
+            if (ours(t) != theirs(t)) die(("texts differ: " + t).c_str());
+        return true;
+    }();
+    (void)checked;
+}
+
+void BM_CharToUnichar(benchmark::State &state) {
+    check_texts();
+    Session &s = session();
+    const kel_datafmt df = format(25, kRoomBytes, nullptr);
+    char16_t out[kRoomBytes / 2];
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string &t = texts()[i];
+        const kel_datafmt sf = format(0, int32_t(t.size()), s.cp1252);
+        int32_t rl = 0;
+        benchmark::DoNotOptimize(keln_chartounichar(&s.ctx, &sf, t.data(), &df, out, &rl));
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % texts().size();
+    }
+}
+BENCHMARK(BM_CharToUnichar);
+
+void BM_IcuToUChars(benchmark::State &state) {
+    check_texts();
+    UChar out[kRoomBytes / 2];
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string &t = texts()[i];
+        UErrorCode e = U_ZERO_ERROR;
+        benchmark::DoNotOptimize(ucnv_toUChars(icu_cp1252(), out, kRoomBytes / 2, t.data(), int32_t(t.size()), &e));
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % texts().size();
+    }
+}
+BENCHMARK(BM_IcuToUChars);
+
+// ---- i4 -------------------------------------------------------------------------
+
+std::vector<int32_t> make_values() {
+    std::vector<int32_t> out;
+    uint32_t x = 4;
+    for (int i = 0; i < 1024; ++i) {
+        x = x * 1103515245u + 12345u;
+        out.push_back(int32_t(x) >> ((x >> 3) % 31u));
+    }
+    return out;
+}
+
+const std::vector<int32_t> &values() {
+    static const std::vector<int32_t> all = make_values();
+    return all;
+}
+
+int32_t to_chars_units(int32_t v, char16_t *out) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    const auto n = int32_t(r.ptr - buf);
+    for (int32_t k = 0; k < n; ++k) out[k] = char16_t(buf[k]);
+    return n;
+}
+
+void check_values() {
+    static const bool checked = [] {
+        Session &s = session();
+        const kel_datafmt sf = format(8, 4, nullptr);
+        const kel_datafmt df = format(25, 64, nullptr);
+        for (int32_t v : values()) {
+            char16_t a[32], b[32];
+            int32_t rl = 0;
+            if (keln_i4tounichar(&s.ctx, &sf, &v, &df, a, &rl) != 1) die("keln_i4tounichar failed");
+            const int32_t n = to_chars_units(v, b);
+            if (rl != 2 * n || std::memcmp(a, b, size_t(rl)) != 0) die("values differ");
+        }
+        return true;
+    }();
+    (void)checked;
+}
+
+void BM_I4ToUnichar(benchmark::State &state) {
+    check_values();
+    Session &s = session();
+    const kel_datafmt sf = format(8, 4, nullptr);
+    const kel_datafmt df = format(25, 64, nullptr);
+    char16_t out[32];
+    size_t i = 0;
+    for (auto _ : state) {
+        int32_t rl = 0;
+        benchmark::DoNotOptimize(keln_i4tounichar(&s.ctx, &sf, &values()[i], &df, out, &rl));
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % values().size();
+    }
+}
+BENCHMARK(BM_I4ToUnichar);
+
+void BM_ToCharsWiden(benchmark::State &state) {
+    check_values();
+    char16_t out[32];
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(to_chars_units(values()[i], out));
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % values().size();
+    }
+}
+BENCHMARK(BM_ToCharsWiden);
+
+}  // namespace

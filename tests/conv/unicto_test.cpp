@@ -1,0 +1,462 @@
+// Conversions to UTF-16 text: every number, bit and money case of the
+// character members' models written as UTF-16 (unicto_expect.h, from
+// tools/mkunicto_cases.py) through the table's cells; character text of
+// the tree's locales through the char, text and varchar members; dates in
+// the default locale's style; the copies of binary bytes; finishing at
+// the room's edge and surrogate pairs at a cut; empty values; allocation
+// failures; threads on one context.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "case_runner.h"
+#include "conv_fixture.h"
+#include "intl/dtloc_session.h"
+#include "kel_conv.h"
+#include "kel_datetime.h"
+#include "kel_dtloc.h"
+#include "kel_intload.h"
+#include "kel_money.h"
+#include "tbxintl.h"
+#include "unicto_expect.h"
+
+namespace {
+
+using kel_test::fmt;
+using kel_test::from_hex;
+using kel_test::to_hex;
+
+constexpr uint32_t kTerm = KEL_FMT_NULLTERM;
+constexpr uint32_t kZero = KEL_FMT_PADZERO;
+constexpr uint32_t kBlank = KEL_FMT_PADBLANK;
+
+const kel_conv_cell *builtin() {
+    const kel_conv_cell *table = nullptr;
+    uint32_t dim = 0;
+    kel__conv_builtin_table(&table, &dim);
+    return table;
+}
+kel_conv_fn cell(int32_t src, int32_t dst) { return builtin()[src * 40 + dst].fn; }
+kel_conv_fn by_name(const char *name) { return reinterpret_cast<kel_conv_fn>(dlsym(RTLD_DEFAULT, name)); }
+
+std::vector<uint8_t> utf16(const std::u16string &s) {
+    std::vector<uint8_t> b(s.size() * 2);
+    if (!b.empty()) std::memcpy(b.data(), s.data(), b.size());
+    return b;
+}
+
+// A call into an exact-size room followed by guard bytes that must stay.
+struct Out {
+    int32_t code;
+    int32_t result_len;
+    std::vector<uint8_t> bytes;  // the whole room
+};
+
+Out call(kel_conv_fn fn, kel_context *ctx, const kel_datafmt &sf, const void *src, const kel_datafmt &df) {
+    std::vector<uint8_t> dst(size_t(df.maxlength) + 8, 0xEE);
+    Out o{0, kel_test::kUntouched, {}};
+    o.code = fn(ctx, &sf, src, &df, dst.data(), &o.result_len);
+    for (size_t i = size_t(df.maxlength); i < dst.size(); ++i)
+        EXPECT_EQ(dst[i], 0xEE) << "written past the room at " << i;
+    o.bytes.assign(dst.begin(), dst.begin() + df.maxlength);
+    return o;
+}
+
+// The expected bytes from 0, then the fill of the room untouched.
+void expect_image(const Out &o, const std::string &hex) {
+    const std::vector<uint8_t> want = from_hex(hex);
+    ASSERT_LE(want.size(), o.bytes.size());
+    EXPECT_EQ(to_hex(o.bytes.data(), want.size()), hex);
+    for (size_t i = want.size(); i < o.bytes.size(); ++i) EXPECT_EQ(o.bytes[i], 0xEE) << "byte " << i;
+}
+
+// ---- Numbers, the bit and money against the character members' models --------
+
+TEST(UnicTo, EveryNumberCaseOfTheCharacterMembers) {
+    size_t n = 0;
+    for (const kel_test::UniNumCase &k : kel_test::kUniNumCases) {
+        SCOPED_TRACE(std::string(k.member) + " " + k.src_hex + " room " + std::to_string(k.room) + " flags " +
+                     std::to_string(k.flags) + " p " + std::to_string(k.precision));
+        const int32_t col = n++ % 2 == 0 ? 25 : 29;
+        const kel_conv_fn fn = cell(k.src_type, col);
+        ASSERT_NE(fn, nullptr);
+        if (const kel_conv_fn named = by_name(k.member)) {
+            ASSERT_EQ(fn, named);
+        }
+        kel_datafmt df = fmt(col, k.room, k.flags);
+        df.precision = k.precision;
+        const kel_test::Call c = kel_test::run(fn, k.src_type, from_hex(k.src_hex), df);
+        EXPECT_EQ(c.code, k.code);
+        EXPECT_EQ(c.result_len, k.result_len);
+        kel_test::expect_bytes(c, k.expect_hex);
+    }
+    EXPECT_GT(n, 1000u);
+}
+
+TEST(UnicTo, TableOnlyMembersHaveNoSymbol) {
+    for (const char *name : {"keln_i8tounichar", "keln_ui2tounichar", "keln_ui4tounichar", "keln_ui8tounichar"})
+        EXPECT_EQ(by_name(name), nullptr) << name;
+    EXPECT_NE(cell(30, 25), nullptr);
+    EXPECT_EQ(cell(30, 25), cell(30, 29));
+    EXPECT_NE(cell(5, 25), cell(5, 29));  // image: its own member to unichar, the binary one to unitext
+    EXPECT_EQ(cell(5, 29), &keln_bintounichar);
+    EXPECT_EQ(cell(4, 25), &keln_texttounichar);
+    EXPECT_EQ(cell(35, 29), &keln_datetimetounichar);
+    EXPECT_EQ(cell(36, 25), &keln_timeatounichar);
+}
+
+struct EdgeCase {
+    const char *name;
+    int32_t value;
+    int32_t room;
+    uint32_t flags;
+    int32_t code;
+    int32_t result_len;
+    std::u16string image;  // the room's bytes from 0; the rest stays 0xEE
+};
+
+// The finishing of an i4's text at the edges of the room.
+TEST(UnicTo, IntegerTextAtTheRoomsEdge) {
+    using namespace std::string_literals;
+    const EdgeCase cases[] = {
+        {"fits, no flags", -5, 10, 0, 1, 4, u"-5"},
+        {"fills exactly, terminated", 123, 6, kTerm, -113, 6, u"12\0"s},
+        {"terminator past an odd room", 123, 7, kTerm, -113, 6, u"12\0"s},
+        {"terminated", 123, 8, kTerm, 1, 8, u"123\0"s},
+        {"blank padding", 123, 20, kBlank, 1, 20, u"123       "},
+        {"blank padding, terminated", 123, 12, kBlank | kTerm, 1, 12, u"123  \0"s},
+        {"zero padding", 123, 10, kZero, 1, 10, u"123\0\0"s},
+        {"both pad flags", 123, 10, kZero | kBlank, -106, 6, u"123"},
+        {"cut", 12345, 6, 0, -113, 6, u"123"},
+        {"cut, terminated", 12345, 6, kTerm, -113, 6, u"12\0"s},
+        {"no room for a unit", 7, 1, 0, -113, 0, u""},
+        {"no room, terminated", 7, 1, kTerm, -113, 0, u""},
+        {"room 0", 7, 0, kTerm, -113, 0, u""},
+    };
+    kel_test::TestContext tc;
+    for (const EdgeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const kel_datafmt sf = fmt(8);  // a fixed-size source: its length is not read
+        const Out o = call(&keln_i4tounichar, tc.get(), sf, &c.value, fmt(25, c.room, c.flags));
+        EXPECT_EQ(o.code, c.code);
+        EXPECT_EQ(o.result_len, c.result_len);
+        expect_image(o, to_hex(utf16(c.image).data(), c.image.size() * 2));
+    }
+}
+
+// The money members write as many decimals as the destination's precision
+// asks (0: two, at most four).
+TEST(UnicTo, MoneyTakesTheDestinationsPrecision) {
+    kel_test::TestContext tc;
+    const kel_mny4 m4{15000};  // 1.5
+    const struct {
+        int32_t precision;
+        std::u16string text;
+    } rows[] = {{0, u"1.50"}, {1, u"1.5"}, {4, u"1.5000"}, {9, u"1.5000"}};
+    for (const auto &r : rows) {
+        kel_datafmt df = fmt(29, 40);
+        df.precision = r.precision;
+        const Out o = call(&keln_mny4tounichar, tc.get(), fmt(15), &m4, df);
+        EXPECT_EQ(o.code, 1) << r.precision;
+        expect_image(o, to_hex(utf16(r.text).data(), r.text.size() * 2));
+    }
+}
+
+// ---- Binary copies ---------------------------------------------------------------
+
+struct CopyCase {
+    const char *name;
+    std::string src_hex;
+    int32_t room;
+    uint32_t flags;
+    int32_t code;
+    int32_t result_len;
+    std::string image_hex;
+};
+
+TEST(UnicTo, BinaryCopies) {
+    const CopyCase cases[] = {
+        {"two units", "41004200", 10, 0, 1, 4, "41004200"},
+        {"odd byte count", "410042", 10, 0, -115, 2, "4100"},
+        {"U+FFFE", "4100feff", 10, 0, -115, 2, "4100"},
+        {"U+FFFF", "ffff", 10, 0, -115, 0, ""},
+        {"D800 E000 copied as it is", "00d800e0", 10, 0, 1, 4, "00d800e0"},
+        {"lone low surrogate", "00dc4100", 10, 0, 1, 4, "00dc4100"},
+        {"terminated", "41004200", 10, kTerm, 1, 6, "410042000000"},
+        {"cut", "410042004300", 4, 0, -113, 4, "41004200"},
+        {"cut inside a pair: the pair stays out", "41003dd800de", 4, 0, -113, 2, "41003dd8"},
+        {"cut inside a pair, terminated", "41003dd800de", 4, kTerm, -113, 4, "41000000"},
+        {"cut after a pair, terminated", "3dd800de4100", 5, kTerm, -113, 4, "000000de"},
+        {"blank padding", "4100", 7, kBlank, 1, 6, "410020002000"},
+    };
+    kel_test::TestContext tc;
+    for (const CopyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> src = from_hex(c.src_hex);
+        for (const kel_conv_fn fn : {cell(1, 25), cell(3, 29), cell(5, 25), cell(5, 29)}) {
+            const Out o = call(fn, tc.get(), fmt(fn == &keln_imagetounichar ? 5 : 1, int32_t(src.size())), src.data(),
+                               fmt(25, c.room, c.flags));
+            EXPECT_EQ(o.code, c.code);
+            EXPECT_EQ(o.result_len, c.result_len);
+            // The bytes before the result length are the image; a pair's
+            // high half taken back may stay after it.
+            EXPECT_EQ(to_hex(o.bytes.data(), c.image_hex.size() / 2), c.image_hex);
+        }
+    }
+}
+
+TEST(UnicTo, VarbinaryConvertsItsCountOnly) {
+    kel_test::TestContext tc;
+    kel_varbinary v{};
+    std::memset(v.array, 0x41, sizeof v.array);
+    const uint8_t four[] = {0x41, 0x00, 0x42, 0x00};
+    std::memcpy(v.array, four, 4);
+    v.len = 4;
+    Out o = call(&keln_varbintounichar, tc.get(), fmt(19), &v, fmt(25, 64));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.result_len, 4);
+    expect_image(o, "41004200");
+    // Empty: an empty result, finished.
+    v.len = 0;
+    o = call(&keln_varbintounichar, tc.get(), fmt(19), &v, fmt(25, 8, kTerm));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.result_len, 2);
+    expect_image(o, "0000");
+    o = call(&keln_varbintounichar, tc.get(), fmt(19), &v, fmt(25, 0));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.result_len, 0);
+    // A length word outside 0 to 256 is refused by the first step.
+    v.len = 300;
+    o = call(&keln_varbintounichar, tc.get(), fmt(19), &v, fmt(25, 8));
+    EXPECT_EQ(o.code, -105);
+    EXPECT_EQ(o.result_len, 0);
+    expect_image(o, "");
+}
+
+// ---- Text and dates in a session of the default tree ----------------------------
+
+// A session whose default locale is "default" (utf8, us_english), with the
+// locales of the text and date cases loaded.
+struct TreeLocales {
+    kel_test::DtSession s;
+    std::map<std::string, kel_locale *> loc;
+    std::map<std::string, kel_intl_entry *> entry;
+
+    TreeLocales() {
+        for (const char *name : {"default", "us_english", "french", "german", "spanish", "japanese"}) {
+            kel_intl_entry *e = nullptr;
+            EXPECT_EQ(s.load(name, &e), 1) << name;
+            entry[name] = e;
+            loc[name] = s.locale(e);
+        }
+        use_default("default");
+    }
+    void use_default(const std::string &name) {
+        kel_intl_entry *d = entry.at(name);
+        s.def.collate = s.def.ctype = s.def.message = s.def.monetary = s.def.numeric = s.def.time = d;
+    }
+    size_t locale_count() const {
+        size_t n = 0;
+        for (const kel_locale *l = s.g.locales; l != nullptr; l = l->next) ++n;
+        return n;
+    }
+    kel_context *ctx() { return &s.ctx; }
+};
+
+TEST(UnicTo, CharacterTextThroughTheCharTextAndVarcharMembers) {
+    TreeLocales t;
+    const size_t locales = t.locale_count();
+    for (const kel_test::UniTextCase &k : kel_test::kUniTextCases) {
+        SCOPED_TRACE(std::string(k.locale) + " " + k.src_hex + " room " + std::to_string(k.room) + " flags " +
+                     std::to_string(k.flags));
+        const std::vector<uint8_t> src = from_hex(k.src_hex);
+        kel_datafmt sf = fmt(0, int32_t(src.size()));
+        sf.locale = t.loc.at(k.locale);
+        const kel_datafmt df = fmt(k.room % 2 == 0 ? 25 : 29, k.room, k.flags);
+        Out o = call(cell(0, 25), t.ctx(), sf, src.data(), df);
+        EXPECT_EQ(o.code, k.code);
+        EXPECT_EQ(o.result_len, k.result_len);
+        expect_image(o, k.expect_hex);
+
+        sf.datatype = 4;
+        o = call(cell(4, 29), t.ctx(), sf, src.data(), df);
+        EXPECT_EQ(o.code, k.code);
+        EXPECT_EQ(o.result_len, k.result_len);
+        expect_image(o, k.expect_hex);
+
+        ASSERT_LE(src.size(), 256u);
+        kel_varchar v{};
+        v.len = int16_t(src.size());
+        std::memcpy(v.str, src.data(), src.size());
+        kel_datafmt vf = fmt(18);
+        vf.locale = t.loc.at(k.locale);
+        o = call(cell(18, 25), t.ctx(), vf, &v, df);
+        EXPECT_EQ(o.code, k.code);
+        EXPECT_EQ(o.result_len, k.result_len);
+        expect_image(o, k.expect_hex);
+    }
+    EXPECT_EQ(t.locale_count(), locales) << "a temporary locale was left on the list";
+}
+
+TEST(UnicTo, VarcharEdges) {
+    TreeLocales t;
+    // Thirty characters into a 20-byte room: ten of them, cut.
+    const std::string text(30, 'x');
+    kel_varchar v{};
+    v.len = 30;
+    std::memcpy(v.str, text.data(), 30);
+    Out o = call(&keln_varchartounichar, t.ctx(), fmt(18), &v, fmt(25, 20));
+    EXPECT_EQ(o.code, -113);
+    EXPECT_EQ(o.result_len, 20);
+    expect_image(o, to_hex(utf16(std::u16string(10, u'x')).data(), 20));
+    // A room of 0 does not size the work buffer: nothing fits, nothing stops.
+    o = call(&keln_varchartounichar, t.ctx(), fmt(18), &v, fmt(25, 0));
+    EXPECT_EQ(o.code, -113);
+    EXPECT_EQ(o.result_len, 0);
+    // An empty varchar gives an empty result, finished by the flags.
+    v.len = 0;
+    o = call(&keln_varchartounichar, t.ctx(), fmt(18), &v, fmt(25, 6, kBlank));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.result_len, 6);
+    expect_image(o, "200020002000");
+    o = call(&keln_varchartounichar, t.ctx(), fmt(18), &v, fmt(25, 0, kTerm));
+    EXPECT_EQ(o.code, -113);
+    EXPECT_EQ(o.result_len, 0);
+    // A bad length word is the first step's -105, not an empty success.
+    v.len = -1;
+    o = call(&keln_varchartounichar, t.ctx(), fmt(18), &v, fmt(25, 6));
+    EXPECT_EQ(o.code, -105);
+    EXPECT_EQ(o.result_len, 0);
+}
+
+TEST(UnicTo, DatesInTheDefaultLocalesStyle) {
+    TreeLocales t;
+    std::string cur;
+    int32_t style = -1;
+    size_t n = 0, made = 0;
+    bool utf8_entry = false;
+    const size_t locales = t.locale_count();
+    for (const kel_test::UniDateCase &k : kel_test::kUniDateCases) {
+        if (k.locale != cur || k.style != style) {
+            cur = k.locale;
+            style = k.style;
+            t.use_default(cur);
+            // Whether the tree holds the default locale's language and sort
+            // order in UTF-8: without it no temporary locale can be made.
+            char path[1024];
+            kel_intl_entry *e = nullptr;
+            utf8_entry = keln_intl_load_tbxtypes(t.ctx(), KEL_LC_CHARSET, "utf8", 4, path, sizeof path,
+                                                 t.entry.at(cur), &e) == 1;
+        }
+        SCOPED_TRACE(cur + " style " + std::to_string(style) + " type " + std::to_string(k.src_type) + " " +
+                     k.src_hex);
+        const std::vector<uint8_t> src = from_hex(k.src_hex);
+        // The date and time sources are fixed-size: a length of 0 is not read.
+        const Out o = call(cell(k.src_type, n++ % 2 == 0 ? 25 : 29), t.ctx(), fmt(k.src_type), src.data(),
+                           fmt(25, 512));
+        if (!utf8_entry) {
+            EXPECT_EQ(o.code, -115);
+            EXPECT_EQ(o.result_len, kel_test::kUntouched);
+            expect_image(o, "");
+            continue;
+        }
+        ASSERT_EQ(o.code, 1);
+        EXPECT_EQ(o.result_len, int32_t(std::strlen(k.expect_hex) / 2));
+        expect_image(o, k.expect_hex);
+        ++made;
+    }
+    EXPECT_GT(n, 80u);
+    EXPECT_GE(made, 34u);  // the default locale and japanese at least
+    EXPECT_EQ(t.locale_count(), locales);
+}
+
+// Allocation failures: the work buffer of long text (-1) and the temporary
+// locale (-115) are each reported, and nothing is left behind.
+TEST(UnicTo, EachAllocationFailingInTurn) {
+    TreeLocales t;
+    const std::string text(1000, 'a');
+    kel_datafmt sf = fmt(0, int32_t(text.size()));
+    const size_t locales = t.locale_count();
+    Out o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
+    ASSERT_EQ(o.code, 1);
+    bool failed = false;
+    for (int32_t nth = 1; nth <= 6; ++nth) {
+        intl_fault_fail_nth(nth);
+        o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
+        intl_fault_fail_nth(0);
+        SCOPED_TRACE(nth);
+        EXPECT_TRUE(o.code == 1 || o.code == -1 || o.code == -115) << o.code;
+        if (nth == 1) {
+            EXPECT_EQ(o.code, -1);
+        } else if (nth == 2) {
+            EXPECT_EQ(o.code, -115);
+        }
+        failed |= o.code != 1;
+        EXPECT_EQ(t.locale_count(), locales);
+    }
+    EXPECT_TRUE(failed);
+    // A date: only the locale allocates.
+    const kel_date4 d{0, 0};
+    intl_fault_fail_nth(1);
+    o = call(&keln_date4tounichar, t.ctx(), fmt(13), &d, fmt(25, 100));
+    intl_fault_fail_nth(0);
+    EXPECT_EQ(o.code, -115);
+    EXPECT_EQ(t.locale_count(), locales);
+}
+
+// ---- Threads -------------------------------------------------------------------
+
+TEST(UnicThreads, ToUtf16OnOneContext) {
+    TreeLocales t;
+    const size_t locales = t.locale_count();
+    auto work = [&t](int32_t seed, int32_t *bad) {
+        for (int32_t i = 0; i < 200; ++i) {
+            const kel_date4 d{uint16_t(seed + i), 0};
+            char16_t out[64];
+            int32_t rl = 0;
+            const kel_datafmt sf = fmt(13, 4);
+            const kel_datafmt df = fmt(25, int32_t(sizeof out));
+            if (keln_date4tounichar(t.ctx(), &sf, &d, &df, out, &rl) != 1) ++*bad;
+            const char text[] = "caf\xc3\xa9";
+            kel_datafmt cf = fmt(0, 5);
+            cf.locale = t.loc.at("default");
+            if (keln_chartounichar(t.ctx(), &cf, text, &df, out, &rl) != 1 || rl != 8) ++*bad;
+        }
+    };
+    int32_t bad1 = 0, bad2 = 0;
+    std::thread a(work, 0, &bad1), b(work, 5000, &bad2);
+    a.join();
+    b.join();
+    EXPECT_EQ(bad1 + bad2, 0);
+    EXPECT_EQ(t.locale_count(), locales);
+}
+
+// ---- Entry checks -------------------------------------------------------------------
+
+TEST(UnicToDeathTest, RefusedArguments) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kel_test::TestContext tc;
+    int32_t v = 1;
+    char16_t out[8];
+    int32_t rl = 0;
+    const kel_datafmt sf = fmt(8), df = fmt(25, 16);
+    EXPECT_DEATH(keln_i4tounichar(tc.get(), &sf, &v, &df, out, nullptr), "");
+    const kel_datafmt neg = fmt(25, -1);
+    EXPECT_DEATH(keln_i4tounichar(tc.get(), &sf, &v, &neg, out, &rl), "");
+    const kel_datafmt wrong_dst = fmt(0, 16);
+    EXPECT_DEATH(keln_i4tounichar(tc.get(), &sf, &v, &wrong_dst, out, &rl), "");
+    const kel_datafmt wrong_src = fmt(7);
+    EXPECT_DEATH(keln_i4tounichar(tc.get(), &wrong_src, &v, &df, out, &rl), "");
+    const kel_datafmt empty_bin = fmt(1, 0);
+    EXPECT_DEATH(keln_bintounichar(tc.get(), &empty_bin, &v, &df, out, &rl), "");
+    EXPECT_DEATH(keln_chartounichar(tc.get(), &empty_bin, &v, &df, out, &rl), "");
+}
+
+}  // namespace
