@@ -135,7 +135,10 @@ TEST(NbConv, EveryModelCase) {
 TEST(NbConv, EveryListedMemberIsExportedAndModelled) {
     const char *const names[] = {
 #define KELNB_ANY_MEMBER(name) #name,
+// The money and exact-numeric members have their own tables (nbmnum_test.cpp).
+#define KELNB_MNUM_MEMBER(...)
 #include "legacy/kelnb_members.def"
+#undef KELNB_MNUM_MEMBER
 #undef KELNB_ANY_MEMBER
     };
     EXPECT_EQ(std::size(names), 128u);
