@@ -27,14 +27,19 @@
  *   1     success
  *  -101   out of the destination's range (the nearest limit stored where a
  *         member says so), text without room, engine overflow
+ *  -102   an exact numeric below the range of an 8-byte integer (any
+ *         negative one for an unsigned one)
  *  -103   exact-numeric destination precision outside 1 to 77
  *  -104   exact-numeric destination scale above 77
  *  -105   not a hexadecimal value; hexadecimal room below 2 bytes
  *  -106   conflicting format flags (only when a text result is finished)
- *  -107   a source outside its own domain (a bit other than 0 and 1; a raw
- *         copy that gives an infinite or not-a-number float)
+ *  -107   a source outside its own domain (a bit other than 0 and 1; an
+ *         exact numeric of precision 0 or above 77, scale above 77 or a
+ *         length outside 2 to 33; a raw copy that gives an infinite or
+ *         not-a-number float)
  *  -113   truncated (a raw copy cut to the room; hexadecimal digits beyond
- *         the destination's width)
+ *         the destination's width; a fraction dropped, or digits beyond an
+ *         exact-numeric scale without the rounding option)
  *  -115   a character-set conversion between text values of different
  *         identities, which the family does not make
  * A failure code never undoes what was written before it.

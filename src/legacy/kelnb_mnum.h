@@ -121,9 +121,10 @@ inline Whole whole_part(const kelnb_value *e) {
     uint8_t bytes[kArea];
     kel_exctnume w = work_value(bytes, 0);
     // Shifting down only truncates; 33 bytes hold any integer part.
+    // A magnitude above 10^77 (more digits than any precision) does not
+    // fit the work value's precision: it is beyond every integer.
     const int32_t r = kel__exctnume_scale(const_cast<kelnb_value *>(e), &w, -int32_t(e->scale), 0);
-    KEL_REQUIRE(r == KEL_NUM_OK || r == KEL_NUM_LOST);
-    Whole out{num_is_negative(e), false, r == KEL_NUM_LOST, 0};
+    Whole out{num_is_negative(e), r != KEL_NUM_OK && r != KEL_NUM_LOST, r == KEL_NUM_LOST, 0};
     for (int32_t i = 1; i < kArea - 8; ++i) out.beyond = out.beyond || bytes[i] != 0;
     for (int32_t i = kArea - 8; i < kArea; ++i) out.mag = out.mag << 8 | bytes[i];
     return out;

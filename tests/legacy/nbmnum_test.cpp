@@ -373,6 +373,31 @@ TEST(NbMnum, InvalidNumericSourcesAreRefused) {
     EXPECT_EQ(members, 15u);
 }
 
+// A magnitude of 33 bytes all 0xFF has 78 digits, more than any precision
+// holds: every member still answers with one of its codes and stays within
+// the room.
+TEST(NbMnum, MagnitudeAboveEveryPrecision) {
+    const char *const names[] = {
+#define KELNB_MNUM_MEMBER(name, source, destination, below) #source[1] == 'U' ? #name : nullptr,
+#include "legacy/kelnb_members.def"
+#undef KELNB_MNUM_MEMBER
+    };
+    std::vector<uint8_t> b(33, 0xFF);
+    b[0] = 1;
+    for (uint8_t scale : {0, 5, 77}) {
+        for (const char *name : names) {
+            if (name == nullptr) continue;
+            SCOPED_TRACE(std::string(name) + " scale " + std::to_string(scale));
+            Given u = num_src(b, 77, scale);
+            u.maxlength = std::string(name).find("char") != std::string::npos ? 100 : 33;
+            u.precision = 77;
+            const Call c = run(member(name), b, u);
+            EXPECT_TRUE(c.code == 1 || c.code == -101 || c.code == -102 || c.code == -113) << c.code;
+            EXPECT_EQ(c.dst[100], kFill);
+        }
+    }
+}
+
 // The text of a negative value of 77 digits, all after the point, fits the
 // work buffer; cut by the room it keeps its integer part.
 TEST(NbMnum, LongestNumericTextFits) {
