@@ -499,6 +499,21 @@ std::vector<Value> sweep(const std::string &source) {
         }
         return out;
     }
+    // Values beyond a small integer's limits by a fraction only.
+    for (const char *digits : {"2555", "2565", "327675", "327685", "655355", "21474836475", "21474836485",
+                               "42949672955", "92233720368547758075", "184467440737095516155"}) {
+        for (bool neg : {false, true}) {
+            Value v;
+            v.p = 21;
+            v.s = 1;
+            v.nb = num_of(digits, neg, 21);
+            v.typed.assign(sizeof(kel_numeric), 0);
+            v.typed[0] = 21;
+            v.typed[1] = 1;
+            std::memcpy(v.typed.data() + 2, v.nb.data(), v.nb.size());
+            out.push_back(v);
+        }
+    }
     const std::pair<uint8_t, uint8_t> shapes[] = {{1, 0}, {5, 2}, {10, 0}, {19, 4}, {20, 0}, {30, 10},
                                                   {38, 38}, {60, 5}, {77, 0}, {77, 40}};
     for (const auto &[p, s] : shapes)
@@ -534,6 +549,12 @@ Difference difference(const std::string &name, int32_t nb_code, int32_t typed_co
     if (name.rfind("kelnb_numto", 0) == 0) {
         if (nb_code == -113 && typed_code == 1) return {true, true};
         if (nb_code == -101 && typed_code == -102) return {true, true};
+        // A value beyond a small integer's limit by a fraction only (255.5
+        // into i1): the limit and -101 here, the truncated value (the same
+        // limit) and success there.
+        const bool small = name == "kelnb_numtoi1" || name == "kelnb_numtoi2" || name == "kelnb_numtoi4" ||
+                           name == "kelnb_numtoui2" || name == "kelnb_numtoui4";
+        if (small && nb_code == -101 && typed_code == 1) return {true, true};
         // Beyond 8-byte money nothing is written; the typed family stores
         // the limit.
         if ((name == "kelnb_numtomoney" || name == "kelnb_numtomny4") && nb_code == -101 && typed_code == -101)
