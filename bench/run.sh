@@ -136,6 +136,8 @@ nbdate_bench|BM_NbDateToChar/style_0|BM_NbStrftime/b_e_Y_l_M_p|no-bounds `kelnb_
 nbtext_bench|BM_NbCharToFlt8|BM_NbFromCharsDouble|no-bounds `kelnb_chartoflt8`, 1024 texts (17-digit doubles of every magnitude, short decimals)|`std::from_chars`
 unicto_bench|BM_CharToUnichar|BM_IcuToUChars|`keln_chartounichar` of cp1252 text, 8 to 71 bytes (temporary UTF-8 locale, UTF-8 step, UTF-16)|ICU `ucnv_toUChars`, converter opened once
 unicto_bench|BM_I4ToUnichar|BM_ToCharsWiden|`keln_i4tounichar`, 1024 values|`std::to_chars` and a widening loop
+nbmnum_bench|BM_NbNumToChar/38|BM_NbGmpGetStr/38|no-bounds `kelnb_numtochar`, 1024 values of 38 digits, both signs|GMP `mpz_get_str`
+nbmnum_bench|BM_NbNumToChar/77|BM_NbGmpGetStr/77|no-bounds `kelnb_numtochar`, 1024 values of 77 digits, both signs|GMP `mpz_get_str`
 ROWS
 )
 

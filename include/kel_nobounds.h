@@ -27,17 +27,22 @@
  *   1     success
  *  -101   out of the destination's range (the nearest limit stored where a
  *         member says so), text without room, engine overflow
- *  -102   a nonzero float text that is 0 in the destination
+ *  -102   a nonzero float text that is 0 in the destination; an exact
+ *         numeric below the range of an 8-byte integer (any negative one
+ *         for an unsigned one)
  *  -103   exact-numeric destination precision outside 1 to 77
  *  -104   exact-numeric destination scale above 77
  *  -105   text that is no number, money, date or hexadecimal value, or of
  *         1024 bytes or more for a float or exact numeric; hexadecimal
  *         room below 2 bytes
  *  -106   conflicting format flags (only when a text result is finished)
- *  -107   a source outside its own domain (a bit other than 0 and 1; a raw
- *         copy that gives an infinite or not-a-number float)
+ *  -107   a source outside its own domain (a bit other than 0 and 1; an
+ *         exact numeric of precision 0 or above 77, scale above 77 or a
+ *         length outside 2 to 33; a raw copy that gives an infinite or
+ *         not-a-number float)
  *  -113   truncated (a raw copy cut to the room; hexadecimal digits beyond
- *         the destination's width)
+ *         the destination's width; a fraction dropped, or digits beyond an
+ *         exact-numeric scale without the rounding option)
  *  -114   a date style the formatters do not know
  *  -115   a character-set conversion between text values of different
  *         identities, which the family does not make
@@ -506,6 +511,88 @@ KELNB_MEMBER_DECL(kelnb_bintodatea)
 KELNB_MEMBER_DECL(kelnb_bintotimea)
 KELNB_MEMBER_DECL(kelnb_bintobigdatetime)
 KELNB_MEMBER_DECL(kelnb_bintobigtime)
+/* ---- Money and exact-numeric sources ------------------------------------
+ * Sources: mny4 (a signed 32-bit count of ten-thousandths) and money (the
+ * signed high word, then the unsigned low word), native byte order,
+ * unaligned allowed, the length not read; num: the record itself, its
+ * precision 1 to 77, scale 0 to 77 and length 2 to 33 (sign byte included),
+ * the data a sign byte (0 positive) and the big-endian magnitude of value x
+ * 10^scale.  A num source outside that is -107 with nothing written.
+ *
+ * Integers from money: the value rounded half away from zero.  i1, i2: the
+ * nearest limit and -101 beyond the destination, but an 8-byte value beyond
+ * the 32-bit range is -101 with nothing written; i4: the limit and -101
+ * beyond it; i8 always fits; ui2, ui4, ui8: any negative value (-0.4 too) is
+ * -101 with nothing written, above the range the upper limit and -101 (an
+ * 8-byte value beyond 32 bits into ui2 writes nothing).
+ * Integers from num: the value compared with the destination's limits
+ * exactly (the nearest limit and -101 beyond them, -102 below i8 and ui8,
+ * where any negative value is below), else truncated towards zero, -113
+ * when a fraction was dropped.
+ * bit: 0 for zero, else 1.  flt4, flt8: the value correctly rounded (ties
+ * to even); a num beyond the largest single gives it with its sign and -101.
+ * num: the length becomes the maximum length (from num: the used length of
+ * a valid destination precision); -103 or -104 for the destination, -101
+ * for a maximum length below the precision's bytes or a value that does not
+ * fit (8-byte money then writes the largest magnitude of the destination
+ * with the value's sign).  Digits beyond the destination scale: 8-byte money
+ * rounds half away from zero; mny4 and num round with KELNB_OPT_ROUND and
+ * otherwise store the cut value and return -113.
+ * mny4, money: from money copied, widened or clamped (the limit and -101);
+ * from num rounded half away from zero to four decimals, -101 with nothing
+ * written beyond 8-byte money, the 4-byte limit and -101 beyond 4 bytes.
+ * char, varchar from money: the money text (a '-', the digits, grouped by
+ * commas when the style word's low byte is 1, a point and the number of
+ * decimals its bits 8 and up give, 0 meaning 2, at most 4); the start of it
+ * that fits is copied (at the end of the room with 0x4 and 0x8 for char),
+ * -101 when cut, else char is finished by the flags.
+ * char, varchar from num: all the scale digits; cut to the room: -113 when
+ * the integer part was kept, else -101; char is finished by the flags. */
+KELNB_MEMBER_DECL(kelnb_mny4tobit)
+KELNB_MEMBER_DECL(kelnb_mny4toi1)
+KELNB_MEMBER_DECL(kelnb_mny4toi2)
+KELNB_MEMBER_DECL(kelnb_mny4toi4)
+KELNB_MEMBER_DECL(kelnb_mny4toi8)
+KELNB_MEMBER_DECL(kelnb_mny4toui2)
+KELNB_MEMBER_DECL(kelnb_mny4toui4)
+KELNB_MEMBER_DECL(kelnb_mny4toui8)
+KELNB_MEMBER_DECL(kelnb_mny4toflt4)
+KELNB_MEMBER_DECL(kelnb_mny4toflt8)
+KELNB_MEMBER_DECL(kelnb_mny4tonum)
+KELNB_MEMBER_DECL(kelnb_mny4tomny4)
+KELNB_MEMBER_DECL(kelnb_mny4tomoney)
+KELNB_MEMBER_DECL(kelnb_mny4tochar)
+KELNB_MEMBER_DECL(kelnb_mny4tovarchar)
+KELNB_MEMBER_DECL(kelnb_moneytobit)
+KELNB_MEMBER_DECL(kelnb_moneytoi1)
+KELNB_MEMBER_DECL(kelnb_moneytoi2)
+KELNB_MEMBER_DECL(kelnb_moneytoi4)
+KELNB_MEMBER_DECL(kelnb_moneytoi8)
+KELNB_MEMBER_DECL(kelnb_moneytoui2)
+KELNB_MEMBER_DECL(kelnb_moneytoui4)
+KELNB_MEMBER_DECL(kelnb_moneytoui8)
+KELNB_MEMBER_DECL(kelnb_moneytoflt4)
+KELNB_MEMBER_DECL(kelnb_moneytoflt8)
+KELNB_MEMBER_DECL(kelnb_moneytonum)
+KELNB_MEMBER_DECL(kelnb_moneytomny4)
+KELNB_MEMBER_DECL(kelnb_moneytomoney)
+KELNB_MEMBER_DECL(kelnb_moneytochar)
+KELNB_MEMBER_DECL(kelnb_moneytovarchar)
+KELNB_MEMBER_DECL(kelnb_numtobit)
+KELNB_MEMBER_DECL(kelnb_numtoi1)
+KELNB_MEMBER_DECL(kelnb_numtoi2)
+KELNB_MEMBER_DECL(kelnb_numtoi4)
+KELNB_MEMBER_DECL(kelnb_numtoi8)
+KELNB_MEMBER_DECL(kelnb_numtoui2)
+KELNB_MEMBER_DECL(kelnb_numtoui4)
+KELNB_MEMBER_DECL(kelnb_numtoui8)
+KELNB_MEMBER_DECL(kelnb_numtoflt4)
+KELNB_MEMBER_DECL(kelnb_numtoflt8)
+KELNB_MEMBER_DECL(kelnb_numtonum)
+KELNB_MEMBER_DECL(kelnb_numtomny4)
+KELNB_MEMBER_DECL(kelnb_numtomoney)
+KELNB_MEMBER_DECL(kelnb_numtochar)
+KELNB_MEMBER_DECL(kelnb_numtovarchar)
 
 KEL_END_DECLS
 
