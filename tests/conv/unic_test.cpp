@@ -465,7 +465,9 @@ TEST_F(Utf16Session, TemporaryLocale) {
     }
 }
 
-TEST_F(Utf16Session, TwoThreadsThroughTheTemporaryLocale) {
+class Utf16Threads : public Utf16Session {};
+
+TEST_F(Utf16Threads, TwoThreadsThroughTheTemporaryLocale) {
     const size_t before = locale_count();
     const kel_locale *head = s.g.locales;
     auto work = [this](int seed, int *failures) {
