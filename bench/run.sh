@@ -129,6 +129,8 @@ numconv_bench|BM_kel_numarith/2/77|BM_gmp_numarith/2/77|`keln_numdivide`, 77 dig
 chartext_bench|BM_CharToDatetime|BM_StrptimeTimegm|`keln_chartodatetime` of `yyyy-mm-dd hh:mm:ss` in iso_1 (UTF-8 step, parse, build)|`strptime("%Y-%m-%d %H:%M:%S")` and `timegm`
 chartext_bench|BM_CharToCharOneSet|BM_MemcpyAndNul|`keln_chartochar` within one set, 8 to 71 bytes, terminated|`memcpy` and a NUL
 chartext_bench|BM_CharToCharLatin1ToUtf8|BM_IcuUcnvConvert|`keln_chartochar` iso_1 to UTF-8, 8 to 71 bytes of accented Latin text|ICU `ucnv_convert`
+unic_bench|BM_UnicharToI4|BM_IcuToUtf8FromChars|`keln_unichartoi4`, 1024 UTF-16 integers of every length|ICU `u_strToUTF8` and `std::from_chars`
+unic_bench|BM_UnicharToUnichar|BM_MemcpyAndCheck|`keln_unichartounichar`, 1024 UTF-16 texts of 8 to 71 units, room 256|`memcpy` and a loop checking every unit
 ROWS
 )
 
