@@ -110,8 +110,9 @@ constexpr bool has_room(Rule r) {
 
 // The entry checks in their fixed order; true when all hold.  A failed
 // check is reported (the process stops under the default abort mode).
+// Reached only when one of them fails (entry_holds).
 template <uint64_t Dsts, Rule R>
-bool entry_ok(const kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
+[[gnu::noinline, gnu::cold]] bool entry_ok(const kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
               const void *dst, const int32_t *result_len) {
     KEL_REQUIRE_PTR(ctx);
     KEL_REQUIRE_PTR(src);
@@ -130,6 +131,17 @@ bool entry_ok(const kel_context *ctx, const kel_datafmt *src_fmt, const void *sr
     }
     KEL_REQUIRE(in_set(kUtf16Types, src_fmt->datatype));
     KEL_REQUIRE(in_set(Dsts, dst_fmt->datatype));
+    return in_set(kUtf16Types, src_fmt->datatype) && in_set(Dsts, dst_fmt->datatype);
+}
+
+// True when every entry check holds (nothing to report).
+template <uint64_t Dsts, Rule R>
+inline bool entry_holds(const kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
+                        const kel_datafmt *dst_fmt, const void *dst, const int32_t *result_len) {
+    if (ctx == nullptr || src == nullptr || src_fmt == nullptr || dst == nullptr || dst_fmt == nullptr ||
+        result_len == nullptr || src_fmt->maxlength < 1)
+        return false;
+    if (has_room(R) && dst_fmt->maxlength < 0) return false;
     return in_set(kUtf16Types, src_fmt->datatype) && in_set(Dsts, dst_fmt->datatype);
 }
 
@@ -324,14 +336,43 @@ int32_t to_char(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, c
 
 void put_unit(void *dst, int32_t at, char16_t u) { std::memcpy(static_cast<char *>(dst) + at, &u, sizeof u); }
 
-// Binary and UTF-16: the units as they stand, checked.
+// True when no unit of the even-length text is U+FFFE or U+FFFF: four
+// units a word, a unit being one of them exactly when its value with the
+// low bit set is 0xFFFF (a zero lane of the complement).
+bool units_valid(const void *src, int32_t len) {
+    const auto *b = static_cast<const unsigned char *>(src);
+    constexpr uint64_t kOnes = 0x0001000100010001ULL, kHigh = 0x8000800080008000ULL;
+    int32_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, b + i, sizeof w);
+        const uint64_t y = ~(w | kOnes);
+        if (((y - kOnes) & ~y & kHigh) != 0) return false;
+    }
+    for (; i < len; i += 2) {
+        char16_t u;
+        std::memcpy(&u, b + i, sizeof u);
+        if (u >= 0xFFFE) return false;
+    }
+    return true;
+}
+
+// Binary and UTF-16: the units as they stand, checked.  A whole valid
+// source that fits is one copy; anything else goes through the checking
+// copy, which stops where the source or the room does.
 template <Rule R>
 int32_t copy_units(const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt, void *dst,
                    int32_t *result_len) {
     const int32_t room = dst_fmt->maxlength;
+    const int32_t len = src_fmt->maxlength;
     uint32_t written = 0;
-    const uint32_t flags =
-        kel__fou_utf16_to_utf16(src, uint32_t(src_fmt->maxlength), dst, uint32_t(room), nullptr, &written, nullptr);
+    uint32_t flags = KEL_UTF_DONE;
+    if (len % 2 == 0 && len <= room && units_valid(src, len)) {
+        std::memcpy(dst, src, size_t(len));
+        written = uint32_t(len);
+    } else {
+        flags = kel__fou_utf16_to_utf16(src, uint32_t(len), dst, uint32_t(room), nullptr, &written, nullptr);
+    }
     if (flags == KEL_UTF_INVALID) return KEL_E_NOCHARCONV;
     *result_len = int32_t(written);
     const bool term = (dst_fmt->format & KEL_FMT_NULLTERM) != 0;
@@ -419,7 +460,9 @@ int32_t to_varbin(kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
 template <uint64_t Dsts, Rule R>
 int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
                    void *dst, int32_t *result_len) {
-    if (!entry_ok<Dsts, R>(ctx, src_fmt, src, dst_fmt, dst, result_len)) return KEL_E_DOMAIN;
+    if (!entry_holds<Dsts, R>(ctx, src_fmt, src, dst_fmt, dst, result_len)) [[unlikely]] {
+        if (!entry_ok<Dsts, R>(ctx, src_fmt, src, dst_fmt, dst, result_len)) return KEL_E_DOMAIN;
+    }
     if constexpr (R == Rule::Bit) return to_bit(ctx, src_fmt, src, dst_fmt, dst, result_len);
     else if constexpr (R == Rule::Char || R == Rule::Text) return to_char<R>(ctx, src_fmt, src, dst_fmt, dst, result_len);
     else if constexpr (R == Rule::Bin || R == Rule::Unichar) return copy_units<R>(src_fmt, src, dst_fmt, dst, result_len);

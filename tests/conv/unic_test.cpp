@@ -145,7 +145,10 @@ TEST_F(Utf16Session, TextAgainstPythonCodecs) {
 // Invalid UTF-16 (an odd last byte, U+FFFE, U+FFFF) gives -115 from every
 // member that reads the text, and the result length is left alone.
 TEST_F(Utf16Session, InvalidUnitsAreRefused) {
-    const std::string bad[] = {u16("42") + "\x01", units({u'4', 0xFFFE}), units({0xFFFF, u'2'}), std::string("\x34")};
+    const std::string bad[] = {u16("42") + "\x01",  units({u'4', 0xFFFE}),
+                               units({0xFFFF, u'2'}), std::string("\x34"),
+                               u16("12345") + units({0xFFFF}) + u16("67"), units({0xFFFE}) + u16("1234567"),
+                               u16("1234567") + units({0xFFFE}), u16("12345678") + "\x01"};
     struct Row {
         kel_conv_fn fn;
         kel_datatype dst;
