@@ -252,6 +252,21 @@ constexpr kel_conv_fn date_member(Rule r) {
 template <Rule R>
 int32_t utf8_step(const void *src, int32_t src_len, char *work, uint32_t room, uint32_t *produced) {
     const int32_t len = without_padding(src, src_len);
+    // 7-bit text, the common case of numbers and dates, is its own UTF-8.
+    if (len % 2 == 0 && uint32_t(len / 2) <= room) {
+        const auto *b = static_cast<const unsigned char *>(src);
+        int32_t n = 0;
+        for (; n < len / 2; ++n) {
+            char16_t u;
+            std::memcpy(&u, b + 2 * n, sizeof u);
+            if (u >= 0x80) break;
+            work[n] = char(u);
+        }
+        if (n == len / 2) {
+            *produced = uint32_t(n);
+            return PV_SUCCEED;
+        }
+    }
     const uint32_t flags = kel__fou_utf16_to_utf8(src, uint32_t(len), work, room, nullptr, produced, nullptr);
     if (flags == KEL_UTF_DONE) return PV_SUCCEED;
     // The float members keep -101 for invalid UTF-16 too.

@@ -308,6 +308,14 @@ TEST_F(Utf16Session, NumbersAndTheirBuffers) {
     sf = src_fmt(fits);
     EXPECT_EQ(keln_unichartoi1(&s.ctx, &sf, fits.data(), &df, &i1, &rl), 1);
     EXPECT_EQ(i1, 1);
+    // 64 units whose UTF-8 form is 65 bytes; a non-digit letter is syntax.
+    const std::string wide = u16(std::string(63, '0')) + units({0xE9});
+    sf = src_fmt(wide);
+    EXPECT_EQ(keln_unichartoi1(&s.ctx, &sf, wide.data(), &df, &i1, &rl), -101);
+    const std::string letter = units({u'4', 0xE9, u'2'});
+    sf = src_fmt(letter);
+    EXPECT_EQ(keln_unichartoi1(&s.ctx, &sf, letter.data(), &df, &i1, &rl), -105);
+    EXPECT_EQ(rl, 0);
     // Money's 24 bytes, exact numerics' 79.
     const std::string m24 = u16("123456789012345.12345678"), m25 = u16("123456789012345.123456789");
     kel_mny m{};
