@@ -16,8 +16,10 @@
 
 #include "../kel_charset_fixture.h"
 #include "conv_fixture.h"
+#include "intl/dtloc_session.h"
 #include "kel_conv.h"
 #include "kel_money.h"
+#include "kel_unic.h"
 
 namespace {
 
@@ -36,6 +38,35 @@ const MemberRow kRows[] = {
 #include "conv/kel_members.def"
 #undef KEL_TEXT_MEMBER
 };
+
+// The UTF-16 members of each kind.
+struct UnicRow {
+    const char *core;
+    kel_conv_fn fn;
+};
+const UnicRow kUnicRows[] = {
+#define KEL_UNIC_MEMBER(name, dsts, rule, exported) {#rule, name},
+#include "conv/kel_members.def"
+#undef KEL_UNIC_MEMBER
+};
+
+kel_conv_fn unic_member(const std::string &core) {
+    for (const UnicRow &r : kUnicRows)
+        if (r.core == core) return r.fn;
+    ADD_FAILURE() << "no UTF-16 member for " << core;
+    return nullptr;
+}
+
+// The text as utf-16-le writes it: every case text is 7-bit (or a NUL).
+std::string utf16_of(const std::string &text) {
+    std::string s;
+    for (char c : text) {
+        EXPECT_GE(c, 0) << "not 7-bit";
+        s.push_back(c);
+        s.push_back('\0');
+    }
+    return s;
+}
 
 kel_conv_fn member(const std::string &core, bool var) {
     for (const MemberRow &r : kRows)
@@ -200,8 +231,15 @@ Outcome run(kel_conv_fn fn, kel_context *ctx, const kel_datafmt &sf, const void 
     return {code, rl, std::string(reinterpret_cast<char *>(dst), n)};
 }
 
-TEST(TextToNumber, EveryCaseThroughBothAdapters) {
+// The UTF-16 adapter reads its text as UTF-8 character text with flag 0x1,
+// in a session of the default tree.
+TEST(TextToNumber, EveryCaseThroughEveryAdapter) {
     kel_test::TestContext tc;
+    kel_test::DtSession session;
+    kel_intl_entry *us = nullptr;
+    ASSERT_EQ(session.load("us_english", &us), 1);
+    session.def.collate = session.def.ctype = session.def.message = session.def.monetary = session.def.numeric =
+        session.def.time = us;
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.n);
         {
@@ -213,6 +251,15 @@ TEST(TextToNumber, EveryCaseThroughBothAdapters) {
             EXPECT_EQ(o.out, c.out);
         }
         if (c.char_only) continue;
+        if (c.src_flags == KEL_FMT_NULLTERM || c.text.find('\0') == std::string::npos) {
+            SCOPED_TRACE("utf16");
+            const std::string u = utf16_of(c.text);
+            const kel_datafmt sf = fmt(25, int32_t(u.size()));
+            const Outcome o = run(unic_member(c.core), &session.ctx, sf, u.data(), c);
+            EXPECT_EQ(o.code, c.code);
+            EXPECT_EQ(o.rl, c.rl);
+            EXPECT_EQ(o.out, c.out);
+        }
         {
             SCOPED_TRACE("varchar");
             const kel_varchar v = kel_test::varchar(c.text);

@@ -1,0 +1,541 @@
+// UTF-16 text to every kind, in a session of the default tree: text into
+// latin-1, UTF-8 and Shift-JIS against Python's codecs (unic_expect.h);
+// invalid units, odd bytes and surrogates; the copies and their finishing;
+// the two-step varchar and varbinary members; dates with the locale's own
+// month names; padding, work buffers and allocation failures; the
+// temporary UTF-8 locale on two threads at once.  The number kinds run the
+// text-to-number case table through a UTF-16 adapter (textnum_test.cpp).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conv_fixture.h"
+#include "intl/dtloc_session.h"
+#include "kel_conv.h"
+#include "kel_datetime.h"
+#include "kel_money.h"
+#include "kel_unic.h"
+#include "tbxintl.h"
+#include "unic_expect.h"
+
+namespace {
+
+using kel_test::fmt;
+
+constexpr uint32_t kTerm = KEL_FMT_NULLTERM;
+constexpr int32_t kUntouched = -7777;
+
+// UTF-16 of ASCII text, as utf-16-le writes it.
+std::string u16(const std::string &ascii) {
+    std::string s;
+    for (char c : ascii) {
+        s.push_back(c);
+        s.push_back('\0');
+    }
+    return s;
+}
+std::string units(std::initializer_list<char16_t> us) {
+    std::string s;
+    for (char16_t u : us) {
+        s.push_back(char(u & 0xFF));
+        s.push_back(char(u >> 8));
+    }
+    return s;
+}
+
+int32_t days_since_1900(int y, int m, int d) {
+    // Days from 1900-01-01 (civil calendar).
+    auto days_from_civil = [](int yy, unsigned mm, unsigned dd) {
+        yy -= mm <= 2;
+        const int era = (yy >= 0 ? yy : yy - 399) / 400;
+        const unsigned yoe = unsigned(yy - era * 400);
+        const unsigned doy = (153 * (mm + (mm > 2 ? -3 : 9)) + 2) / 5 + dd - 1;
+        const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + int(doe) - 719468;
+    };
+    return days_from_civil(y, unsigned(m), unsigned(d)) - days_from_civil(1900, 1, 1);
+}
+
+// A session whose default locale is us_english, with the locales of the
+// tests loaded.
+class Utf16Session : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char *name : {"us_english", "french", "japanese", "default"}) {
+            kel_intl_entry *e = nullptr;
+            ASSERT_EQ(s.load(name, &e), 1) << name;
+            entries_[name] = e;
+        }
+        use_default("us_english");
+        for (const char *name : {"us_english", "french", "japanese", "default"}) locales_[name] = s.locale(entries_[name]);
+    }
+    void use_default(const std::string &name) {
+        kel_intl_entry *e = entries_.at(name);
+        s.def.collate = s.def.ctype = s.def.message = s.def.monetary = s.def.numeric = s.def.time = e;
+    }
+    kel_locale *of_set(const std::string &set) {
+        if (set == "iso_1") return locales_.at("us_english");
+        if (set == "sjis") return locales_.at("japanese");
+        return locales_.at("default");
+    }
+    size_t locale_count() const {
+        size_t n = 0;
+        for (const kel_locale *l = s.g.locales; l != nullptr; l = l->next) ++n;
+        return n;
+    }
+    kel_datafmt src_fmt(const std::string &u, kel_datatype t = 25) { return fmt(t, int32_t(u.size())); }
+
+    kel_test::DtSession s;
+    std::map<std::string, kel_intl_entry *> entries_;
+    std::map<std::string, kel_locale *> locales_;
+};
+
+struct Outcome {
+    int32_t code;
+    int32_t rl;
+    std::string bytes;
+};
+
+// A member into a room followed by guard bytes that must stay untouched.
+Outcome run(kel_conv_fn fn, kel_context *ctx, const kel_datafmt &sf, const std::string &src, const kel_datafmt &df,
+            int32_t room) {
+    std::vector<char> dst(size_t(room) + 16, '#');
+    std::vector<char> unaligned(src.size() + 1);
+    std::memcpy(unaligned.data() + 1, src.data(), src.size());
+    const kel_datafmt sf_before = sf, df_before = df;
+    int32_t rl = kUntouched;
+    const int32_t code = fn(ctx, &sf, unaligned.data() + 1, &df, dst.data(), &rl);
+    for (size_t i = size_t(room); i < dst.size(); ++i) EXPECT_EQ(dst[i], '#') << "written past the room at " << i;
+    EXPECT_EQ(std::memcmp(&sf, &sf_before, sizeof sf), 0) << "source format written";
+    EXPECT_EQ(std::memcmp(&df, &df_before, sizeof df), 0) << "destination format written";
+    const size_t n = rl >= 0 && rl <= room ? size_t(rl) : size_t(room);
+    return {code, rl, std::string(dst.data(), n)};
+}
+
+// ---- Character text --------------------------------------------------------
+
+// Every case through keln_unichartochar, keln_unichartotext (text
+// destinations) and both source datatypes.
+TEST_F(Utf16Session, TextAgainstPythonCodecs) {
+    const size_t before = locale_count();
+    for (const kel_test::UnicharTextCase &c : kel_test::kUnicharTextCases) {
+        SCOPED_TRACE(c.name);
+        const std::string src(c.source);
+        kel_datafmt df = fmt(0, c.room, c.flags);
+        df.locale = of_set(c.to);
+        for (kel_datatype st : {25, 29}) {
+            const Outcome o = run(&keln_unichartochar, &s.ctx, src_fmt(src, st), src, df, c.room);
+            EXPECT_EQ(o.code, c.code);
+            EXPECT_EQ(o.rl, c.result_len);
+            EXPECT_EQ(o.bytes, std::string(c.bytes));
+        }
+        df.datatype = 4;
+        const Outcome o = run(&keln_unichartotext, &s.ctx, src_fmt(src), src, df, c.room);
+        EXPECT_EQ(o.code, c.code) << "text";
+        EXPECT_EQ(o.bytes, std::string(c.bytes)) << "text";
+    }
+    EXPECT_EQ(locale_count(), before);
+}
+
+// Invalid UTF-16 (an odd last byte, U+FFFE, U+FFFF) gives -115 from every
+// member that reads the text, and the result length is left alone.
+TEST_F(Utf16Session, InvalidUnitsAreRefused) {
+    const std::string bad[] = {u16("42") + "\x01",  units({u'4', 0xFFFE}),
+                               units({0xFFFF, u'2'}), std::string("\x34"),
+                               u16("12345") + units({0xFFFF}) + u16("67"), units({0xFFFE}) + u16("1234567"),
+                               u16("1234567") + units({0xFFFE}), u16("12345678") + "\x01"};
+    struct Row {
+        kel_conv_fn fn;
+        kel_datatype dst;
+        int32_t code;
+    } rows[] = {
+        {&keln_unichartoi1, 6, -115},      {&keln_unichartoi4, 8, -115},      {&keln_unichartoui8, 33, -115},
+        {&keln_unichartoi8, 30, -115},     {&keln_unichartonum, 16, -115},    {&keln_unichartomoney, 14, -115},
+        {&keln_unichartomny4, 15, -115},   {&keln_unichartobit, 11, -115},    {&keln_unichartodatetime, 12, -115},
+        {&keln_unichartodate4, 13, -115},  {&keln_unichartodatea, 27, -115},  {&keln_unichartotimea, 28, -115},
+        {&keln_unichartochar, 0, -115},    {&keln_unichartotext, 4, -115},    {&keln_unichartobin, 1, -115},
+        {&keln_unichartounichar, 25, -115}, {&keln_unichartovarchar, 18, -115}, {&keln_unichartovarbin, 19, -115},
+        {&keln_unichartoflt8, 10, -101},   {&keln_unichartoflt4, 9, -101},
+    };
+    for (const std::string &src : bad) {
+        for (const Row &r : rows) {
+            SCOPED_TRACE(std::to_string(r.dst) + " of " + std::to_string(src.size()) + " bytes");
+            kel_datafmt df = fmt(r.dst, 40);
+            df.precision = 10;
+            unsigned char dst[300];
+            std::memset(dst, 0x5A, sizeof dst);
+            int32_t rl = kUntouched;
+            const kel_datafmt sf = src_fmt(src);
+            EXPECT_EQ(r.fn(&s.ctx, &sf, src.data(), &df, dst, &rl), r.code);
+            if (r.dst != 4) {
+                EXPECT_EQ(rl, kUntouched);
+            }
+            if (r.dst != 1 && r.dst != 25) {
+                EXPECT_EQ(dst[0], 0x5A) << "destination written";
+            }
+        }
+    }
+}
+
+// The image member copies any bytes, odd ones too.
+TEST_F(Utf16Session, ImageCopiesUnchecked) {
+    const std::string src = units({0xFFFE, u'a'}) + "\x07";
+    kel_datafmt df = fmt(5, 8, KEL_FMT_PADZERO);
+    Outcome o = run(&keln_unichartoimage, &s.ctx, src_fmt(src), src, df, 8);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.rl, 8);
+    EXPECT_EQ(o.bytes, src + std::string(3, '\0'));
+    df = fmt(5, 3);
+    o = run(&keln_unichartoimage, &s.ctx, src_fmt(src), src, df, 3);
+    EXPECT_EQ(o.code, -113);
+    EXPECT_EQ(o.rl, 3);
+    EXPECT_EQ(o.bytes, src.substr(0, 3));
+}
+
+// ---- Copies ------------------------------------------------------------------
+
+TEST_F(Utf16Session, CopiesAndTheirFinishing) {
+    const std::string abc = units({u'a', 0xD800, u'c'});  // a lone surrogate is copied as it stands
+    struct Row {
+        const char *name;
+        kel_conv_fn fn;
+        kel_datatype dst;
+        int32_t room;
+        uint32_t flags;
+        int32_t code;
+        int32_t rl;
+        std::string bytes;
+    } rows[] = {
+        {"unichar fits", &keln_unichartounichar, 25, 10, 0, 1, 6, abc},
+        {"unichar terminated", &keln_unichartounichar, 29, 10, kTerm, 1, 8, abc + units({0})},
+        {"unichar exact, terminated", &keln_unichartounichar, 25, 6, kTerm, -113, 6, abc.substr(0, 4) + units({0})},
+        {"unichar exact", &keln_unichartounichar, 25, 6, 0, 1, 6, abc},
+        {"unichar cut", &keln_unichartounichar, 25, 4, 0, -113, 4, abc.substr(0, 4)},
+        {"unichar cut, terminated on a whole unit", &keln_unichartounichar, 25, 5, kTerm, -113, 4,
+         abc.substr(0, 2) + units({0})},
+        {"unichar odd room, terminated", &keln_unichartounichar, 25, 7, kTerm, -113, 6, abc.substr(0, 4) + units({0})},
+        {"unichar blank-padded", &keln_unichartounichar, 25, 10, KEL_FMT_PADBLANK, 1, 10, abc + units({u' ', u' '})},
+        {"unichar room 0", &keln_unichartounichar, 25, 0, kTerm, -113, 0, ""},
+        {"bin fits, zero-padded", &keln_unichartobin, 1, 8, KEL_FMT_PADZERO, 1, 8, abc + std::string(2, '\0')},
+        {"bin cut", &keln_unichartobin, 3, 5, KEL_FMT_PADZERO, -113, 4, abc.substr(0, 4)},
+        {"image", &keln_unichartoimage, 5, 6, 0, 1, 6, abc},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const kel_datafmt df = fmt(r.dst, r.room, r.flags);
+        const Outcome o = run(r.fn, &s.ctx, src_fmt(abc), abc, df, r.room);
+        EXPECT_EQ(o.code, r.code);
+        EXPECT_EQ(o.rl, r.rl);
+        EXPECT_EQ(o.bytes, r.bytes);
+    }
+}
+
+// ---- Two steps ---------------------------------------------------------------
+
+TEST_F(Utf16Session, VarcharAndVarbinary) {
+    const size_t before = locale_count();
+    const std::string twenty = u16("0123456789");
+    kel_datafmt df = fmt(19, 0);  // a varbinary's maximum length is left at 0
+    kel_varbinary vb{};
+    int32_t rl = 0;
+    kel_datafmt sf = src_fmt(twenty);
+    EXPECT_EQ(keln_unichartovarbin(&s.ctx, &sf, twenty.data(), &df, &vb, &rl), 1);
+    EXPECT_EQ(vb.len, 20);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(vb.array), 20), twenty);
+
+    // A varchar's maximum length left at 0 and at 1 still gets the text, in
+    // the destination locale's set; that locale stays valid and listed.
+    const std::string cafe = units({u'c', u'a', u'f', 0xE9});
+    for (int32_t maxlength : {0, 1, 258}) {
+        SCOPED_TRACE(maxlength);
+        df = fmt(18, maxlength);
+        df.locale = of_set("iso_1");
+        kel_varchar v{};
+        sf = src_fmt(cafe);
+        EXPECT_EQ(keln_unichartovarchar(&s.ctx, &sf, cafe.data(), &df, &v, &rl), 1);
+        EXPECT_EQ(std::string(v.str, size_t(v.len)), "caf\xe9");
+        EXPECT_EQ(rl, int32_t(sizeof(kel_varchar)));
+    }
+    bool listed = false;
+    for (const kel_locale *l = s.g.locales; l != nullptr; l = l->next) listed |= l == of_set("iso_1");
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(locale_count(), before);
+
+    // Longer than a varchar: cut at 256 bytes, -113.
+    const std::string long_text = u16(std::string(300, 'x'));
+    df = fmt(18, 0);
+    kel_varchar v{};
+    sf = src_fmt(long_text);
+    EXPECT_EQ(keln_unichartovarchar(&s.ctx, &sf, long_text.data(), &df, &v, &rl), -113);
+    EXPECT_EQ(v.len, 256);
+    // Longer than a varbinary likewise.
+    df = fmt(19, 0);
+    EXPECT_EQ(keln_unichartovarbin(&s.ctx, &sf, long_text.data(), &df, &vb, &rl), -113);
+    EXPECT_EQ(vb.len, 256);
+}
+
+// ---- Numbers, bit and dates ----------------------------------------------------
+
+TEST_F(Utf16Session, NumbersAndTheirBuffers) {
+    auto i4 = [&](const std::string &src, int32_t *v, int32_t *rl) {
+        const kel_datafmt sf = src_fmt(src);
+        const kel_datafmt df = fmt(8, 4);
+        return keln_unichartoi4(&s.ctx, &sf, src.data(), &df, v, rl);
+    };
+    int32_t v = 0, rl = kUntouched;
+    EXPECT_EQ(i4(u16("42"), &v, &rl), 1);
+    EXPECT_EQ(v, 42);
+    EXPECT_EQ(rl, 4);
+    // Blank padding of any length is read as the value it pads.
+    v = 0;
+    EXPECT_EQ(i4(u16("-42" + std::string(200, ' ')), &v, &rl), 1);
+    EXPECT_EQ(v, -42);
+    // A 65-byte UTF-8 form does not fit the integers' 64 bytes.
+    uint8_t i1 = 0x5A;
+    rl = kUntouched;
+    const std::string long1 = u16(std::string(64, '0') + "1");
+    kel_datafmt sf = src_fmt(long1);
+    kel_datafmt df = fmt(6, 1);
+    EXPECT_EQ(keln_unichartoi1(&s.ctx, &sf, long1.data(), &df, &i1, &rl), -101);
+    EXPECT_EQ(i1, 0x5A);
+    EXPECT_EQ(rl, kUntouched);
+    const std::string fits = u16(std::string(63, '0') + "1");
+    sf = src_fmt(fits);
+    EXPECT_EQ(keln_unichartoi1(&s.ctx, &sf, fits.data(), &df, &i1, &rl), 1);
+    EXPECT_EQ(i1, 1);
+    // 64 units whose UTF-8 form is 65 bytes; a non-digit letter is syntax.
+    const std::string wide = u16(std::string(63, '0')) + units({0xE9});
+    sf = src_fmt(wide);
+    EXPECT_EQ(keln_unichartoi1(&s.ctx, &sf, wide.data(), &df, &i1, &rl), -101);
+    const std::string letter = units({u'4', 0xE9, u'2'});
+    sf = src_fmt(letter);
+    EXPECT_EQ(keln_unichartoi1(&s.ctx, &sf, letter.data(), &df, &i1, &rl), -105);
+    EXPECT_EQ(rl, 0);
+    // Money's 24 bytes, exact numerics' 79.
+    const std::string m24 = u16("123456789012345.12345678"), m25 = u16("123456789012345.123456789");
+    kel_mny m{};
+    df = fmt(14, 8);
+    sf = src_fmt(m24);
+    EXPECT_EQ(keln_unichartomoney(&s.ctx, &sf, m24.data(), &df, &m, &rl), 1);
+    sf = src_fmt(m25);
+    EXPECT_EQ(keln_unichartomoney(&s.ctx, &sf, m25.data(), &df, &m, &rl), -101);
+    // The bit reads text of any length, whatever its maximum length says.
+    const std::string one = u16(std::string(300, '0') + "7");
+    uint8_t bit = 0x5A;
+    df = fmt(11, 0);
+    sf = src_fmt(one);
+    EXPECT_EQ(keln_unichartobit(&s.ctx, &sf, one.data(), &df, &bit, &rl), 1);
+    EXPECT_EQ(bit, 1);
+    intl_fault_fail_nth(1);
+    EXPECT_EQ(keln_unichartobit(&s.ctx, &sf, one.data(), &df, &bit, &rl), -1);
+    intl_fault_fail_nth(0);
+    const std::string zero = u16("0");
+    sf = src_fmt(zero);
+    EXPECT_EQ(keln_unichartobit(&s.ctx, &sf, zero.data(), &df, &bit, &rl), 1);
+    EXPECT_EQ(bit, 0);
+    // Floats: the 1024-byte buffer takes 1024 bytes, which the text reader
+    // refuses as it refuses them in character text; 1025 do not fit.
+    double d = 0;
+    df = fmt(10, 8);
+    const std::string f1023 = u16("1." + std::string(1021, '0')), f1024 = u16("1." + std::string(1022, '0')),
+                      f1025 = u16("1." + std::string(1023, '0'));
+    sf = src_fmt(f1023);
+    EXPECT_EQ(keln_unichartoflt8(&s.ctx, &sf, f1023.data(), &df, &d, &rl), 1);
+    EXPECT_EQ(d, 1.0);
+    sf = src_fmt(f1024);
+    EXPECT_EQ(keln_unichartoflt8(&s.ctx, &sf, f1024.data(), &df, &d, &rl), -105);
+    sf = src_fmt(f1025);
+    EXPECT_EQ(keln_unichartoflt8(&s.ctx, &sf, f1025.data(), &df, &d, &rl), -101);
+}
+
+// Dates read through the temporary locale, with the names and order of the
+// default locale.
+TEST_F(Utf16Session, DatesWithTheLocalesNames) {
+    // Under a Shift-JIS default locale the text is read as UTF-8 all the
+    // same (the time slot of the temporary locale is UTF-8 too).
+    use_default("japanese");
+    const std::string feb = u16("1999/2/1");
+    kel_datetime dt{};
+    kel_datafmt df = fmt(12, 8);
+    kel_datafmt sf = src_fmt(feb);
+    int32_t rl = 0;
+    EXPECT_EQ(keln_unichartodatetime(&s.ctx, &sf, feb.data(), &df, &dt, &rl), 1);
+    EXPECT_EQ(dt.dt_days, days_since_1900(1999, 2, 1));
+    // A default locale whose sort order has no UTF-8 table gets no
+    // temporary locale.
+    use_default("french");
+    EXPECT_EQ(keln_unichartodatetime(&s.ctx, &sf, feb.data(), &df, &dt, &rl), -115);
+    use_default("us_english");
+    const std::string padded = u16("Mar 4 2001" + std::string(2100, ' '));
+    sf = src_fmt(padded, 29);
+    kel_date4 d4{};
+    df = fmt(13, 4);
+    EXPECT_EQ(keln_unichartodate4(&s.ctx, &sf, padded.data(), &df, &d4, &rl), 1);
+    EXPECT_EQ(d4.d4_days, days_since_1900(2001, 3, 4));
+    const std::string t = u16("10:20:30");
+    sf = src_fmt(t);
+    kel_timea ta = 0;
+    df = fmt(28, 4);
+    EXPECT_EQ(keln_unichartotimea(&s.ctx, &sf, t.data(), &df, &ta, &rl), 1);
+    kel_datea da = 0;
+    df = fmt(27, 4);
+    const std::string iso = u16("2000-01-05");
+    sf = src_fmt(iso);
+    EXPECT_EQ(keln_unichartodatea(&s.ctx, &sf, iso.data(), &df, &da, &rl), 1);
+    EXPECT_EQ(da, days_since_1900(2000, 1, 5));
+    const std::string long_date = u16("x" + std::string(2048, '1'));
+    sf = src_fmt(long_date);
+    rl = kUntouched;
+    EXPECT_EQ(keln_unichartodatea(&s.ctx, &sf, long_date.data(), &df, &da, &rl), -101);
+    EXPECT_EQ(rl, kUntouched);
+}
+
+// Each allocation failing in turn: a code, never a leak or a locale left
+// in the list (ASan checks the leaks).
+TEST_F(Utf16Session, AllocationFailingInTurn) {
+    const std::string src = units({u'2', u'0', u'0', u'0', u'-', u'0', u'1', u'-', u'0', u'5', 0xE9});
+    const std::string date = u16("2000-01-05");
+    struct Row {
+        kel_conv_fn fn;
+        kel_datatype dst;
+        const std::string *text;
+    } rows[] = {
+        {&keln_unichartochar, 0, &src},    {&keln_unichartotext, 4, &src},     {&keln_unichartovarchar, 18, &src},
+        {&keln_unichartovarbin, 19, &src}, {&keln_unichartodatea, 27, &date}, {&keln_unichartodatetime, 35, &date},
+    };
+    const size_t before = locale_count();
+    for (const Row &r : rows) {
+        for (int32_t nth = 1; nth <= 8; ++nth) {
+            SCOPED_TRACE(std::to_string(r.dst) + " failing allocation " + std::to_string(nth));
+            kel_datafmt df = fmt(r.dst, 64);
+            df.locale = of_set("iso_1");
+            unsigned char dst[300];
+            int32_t rl = 0;
+            const kel_datafmt sf = src_fmt(*r.text);
+            intl_fault_fail_nth(nth);
+            const int32_t code = r.fn(&s.ctx, &sf, r.text->data(), &df, dst, &rl);
+            intl_fault_fail_nth(0);
+            EXPECT_TRUE(code == 1 || code == -1 || code == -115 || code == 0) << code;
+            EXPECT_EQ(locale_count(), before);
+        }
+    }
+}
+
+// The temporary locale: made from the default locale with the UTF-8 entry
+// in its collate, ctype and time slots, listed while it lives; one derived
+// entry serves every call.
+TEST_F(Utf16Session, TemporaryLocale) {
+    const size_t before = locale_count();
+    kel_locale *a = nullptr, *b = nullptr;
+    ASSERT_EQ(kel__unic_utf8_locale(&s.ctx, &a), 1);
+    ASSERT_EQ(kel__unic_utf8_locale(&s.ctx, &b), 1);
+    EXPECT_EQ(locale_count(), before + 2);
+    EXPECT_EQ(a->ctype, a->collate);
+    EXPECT_EQ(a->time, a->collate);
+    EXPECT_EQ(a->ctype, b->ctype);
+    EXPECT_EQ(a->ctype->charset, s.g.utf8);
+    EXPECT_EQ(a->message, s.def.message);
+    EXPECT_EQ(a->ctype->datetime, s.def.time->datetime);
+    EXPECT_EQ(kel__unic_locale_drop(&s.ctx, a), 1);
+    EXPECT_EQ(kel__unic_locale_drop(&s.ctx, b), 1);
+    EXPECT_EQ(locale_count(), before);
+    // A failure after the locale was allocated frees it again.
+    const size_t cache = s.cache_size();
+    for (int32_t nth = 1; nth <= 6; ++nth) {
+        kel_locale *c = nullptr;
+        intl_fault_fail_nth(nth);
+        const int32_t rc = kel__unic_utf8_locale(&s.ctx, &c);
+        intl_fault_fail_nth(0);
+        if (rc == 1) {
+            EXPECT_EQ(kel__unic_locale_drop(&s.ctx, c), 1);
+        } else {
+            EXPECT_EQ(c, nullptr);
+        }
+        EXPECT_EQ(locale_count(), before);
+    }
+    EXPECT_EQ(s.cache_size(), cache);
+    // Made from the default locales whose sort order has a UTF-8 table;
+    // french's nocase order has none, and nothing stays allocated.
+    use_default("french");
+    kel_locale *none = nullptr;
+    EXPECT_EQ(kel__unic_utf8_locale(&s.ctx, &none), KEL_E_LOCOPEN);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(locale_count(), before);
+    for (const char *name : {"japanese", "default", "us_english"}) {
+        use_default(name);
+        kel_locale *c = nullptr;
+        EXPECT_EQ(kel__unic_utf8_locale(&s.ctx, &c), 1) << name;
+        if (c != nullptr) {
+            EXPECT_EQ(kel__unic_locale_drop(&s.ctx, c), 1);
+        }
+    }
+}
+
+class Utf16Threads : public Utf16Session {};
+
+TEST_F(Utf16Threads, TwoThreadsThroughTheTemporaryLocale) {
+    const size_t before = locale_count();
+    const kel_locale *head = s.g.locales;
+    auto work = [this](int seed, int *failures) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string text = u16(std::to_string(seed * 1000 + i));
+            const kel_datafmt sf = src_fmt(text);
+            kel_datafmt df = fmt(0, 20);
+            df.locale = of_set("iso_1");
+            char out[20];
+            int32_t rl = 0;
+            if (keln_unichartochar(&s.ctx, &sf, text.data(), &df, out, &rl) != 1) ++*failures;
+            if (std::string(out, size_t(rl)) != std::to_string(seed * 1000 + i)) ++*failures;
+            const std::string date = u16("2000-01-05");
+            const kel_datafmt dsf = src_fmt(date);
+            kel_datea da = 0;
+            df = fmt(27, 4);
+            if (keln_unichartodatea(&s.ctx, &dsf, date.data(), &df, &da, &rl) != 1) ++*failures;
+        }
+    };
+    int f1 = 0, f2 = 0;
+    std::thread t1(work, 1, &f1), t2(work, 2, &f2);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(f1 + f2, 0);
+    EXPECT_EQ(locale_count(), before);
+    EXPECT_EQ(s.g.locales, head);
+}
+
+TEST(Utf16, UnistrlenCountsBytes) {
+    const char16_t text[] = u"ab\xD800z";
+    EXPECT_EQ(keln_unistrlen(reinterpret_cast<const kel_utf16 *>(text)), 8u);
+    const char16_t empty[] = u"";
+    EXPECT_EQ(keln_unistrlen(reinterpret_cast<const kel_utf16 *>(empty)), 0u);
+}
+
+// The entry checks stop the process: each pointer null in turn, a source
+// length below 1, a refused source or destination datatype, a negative
+// room where the destination has one.
+TEST(Utf16Death, EntryChecks) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kel_test::TestContext tc;
+    const std::string src = u16("1");
+    const kel_datafmt sf = fmt(25, 2);
+    const kel_datafmt df = fmt(8, 4);
+    int32_t v = 0, rl = 0;
+    for (int hole = 0; hole < 6; ++hole) {
+        EXPECT_DEATH(keln_unichartoi4(hole == 0 ? nullptr : tc.get(), hole == 2 ? nullptr : &sf,
+                                      hole == 1 ? nullptr : src.data(), hole == 4 ? nullptr : &df,
+                                      hole == 3 ? nullptr : &v, hole == 5 ? nullptr : &rl),
+                     "Invalid NULL pointer")
+            << hole;
+    }
+    const kel_datafmt empty = fmt(25, 0), wrong_src = fmt(0, 2), wrong_dst = fmt(7, 2), negative = fmt(0, -1);
+    EXPECT_DEATH(keln_unichartoi4(tc.get(), &empty, src.data(), &df, &v, &rl), "assertion failed");
+    EXPECT_DEATH(keln_unichartoi4(tc.get(), &wrong_src, src.data(), &df, &v, &rl), "assertion failed");
+    EXPECT_DEATH(keln_unichartoi4(tc.get(), &sf, src.data(), &wrong_dst, &v, &rl), "assertion failed");
+    EXPECT_DEATH(keln_unichartochar(tc.get(), &sf, src.data(), &negative, &v, &rl), "assertion failed");
+}
+
+}  // namespace
