@@ -42,6 +42,7 @@
 #include "kel_intl.h"
 #include "kel_intload.h"
 #include "kel_locale.h"
+#include "kel_unic.h"
 #include "kel_utf.h"
 #include "tbxintl.h"
 
@@ -74,20 +75,17 @@ namespace {
 
 // ---- The temporary UTF-8 locale ---------------------------------------------
 
-constexpr char kUtf8Name[] = "utf8";
-constexpr uint32_t kLoadRoom = 1024;
-
-// A copy of the context's default locale whose collate and ctype slots hold
-// the default collate entry in the UTF-8 set and whose time slot holds the
-// default time entry in the UTF-8 set (the same entry when the two slots
-// share one); the other slots stay the default's.  The derived entries stay
-// in the context's entry cache, so later calls find them there.  Made on
-// the context's locale list, dropped when the guard goes.
+// The temporary UTF-8 locale of the UTF-16 route (kel__unic_utf8_locale:
+// a copy of the context's default locale whose collate, ctype and time
+// slots hold their entries in the UTF-8 set), dropped when the guard goes.
 class Utf8Locale {
   public:
-    explicit Utf8Locale(kel_context *ctx) : ctx_(ctx) { rc_ = make(); }
+    explicit Utf8Locale(kel_context *ctx) : ctx_(ctx) {
+        rc_ = kel__unic_utf8_locale(ctx_, &loc_);
+        if (rc_ != PV_SUCCEED) loc_ = nullptr;
+    }
     ~Utf8Locale() {
-        if (loc_ != nullptr) (void)keln_loc_drop(ctx_, loc_);
+        if (loc_ != nullptr) (void)kel__unic_locale_drop(ctx_, loc_);
     }
     Utf8Locale(const Utf8Locale &) = delete;
     Utf8Locale &operator=(const Utf8Locale &) = delete;
@@ -95,28 +93,6 @@ class Utf8Locale {
     kel_locale *get() const { return loc_; }
 
   private:
-    int32_t make() {
-        const int32_t rc = keln_loc_alloc(ctx_, &loc_);
-        if (rc != PV_SUCCEED) {
-            loc_ = nullptr;
-            return rc;
-        }
-        char path[kLoadRoom];
-        kel_intl_entry *text = nullptr;
-        int32_t r = keln_intl_load_tbxtypes(ctx_, KEL_LC_CHARSET, kUtf8Name, int32_t(sizeof kUtf8Name - 1), path,
-                                            kLoadRoom, loc_->collate, &text);
-        if (r != PV_SUCCEED) return r;
-        kel_intl_entry *time = text;
-        if (loc_->time != loc_->collate) {
-            r = keln_intl_load_tbxtypes(ctx_, KEL_LC_CHARSET, kUtf8Name, int32_t(sizeof kUtf8Name - 1), path,
-                                        kLoadRoom, loc_->time, &time);
-            if (r != PV_SUCCEED) return r;
-        }
-        loc_->collate = loc_->ctype = text;
-        loc_->time = time;
-        return PV_SUCCEED;
-    }
-
     kel_context *ctx_;
     kel_locale *loc_ = nullptr;
     int32_t rc_ = PV_FAIL;
