@@ -69,9 +69,11 @@ bool valid(const kel_locator *loc) { return loc->magic == KEL_LOCATOR_MAGIC; }
 class Pieces {
   public:
     // attr: the character attributes of the text (null: single-byte);
-    // utf16: the text is UTF-16 units of two bytes.
-    Pieces(const kel_locator_chunk *first, const kel_char_attrib *attr, bool utf16)
-        : chunk_(first), utf16_(utf16),
+    // utf16: the text is UTF-16 units of two bytes; stop_at_nul: the text
+    // ends after its first one-byte NUL character (the quoted copy into a
+    // terminated destination stops there).
+    Pieces(const kel_locator_chunk *first, const kel_char_attrib *attr, bool utf16, bool stop_at_nul)
+        : chunk_(first), utf16_(utf16), stop_at_nul_(stop_at_nul && !utf16),
           lentable_(attr != nullptr && attr->attrib[0] > 1 ? attr->lentable : nullptr) {}
 
     // The next piece, or false after the last.
@@ -83,10 +85,18 @@ class Pieces {
         int32_t pos = offset_;
         if (!utf16_ && lentable_ == nullptr) {
             pos = end;
+            if (stop_at_nul_) {
+                const void *nul = std::memchr(data + offset_, 0, size_t(end - offset_));
+                if (nul != nullptr) pos = end_at(int32_t(static_cast<const uint8_t *>(nul) - data) + 1);
+            }
         } else if (utf16_) {
             pos += (end - pos) & ~1;
         } else {
             while (pos < end) {
+                if (stop_at_nul_ && data[pos] == 0) {
+                    pos = end_at(pos + 1);
+                    break;
+                }
                 const int32_t w = width(chunk_, pos);
                 if (w > end - pos) break;
                 pos += w;
@@ -96,6 +106,7 @@ class Pieces {
             *piece = data + offset_;
             *len = pos - offset_;
             offset_ = pos;
+            if (ended_) chunk_ = nullptr;
             return true;
         }
         // The character at the cursor runs past this chunk: gather it.
@@ -115,6 +126,12 @@ class Pieces {
     }
 
   private:
+    // Ends the text at `pos` of the current chunk.
+    int32_t end_at(int32_t pos) {
+        ended_ = true;
+        return pos;
+    }
+
     void skip_empty() {
         while (chunk_ != nullptr && offset_ >= chunk_->length) {
             chunk_ = chunk_->next;
@@ -157,6 +174,8 @@ class Pieces {
     const kel_locator_chunk *chunk_;
     int32_t offset_ = 0;
     bool utf16_;
+    bool stop_at_nul_;
+    bool ended_ = false;
     const uint8_t *lentable_;
     uint8_t join_[16]{};  // one character: at most 15 bytes
 };
@@ -183,7 +202,9 @@ int32_t chunks_to_text(kel_context *ctx, const kel_datafmt *src_fmt, const kel_l
     const int32_t room = dst_fmt->maxlength;
     kel_datafmt chunk_fmt = *src_fmt;
     chunk_fmt.datatype = utf16 ? kTypeUnichar : kTypeText;
-    Pieces pieces(loc->first_chunk, utf16 ? nullptr : kel::intl::charattr(ctx, &chunk_fmt), utf16);
+    const uint32_t nul_stop = KEL_FMT_QUOTES | KEL_FMT_NULLTERM;
+    Pieces pieces(loc->first_chunk, utf16 ? nullptr : kel::intl::charattr(ctx, &chunk_fmt), utf16,
+                  (dst_fmt->format & nul_stop) == nul_stop);
     const uint8_t *piece = nullptr;
     int32_t len = 0;
     if (!pieces.next(&piece, &len)) {
@@ -191,6 +212,11 @@ int32_t chunks_to_text(kel_context *ctx, const kel_datafmt *src_fmt, const kel_l
         if (room >= (utf16 ? 2 : 1)) std::memset(dst, 0, utf16 ? 2 : 1);
         *result_len = 0;
         return PV_SUCCEED;
+    }
+    if (room == 0) {
+        // No room at all: cut, and nothing to terminate or pad.
+        *result_len = 0;
+        return KEL_E_TRUNCATED;
     }
     kel_datafmt piece_fmt = *dst_fmt;
     piece_fmt.format &= ~kFinishFlags;  // quote doubling stays

@@ -286,6 +286,11 @@ TEST_F(Locator, ChunksToText) {
         // Quote doubling is kept for every chunk.
         {8, {"a'", "'b"}, 10, KEL_FMT_QUOTES, 1, 6, "a''''b"},
         {9, {"abc", "def"}, 10, KEL_FMT_PADBLANK | KEL_FMT_PADZERO, -106, 6, "abcdef"},
+        // The quoted copy into a terminated room ends after a NUL, in
+        // whichever chunk it is.
+        {10, {"a'", std::string("b\0c", 3), "d"}, 10, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, 1, 6,
+         std::string("a''b\0\0", 6)},
+        {11, {"abc"}, 0, KEL_FMT_PADBLANK | KEL_FMT_PADZERO, -113, 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.n);
@@ -420,7 +425,8 @@ std::vector<std::string> random_split(const std::string &text, std::mt19937 &rng
 
 constexpr uint32_t kFlagSets[] = {0, KEL_FMT_NULLTERM, KEL_FMT_PADBLANK, KEL_FMT_PADZERO,
                                   KEL_FMT_NULLTERM | KEL_FMT_PADBLANK, KEL_FMT_QUOTES,
-                                  KEL_FMT_QUOTES | KEL_FMT_PADBLANK};
+                                  KEL_FMT_QUOTES | KEL_FMT_PADBLANK, KEL_FMT_QUOTES | KEL_FMT_NULLTERM,
+                                  KEL_FMT_PADBLANK | KEL_FMT_PADZERO};
 
 TEST(LocatorSplit, TextChunksGiveTheWholeText) {
     for (bool rule : {false, true}) {
@@ -433,8 +439,9 @@ TEST(LocatorSplit, TextChunksGiveTheWholeText) {
             std::string text;
             const int chars = 1 + int(rng() % 10);
             for (int i = 0; i < chars; ++i) {
-                switch (rng() % 5) {
+                switch (rng() % 6) {
                 case 0: text += '\''; break;
+                case 4: text += '\0'; break;
                 case 1: text += char(0x81 + rng() % 0x7E), text += char(0x40 + rng() % 0x30); break;
                 case 2: text += "\x90" "1\x91" "2"; break;
                 default: text += char('a' + rng() % 26); break;
