@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conv_fixture.h"
+#include "intl/dtloc_session.h"
 #include "kel_conv.h"
 #include "kel_locator.h"
 #include "kel_null.h"
@@ -529,8 +530,6 @@ TEST_F(Locator, CopyWithEachAllocationFailing) {
 }
 
 TEST_F(Locator, FillAndChunkMembersWithEachAllocationFailing) {
-    // Text between two character sets goes through the engine, which may
-    // allocate; quote doubling in place copies aside.
     for (int nth = 1; nth <= 8; ++nth) {
         SCOPED_TRACE(nth);
         Empty e;
@@ -549,6 +548,34 @@ TEST_F(Locator, FillAndChunkMembersWithEachAllocationFailing) {
         const int32_t tc = keln_locatortotext(ctx(), &s37, loc.get(), &d4, out, &rl);
         intl_fault_fail_nth(0);
         EXPECT_TRUE(tc == 1 || tc == -1) << tc;
+    }
+}
+
+// Text between two character sets goes through the character-set engine
+// chunk by chunk: a character split between chunks converts whole, and
+// each allocation failing in turn gives a code, never a leak.
+TEST(LocatorSession, ChunksBetweenCharacterSets) {
+    kel_test::DtSession s;
+    kel_intl_entry *latin = nullptr, *utf8 = nullptr;
+    ASSERT_EQ(s.load("us_english", &latin), 1);
+    ASSERT_EQ(s.load("default", &utf8), 1);
+    kel_locale *from = s.locale(latin), *to = s.locale(utf8);
+    // UTF-8 text into Latin-1, the two bytes of each accented letter in
+    // two chunks.
+    Chunked loc(37, {"caf\xC3", "\xA9 cr\xC3", "\xA8me"});
+    kel_datafmt sf = fmt(37), df = fmt(4, 16, KEL_FMT_NULLTERM);
+    sf.locale = to;
+    df.locale = from;
+    char out[16];
+    int32_t rl = 0;
+    ASSERT_EQ(keln_locatortotext(&s.ctx, &sf, loc.get(), &df, out, &rl), 1);
+    EXPECT_EQ(std::string(out, size_t(rl)), std::string("caf\xE9 cr\xE8me\0", 11));
+    for (int nth = 1; nth <= 12; ++nth) {
+        SCOPED_TRACE(nth);
+        intl_fault_fail_nth(nth);
+        const int32_t rc = keln_locatortotext(&s.ctx, &sf, loc.get(), &df, out, &rl);
+        intl_fault_fail_nth(0);
+        EXPECT_TRUE(rc == 1 || rc == -1 || rc == 0) << rc;
     }
 }
 
