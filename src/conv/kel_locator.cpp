@@ -257,7 +257,6 @@ int32_t chunks_to_text(kel_context *ctx, const kel_datafmt *src_fmt, const kel_l
 int32_t hex(kel_context *ctx, const kel_datafmt *src_fmt, const kel_locator *loc, const kel_datafmt *dst_fmt,
             void *dst, int32_t *result_len) {
     if (loc->byte_count == 0) {
-        KEL_EXPECT(dst_fmt->maxlength >= 0, KEL_E_DOMAIN);
         if (dst_fmt->maxlength >= 1) *static_cast<char *>(dst) = '\0';
         *result_len = 0;
         return PV_SUCCEED;
