@@ -469,17 +469,20 @@ TEST(ConvTable, TableOnlyMembersBehaveAsTheirTwins) {
                 SCOPED_TRACE(m.name + " at " + std::to_string(r) + "," + std::to_string(c));
                 const int32_t room = c == 18 || c == 19 ? 258 : 40;
                 ++checked;
-                if (m.name.rfind("keln_ui", 0) == 0) {
-                    // Unsigned integer sources: the signed member of the size.
-                    const int size = m.name[7] == '2' ? 2 : m.name[7] == '4' ? 4 : 8;
-                    const kel_conv_fn twin = exported_fn("keln_i" + m.name.substr(7));
-                    const kel_datatype twin_src = size == 2 ? 7 : size == 4 ? 8 : 30;
+                if (m.name.rfind("keln_ui", 0) == 0 || m.name.rfind("keln_i8to", 0) == 0) {
+                    // Unsigned integer sources: the signed member of the
+                    // size; the table-only i8 members: the i4 member.
+                    const bool i8 = m.name[6] == '8';
+                    const int size = i8 ? 8 : m.name[7] == '2' ? 2 : m.name[7] == '4' ? 4 : 8;
+                    const kel_conv_fn twin = exported_fn(i8 ? "keln_i4" + m.name.substr(7) : "keln_i" + m.name.substr(7));
+                    const kel_datatype twin_src = i8 ? 8 : size == 2 ? 7 : size == 4 ? 8 : 30;
+                    const int twin_size = i8 ? 4 : size;
                     for (uint64_t v : {uint64_t(7), uint64_t(300)}) {
                         SCOPED_TRACE(v);
                         uint8_t bytes[8];
                         std::memcpy(bytes, &v, 8);  // little-endian: the low bytes first
                         expect_same(call(fn, ctx, probe_fmt(r, size), bytes, probe_fmt(c, room)),
-                                    call(twin, ctx, probe_fmt(twin_src, size), bytes, probe_fmt(c, room)));
+                                    call(twin, ctx, probe_fmt(twin_src, twin_size), bytes, probe_fmt(c, room)));
                     }
                 } else if (m.name.rfind("keln_bin", 0) == 0 || m.name.rfind("keln_varbin", 0) == 0) {
                     // Binary to the big date-time kinds: the 8-byte copy.
