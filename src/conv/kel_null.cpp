@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "conv/kel_finish.h"
@@ -22,6 +23,7 @@
 #include "kel_intl.h"
 #include "kel_dtype.h"
 #include "kel_internal.h"
+#include "kel_locator.h"
 #include "kel_null.h"
 #include "kel_numeric.h"
 #include "tbxintl.h"
@@ -30,10 +32,9 @@ KEL_SOURCE_PATH("generic\\src\\kel_null")
 
 namespace {
 
-// The magic word of a valid large-object locator.  The null locator is that
-// word and nothing else until the locator record is part of the library.
-constexpr int32_t kLocatorMagic = -779;
-constexpr int32_t kLocatorNullBytes = 4;
+// The null locator: a valid, empty locator record (the magic word, every
+// other field zero).
+constexpr int32_t kLocatorNullBytes = int32_t(sizeof(kel_locator));
 
 // What a default value holds beyond zero bytes.
 enum class Image { Zero, Numeric, Locator };
@@ -100,7 +101,10 @@ void *default_value(kel_datatype t) {
     if (v == nullptr) return nullptr;
     std::memset(v, 0, size_t(std::max(d.length, 1)));
     if (d.image == Image::Numeric) v[0] = 18;  // precision 18, scale 0
-    if (d.image == Image::Locator) std::memcpy(v, &kLocatorMagic, sizeof kLocatorMagic);
+    if (d.image == Image::Locator) {
+        const int32_t magic = KEL_LOCATOR_MAGIC;
+        std::memcpy(v + offsetof(kel_locator, magic), &magic, sizeof magic);
+    }
     return v;
 }
 

@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "conv_fixture.h"
+#include "intl/dtloc_session.h"
 #include "kel_conv.h"
+#include "kel_datetime.h"
+#include "kel_locator.h"
 #include "kel_null.h"
 #include "tbxintl.h"
 
@@ -175,6 +178,12 @@ const std::set<std::string> kByName = {
 #undef KEL_BYNAME_BY_NAME
 };
 
+const ListedMember *listed(const std::string &name) {
+    for (const ListedMember &m : kListed)
+        if (m.name == name) return &m;
+    return nullptr;
+}
+
 TEST(ConvTable, CellMapDerivedFromThePatterns) {
     const CellMap map = derive_cell_map();
     // Pattern sizes as the table's description gives them.
@@ -201,15 +210,31 @@ TEST(ConvTable, CellMapDerivedFromThePatterns) {
             }
             const std::string &name = map[size_t(r)][size_t(c)];
             in_map.insert(name);
-            bool table_only = false;
-            for (const ListedMember &m : kListed) table_only |= m.name == name && !m.exported;
-            if (table_only)
-                EXPECT_NE(got, nullptr);  // hidden: reached through the table alone
-            else
-                EXPECT_EQ(got, exported(name));
             filled += got != nullptr;
+            // Every cell holds its member: the exported ones are their
+            // symbol, the table-only ones are hidden (and checked by
+            // behaviour in TableOnlyMembersBehaveAsTheirTwins).
+            ASSERT_NE(got, nullptr);
+            const ListedMember *m = listed(name);
+            ASSERT_NE(m, nullptr) << "not a member of the list";
+            if (m->exported)
+                EXPECT_EQ(got, exported(name));
+            else
+                EXPECT_EQ(exported(name), nullptr);
         }
     }
+    // The model has the table's 824 cells, and each holds its member.
+    int model_cells = 0, still_empty = 0;
+    for (int r = 0; r < 40; ++r) {
+        for (int c = 0; c < 40; ++c) {
+            if (map[size_t(r)][size_t(c)].empty()) continue;
+            ++model_cells;
+            still_empty += table[r * 40 + c].fn == nullptr;
+        }
+    }
+    EXPECT_EQ(model_cells, 824);
+    EXPECT_EQ(still_empty, 0);
+    EXPECT_EQ(filled, 824);
     // The families built so far fill their cells: text to numbers (rows 0,
     // 2, 4, 21, 22, 34 have only some), varchar, text to binary, void.
     EXPECT_EQ(table[0 * 40 + 8].fn, &keln_chartoi4);
@@ -313,6 +338,204 @@ TEST(ConvTable, ExportMapListsTheMembers) {
     for (std::string w; words >> w;)
         if (w.back() == ';') names.insert(w.substr(0, w.size() - 1));
     for (const ListedMember &m : kListed) EXPECT_EQ(names.count(m.name), m.exported ? 1u : 0u) << m.name;
+}
+
+// ---- Table-only members against their named twins --------------------------
+//
+// A table-only member has no symbol to compare its cell with, so each cell
+// is called on probes and must give what an exported twin gives: the
+// unsigned-integer sources as the signed member of the same size (values
+// both read alike), the binary sources to the big date-time kinds as the
+// copy to datetime, the date and time members as the exported text member
+// of the source read back by the exported text-to-date member of the
+// destination (probes on whole minutes, which the text shows exactly), the
+// date-time images as the exported by-name image member, and the locator
+// members as the text and binary members they hand their work to.
+
+struct Outcome {
+    int32_t code = 0;
+    int32_t rl = -7;
+    std::vector<uint8_t> out = std::vector<uint8_t>(300, 0xA5);
+};
+
+Outcome call(kel_conv_fn fn, kel_context *ctx, const kel_datafmt &sf, const void *src, const kel_datafmt &df) {
+    Outcome o;
+    o.code = fn(ctx, &sf, src, &df, o.out.data(), &o.rl);
+    return o;
+}
+
+void expect_same(const Outcome &got, const Outcome &want) {
+    EXPECT_EQ(got.code, want.code);
+    EXPECT_EQ(got.rl, want.rl);
+    EXPECT_EQ(got.out, want.out);
+}
+
+kel_datafmt probe_fmt(kel_datatype t, int32_t len, kel_locale *loc = nullptr) {
+    kel_datafmt f = kel_test::fmt(t, len);
+    f.precision = 20;
+    f.scale = 2;
+    f.locale = loc;
+    return f;
+}
+
+// The exported text member of a date or time source, and the exported
+// text-to-date member of a date or time destination.
+kel_conv_fn date_text_member(kel_datatype t) {
+    switch (t) {
+    case 13: return &keln_date4tochar;
+    case 12: case 35: return &keln_datetochar;
+    case 27: return &keln_dateatochar;
+    default: return &keln_timeatochar;  // 28, 36
+    }
+}
+kel_conv_fn date_parse_member(kel_datatype t) {
+    switch (t) {
+    case 13: return &keln_chartodate4;
+    case 12: case 35: return &keln_chartodatetime;
+    case 27: return &keln_chartodatea;
+    default: return &keln_chartotimea;  // 28, 36
+    }
+}
+int32_t date_size(kel_datatype t) { return t == 13 || t == 27 || t == 28 ? 4 : 8; }
+
+TEST(ConvTable, TableOnlyMembersBehaveAsTheirTwins) {
+    const CellMap map = derive_cell_map();
+    const kel_conv_cell *table = nullptr;
+    uint32_t dim = 0;
+    kel__conv_builtin_table(&table, &dim);
+    kel_test::DtSession s;
+    kel_intl_entry *us = nullptr;
+    ASSERT_EQ(s.load("us_english", &us), 1);
+    kel_locale *loc = s.locale(us);
+    kel_context *ctx = &s.ctx;
+    ctx->default_locale = loc;  // for the formats of the probes
+
+    // Date and time probes: 1900-01-02 09:05 in each form (the big forms
+    // read from text by the exported members).
+    std::map<kel_datatype, std::vector<uint8_t>> dates;
+    const auto put = [&](kel_datatype t, const void *v) {
+        dates[t].assign(static_cast<const uint8_t *>(v), static_cast<const uint8_t *>(v) + date_size(t));
+    };
+    const kel_date4 d4{1, 9 * 60 + 5};
+    const kel_datetime dt{1, (9 * 60 + 5) * 60 * 300};
+    const int32_t da = 1;
+    const int32_t ta = (9 * 60 + 5) * 60 * 300;
+    put(13, &d4);
+    put(12, &dt);
+    put(27, &da);
+    put(28, &ta);
+    for (kel_datatype big : {35, 36}) {
+        const std::string text = "Jan 2 1900 9:05AM";
+        const Outcome o = call(date_parse_member(big), ctx, probe_fmt(0, int32_t(text.size()), loc), text.data(),
+                               probe_fmt(big, 8, loc));
+        ASSERT_EQ(o.code, 1) << big;
+        put(big, o.out.data());
+    }
+
+    int checked = 0;
+    for (const ListedMember &m : kListed) {
+        if (m.exported) continue;
+        for (int r = 0; r < 40; ++r) {
+            for (int c = 0; c < 40; ++c) {
+                if (map[size_t(r)][size_t(c)] != m.name) continue;
+                const kel_conv_fn fn = table[r * 40 + c].fn;
+                ASSERT_NE(fn, nullptr);
+                SCOPED_TRACE(m.name + " at " + std::to_string(r) + "," + std::to_string(c));
+                const int32_t room = c == 18 || c == 19 ? 258 : 40;
+                ++checked;
+                if (m.name.rfind("keln_ui", 0) == 0 || m.name.rfind("keln_i8to", 0) == 0) {
+                    // Unsigned integer sources: the signed member of the
+                    // size; the table-only i8 members: the i4 member.
+                    const bool i8 = m.name[6] == '8';
+                    const int size = i8 ? 8 : m.name[7] == '2' ? 2 : m.name[7] == '4' ? 4 : 8;
+                    const kel_datatype twin_src = i8 ? 8 : size == 2 ? 7 : size == 4 ? 8 : 30;
+                    // A twin that is table-only itself (ui8 to UTF-16: the i8
+                    // member) is taken from its own cell.
+                    const std::string twin_name = i8 ? "keln_i4" + m.name.substr(7) : "keln_i" + m.name.substr(7);
+                    kel_conv_fn twin = exported(twin_name);
+                    if (twin == nullptr) twin = table[twin_src * 40 + c].fn;
+                    ASSERT_NE(twin, nullptr);
+                    const int twin_size = i8 ? 4 : size;
+                    for (uint64_t v : {uint64_t(7), uint64_t(300)}) {
+                        SCOPED_TRACE(v);
+                        uint8_t bytes[8];
+                        std::memcpy(bytes, &v, 8);  // little-endian: the low bytes first
+                        expect_same(call(fn, ctx, probe_fmt(r, size), bytes, probe_fmt(c, room)),
+                                    call(twin, ctx, probe_fmt(twin_src, twin_size), bytes, probe_fmt(c, room)));
+                    }
+                } else if (m.name.rfind("keln_bin", 0) == 0 || m.name.rfind("keln_varbin", 0) == 0) {
+                    // Binary to the big date-time kinds: the 8-byte copy.
+                    const bool var = m.name[5] == 'v';
+                    const kel_conv_fn twin = var ? &keln_varbintodatetime : &keln_bintodatetime;
+                    for (int len : {8, 5}) {
+                        SCOPED_TRACE(len);
+                        kel_varbinary vb{};
+                        vb.len = int16_t(len);
+                        for (int i = 0; i < len; ++i) vb.array[i] = uint8_t(0x11 * (i + 1));
+                        const void *src = var ? static_cast<const void *>(&vb) : vb.array;
+                        expect_same(call(fn, ctx, probe_fmt(r, len), src, probe_fmt(c, 8)),
+                                    call(twin, ctx, probe_fmt(r, len), src, probe_fmt(12, 8)));
+                    }
+                } else if (dates.count(r) != 0) {
+                    const std::vector<uint8_t> &x = dates[kel_datatype(r)];
+                    if (c == 19) {
+                        // The varbinary image: the by-name image member's bytes.
+                        const kel_conv_fn twin = r == 35 ? &keln_bigdatetobin : &keln_bigtimetobin;
+                        const Outcome got = call(fn, ctx, probe_fmt(r, 8), x.data(), probe_fmt(19, 258));
+                        const Outcome img = call(twin, ctx, probe_fmt(r, 8), x.data(), probe_fmt(1, 8));
+                        EXPECT_EQ(got.code, 1);
+                        EXPECT_EQ(got.rl, 258);
+                        kel_varbinary vb;
+                        std::memcpy(&vb, got.out.data(), sizeof vb);
+                        EXPECT_EQ(vb.len, img.rl);
+                        EXPECT_EQ(std::memcmp(vb.array, img.out.data(), 8), 0);
+                        continue;
+                    }
+                    // The value through text: the source's text member, then
+                    // the destination's text-to-date member.
+                    const Outcome text =
+                        call(date_text_member(r), ctx, probe_fmt(r, date_size(r), loc), x.data(), probe_fmt(0, 40, loc));
+                    ASSERT_EQ(text.code, 1);
+                    const std::string t(text.out.begin(), text.out.begin() + text.rl);
+                    expect_same(call(fn, ctx, probe_fmt(r, date_size(r), loc), x.data(), probe_fmt(c, 8, loc)),
+                                call(date_parse_member(c), ctx, probe_fmt(0, int32_t(t.size()), loc), t.data(),
+                                     probe_fmt(c, 8, loc)));
+                } else if (m.name == "keln_chartolocator") {
+                    // The locator bytes are those keln_chartobin writes.
+                    const std::string hex = "0a1b2";
+                    kel_locator dst{};
+                    dst.magic = KEL_LOCATOR_MAGIC;
+                    int32_t rl = 0;
+                    const kel_datafmt sf = probe_fmt(0, 5), df = probe_fmt(c, 48);
+                    EXPECT_EQ(fn(ctx, &sf, hex.data(), &df, &dst, &rl), 1);
+                    const Outcome bin = call(&keln_chartobin, ctx, sf, hex.data(), probe_fmt(1, 3));
+                    EXPECT_EQ(dst.datatype, c);
+                    ASSERT_EQ(dst.byte_count, bin.rl);
+                    EXPECT_EQ(std::memcmp(dst.bytes, bin.out.data(), size_t(bin.rl)), 0);
+                    kel__locator_clear(&dst);
+                } else if (m.name == "keln_locatortotext" || m.name == "keln_locatortoimage" ||
+                           m.name == "keln_locatortounitext") {
+                    // One chunk: what the member for its data gives.
+                    std::string data = m.name == "keln_locatortounitext" ? std::string("a\0b\0'\0", 6) : "ab'";
+                    kel_locator_chunk chunk{nullptr, int32_t(data.size()), data.data()};
+                    kel_locator src{};
+                    src.magic = KEL_LOCATOR_MAGIC;
+                    src.datatype = r;
+                    src.first_chunk = &chunk;
+                    kel_datafmt df = probe_fmt(c, 12);
+                    df.format = c == 5 ? KEL_FMT_PADZERO : KEL_FMT_NULLTERM;
+                    const kel_datafmt chunk_fmt = probe_fmt(c == 4 ? 0 : c == 5 ? 1 : 25, int32_t(data.size()));
+                    kel_conv_fn twin = c == 4 ? &keln_chartochar : c == 5 ? &keln_bintobin : table[25 * 40 + 25].fn;
+                    if (twin == nullptr) continue;  // the UTF-16 copy is not merged yet
+                    expect_same(call(fn, ctx, probe_fmt(r, 0), &src, df), call(twin, ctx, chunk_fmt, data.data(), df));
+                } else {
+                    ADD_FAILURE() << "a table-only member without a twin";
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+    ctx->default_locale = &s.def;
 }
 
 // ---- Registry -------------------------------------------------------------

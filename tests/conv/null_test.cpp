@@ -13,6 +13,7 @@
 #include "conv_fixture.h"
 #include "kel_conv.h"
 #include "kel_dtype.h"
+#include "kel_locator.h"
 #include "kel_null.h"
 #include "tbxintl.h"
 
@@ -49,6 +50,7 @@ TEST_F(Null, DefaultsOfEveryDatatype) {
         case 6: case 11: want_len = 1; break;
         case 7: case 24: case 31: want_len = 2; break;
         case 16: case 17: want_len = 35; break;
+        case 37: case 38: case 39: want_len = int(sizeof(kel_locator)); break;
         case 18: case 19: want_len = 258; break;
         case 10: case 12: case 13: case 14: case 15: case 20: case 30: case 33: case 35: case 36: want_len = 8; break;
         default: want_len = 4; break;
@@ -65,7 +67,7 @@ TEST_F(Null, DefaultsOfEveryDatatype) {
         for (int i = 0; i < row.length; ++i) {
             int want = 0;
             if ((t == 16 || t == 17) && i == 0) want = 18;
-            if (t >= 37) want = magic_bytes[i];
+            if (t >= 37 && i < 4) want = magic_bytes[i];  // a valid locator, empty
             EXPECT_EQ(v[i], want) << i;
         }
     }
