@@ -23,6 +23,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "engines/kel_nummag.h"
 #include "kel_conv.h"
 #include "kel_internal.h"
 #include "kel_numeric.h"
@@ -123,15 +124,28 @@ bool args_present(const kel_numeric *first, const kel_numeric *second, const kel
 
 // The bodies below take valid operands and a result apart from both.
 
-// Operands of one form.
-int32_t add_same_form(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t flag) {
-    const int32_t d = std::min(kMax, a.precision - a.scale);
-    const int32_t s = a.scale;
+// Operands of one form, the result's form written.
+[[gnu::noinline]] int32_t add_described(const kel_numeric &a, const kel_numeric &b, kel_numeric *result,
+                                        uint32_t flag) {
     kel_exctnume ea, eb, er;
     describe(&ea, a);
     describe(&eb, b);
-    result_form(result, d, std::min(kMax, d + s + 1), s, &er);
+    describe(&er, *result);
     return answer_code(kel__exctnume_addorsub(&ea, &eb, &er, flag));
+}
+
+// Operands of one form.  The sum keeps their scale, so it goes straight
+// to the engine's core on the stored bytes.
+[[gnu::always_inline]] inline int32_t add_same_form(const kel_numeric &a, const kel_numeric &b, kel_numeric *result,
+                                                    uint32_t flag) {
+    const int32_t d = std::min(kMax, a.precision - a.scale);
+    const int32_t s = a.scale;
+    kel_exctnume er;
+    result_form(result, d, std::min(kMax, d + s + 1), s, &er);
+    if (result->scale != s) [[unlikely]]
+        return add_described(a, b, result, flag);
+    return answer_code(kel::num::addorsub_one_form(a.array, b.array, result->array, kLens.len[a.precision] - 1,
+                                                   er.len_bytes - 1, result->precision, flag));
 }
 
 // Operands of two forms: both brought to a common one first, the larger
@@ -166,9 +180,13 @@ int32_t mul_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result
     const int32_t d = std::min(kMax, (a.precision - a.scale) + (b.precision - b.scale) + 1);
     const int32_t s = std::min(kMax, a.scale + b.scale);
     kel_exctnume ea, eb, er;
+    result_form(result, d, std::min(kMax, d + s), s, &er);
+    if (result->scale == a.scale + b.scale)  // the usual case: straight on the stored bytes
+        return answer_code(kel::num::mul_stored(a.array, kLens.len[a.precision] - 1, b.array,
+                                                kLens.len[b.precision] - 1, result->array, er.len_bytes - 1,
+                                                result->precision));
     describe(&ea, a);
     describe(&eb, b);
-    result_form(result, d, std::min(kMax, d + s), s, &er);
     return answer_code(kel__exctnume_mul(&ea, &eb, &er));
 }
 

@@ -843,6 +843,32 @@ inline int32_t digit_count(const Mag &m) {
 // Element routines kept inside the library (numfuncs.cpp).
 // magnitude := magnitude x 10 + digit; 1 when a carry is left above byte 1.
 int32_t kel__exctnume_mul10_add(kel_exctnume *e, int16_t digit);
+// kel__exctnume_addorsub of two values of one form (sign byte, then nbytes
+// magnitude bytes, in [1, 32]) into dst (dst_nbytes in [1, 32]) at their
+// scale and dst_precision: the same codes and bytes.  The usual lengths (a
+// result as long as the operands or one byte longer) have a routine each,
+// with every length test folded; row nbytes - 1, column dst_nbytes -
+// nbytes.
+using AddOneForm = int32_t (*)(const uint8_t *a, const uint8_t *b, uint8_t *dst, int32_t dst_precision, uint32_t op);
+using AddOneFormTable = std::array<std::array<AddOneForm, 2>, kLoadLimbs * 8>;
+extern const AddOneFormTable kAddOneForm;
+int32_t addorsub_any_lengths(const uint8_t *a, const uint8_t *b, uint8_t *dst, int32_t nbytes, int32_t dst_nbytes,
+                             int32_t dst_precision, uint32_t op);
+
+[[gnu::always_inline]] inline int32_t addorsub_one_form(const uint8_t *a, const uint8_t *b, uint8_t *dst,
+                                                        int32_t nbytes, int32_t dst_nbytes, int32_t dst_precision,
+                                                        uint32_t op) {
+    const int32_t wider = dst_nbytes - nbytes;
+    if (wider == 0 || (wider == 1 && nbytes < kLoadLimbs * 8)) [[likely]]
+        return kAddOneForm[nbytes - 1][wider](a, b, dst, dst_precision, op);
+    return addorsub_any_lengths(a, b, dst, nbytes, dst_nbytes, dst_precision, op);
+}
+
+// kel__exctnume_mul into dst at the product's scale: a, b and dst each a
+// sign byte then na, nb and nd magnitude bytes, in [1, 32]; the same codes
+// and bytes.
+int32_t mul_stored(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb, uint8_t *dst, int32_t nd,
+                   int32_t dst_precision);
 // 1 when every magnitude byte is 0xFF (the next increment would carry out).
 int32_t kel__exctnume_allones(const kel_exctnume *e);
 

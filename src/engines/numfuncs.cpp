@@ -27,8 +27,10 @@
 // Nothing here allocates or keeps state; every routine may run on any
 // number of threads on descriptors that no other thread writes.
 
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "kel_internal.h"
 #include "kel_nummag.h"
@@ -123,34 +125,72 @@ int32_t cmp_bytes(const kel_exctnume *a, const kel_exctnume *b) {
 // rescaling: the usual case.  They give exactly the codes and bytes of the
 // general paths below, without trimming loops or copies of magnitudes.
 
-// kel__exctnume_addorsub when a's scale is dst's.
-int32_t addorsub_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst, uint32_t op) {
-    const L4 x = load4(a), y = load4(b);
-    const bool na = negative(a), nb = negative(b);
+// The sum (op 0) or difference (op 1) of the values at a and b (sign byte,
+// then na and nb magnitude bytes) stored at d (nd magnitude bytes), all of
+// one scale; the lengths are in [1, 32].  Inlined both with lengths known
+// only at run time and with lengths fixed at compile time.
+[[gnu::always_inline]] inline int32_t addorsub_core(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb,
+                                                    uint8_t *d, int32_t nd, int32_t precision, uint32_t op) {
+    const L4 x = load4(a + 1, na), y = load4(b + 1, nb);
+    const bool neg_a = a[0] != 0, neg_b = b[0] != 0;
     const bool subtract = op != 0;
     L4 r;
     uint64_t carry = 0;
     bool neg;
-    if (subtract ? na != nb : na == nb) {
+    if (subtract ? neg_a != neg_b : neg_a == neg_b) {
         r = add4(x, y, &carry);
-        neg = na;
+        neg = neg_a;
     } else {
         const int32_t c = cmp4(x, y);
         if (c == 0) {
-            clear_bytes(dst);
+            std::memset(d, 0, static_cast<size_t>(nd + 1));
             return KEL_NUM_OK;
         }
         r = c < 0 ? sub4(y, x) : sub4(x, y);
-        neg = c < 0 ? subtract != nb : na;
+        neg = c < 0 ? subtract != neg_b : neg_a;
     }
-    const int32_t nbytes = dst->len_bytes - 1;  // [1, 32]
-    if (carry != 0 || !fits_bytes4(r, nbytes)) {
-        clear_bytes(dst);
+    if (carry != 0 || !fits_bytes4(r, nd)) {
+        std::memset(d, 0, static_cast<size_t>(nd + 1));
         return KEL_NUM_OVERFLOW;
     }
-    store4(r, dst->data + 1, nbytes);
-    dst->data[0] = neg && !is_zero4(r) ? 1 : 0;
-    return fits_precision4(r, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+    store4(r, d + 1, nd);
+    d[0] = neg && !is_zero4(r) ? 1 : 0;
+    return fits_precision4(r, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+// addorsub_core with the lengths known only at run time.
+[[gnu::noinline]] int32_t addorsub_lengths(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb, uint8_t *d,
+                                           int32_t nd, int32_t precision, uint32_t op) {
+    return addorsub_core(a, na, b, nb, d, nd, precision, op);
+}
+
+// kel__exctnume_addorsub when a's scale is dst's.
+int32_t addorsub_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst, uint32_t op) {
+    return addorsub_lengths(a->data, a->len_bytes - 1, b->data, b->len_bytes - 1, dst->data, dst->len_bytes - 1,
+                            dst->precision, op);
+}
+
+// addorsub_core with operands of kN magnitude bytes each and a result of
+// kN + kWider: every length test and byte shuffle folds to constants.
+template <int32_t kN, int32_t kWider>
+int32_t addorsub_fixed(const uint8_t *a, const uint8_t *b, uint8_t *d, int32_t precision, uint32_t op) {
+    return addorsub_core(a, kN, b, kN, d, kN + kWider, precision, op);
+}
+
+// The routine of a result one byte longer than operands of kN bytes; none
+// beyond 32.
+template <int32_t kN>
+constexpr AddOneForm add_wider() {
+    if constexpr (kN < kLoadLimbs * 8)
+        return &addorsub_fixed<kN, 1>;
+    else
+        return nullptr;
+}
+
+// Row kN - 1: operands of kN bytes, a result of kN and of kN + 1 bytes.
+template <int32_t... kI>
+constexpr AddOneFormTable make_add_table(std::integer_sequence<int32_t, kI...>) {
+    return AddOneFormTable{{{&addorsub_fixed<kI + 1, 0>, add_wider<kI + 1>()}...}};
 }
 
 // kel__exctnume_mul when dst's scale is the product's: the product must
@@ -159,15 +199,13 @@ int32_t addorsub_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_ex
 // loads and the store are four whole limbs.  Each form is kept out of line,
 // where it has the registers to itself.
 template <bool kFull>
-[[gnu::noinline]] int32_t mul_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
+[[gnu::always_inline]] inline int32_t mul_core(const uint8_t *da, int32_t na, const uint8_t *db, int32_t nb,
+                                               uint8_t *dd, int32_t nd, int32_t precision) {
     constexpr int32_t kFullBytes = KEL_NUM_MAXLEN - 1;
-    const uint8_t *const da = a->data, *const db = b->data;
-    uint8_t *const dd = dst->data;
-    const int32_t nbytes = kFull ? kFullBytes : dst->len_bytes - 1;  // [1, 32]
-    const L4 x = load4(da + 1, kFull ? kFullBytes : a->len_bytes - 1);
-    const L4 y = load4(db + 1, kFull ? kFullBytes : b->len_bytes - 1);
+    const int32_t nbytes = kFull ? kFullBytes : nd;  // [1, 32]
+    const L4 x = load4(da + 1, kFull ? kFullBytes : na);
+    const L4 y = load4(db + 1, kFull ? kFullBytes : nb);
     const bool neg = (da[0] != 0) != (db[0] != 0);  // both sign bytes are there: lengths of 2 or more
-    const int32_t precision = dst->precision;
     // The rows of products go over the operand with fewer high limbs.
     const bool swap = (y.w2 | y.w3) > (x.w2 | x.w3);
     uint64_t beyond;  // nonzero when the product has more than four limbs
@@ -176,6 +214,12 @@ template <bool kFull>
     store4(r, dd + 1, nbytes);
     dd[0] = neg && !is_zero4(r) ? 1 : 0;
     return fits_precision4(r, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+template <bool kFull>
+[[gnu::noinline]] int32_t mul_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
+    return mul_core<kFull>(a->data, a->len_bytes - 1, b->data, b->len_bytes - 1, dst->data, dst->len_bytes - 1,
+                           dst->precision);
 }
 
 // kel__exctnume_div when no pre-scaling is needed (k = 0): the work area
@@ -275,6 +319,18 @@ int32_t kel__exctnume_mul10_add(kel_exctnume *e, int16_t digit) {
         carry = v >> 8;
     }
     return carry != 0 ? 1 : 0;
+}
+
+constinit const AddOneFormTable kAddOneForm = make_add_table(std::make_integer_sequence<int32_t, kLoadLimbs * 8>{});
+
+int32_t addorsub_any_lengths(const uint8_t *a, const uint8_t *b, uint8_t *dst, int32_t nbytes, int32_t dst_nbytes,
+                             int32_t dst_precision, uint32_t op) {
+    return addorsub_lengths(a, nbytes, b, nbytes, dst, dst_nbytes, dst_precision, op);
+}
+
+int32_t mul_stored(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb, uint8_t *dst, int32_t nd,
+                   int32_t dst_precision) {
+    return mul_core<false>(a, na, b, nb, dst, nd, dst_precision);
 }
 
 // 1 when every magnitude byte is 0xFF.
