@@ -94,13 +94,20 @@ void describe(kel_exctnume *e, const kel_numeric &n) {
 // The result's form: writes it into the result and describes the result.
 // Operands far below 1 (scales well beyond their precisions) can make the
 // rules ask for a precision below 1 for a product or a quotient: it is 1.
-void result_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale, kel_exctnume *e) {
+void set_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale) {
     precision = std::max(1, precision);
     if (precision - digits < scale) scale = precision - digits;
     r->precision = uint8_t(precision);
     r->scale = uint8_t(scale);
+}
+
+void result_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale, kel_exctnume *e) {
+    set_form(r, digits, precision, scale);
     describe(e, *r);
 }
+
+// The magnitude bytes of a stored value of each precision.
+int32_t mag_bytes(int32_t precision) { return kLens.len[precision] - 1; }
 
 // `from` brought to precision p and scale s by the conversion's rescaling
 // rule; its code.
@@ -140,12 +147,12 @@ bool args_present(const kel_numeric *first, const kel_numeric *second, const kel
                                                     uint32_t flag) {
     const int32_t d = std::min(kMax, a.precision - a.scale);
     const int32_t s = a.scale;
-    kel_exctnume er;
-    result_form(result, d, std::min(kMax, d + s + 1), s, &er);
+    const int32_t n = mag_bytes(a.precision);
+    set_form(result, d, std::min(kMax, d + s + 1), s);
     if (result->scale != s) [[unlikely]]
         return add_described(a, b, result, flag);
-    return answer_code(kel::num::addorsub_one_form(a.array, b.array, result->array, kLens.len[a.precision] - 1,
-                                                   er.len_bytes - 1, result->precision, flag));
+    return answer_code(kel::num::addorsub_one_form(a.array, b.array, result->array, n, mag_bytes(result->precision),
+                                                   result->precision, flag));
 }
 
 // Operands of two forms: both brought to a common one first, the larger
@@ -176,18 +183,26 @@ int32_t add_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result
     return add_same_form(a, b, result, flag);
 }
 
+// A product whose scale the result's form cuts, the form written.
+[[gnu::noinline]] int32_t mul_described(const kel_numeric &a, const kel_numeric &b, kel_numeric *result) {
+    kel_exctnume ea, eb, er;
+    describe(&ea, a);
+    describe(&eb, b);
+    describe(&er, *result);
+    return answer_code(kel__exctnume_mul(&ea, &eb, &er));
+}
+
+// A product at its own scale (the usual case) goes straight to the
+// engine's core on the stored bytes.
 int32_t mul_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t) {
     const int32_t d = std::min(kMax, (a.precision - a.scale) + (b.precision - b.scale) + 1);
     const int32_t s = std::min(kMax, a.scale + b.scale);
-    kel_exctnume ea, eb, er;
-    result_form(result, d, std::min(kMax, d + s), s, &er);
-    if (result->scale == a.scale + b.scale)  // the usual case: straight on the stored bytes
-        return answer_code(kel::num::mul_stored(a.array, kLens.len[a.precision] - 1, b.array,
-                                                kLens.len[b.precision] - 1, result->array, er.len_bytes - 1,
-                                                result->precision));
-    describe(&ea, a);
-    describe(&eb, b);
-    return answer_code(kel__exctnume_mul(&ea, &eb, &er));
+    const int32_t na = mag_bytes(a.precision), nb = mag_bytes(b.precision), product_scale = a.scale + b.scale;
+    set_form(result, d, std::min(kMax, d + s), s);
+    if (result->scale != product_scale) [[unlikely]]
+        return mul_described(a, b, result);
+    return answer_code(kel::num::mul_stored(a.array, na, b.array, nb, result->array, mag_bytes(result->precision),
+                                            result->precision));
 }
 
 int32_t div_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t) {
