@@ -1,0 +1,85 @@
+/*
+ * kel_oldconv.h - the older conversion interface: its variable-length
+ * forms, its return codes and the byte utilities kept for earlier callers.
+ *
+ * The older conversions work on the caller's raw buffers with explicit
+ * lengths: (source, srclen, destination, dstlen[, extras]) in, a signed
+ * 32-bit result out.  They need no context, no format record and no
+ * registry, allocate nothing for the caller and keep no state, so any
+ * number of threads may call them at once on distinct destinations.
+ *
+ * Text forms (dstlen is the destination's room in bytes):
+ *   char        dstlen bytes, blank-padded, no terminator; -1 is unbounded
+ *   string      text blank-padded to dstlen - 1 bytes, then a NUL; a dstlen
+ *               below 1 is unbounded; a dstlen of 1 holds the NUL alone
+ *   ntbstring   text then a NUL, no padding, at most dstlen - 1 text bytes;
+ *               a dstlen below 1 is unbounded, 1 holds the NUL alone
+ *   varychar    a 16-bit length word in machine byte order, then the text;
+ *               dstlen is the room after the length word
+ *   varybin     the same with bytes
+ * A length word never holds more than KEL_VARY_MAXLEN; a varybin length
+ * word is read as a signed 16-bit number.
+ *
+ * A null source pointer, a srclen of 0 or a varying source whose length
+ * word is 0 is a null value: the conversion returns KEL_OLD_NULL and
+ * writes nothing.
+ */
+#ifndef KEL_OLDCONV_H
+#define KEL_OLDCONV_H
+
+#include "kel_base.h"
+
+KEL_BEGIN_DECLS
+
+/* The most bytes a varychar or varybin length word counts. */
+#define KEL_VARY_MAXLEN 32767
+
+/* Variable-length text: the length word, then that many bytes of text with
+ * no terminator.  Callers may lay the record over a smaller buffer; the
+ * conversions touch only the bytes their room allows. */
+typedef struct kel_varychar {
+    int16_t len;                 /* text bytes that follow, 0 to 32767 */
+    char str[KEL_VARY_MAXLEN];
+} kel_varychar;
+
+/* Variable-length bytes: the length word, then that many bytes. */
+typedef struct kel_varybin {
+    int16_t len;                 /* bytes that follow, 0 to 32767 */
+    unsigned char array[KEL_VARY_MAXLEN];
+} kel_varybin;
+
+/* Results of the older conversions: above 0 the bytes written (as each
+ * form counts them), else one of these. */
+#define KEL_OLD_NULL 0             /* null source, nothing written */
+#define KEL_OLD_OVERFLOW (-1)      /* out of range, or no room in dstlen */
+#define KEL_OLD_UNDERFLOW (-2)     /* below the range; float text underflow */
+#define KEL_OLD_SYNTAX (-3)        /* bad text; date4 range; unusable length */
+#define KEL_OLD_NULLSUBST (-5)     /* null substitute longer than the room */
+#define KEL_OLD_DOMAIN (-6)        /* outside the destination type's domain */
+#define KEL_OLD_PRECISION (-7)     /* precision outside 1 to 77 */
+#define KEL_OLD_SCALE (-8)         /* scale outside 0 to 77 */
+
+/* The default of the date-order extra, asked for with a negative id. */
+#define KEL_OLD_DATEORDER_DEFAULT (-1)
+
+/* Copies count bytes from src to dst, forwards and one at a time (an
+ * overlapping dst above src therefore repeats the first bytes).  A count
+ * of 0 or below copies nothing.  Source first, destination second. */
+KEL_API void kel_bmove(const void *src, void *dst, int32_t count);
+
+/* Writes count zero bytes at p; a count of 0 or below writes nothing. */
+KEL_API void kel__bzero(void *p, int32_t count);
+
+/* Cuts the trailing blanks of the first len bytes of buf, never its first
+ * byte, and writes a NUL after the last byte kept (len + 1 bytes of room);
+ * returns the address of that NUL.  A len of 0 or below writes the NUL at
+ * buf[0]; all-blank text of 1 or more bytes keeps one blank. */
+KEL_API char *kel__padntbstring(char *buf, int32_t len);
+
+/* Writes the two lower-case hexadecimal digits of *byte, high nibble
+ * first, at out[0] and out[1] (no terminator). */
+KEL_API void kel_prhex(const unsigned char *byte, char *out);
+
+KEL_END_DECLS
+
+#endif /* KEL_OLDCONV_H */
