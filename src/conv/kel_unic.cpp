@@ -343,7 +343,11 @@ int32_t to_char(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, c
         return KEL_E_TRUNCATED;
     }
     TempLocale loc(ctx);
-    if (!loc.made()) return KEL_E_NOCHARCONV;
+    if (!loc.made()) {
+        // Nothing was written: no length beyond the room is left behind.
+        *result_len = 0;
+        return KEL_E_NOCHARCONV;
+    }
     const kel_datafmt text = utf8_record(int32_t(produced), loc.get());
     const int32_t rc = keln_chartochar(ctx, &text, work.get(), dst_fmt, dst, result_len);
     return rc == PV_SUCCEED && cut ? KEL_E_TRUNCATED : rc;

@@ -466,6 +466,17 @@ TEST_F(Utf16Session, TemporaryLocale) {
     EXPECT_EQ(kel__unic_utf8_locale(&s.ctx, &none), KEL_E_LOCOPEN);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(locale_count(), before);
+    // A member that needs the temporary locale then writes nothing and
+    // leaves no length beyond its room (the UTF-8 form is longer).
+    {
+        const std::string text = u16("abcdef");
+        const kel_datafmt sf = src_fmt(text);
+        const kel_datafmt df = fmt(4, 4);
+        char out[4];
+        int32_t rl = -7;
+        EXPECT_EQ(keln_unichartotext(&s.ctx, &sf, text.data(), &df, out, &rl), KEL_E_NOCHARCONV);
+        EXPECT_EQ(rl, 0);
+    }
     for (const char *name : {"japanese", "default", "us_english"}) {
         use_default(name);
         kel_locale *c = nullptr;
