@@ -347,7 +347,8 @@ int32_t kel__charset_read_class1(kel_context *ctx, kel_char_attrib *attr, uint32
     if (rc != 1) return rc;
     const uint8_t attrib[5] = {1, 1, 0, 1, 1};
     std::memcpy(attr->attrib, attrib, sizeof attrib);
-    return 1;
+    // One typemap page: a lead row may name no other.
+    return tables_fit(attr, 0) ? 1 : 0;
 }
 
 uint32_t be32(const uint8_t *p) {
