@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "case_runner.h"
 #include "conv_fixture.h"
 #include "kel_conv.h"
 #include "kel_money.h"
@@ -25,21 +26,8 @@ namespace {
 
 using kel_test::fmt;
 
-std::vector<uint8_t> from_hex(const std::string &hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string to_hex(const uint8_t *b, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
+using kel_test::from_hex;
+using kel_test::to_hex;
 
 const kel_conv_cell *builtin() {
     const kel_conv_cell *table = nullptr;
