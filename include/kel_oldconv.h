@@ -28,6 +28,7 @@
 #define KEL_OLDCONV_H
 
 #include "kel_base.h"
+#include "kel_charattr.h"
 
 KEL_BEGIN_DECLS
 
@@ -79,6 +80,73 @@ KEL_API char *kel__padntbstring(char *buf, int32_t len);
 /* Writes the two lower-case hexadecimal digits of *byte, high nibble
  * first, at out[0] and out[1] (no terminator). */
 KEL_API void kel_prhex(const unsigned char *byte, char *out);
+
+/* ---- Shapes of the type-pair members ----------------------------------
+ * Every type-pair member takes (source, srclen, destination, dstlen) and
+ * returns a signed 32-bit result; some add extras after them.  Each
+ * declaration below names its shape. */
+#define KEL_OLD_PAIR_DECL(name) \
+    KEL_API int32_t name(const void *src, int32_t srclen, void *dst, int32_t dstlen);
+/* Float to text: nopoint nonzero keeps ".0" off. */
+#define KEL_OLD_FLTTEXT_DECL(name) \
+    KEL_API int32_t name(const void *src, int32_t srclen, void *dst, int32_t dstlen, int32_t nopoint);
+/* Multibyte text source: the text's character attributes, null for the
+ * built-in code page 850 descriptor. */
+#define KEL_OLD_MB_DECL(name)                                                    \
+    KEL_API int32_t name(const void *src, int32_t srclen, void *dst, int32_t dstlen, \
+                         const kel_char_attrib *attrib);
+/* Date to text: twelve short month names, null for "Jan" to "Dec". */
+#define KEL_OLD_DATETEXT_DECL(name)                                              \
+    KEL_API int32_t name(const void *src, int32_t srclen, void *dst, int32_t dstlen, \
+                         const char *const *shortmonths);
+/* Date to text in a given style. */
+#define KEL_OLD_DATETEXT_EX_DECL(name)                                           \
+    KEL_API int32_t name(const void *src, int32_t srclen, void *dst, int32_t dstlen, \
+                         const char *const *shortmonths, int32_t style);
+/* Text to date: full and short month names (null for the English ones)
+ * and a date order id (negative for the default, mdy). */
+#define KEL_OLD_TEXTDATE_DECL(name)                                              \
+    KEL_API int32_t name(const void *src, int32_t srclen, void *dst, int32_t dstlen, \
+                         const char *const *months, const char *const *shortmonths, int32_t order);
+#define KEL_OLD_MB_TEXTDATE_DECL(name)                                           \
+    KEL_API int32_t name(const void *src, int32_t srclen, void *dst, int32_t dstlen, \
+                         const char *const *months, const char *const *shortmonths, int32_t order, \
+                         const kel_char_attrib *attrib);
+/* To an exact numeric of the given precision and scale. */
+#define KEL_OLD_TONUM_DECL(name)                                                 \
+    KEL_API int32_t name(const void *src, int32_t srclen, void *dst, int32_t dstlen, \
+                         int32_t precision, int32_t scale);
+#define KEL_OLD_MB_TONUM_DECL(name)                                              \
+    KEL_API int32_t name(const void *src, int32_t srclen, void *dst, int32_t dstlen, \
+                         int32_t precision, int32_t scale, const kel_char_attrib *attrib);
+/* Null setters: the destination, its length, then the substitute (null or
+ * a length of 0 for the form's default). */
+#define KEL_OLD_NULLSET_DECL(name) \
+    KEL_API int32_t name(void *dst, int32_t dstlen, const void *subst, int32_t substlen);
+#define KEL_OLD_NUMNULL_DECL(name)                                             \
+    KEL_API int32_t name(void *dst, int32_t dstlen, const void *subst, int32_t substlen, \
+                         int32_t precision, int32_t scale);
+
+/* ---- Numbers, bits and bytes -------------------------------------------- */
+
+
+/* ---- Numbers and money -------------------------------------------------- */
+
+
+/* ---- Conversions to text ------------------------------------------------ */
+
+
+/* ---- Conversions from text ---------------------------------------------- */
+
+
+/* ---- Dates -------------------------------------------------------------- */
+
+
+/* ---- Exact numerics ----------------------------------------------------- */
+
+
+/* ---- Null setters ------------------------------------------------------- */
+
 
 KEL_END_DECLS
 
