@@ -146,6 +146,50 @@ KEL_API void kel_prhex(const unsigned char *byte, char *out);
 
 
 /* ---- Null setters ------------------------------------------------------- */
+/* Null setters: write a null value into a destination of the form the name
+ * gives, the substitute when one is given (a non-null pointer and a length
+ * other than 0), else the form's default.
+ *   bit, i1, i2, i4, flt4, flt8, mny4, money, datetime, datetime4: exactly
+ *     the value's size (1, 1, 2, 4, 4, 8, 4, 8, 8, 4) from the substitute,
+ *     whose length is only tested for 0, or zero bytes; dstlen is not
+ *     read; the result is the size.
+ *   char: the substitute blank-padded to dstlen, or dstlen blanks; -1 is
+ *     unbounded (no padding), a dstlen below -1 has no room.  Result: the
+ *     bytes copied.
+ *   string: the substitute, then blanks to dstlen - 1 and a NUL, or an
+ *     empty text so padded; ntbstring: the substitute and a NUL, or a NUL.
+ *     A dstlen below 1 is unbounded.  Result: the text length up to the
+ *     substitute's first NUL.
+ *   binary: the substitute, zero-filled to dstlen, or dstlen zero bytes; a
+ *     dstlen below 1 is unbounded.  Result: the bytes copied.
+ *   varychar, varybin: a length word, then the substitute, or a length
+ *     word of 0.  dstlen is the room after the length word: -1 is unbounded,
+ *     0 and other negative values leave no room, and the length word never
+ *     counts more than KEL_VARY_MAXLEN bytes.  Result: the length word.
+ * KEL_OLD_NULLSUBST (-5): the substitute cannot be held whole (longer than
+ * the room or than a length word counts, or a negative length).  The
+ * destination then holds as much of it as fits: the first room bytes (char
+ * and binary without padding or fill), the NUL of string and ntbstring, the
+ * length word of the bytes placed for the varying forms.  The caller gives
+ * a destination of the room dstlen says (the fixed forms their size, the
+ * varying forms 2 bytes more, string and ntbstring unbounded the
+ * substitute and its NUL).  Thread-safe. */
+KEL_OLD_NULLSET_DECL(kel_setbitnull)
+KEL_OLD_NULLSET_DECL(kel_seti1null)
+KEL_OLD_NULLSET_DECL(kel_seti2null)
+KEL_OLD_NULLSET_DECL(kel_seti4null)
+KEL_OLD_NULLSET_DECL(kel_setflt4null)
+KEL_OLD_NULLSET_DECL(kel_setflt8null)
+KEL_OLD_NULLSET_DECL(kel_setmny4null)
+KEL_OLD_NULLSET_DECL(kel_setmoneynull)
+KEL_OLD_NULLSET_DECL(kel_setdatetimenull)
+KEL_OLD_NULLSET_DECL(kel_setdatetime4null)
+KEL_OLD_NULLSET_DECL(kel_setcharnull)
+KEL_OLD_NULLSET_DECL(kel_setstringnull)
+KEL_OLD_NULLSET_DECL(kel_setntbstringnull)
+KEL_OLD_NULLSET_DECL(kel_setbinarynull)
+KEL_OLD_NULLSET_DECL(kel_setvarycharnull)
+KEL_OLD_NULLSET_DECL(kel_setvarybinnull)
 
 
 KEL_END_DECLS
