@@ -17,6 +17,7 @@
 
 #include "kel_internal.h"
 #include "kel_list.h"
+#include "tbxintl.h"
 
 namespace kel::lm {
 
@@ -183,5 +184,94 @@ int32_t lm__queue_op(lm_list *list, int32_t op, void *data, void **out_data);
 int32_t lm__stack_op(lm_list *list, int32_t op, void *data, void **out_data);
 int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
 int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
+
+// --- copies in the library's heap ----------------------------------------------
+//
+// Copies of a value in a block of the library allocator (keln_malloc), which
+// the holder frees with keln_free.  They live here, inline, so that the
+// module and its white-box tests use one definition; their results pass
+// through the trace point under the module's label.
+
+namespace kel::lm {
+inline constexpr char kCopyPath[] = "generic\\src\\lminit";
+}  // namespace kel::lm
+
+// The length of a value (a null value has 0, KEL_NULLTERM measures it with
+// strlen) and the length a copy needs (one more with `terminate` 1).  1, or
+// after a programming error (a negative length, a terminate flag other than
+// 0 or 1, a measured length beyond INT32_MAX, a null out pointer) 0 with
+// both outputs 0.
+inline int32_t lm__copy_len(const void *value, int32_t len, int32_t terminate, int32_t *out_len,
+                            int32_t *out_needed) {
+    using kel::lm::kCopyPath;
+    if (out_len == nullptr || out_needed == nullptr) {
+        kel_raise_invalid_null_pointer(kCopyPath, __LINE__);
+        return kel::trace(PV_FAIL, kCopyPath, __LINE__);
+    }
+    *out_len = 0;
+    *out_needed = 0;
+    size_t n = 0;
+    if (value != nullptr) n = len == KEL_NULLTERM ? std::strlen(static_cast<const char *>(value)) : size_t(len);
+    if ((terminate != 0 && terminate != 1) || (value != nullptr && len < 0 && len != KEL_NULLTERM) ||
+        n > size_t(INT32_MAX - terminate)) {
+        kel_bomb(kCopyPath, __LINE__);
+        return kel::trace(PV_FAIL, kCopyPath, __LINE__);
+    }
+    *out_len = int32_t(n);
+    *out_needed = int32_t(n) + terminate;
+    return kel::trace(PV_SUCCEED, kCopyPath, __LINE__);
+}
+
+// Makes *out_copy a copy of the value's bytes, with a NUL after them when
+// `terminate` is 1, and *out_len its length without the NUL: 1.  A value of
+// length 0 makes no copy: *out_copy null, *out_len 0, 1.  Without memory:
+// *out_copy null, *out_len 0, -1.  Whatever *out_copy held before is
+// overwritten, not freed.  After a programming error (see lm__copy_len)
+// both are cleared and the result is 0.
+inline int32_t lm__copy_new(const void *value, int32_t len, int32_t terminate, char **out_copy,
+                            int32_t *out_len) {
+    using kel::lm::kCopyPath;
+    if (out_copy == nullptr || out_len == nullptr) {
+        kel_raise_invalid_null_pointer(kCopyPath, __LINE__);
+        return kel::trace(PV_FAIL, kCopyPath, __LINE__);
+    }
+    *out_copy = nullptr;
+    *out_len = 0;
+    int32_t value_len = 0;
+    int32_t needed = 0;
+    const int32_t rc = lm__copy_len(value, len, terminate, &value_len, &needed);
+    if (rc != PV_SUCCEED) return kel::trace(rc, kCopyPath, __LINE__);
+    if (value_len == 0) return kel::trace(PV_SUCCEED, kCopyPath, __LINE__);
+    auto *copy = static_cast<char *>(keln_malloc(size_t(needed)));
+    if (copy == nullptr) return kel::trace(PV_MEM_ERROR, kCopyPath, __LINE__);
+    std::memcpy(copy, value, size_t(value_len));
+    if (terminate == 1) copy[value_len] = '\0';
+    *out_copy = copy;
+    *out_len = value_len;
+    return kel::trace(PV_SUCCEED, kCopyPath, __LINE__);
+}
+
+// Replaces the copy at *inout_copy (null: none) by a new copy of the value,
+// as lm__copy_new makes it, and frees the old one with keln_free.  The new
+// copy is made before the old one goes, so the value may be the old copy
+// itself.  1 with the new copy (null and length 0 for a value of length 0);
+// without memory -1, the old copy freed all the same, *inout_copy null and
+// *out_len 0; 0 after a programming error, the old copy kept.
+inline int32_t lm__copy_replace(const void *value, int32_t len, int32_t terminate, char **inout_copy,
+                                int32_t *out_len) {
+    using kel::lm::kCopyPath;
+    if (inout_copy == nullptr || out_len == nullptr) {
+        kel_raise_invalid_null_pointer(kCopyPath, __LINE__);
+        return kel::trace(PV_FAIL, kCopyPath, __LINE__);
+    }
+    char *fresh = nullptr;
+    int32_t fresh_len = 0;
+    const int32_t rc = lm__copy_new(value, len, terminate, &fresh, &fresh_len);
+    if (rc == PV_FAIL) return kel::trace(rc, kCopyPath, __LINE__);
+    keln_free(*inout_copy);
+    *inout_copy = fresh;
+    *out_len = fresh_len;
+    return kel::trace(rc, kCopyPath, __LINE__);
+}
 
 #endif  // LM_INTERNAL_H
