@@ -99,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(w >= 0);  // a count above 32767 would read as negative
         if (r > 0) require(w == r);
     }
-    require(std::memcmp(src.data(), data + 4, body) == 0);
+    require(body == 0 || std::memcmp(src.data(), data + 4, body) == 0);
     return 0;
 }
