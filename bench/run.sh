@@ -141,6 +141,9 @@ nbmnum_bench|BM_NbNumToChar/77|BM_NbGmpGetStr/77|no-bounds `kelnb_numtochar`, 10
 unic_bench|BM_UnicharToI4|BM_IcuToUtf8FromChars|`keln_unichartoi4`, 1024 UTF-16 integers of every length|ICU `u_strToUTF8` and `std::from_chars`
 unic_bench|BM_UnicharToUnichar|BM_MemcpyAndCheck|`keln_unichartounichar`, 1024 UTF-16 texts of 8 to 71 units, room 256|`memcpy` and a loop checking every unit
 locator_bench|BM_LocatorToChar|BM_LocatorHexTableLoop|`keln_locatortochar`, 1024 locators of 16 to 128 bytes|table-driven hexadecimal loop
+oldtext_bench|BM_OldI4ToString|BM_SnprintfD|older `kel_i4tostring`, unbounded, 1024 integers of every width|`snprintf("%d")`
+oldtext_bench|BM_OldI4ToString|BM_ToCharsI4|older `kel_i4tostring`, the same integers|`std::to_chars` and a NUL
+oldtext_bench|BM_OldFlt8ToString|BM_SnprintfG17|older `kel_flt8tostring`, unbounded, 1024 doubles of every magnitude|`snprintf("%.17g")`
 ROWS
 )
 

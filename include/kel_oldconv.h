@@ -134,6 +134,76 @@ KEL_API void kel_prhex(const unsigned char *byte, char *out);
 
 
 /* ---- Conversions to text ------------------------------------------------ */
+/* From i1, i2, i4, bit, flt4, flt8, money, mny4, binary, varybin, char and
+ * varychar to the four text forms.  The text: integers in plain decimal
+ * (i1 and bit unsigned); floats with 17 significant digits as "%.17g"
+ * writes them in the C locale, a leading "0." shortened to ".", and unless
+ * nopoint is nonzero ".0" after a text with neither point nor exponent
+ * (string and ntbstring also put ".0" before the 'e' of an exponent text
+ * without point), "inf", "-inf" and "nan" as they stand; money with two
+ * decimals rounded half up; bytes as lower-case hexadecimal pairs; text as
+ * it stands (ntbstring drops its trailing blanks).
+ * Results: the text length (the length word for varychar) when it fits;
+ * KEL_OLD_NULL for a null source; KEL_OLD_OVERFLOW when it does not fit,
+ * leaving: integers and floats "*" finished by the form (bit: the "*"
+ * alone), money nothing, hexadecimal the pairs that fit, text the bytes
+ * that fit (varychar to varychar: nothing).  A string or ntbstring dstlen
+ * of 1 holds the NUL alone.  Unbounded dstlen values: char -1 (binary and
+ * varybin also 0), string and ntbstring below 1 (floats: 0 to -2, below
+ * that KEL_OLD_SYNTAX with nothing written; binary and varybin: 0 and -1),
+ * varychar -1 (floats, varychar sources: below 1; binary, varybin: 0 and
+ * -1).  A varying source holds the smaller of srclen and its length word;
+ * a negative length word is KEL_OLD_DOMAIN, nothing written.  A varychar
+ * destination's dstlen counts the bytes after its length word, which never
+ * exceeds 32767 (a longer text is cut there, KEL_OLD_OVERFLOW). */
+KEL_OLD_PAIR_DECL(kel_i1tochar)
+KEL_OLD_PAIR_DECL(kel_i1tostring)
+KEL_OLD_PAIR_DECL(kel_i1tontbstring)
+KEL_OLD_PAIR_DECL(kel_i1tovarychar)
+KEL_OLD_PAIR_DECL(kel_i2tochar)
+KEL_OLD_PAIR_DECL(kel_i2tostring)
+KEL_OLD_PAIR_DECL(kel_i2tontbstring)
+KEL_OLD_PAIR_DECL(kel_i2tovarychar)
+KEL_OLD_PAIR_DECL(kel_i4tochar)
+KEL_OLD_PAIR_DECL(kel_i4tostring)
+KEL_OLD_PAIR_DECL(kel_i4tontbstring)
+KEL_OLD_PAIR_DECL(kel_i4tovarychar)
+KEL_OLD_PAIR_DECL(kel_bittochar)
+KEL_OLD_PAIR_DECL(kel_bittostring)
+KEL_OLD_PAIR_DECL(kel_bittontbstring)
+KEL_OLD_PAIR_DECL(kel_bittovarychar)
+KEL_OLD_FLTTEXT_DECL(kel_flt4tochar)
+KEL_OLD_FLTTEXT_DECL(kel_flt4tostring)
+KEL_OLD_FLTTEXT_DECL(kel_flt4tontbstring)
+KEL_OLD_FLTTEXT_DECL(kel_flt4tovarychar)
+KEL_OLD_FLTTEXT_DECL(kel_flt8tochar)
+KEL_OLD_FLTTEXT_DECL(kel_flt8tostring)
+KEL_OLD_FLTTEXT_DECL(kel_flt8tontbstring)
+KEL_OLD_FLTTEXT_DECL(kel_flt8tovarychar)
+KEL_OLD_PAIR_DECL(kel_moneytochar)
+KEL_OLD_PAIR_DECL(kel_moneytostring)
+KEL_OLD_PAIR_DECL(kel_moneytontbstring)
+KEL_OLD_PAIR_DECL(kel_moneytovarychar)
+KEL_OLD_PAIR_DECL(kel_mny4tochar)
+KEL_OLD_PAIR_DECL(kel_mny4tostring)
+KEL_OLD_PAIR_DECL(kel_mny4tontbstring)
+KEL_OLD_PAIR_DECL(kel_mny4tovarychar)
+KEL_OLD_PAIR_DECL(kel_bintochar)
+KEL_OLD_PAIR_DECL(kel_bintostring)
+KEL_OLD_PAIR_DECL(kel_bintontbstring)
+KEL_OLD_PAIR_DECL(kel_bintovarychar)
+KEL_OLD_PAIR_DECL(kel_varybintochar)
+KEL_OLD_PAIR_DECL(kel_varybintostring)
+KEL_OLD_PAIR_DECL(kel_varybintontbstring)
+KEL_OLD_PAIR_DECL(kel_varybintovarychar)
+KEL_OLD_PAIR_DECL(kel_chartochar)
+KEL_OLD_PAIR_DECL(kel_chartostring)
+KEL_OLD_PAIR_DECL(kel_chartontbstring)
+KEL_OLD_PAIR_DECL(kel_chartovarychar)
+KEL_OLD_PAIR_DECL(kel_varychartochar)
+KEL_OLD_PAIR_DECL(kel_varychartostring)
+KEL_OLD_PAIR_DECL(kel_varychartontbstring)
+KEL_OLD_PAIR_DECL(kel_varychartovarychar)
 
 
 /* ---- Conversions from text ---------------------------------------------- */
