@@ -141,6 +141,10 @@ nbmnum_bench|BM_NbNumToChar/77|BM_NbGmpGetStr/77|no-bounds `kelnb_numtochar`, 10
 unic_bench|BM_UnicharToI4|BM_IcuToUtf8FromChars|`keln_unichartoi4`, 1024 UTF-16 integers of every length|ICU `u_strToUTF8` and `std::from_chars`
 unic_bench|BM_UnicharToUnichar|BM_MemcpyAndCheck|`keln_unichartounichar`, 1024 UTF-16 texts of 8 to 71 units, room 256|`memcpy` and a loop checking every unit
 locator_bench|BM_LocatorToChar|BM_LocatorHexTableLoop|`keln_locatortochar`, 1024 locators of 16 to 128 bytes|table-driven hexadecimal loop
+oldmny_bench|BM_kel_mnyxdiv/0|BM_int128_div/0|older `kel_mnyxdiv`, 1024 dividends of every length, divisors 1 to 65535|`__int128` division
+oldmny_bench|BM_kel_mnyxdiv/1|BM_int128_div/1|older `kel_mnyxdiv`, 1024 dividends of every length, 32-bit divisors|`__int128` division
+oldmny_bench|BM_kel_mnyxdiv/0|BM_int64_div/0|older `kel_mnyxdiv`, 1024 dividends of every length, divisors 1 to 65535|`int64_t` division
+oldmny_bench|BM_kel_mnyxdiv/1|BM_int64_div/1|older `kel_mnyxdiv`, 1024 dividends of every length, 32-bit divisors|`int64_t` division
 ROWS
 )
 
