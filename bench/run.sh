@@ -144,6 +144,10 @@ locator_bench|BM_LocatorToChar|BM_LocatorHexTableLoop|`keln_locatortochar`, 1024
 oldtext_bench|BM_OldI4ToString|BM_SnprintfD|older `kel_i4tostring`, unbounded, 1024 integers of every width|`snprintf("%d")`
 oldtext_bench|BM_OldI4ToString|BM_ToCharsI4|older `kel_i4tostring`, the same integers|`std::to_chars` and a NUL
 oldtext_bench|BM_OldFlt8ToString|BM_SnprintfG17|older `kel_flt8tostring`, unbounded, 1024 doubles of every magnitude|`snprintf("%.17g")`
+oldmny_bench|BM_kel_mnyxdiv/0|BM_int128_div/0|older `kel_mnyxdiv`, 1024 dividends of every length, divisors 1 to 65535|`__int128` division
+oldmny_bench|BM_kel_mnyxdiv/1|BM_int128_div/1|older `kel_mnyxdiv`, 1024 dividends of every length, 32-bit divisors|`__int128` division
+oldmny_bench|BM_kel_mnyxdiv/0|BM_int64_div/0|older `kel_mnyxdiv`, 1024 dividends of every length, divisors 1 to 65535|`int64_t` division
+oldmny_bench|BM_kel_mnyxdiv/1|BM_int64_div/1|older `kel_mnyxdiv`, 1024 dividends of every length, 32-bit divisors|`int64_t` division
 ROWS
 )
 
