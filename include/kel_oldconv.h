@@ -161,7 +161,8 @@ KEL_API void kel_prhex(const unsigned char *byte, char *out);
  *             attributes (null: read as it is), check its syntax first (-3,
  *             nothing written), and write the value the text opens with
  *             before a -3 for text left over.  Texts of more than 1024
- *             bytes in a described character set are refused with -3.
+ *             bytes that must be folded (a descriptor with a to-ASCII map)
+ *             are refused with -3.
  *  money mny4 money text (blanks, a sign, digits, grouping commas, one
  *             point): the size; -1 out of range (mny4: its nearest limit);
  *             -3 syntax.

@@ -257,12 +257,12 @@ inline int32_t text_to_float(const Text &t, void *dst) {
 // The area a described text is folded into.  The fold never lengthens a
 // text, so any text of up to this many bytes folds whole; a longer one is
 // refused (-3): a number needs far fewer bytes, and the area stays on the
-// stack.
+// stack.  The same bound as the typed and no-bounds members' work area.
 inline constexpr int32_t kFoldBytes = 1024;
 
-// Multibyte members.  With a descriptor the text is folded to ASCII and
-// digits are classed by its typemap; without one the text is read as it
-// is.  Trailing white space is cut, a NUL ends the text, and what is left
+// Multibyte members.  With a descriptor digits are classed by its typemap,
+// and the text is first folded to ASCII through its to-ASCII map when it
+// has one; without a descriptor the text is read as it is.  Trailing white space is cut, a NUL ends the text, and what is left
 // must pass kel__mb_floatsyntax (else -3, nothing written).  Then: underflow
 // 0 and -2; overflow or a value beyond the type's range the largest finite
 // value of the sign and -1; the value written, then -3 when text is left
@@ -275,10 +275,14 @@ inline int32_t mbtext_to_float(const Text &t, void *dst, const kel_char_attrib *
     const uint8_t *typemap = nullptr;
     char folded[kFoldBytes];
     if (attr != nullptr) {
-        if (n > kFoldBytes) return KEL_OLD_SYNTAX;
-        n = kel__conv2ascii(p, n, folded, kFoldBytes, attr);
-        p = folded;
         typemap = attr->typemap;
+        // A set without a to-ASCII map has no character to fold: its text
+        // is read where it is, as the typed and no-bounds members read it.
+        if (attr->toascii != nullptr) {
+            if (n > kFoldBytes) return KEL_OLD_SYNTAX;
+            n = kel__conv2ascii(p, n, folded, kFoldBytes, attr);
+            p = folded;
+        }
     }
     if (const void *nul = std::memchr(p, 0, size_t(n)); nul != nullptr) n = int32_t(static_cast<const char *>(nul) - p);
     while (n > 0 && kel_isspace(static_cast<unsigned char>(p[n - 1]))) --n;

@@ -233,24 +233,28 @@ TEST(OldFromText, NegativeSrclenOfAFloatIsNoText) {
     EXPECT_EQ(d, 7.0);
 }
 
-// Long texts are read where they are: no copy, no limit for plain text and
-// text without a descriptor; a described text folds whole up to 1024 bytes.
+// Long texts are read where they are: no copy and no limit for plain text
+// and text that needs no folding; a text folded through a to-ASCII map folds
+// whole up to 1024 bytes.
 TEST(OldFromText, LongTexts) {
+    kel_test::SjisDescriptor sjis;
     const std::string long_num = std::string(5000, '0') + "1.5" + std::string(3000, ' ');
+    for (const kel_char_attrib *attr : {static_cast<const kel_char_attrib *>(nullptr), kel_get_charattrib()}) {
+        double d = 0;
+        EXPECT_EQ(kel_mb_chartoflt8(long_num.data(), int32_t(long_num.size()), &d, 0, attr), 8);
+        EXPECT_EQ(d, 1.5);
+    }
     double d = 0;
     EXPECT_EQ(kel_chartoflt8(long_num.data(), int32_t(long_num.size()), &d, 0), 8);
     EXPECT_EQ(d, 1.5);
-    d = 0;
-    EXPECT_EQ(kel_mb_chartoflt8(long_num.data(), int32_t(long_num.size()), &d, 0, nullptr), 8);
-    EXPECT_EQ(d, 1.5);
     d = 7;
-    EXPECT_EQ(kel_mb_chartoflt8(long_num.data(), int32_t(long_num.size()), &d, 0, kel_get_charattrib()), -3);
+    EXPECT_EQ(kel_mb_chartoflt8(long_num.data(), int32_t(long_num.size()), &d, 0, sjis.get()), -3);
     EXPECT_EQ(d, 7.0);
     for (size_t n : {1021u, 1024u, 1025u}) {
         SCOPED_TRACE(n);
         const std::string t = std::string(n - 3, ' ') + "2.5";
         float f = 7;
-        EXPECT_EQ(kel_mb_chartoflt4(t.data(), int32_t(t.size()), &f, 0, kel_get_charattrib()), n <= 1024 ? 4 : -3);
+        EXPECT_EQ(kel_mb_chartoflt4(t.data(), int32_t(t.size()), &f, 0, sjis.get()), n <= 1024 ? 4 : -3);
         EXPECT_EQ(f, n <= 1024 ? 2.5f : 7.0f);
     }
 }
