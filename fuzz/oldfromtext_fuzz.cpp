@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (rc < -3 || rc > room) std::abort();
     for (size_t i = size_t(room); i < size_t(room) + kGuard; ++i)
         if (dst[i] != kGuardByte) std::abort();
-    if (std::string_view(m.name).ends_with("varybin")) {
+    if (std::string_view(m.name).ends_with("varybin") && n > 0) {  // a null value writes no word
         int16_t word;
         std::memcpy(&word, dst.get(), 2);
         if (word != (rc > 0 ? rc : 0)) std::abort();
