@@ -29,6 +29,7 @@ KEL_SOURCE_PATH("tests\\oldfromtext")
 #include "kel_oldconv.h"
 #include "legacy/kelold_fromtext.h"
 #include "oldfromtext_cases.h"
+#include "tbxintl.h"
 
 namespace {
 
@@ -257,6 +258,24 @@ TEST(OldFromText, LongTexts) {
         EXPECT_EQ(kel_mb_chartoflt4(t.data(), int32_t(t.size()), &f, 0, sjis.get()), n <= 1024 ? 4 : -3);
         EXPECT_EQ(f, n <= 1024 ? 2.5f : 7.0f);
     }
+}
+
+// No member allocates: with the next allocation armed to fail, long texts
+// convert through every float form and the allocation is never asked for.
+TEST(OldFromText, FloatMembersAllocateNothing) {
+    kel_test::SjisDescriptor sjis;
+    const std::string t = std::string(900, ' ') + "-12.75e-1" + std::string(900, ' ');
+    intl_fault_fail_nth(1);
+    double d = 0;
+    float f = 0;
+    EXPECT_EQ(kel_chartoflt8(t.data(), int32_t(t.size()), &d, 0), 8);
+    EXPECT_EQ(kel_chartoflt4(t.data(), int32_t(t.size()), &f, 0), 4);
+    EXPECT_EQ(kel_mb_chartoflt8(t.data(), int32_t(t.size()), &d, 0, nullptr), 8);
+    const std::string shorter = t.substr(500, 1000);
+    EXPECT_EQ(kel_mb_chartoflt4(shorter.data(), int32_t(shorter.size()), &f, 0, sjis.get()), 4);
+    EXPECT_EQ(intl_fault_fail_nth(0), 1) << "an allocation was made";
+    EXPECT_EQ(d, -1.275);
+    EXPECT_EQ(f, -1.275f);
 }
 
 // ---- Multibyte text -------------------------------------------------------------------
