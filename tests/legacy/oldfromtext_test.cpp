@@ -507,3 +507,49 @@ TEST(OldFromText, MultibyteSameValuesAsTheNoBoundsTwins) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hexadecimal text: the same bytes and outcome as the typed twin, the room
+// zero-filled alike, over a seeded sweep of digit texts with blanks, tabs
+// and prefixes.  The typed twin trims blanks only; the older members trim
+// every white-space byte (kel_isspace), so a text with a tab is compared
+// only where both read it.
+TEST(OldFromText, HexSameBytesAsTheTypedTwin) {
+    kel_test::TestContext tctx;
+    std::mt19937 rng(6125);
+    const std::string alphabet = "0123456789abcdefABCDEF0000  x\t";
+    size_t compared = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string t = rng() % 4 == 0 ? "0x" : "";
+        const int n = int(rng() % 14) + 1;
+        for (int j = 0; j < n; ++j) t += alphabet[rng() % alphabet.size()];
+        if (rng() % 3 == 0) t = " " + t + " ";
+        const int32_t room = int32_t(rng() % 9) + 1;
+        SCOPED_TRACE("\"" + t + "\" room " + std::to_string(room));
+        const Out o = call("binary", Form::CHAR, t, room, nullptr, 0);
+        kel_datafmt sf = kel_test::fmt(0, int32_t(t.size()));
+        kel_datafmt df = kel_test::fmt(1, room, 0x2);
+        uint8_t out[kRoom];
+        std::memset(out, kFill, sizeof out);
+        int32_t len = 0;
+        const int32_t tc = keln_chartobin(tctx.get(), &sf, t.data(), &df, out, &len);
+        const bool has_tab = t.find('\t') != std::string::npos;
+        if (tc == 1) {
+            if (!has_tab || o.code >= 0) {
+                EXPECT_GE(o.code, 0);
+                EXPECT_EQ(to_hex(o.dst, size_t(room)), to_hex(out, size_t(room)));
+            }
+        } else if (tc == -113) {
+            EXPECT_EQ(o.code, -1);
+            EXPECT_EQ(to_hex(o.dst, size_t(room)), to_hex(out, size_t(room)));
+        } else if (!has_tab) {
+            EXPECT_EQ(tc, -105);
+            EXPECT_EQ(o.code, -3);
+        }
+        ++compared;
+    }
+    EXPECT_EQ(compared, 4000u);
+}
+
+}  // namespace
