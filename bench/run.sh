@@ -134,6 +134,8 @@ nbflt_bench|BM_NbFlt8ToChar|BM_NbSnprintfG17|no-bounds `kelnb_flt8tochar`, the s
 nbdate_bench|BM_NbDateToChar/style_112|BM_NbStrftime/Ymd|no-bounds `kelnb_datetochar`, style 112, 1024 values, room 32|`strftime("%Y%m%d")`
 nbdate_bench|BM_NbDateToChar/style_0|BM_NbStrftime/b_e_Y_l_M_p|no-bounds `kelnb_datetochar`, style 0 (short month names, 12-hour time), 1024 values, room 32|`strftime("%b %e %Y %l:%M%p")`
 nbtext_bench|BM_NbCharToFlt8|BM_NbFromCharsDouble|no-bounds `kelnb_chartoflt8`, 1024 texts (17-digit doubles of every magnitude, short decimals)|`std::from_chars`
+oldfromtext_bench|BM_OldCharToFlt8|BM_OldFromCharsDouble|older `kel_chartoflt8`, 1024 texts (17-digit doubles of every magnitude, short decimals)|`std::from_chars`
+oldfromtext_bench|BM_OldMbCharToFlt8|BM_OldFromCharsDouble|older `kel_mb_chartoflt8` in code page 850 (syntax check, then read), the same texts|`std::from_chars`
 unicto_bench|BM_CharToUnichar|BM_IcuToUChars|`keln_chartounichar` of cp1252 text, 8 to 71 bytes (temporary UTF-8 locale, UTF-8 step, UTF-16)|ICU `ucnv_toUChars`, converter opened once
 unicto_bench|BM_I4ToUnichar|BM_ToCharsWiden|`keln_i4tounichar`, 1024 values|`std::to_chars` and a widening loop
 nbmnum_bench|BM_NbNumToChar/38|BM_NbGmpGetStr/38|no-bounds `kelnb_numtochar`, 1024 values of 38 digits, both signs|GMP `mpz_get_str`

@@ -207,6 +207,77 @@ KEL_OLD_PAIR_DECL(kel_varychartovarychar)
 
 
 /* ---- Conversions from text ---------------------------------------------- */
+/* Text to numbers, bit and bytes.  The kel_chartoX members read srclen
+ * bytes of text; kel_varychartoX the text after a varychar's length word,
+ * srclen bytes of it (the word only tested for zero), except the binary and
+ * varybin members, which read as many bytes as the word counts.  The
+ * kel_mb_ members take the text's character attributes last.  dstlen is
+ * read only by the binary and varybin members.
+ *
+ *  i1 i2 i4   decimal integer, blanks around it, one sign (multibyte digits
+ *             folded through the attributes, null: code page 850): the
+ *             size; -3 syntax; -1 outside the type (the destination holds
+ *             the low bits of a value that fitted 32 bits, else 0).
+ *  bit        blanks at the end, digits before them: 1 with the byte 1 for
+ *             a nonzero digit, else 0; -3 when anything else is left (the
+ *             byte as far as it got).  A negative srclen stops the process
+ *             through the assertion routines.
+ *  flt4 flt8  decimal text read in the C locale (no "inf", "nan" or
+ *             hexadecimal forms; a NUL ends the text): the size; -1 with
+ *             the largest finite value of the sign beyond the range; -2
+ *             with 0 on underflow; -3 for text that is no number (flt8
+ *             keeps the value the text opens with; flt4 writes nothing).
+ *             The kel_mb_ forms fold the text to ASCII through the
+ *             attributes (null: read as it is), check its syntax first (-3,
+ *             nothing written), and write the value the text opens with
+ *             before a -3 for text left over.  Texts of more than 1024
+ *             bytes that must be folded (a descriptor with a to-ASCII map)
+ *             are refused with -3.
+ *  money mny4 money text (blanks, a sign, digits, grouping commas, one
+ *             point): the size; -1 out of range (mny4: its nearest limit);
+ *             -3 syntax.
+ *  binary     hexadecimal text, white space and one "0x" trimmed, an odd
+ *             digit count giving the first byte one digit: the bytes, zero-
+ *             filled to dstlen (below 1: unbounded); -1 when dstlen ran
+ *             out (the bytes written stay); -3 at the first non-digit.
+ *  varybin    the same after the length word, at most dstlen bytes (below 1
+ *             none, never more than 32767); the word holds the bytes
+ *             produced, 0 on failure.
+ * Thread-safe; nothing is allocated. */
+KEL_OLD_PAIR_DECL(kel_chartoi1)
+KEL_OLD_PAIR_DECL(kel_varychartoi1)
+KEL_OLD_MB_DECL(kel_mb_chartoi1)
+KEL_OLD_MB_DECL(kel_mb_varychartoi1)
+KEL_OLD_PAIR_DECL(kel_chartoi2)
+KEL_OLD_PAIR_DECL(kel_varychartoi2)
+KEL_OLD_MB_DECL(kel_mb_chartoi2)
+KEL_OLD_MB_DECL(kel_mb_varychartoi2)
+KEL_OLD_PAIR_DECL(kel_chartoi4)
+KEL_OLD_PAIR_DECL(kel_varychartoi4)
+KEL_OLD_MB_DECL(kel_mb_chartoi4)
+KEL_OLD_MB_DECL(kel_mb_varychartoi4)
+KEL_OLD_PAIR_DECL(kel_chartobit)
+KEL_OLD_PAIR_DECL(kel_varychartobit)
+KEL_OLD_PAIR_DECL(kel_chartoflt4)
+KEL_OLD_PAIR_DECL(kel_varychartoflt4)
+KEL_OLD_MB_DECL(kel_mb_chartoflt4)
+KEL_OLD_MB_DECL(kel_mb_varychartoflt4)
+KEL_OLD_PAIR_DECL(kel_chartoflt8)
+KEL_OLD_PAIR_DECL(kel_varychartoflt8)
+KEL_OLD_MB_DECL(kel_mb_chartoflt8)
+KEL_OLD_MB_DECL(kel_mb_varychartoflt8)
+KEL_OLD_PAIR_DECL(kel_chartomoney)
+KEL_OLD_PAIR_DECL(kel_varychartomoney)
+KEL_OLD_MB_DECL(kel_mb_chartomoney)
+KEL_OLD_MB_DECL(kel_mb_varychartomoney)
+KEL_OLD_PAIR_DECL(kel_chartomny4)
+KEL_OLD_PAIR_DECL(kel_varychartomny4)
+KEL_OLD_MB_DECL(kel_mb_chartomny4)
+KEL_OLD_MB_DECL(kel_mb_varychartomny4)
+KEL_OLD_PAIR_DECL(kel_chartobinary)
+KEL_OLD_PAIR_DECL(kel_varychartobinary)
+KEL_OLD_PAIR_DECL(kel_chartovarybin)
+KEL_OLD_PAIR_DECL(kel_varychartovarybin)
 
 
 /* ---- Dates -------------------------------------------------------------- */
