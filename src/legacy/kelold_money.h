@@ -1,6 +1,7 @@
-// kelold_money.h - the older conversions of integers and floats to money and money to numbers: the
-// shared rules, and KELOLD_MONEY_EMIT, which oldconv.cpp applies to this
-// family's rows of kelold_members.def to define the members.
+// kelold_money.h - the older conversions of integers and floats to money
+// and of money to numbers: the shared rules, and KELOLD_MONEY_EMIT, which
+// oldconv.cpp applies to this family's rows of kelold_members.def to
+// define the members.
 //
 // A member loads its fixed-size source with memcpy (any alignment), runs
 // one cell rule through the money engine and stores its fixed-size result
@@ -65,11 +66,22 @@ auto load_value(const void *src) {
 
 enum class Dst { I1, I2, I4, FLT4, FLT8, MONEY, MNY4, BIT };
 
+// The stored type of each destination and, for the integers, the values
+// it accepts.
 template <Dst D>
 struct Dest;
-template <> struct Dest<Dst::I1>    { using type = uint8_t;  static constexpr int32_t lo = 0;      static constexpr int32_t hi = 255; };
-template <> struct Dest<Dst::I2>    { using type = int16_t;  static constexpr int32_t lo = -32768; static constexpr int32_t hi = 32767; };
-template <> struct Dest<Dst::I4>    { using type = int32_t;  static constexpr int32_t lo = INT32_MIN; static constexpr int32_t hi = INT32_MAX; };
+template <> struct Dest<Dst::I1> {
+    using type = uint8_t;
+    static constexpr int32_t lo = 0, hi = 255;
+};
+template <> struct Dest<Dst::I2> {
+    using type = int16_t;
+    static constexpr int32_t lo = -32768, hi = 32767;
+};
+template <> struct Dest<Dst::I4> {
+    using type = int32_t;
+    static constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+};
 template <> struct Dest<Dst::FLT4>  { using type = float; };
 template <> struct Dest<Dst::FLT8>  { using type = double; };
 template <> struct Dest<Dst::MONEY> { using type = kel_mny; };
