@@ -140,6 +140,8 @@ unicto_bench|BM_CharToUnichar|BM_IcuToUChars|`keln_chartounichar` of cp1252 text
 unicto_bench|BM_I4ToUnichar|BM_ToCharsWiden|`keln_i4tounichar`, 1024 values|`std::to_chars` and a widening loop
 nbmnum_bench|BM_NbNumToChar/38|BM_NbGmpGetStr/38|no-bounds `kelnb_numtochar`, 1024 values of 38 digits, both signs|GMP `mpz_get_str`
 nbmnum_bench|BM_NbNumToChar/77|BM_NbGmpGetStr/77|no-bounds `kelnb_numtochar`, 1024 values of 77 digits, both signs|GMP `mpz_get_str`
+oldmoney_bench|BM_OldMoneyToFlt8|BM_CountDivide|older `kel_moneytoflt8`, 1024 values of 1 to 15 digits|the count as a double over 10000.0
+oldmoney_bench|BM_OldMoneyToI4|BM_IntegerRound|older `kel_moneytoi4` (half away from zero, clamped), the same values|the same rounding in 64-bit integers, inlined
 unic_bench|BM_UnicharToI4|BM_IcuToUtf8FromChars|`keln_unichartoi4`, 1024 UTF-16 integers of every length|ICU `u_strToUTF8` and `std::from_chars`
 unic_bench|BM_UnicharToUnichar|BM_MemcpyAndCheck|`keln_unichartounichar`, 1024 UTF-16 texts of 8 to 71 units, room 256|`memcpy` and a loop checking every unit
 locator_bench|BM_LocatorToChar|BM_LocatorHexTableLoop|`keln_locatortochar`, 1024 locators of 16 to 128 bytes|table-driven hexadecimal loop

@@ -131,6 +131,53 @@ KEL_API void kel_prhex(const unsigned char *byte, char *out);
 
 
 /* ---- Numbers and money -------------------------------------------------- */
+/* Integers and floats into money, money into integers, floats and bits,
+ * and raw bytes into money (no dstlen is read; each writes its fixed-size
+ * value).  Integers into money are exact: i1 (unsigned), i2 and i4 times
+ * 10000 into money always return 8; into mny4 they return 4, or -1 with
+ * the nearest limit stored beyond -214748 to 214748.  Floats round half
+ * away from zero to ten-thousandths: 8 or 4, or -1 beyond the range with
+ * zero stored (the nearest 4-byte limit when only the narrowing to mny4
+ * overflows); a not-a-number float gives -1 with nothing written.  Money
+ * into integers rounds half away from zero: i1 accepts 0 to 255, i2 -32768
+ * to 32767, with -1 and nothing written outside (mny4 into i2: -2 below);
+ * money into i4 stores the nearest limit and returns -1 beyond 32 bits;
+ * mny4 into i4 always fits.  Money into floats is the exact count over
+ * 10000, rounded once to the float.  money into mny4 stores the nearest
+ * limit and returns -1 beyond the 4-byte range.  To bit: 0 for zero, else
+ * 1.  From bin: the first min(srclen, size) bytes, the rest zero; from
+ * varybin the same over the length word's bytes (at most srclen), -6 with
+ * nothing written for a negative length word. */
+KEL_OLD_PAIR_DECL(kel_i1tomoney)
+KEL_OLD_PAIR_DECL(kel_i2tomoney)
+KEL_OLD_PAIR_DECL(kel_i4tomoney)
+KEL_OLD_PAIR_DECL(kel_i1tomny4)
+KEL_OLD_PAIR_DECL(kel_i2tomny4)
+KEL_OLD_PAIR_DECL(kel_i4tomny4)
+KEL_OLD_PAIR_DECL(kel_flt8tomny)
+KEL_OLD_PAIR_DECL(kel_flt4tomoney)
+KEL_OLD_PAIR_DECL(kel_flt8tomny4)
+KEL_OLD_PAIR_DECL(kel_flt4tomny4)
+KEL_OLD_PAIR_DECL(kel_moneytoi1)
+KEL_OLD_PAIR_DECL(kel_moneytoi2)
+KEL_OLD_PAIR_DECL(kel_moneytoi4)
+KEL_OLD_PAIR_DECL(kel_mny4toi1)
+KEL_OLD_PAIR_DECL(kel_mny4toi2)
+KEL_OLD_PAIR_DECL(kel_mny4toi4)
+KEL_OLD_PAIR_DECL(kel_moneytoflt8)
+KEL_OLD_PAIR_DECL(kel_moneytoflt4)
+KEL_OLD_PAIR_DECL(kel_mny4toflt4)
+KEL_OLD_PAIR_DECL(kel_mny4toflt8)
+KEL_OLD_PAIR_DECL(kel_moneytomny4)
+KEL_OLD_PAIR_DECL(kel_mny4tomoney)
+KEL_OLD_PAIR_DECL(kel_moneytomoney)
+KEL_OLD_PAIR_DECL(kel_mny4tomny4)
+KEL_OLD_PAIR_DECL(kel_moneytobit)
+KEL_OLD_PAIR_DECL(kel_mny4tobit)
+KEL_OLD_PAIR_DECL(kel_bintomoney)
+KEL_OLD_PAIR_DECL(kel_bintomny4)
+KEL_OLD_PAIR_DECL(kel_varybintomoney)
+KEL_OLD_PAIR_DECL(kel_varybintomny4)
 
 
 /* ---- Conversions to text ------------------------------------------------ */
