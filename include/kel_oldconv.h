@@ -157,8 +157,8 @@ KEL_API void kel_prhex(const unsigned char *byte, char *out);
  *   kel_varybintovarybin: -1 with nothing written when a dstlen of 1 or
  *     more is below the source's length word; else the length word and its
  *     bytes, and the length word.
- * The byte members take srclen as 0 or more; a negative one copies no
- * byte. */
+ * A binary or any-bytes source with a negative srclen is taken as a null
+ * value (0, nothing written). */
 KEL_OLD_PAIR_DECL(kel_bittobit)
 KEL_OLD_PAIR_DECL(kel_i1toi1)
 KEL_OLD_PAIR_DECL(kel_i2toi2)

@@ -15,7 +15,8 @@
 // srclen of 0 returns 0 and writes nothing).  A varybin source's length
 // word is its byte count: 0 is a null value too, a negative word is
 // refused with KEL_OLD_DOMAIN and nothing written; the caller's srclen is
-// then not read again.  Fixed-size destinations ignore dstlen.  No member
+// then not read again.  A binary or any-bytes source with a negative
+// srclen is a null value as well.  Fixed-size destinations ignore dstlen.  No member
 // writes anything on a failure, except the byte copies, whose cut results
 // keep the bytes that had room.
 #ifndef KELOLD_NUM_H
@@ -26,6 +27,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "kel_internal.h"
 #include "kel_oldconv.h"
 #include "legacy/kelold_util.h"
 
@@ -158,8 +160,9 @@ template <Kind S, Kind D, int32_t Above, int32_t Below> int32_t float_in_range(c
 template <Kind S> int32_t truth(const void *src, int32_t count, void *dst) {
     uint8_t bit;
     if constexpr (is_bytes(S)) {
-        // The first byte alone; no byte at all (a negative srclen) is 0.
-        bit = count > 0 && static_cast<const uint8_t *>(src)[0] != 0;
+        // The first byte alone.
+        KEL_DEBUG_REQUIRE(count >= 1);
+        bit = static_cast<const uint8_t *>(src)[0] != 0;
     } else {
         // Floats: +0.0 and -0.0 compare equal to 0; a NaN does not.
         (void)count;
@@ -240,8 +243,10 @@ int32_t member(const void *src, int32_t srclen, void *dst, int32_t dstlen) {
         return run<S, D, R, Above, Below>(old::vary_bytes(src), count, dst, dstlen);
     } else {
         // The byte sources copy srclen bytes: a negative one (against the
-        // caller's contract) copies none rather than a huge count.
-        return run<S, D, R, Above, Below>(src, srclen < 0 ? 0 : srclen, dst, dstlen);
+        // caller's contract) is taken as no value at all rather than as a
+        // huge count.  The fixed sources do not read srclen further.
+        if (is_bytes(S) && srclen < 0) return KEL_OLD_NULL;
+        return run<S, D, R, Above, Below>(src, srclen, dst, dstlen);
     }
 }
 
