@@ -111,6 +111,8 @@ intload_bench|BM_KelLoadCached|BM_GlibcDuplocale|locale load, cached|glibc `dupl
 cfg_lookup_bench|BM_GetCfgOurs|BM_GetCfgGKeyFile|`keln_get_cfg`, one key of 8,000 in 200 sections, single look-up|GLib `g_key_file_get_string`
 cfg_lookup_bench|BM_GetCfgOurs|BM_GetCfgInihMap|`keln_get_cfg`, the same look-up|inih parsed into a `std::map`, find and copy
 cfg_lookup_bench|BM_OpenCachedOurs|BM_OpenCachedUnorderedMap|`keln_init_cfg` + `keln_drop_cfg` of a name whose copy another handle keeps|`std::unordered_map` find under a `std::mutex` (finds only: no handle made or freed)
+oldnum_bench|BM_OldFlt8ToI4|BM_OldInlineFlt8ToI4|older `kel_flt8toi4` (range-checked, NaN refused), 1024 doubles, about half out of range|the same test and a cast, inlined
+oldnum_bench|BM_OldAnyToBinary|BM_OldMemcpyMemset|older `kel_anytobinary`, 64 bytes into a room of 80|`memcpy` and `memset`
 nbconv_bench|BM_NbI4ToChar|BM_NbToCharsInt32|no-bounds `kelnb_i4tochar`, 1024 values of every length, room 11|`std::to_chars` into the same room
 nbconv_bench|BM_NbI8ToChar|BM_NbToCharsInt64|no-bounds `kelnb_i8tochar`, 1024 values, room 20|`std::to_chars`
 nbconv_bench|BM_NbI8ToI4|BM_NbClampCast|no-bounds `kelnb_i8toi4` (narrowing, clamped), 1024 values|`std::clamp` and a cast, inlined

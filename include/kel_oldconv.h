@@ -128,6 +128,89 @@ KEL_API void kel_prhex(const unsigned char *byte, char *out);
                          int32_t precision, int32_t scale);
 
 /* ---- Numbers, bits and bytes -------------------------------------------- */
+/* Numbers, bits and raw bytes.  i1 is an unsigned byte (0 to 255); a bit
+ * source is its whole byte (7 widens to 7).  dstlen is read only by the
+ * members to binary and varybin.  Every member returns 0 for a null source
+ * with nothing written; a varybin source whose length word is negative
+ * gives KEL_OLD_DOMAIN with nothing written.  Success returns the
+ * destination's size (1, 2, 4, 4, 8), the byte members their count.
+ *   identity copies, widening, bits to integers, numbers to floats: always
+ *     succeed (i4 into a single rounds to nearest);
+ *   kel_i2toi1, kel_i4toi1: 0 to 255, else -1; kel_i4toi2: -1 above 32767,
+ *     -2 below -32768; nothing written on failure;
+ *   floats to i1, i2, i4 and kel_flt8toflt4: the value itself (a single
+ *     widened to a double) must lie in the destination's range (i1: 0.0 to
+ *     255.0; a single: its largest finite value of either sign), then it is
+ *     truncated toward zero (rounded to nearest for a single); else -1 with
+ *     nothing written, a NaN and the infinities included;
+ *   to bit: 1 unless the source is zero (+0.0 and -0.0 are zero, a NaN is
+ *     not; a binary or varybin source tests its first byte only);
+ *   binary and varybin to a fixed value: the first min(count, size) bytes,
+ *     zero-filled to the size (a varybin's count is its length word);
+ *   kel_anytobinary: a dstlen below 1 is unbounded; a bounded dstlen below
+ *     srclen receives dstlen bytes and gives -1; else the bytes, zeros up to
+ *     dstlen, and the count; kel_varybintobinary likewise with the length
+ *     word as the count;
+ *   kel_anytovarybin: min(srclen, dstlen) bytes after the length word (none
+ *     for a dstlen below 1) and the length word; -1 when that is short of
+ *     srclen; a count above 32767 is cut to 32767 and gives -1;
+ *   kel_varybintovarybin: -1 with nothing written when a dstlen of 1 or
+ *     more is below the source's length word; else the length word and its
+ *     bytes, and the length word.
+ * A binary or any-bytes source with a negative srclen is taken as a null
+ * value (0, nothing written). */
+KEL_OLD_PAIR_DECL(kel_bittobit)
+KEL_OLD_PAIR_DECL(kel_i1toi1)
+KEL_OLD_PAIR_DECL(kel_i2toi2)
+KEL_OLD_PAIR_DECL(kel_i4toi4)
+KEL_OLD_PAIR_DECL(kel_flt4toflt4)
+KEL_OLD_PAIR_DECL(kel_flt8toflt8)
+KEL_OLD_PAIR_DECL(kel_i1toi2)
+KEL_OLD_PAIR_DECL(kel_i1toi4)
+KEL_OLD_PAIR_DECL(kel_i2toi4)
+KEL_OLD_PAIR_DECL(kel_bittoi1)
+KEL_OLD_PAIR_DECL(kel_bittoi2)
+KEL_OLD_PAIR_DECL(kel_bittoi4)
+KEL_OLD_PAIR_DECL(kel_i1toflt4)
+KEL_OLD_PAIR_DECL(kel_i1toflt8)
+KEL_OLD_PAIR_DECL(kel_bittoflt4)
+KEL_OLD_PAIR_DECL(kel_bittoflt8)
+KEL_OLD_PAIR_DECL(kel_i2toflt4)
+KEL_OLD_PAIR_DECL(kel_i2toflt8)
+KEL_OLD_PAIR_DECL(kel_i4toflt4)
+KEL_OLD_PAIR_DECL(kel_i4toflt8)
+KEL_OLD_PAIR_DECL(kel_flt4toflt8)
+KEL_OLD_PAIR_DECL(kel_i2toi1)
+KEL_OLD_PAIR_DECL(kel_i4toi1)
+KEL_OLD_PAIR_DECL(kel_i4toi2)
+KEL_OLD_PAIR_DECL(kel_flt4toi1)
+KEL_OLD_PAIR_DECL(kel_flt8toi1)
+KEL_OLD_PAIR_DECL(kel_flt4toi2)
+KEL_OLD_PAIR_DECL(kel_flt8toi2)
+KEL_OLD_PAIR_DECL(kel_flt4toi4)
+KEL_OLD_PAIR_DECL(kel_flt8toi4)
+KEL_OLD_PAIR_DECL(kel_flt8toflt4)
+KEL_OLD_PAIR_DECL(kel_i1tobit)
+KEL_OLD_PAIR_DECL(kel_i2tobit)
+KEL_OLD_PAIR_DECL(kel_i4tobit)
+KEL_OLD_PAIR_DECL(kel_flt4tobit)
+KEL_OLD_PAIR_DECL(kel_flt8tobit)
+KEL_OLD_PAIR_DECL(kel_bintobit)
+KEL_OLD_PAIR_DECL(kel_varybintobit)
+KEL_OLD_PAIR_DECL(kel_bintoi1)
+KEL_OLD_PAIR_DECL(kel_bintoi2)
+KEL_OLD_PAIR_DECL(kel_bintoi4)
+KEL_OLD_PAIR_DECL(kel_bintoflt4)
+KEL_OLD_PAIR_DECL(kel_bintoflt8)
+KEL_OLD_PAIR_DECL(kel_varybintoi1)
+KEL_OLD_PAIR_DECL(kel_varybintoi2)
+KEL_OLD_PAIR_DECL(kel_varybintoi4)
+KEL_OLD_PAIR_DECL(kel_varybintoflt4)
+KEL_OLD_PAIR_DECL(kel_varybintoflt8)
+KEL_OLD_PAIR_DECL(kel_anytobinary)
+KEL_OLD_PAIR_DECL(kel_anytovarybin)
+KEL_OLD_PAIR_DECL(kel_varybintobinary)
+KEL_OLD_PAIR_DECL(kel_varybintovarybin)
 
 
 /* ---- Numbers and money -------------------------------------------------- */
