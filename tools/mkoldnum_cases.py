@@ -197,9 +197,12 @@ def main(argv):
             for dstlen in dstlens:
                 code, out = byte_rule(rule, dst, data, dstlen)
                 if src == "VARYBIN":
-                    # srclen: the caller's byte count, which the length word overrides.
-                    for srclen in (n, 1, n + 7):
+                    # The length word counts the bytes, but never more than
+                    # the caller's srclen: a shorter srclen cuts them.
+                    for srclen in (n, n + 7):
                         rows.append((name, lenword(n) + data, srclen, dstlen, code, out))
+                    code, out = byte_rule(rule, dst, data[:1], dstlen)
+                    rows.append((name, lenword(n) + data, 1, dstlen, code, out))
                 else:
                     rows.append((name, data, n, dstlen, code, out))
             if src in ("BIN", "ANY"):

@@ -8,10 +8,10 @@
 // Text is length-delimited: the rules read text[0, len) and nothing
 // beyond; no copy is made and nothing is allocated.  The source kinds:
 //   CHAR          srclen bytes of text
-//   VARYCHAR      the text after the length word, srclen bytes of it (the
-//                 word is only tested for zero)
-//   VARYCHAR_LEN  the text after the length word, as many bytes as the word
-//                 counts (a negative word counts as 0)
+//   VARYCHAR      the text after the length word (the numbers and bit)
+//   VARYCHAR_LEN  the same (the hexadecimal members)
+// A varying source's text is as many bytes as its length word counts, but
+// never more than srclen; a negative word is refused (-6, nothing written).
 // A null source, a srclen of 0 or a varying source whose length word is 0 is
 // a null value: 0, nothing written.
 //
@@ -127,7 +127,8 @@ constexpr bool rule_holds(Src s, Dst d, Rule r, bool mb) {
     return false;
 }
 
-// The text of a source, or none for a null value.
+// The text of a source, or none: a null value (n 0) or a refused length
+// word (n the code).
 struct Text {
     const char *p;
     int32_t n;
@@ -140,11 +141,10 @@ inline Text text_of(const void *src, int32_t srclen) {
     if constexpr (S == Src::CHAR) {
         return {static_cast<const char *>(src), srclen, false};
     } else {
-        const int16_t word = load_len_word(src);
-        if (word == 0) return {nullptr, 0, true};
-        const auto *text = reinterpret_cast<const char *>(vary_bytes(src));
-        if constexpr (S == Src::VARYCHAR) return {text, srclen, false};
-        else return {text, word < 0 ? 0 : int32_t(word), false};
+        const int32_t n = vary_source_len(src, srclen);
+        if (n == 0) return {nullptr, 0, true};
+        if (n < 0) return {nullptr, n, true};  // a refused length word
+        return {reinterpret_cast<const char *>(vary_bytes(src)), n, false};
     }
 }
 
@@ -387,7 +387,7 @@ inline int32_t run_member(const void *src, int32_t srclen, void *dst, int32_t ds
     static_assert(rule_holds(S, D, R, kMb), "the row's rule is what its destination and shape give");
     if constexpr (D == Dst::BIT) KEL_EXPECT(srclen >= 0 || src == nullptr, KEL_OLD_SYNTAX);
     const Text t = text_of<S>(src, srclen);
-    if (t.null) return KEL_OLD_NULL;
+    if (t.null) return t.n;  // KEL_OLD_NULL, or a refused length word
     // The plain members read text in the built-in descriptor; the
     // multibyte integer and money members default to it.
     const kel_char_attrib *text_attr = kMb ? charattrib_or_default(attr) : kel_get_charattrib();

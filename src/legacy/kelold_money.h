@@ -245,12 +245,8 @@ int32_t convert(const void *src, int32_t srclen, void *dst) {
         return bytes_to_fixed<D>(static_cast<const unsigned char *>(src), srclen, dst);
     } else {
         static_assert(S == Src::VARYBIN);
-        // The bytes counted by the length word, but never more than the
-        // caller says the record holds.
-        const int16_t word = load_len_word(src);
-        if (word == 0) return KEL_OLD_NULL;
-        if (word < 0) return KEL_OLD_DOMAIN;
-        const int32_t len = word < srclen ? word : srclen;
+        const int32_t len = vary_source_len(src, srclen);
+        if (len <= 0) return len;  // a null value, or a refused length word
         return bytes_to_fixed<D>(vary_bytes(src), len, dst);
     }
 }

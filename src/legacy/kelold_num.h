@@ -13,9 +13,8 @@
 //
 // Every member first applies the null-value rule (a null source or a
 // srclen of 0 returns 0 and writes nothing).  A varybin source's length
-// word is its byte count: 0 is a null value too, a negative word is
-// refused with KEL_OLD_DOMAIN and nothing written; the caller's srclen is
-// then not read again.  A binary or any-bytes source with a negative
+// word is its byte count, never more than srclen: 0 is a null value too, a
+// negative word is refused with KEL_OLD_DOMAIN and nothing written.  A binary or any-bytes source with a negative
 // srclen is a null value as well.  Fixed-size destinations ignore dstlen.  No member
 // writes anything on a failure, except the byte copies, whose cut results
 // keep the bytes that had room.
@@ -237,9 +236,8 @@ int32_t member(const void *src, int32_t srclen, void *dst, int32_t dstlen) {
                   "a rule that can fail names its two codes, the others 0");
     if (src == nullptr || srclen == 0) return KEL_OLD_NULL;
     if constexpr (S == Kind::VARYBIN) {
-        const int16_t count = old::load_len_word(src);
-        if (count == 0) return KEL_OLD_NULL;
-        if (count < 0) return KEL_OLD_DOMAIN;
+        const int32_t count = old::vary_source_len(src, srclen);
+        if (count <= 0) return count;  // a null value, or a refused length word
         return run<S, D, R, Above, Below>(old::vary_bytes(src), count, dst, dstlen);
     } else {
         // The byte sources copy srclen bytes: a negative one (against the

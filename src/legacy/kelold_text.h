@@ -262,14 +262,6 @@ struct Made {
     Text text;
 };
 
-// The bytes of a varying source: the smaller of srclen and its length word.
-inline int32_t vary_len(const void *src, int32_t srclen) {
-    const int16_t w = load_len_word(src);
-    if (w == 0) return 0;
-    if (w < 0) return KEL_OLD_DOMAIN;
-    return std::min<int32_t>(w, srclen);
-}
-
 // The member: the null-value rule, the producer, the fitter.
 template <Src S>
 inline int32_t convert(const Row &row, Shape shape, const void *src, int32_t srclen, void *dst, int32_t dstlen,
@@ -295,7 +287,7 @@ inline int32_t convert(const Row &row, Shape shape, const void *src, int32_t src
         const auto *bytes = static_cast<const unsigned char *>(src);
         int32_t n = srclen;
         if constexpr (S == Src::VARYBIN) {
-            n = vary_len(src, srclen);
+            n = vary_source_len(src, srclen);
             if (n <= 0) return n;
             bytes = vary_bytes(src);
         }
@@ -305,7 +297,7 @@ inline int32_t convert(const Row &row, Shape shape, const void *src, int32_t src
         const char *chars = static_cast<const char *>(src);
         int32_t n = srclen;
         if constexpr (S == Src::VARYCHAR) {
-            n = vary_len(src, srclen);
+            n = vary_source_len(src, srclen);
             if (n <= 0) return n;
             chars = reinterpret_cast<const char *>(vary_bytes(src));
         }

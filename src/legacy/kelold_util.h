@@ -75,6 +75,17 @@ inline const unsigned char *vary_bytes(const void *rec) {
     return static_cast<const unsigned char *>(rec) + kLenWordBytes;
 }
 
+// The byte count of a varychar or varybin source: its length word, but
+// never more than the caller's srclen, so that nothing past the record the
+// caller describes is read.  0 is a null value (a word of 0, or no srclen);
+// a negative word is refused with KEL_OLD_DOMAIN.  Every member with a
+// varying source reads its length here.
+inline int32_t vary_source_len(const void *rec, int32_t srclen) {
+    const int16_t word = load_len_word(rec);
+    if (word < 0) return KEL_OLD_DOMAIN;
+    return word < srclen ? word : (srclen < 0 ? 0 : srclen);
+}
+
 // ---- Optional extras ------------------------------------------------------
 
 // Twelve full month names, January first; null takes "January" to

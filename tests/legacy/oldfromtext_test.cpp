@@ -200,24 +200,32 @@ TEST(OldFromText, NullValuesWriteNothing) {
 
 // ---- Source lengths ---------------------------------------------------------------
 
-TEST(OldFromText, VarycharTextLengthIsSrclenExceptForHex) {
-    // The number members read srclen bytes after the word, whatever it holds.
+TEST(OldFromText, VarycharTextIsTheSmallerOfSrclenAndItsLengthWord) {
+    // srclen 3, word 1: the one byte "1".
     Out o = call("i4", Form::VARYCHAR, "123", 0, nullptr, 1);
     EXPECT_EQ(o.code, 4);
-    expect_bytes(o, "7b000000");
-    o = call("flt8", Form::MB_VARYCHAR, "2.5", 0, nullptr, -7);
+    expect_bytes(o, "01000000");
+    // srclen 3, word 7: the three bytes the caller describes, never beyond.
+    o = call("flt8", Form::MB_VARYCHAR, "2.5", 0, nullptr, 7);
     EXPECT_EQ(o.code, 8);
-    // The hexadecimal members read as many bytes as the word counts.
+    // The hexadecimal members alike: "ab" of "abcd" ...
     o = call("binary", Form::VARYCHAR, "abcd", 2, nullptr, 2);
     EXPECT_EQ(o.code, 1);
     expect_bytes(o, "ab00");
     o = call("varybin", Form::VARYCHAR, "abcdef", 4, nullptr, 4);
     EXPECT_EQ(o.code, 2);
     expect_bytes(o, "0200abcd0000");
-    // A negative word counts as no text: empty after trimming.
-    o = call("binary", Form::VARYCHAR, "abcd", 2, nullptr, -4);
-    EXPECT_EQ(o.code, 0);
-    expect_bytes(o, "0000");
+    // ... and "abcd" when the word claims more than srclen.
+    o = call("binary", Form::VARYCHAR, "abcd", 4, nullptr, 9);
+    EXPECT_EQ(o.code, 2);
+    expect_bytes(o, "abcd0000");
+    // A negative word is refused with nothing written.
+    for (const char *dest : {"binary", "i4", "flt8", "money"}) {
+        SCOPED_TRACE(dest);
+        o = call(dest, Form::VARYCHAR, "abcd", 8, nullptr, -4);
+        EXPECT_EQ(o.code, KEL_OLD_DOMAIN);
+        expect_bytes(o, "");
+    }
 }
 
 TEST(OldFromTextDeathTest, NegativeSrclenOfBitIsAProgrammingError) {
