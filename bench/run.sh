@@ -141,6 +141,9 @@ nbmnum_bench|BM_NbNumToChar/77|BM_NbGmpGetStr/77|no-bounds `kelnb_numtochar`, 10
 unic_bench|BM_UnicharToI4|BM_IcuToUtf8FromChars|`keln_unichartoi4`, 1024 UTF-16 integers of every length|ICU `u_strToUTF8` and `std::from_chars`
 unic_bench|BM_UnicharToUnichar|BM_MemcpyAndCheck|`keln_unichartounichar`, 1024 UTF-16 texts of 8 to 71 units, room 256|`memcpy` and a loop checking every unit
 locator_bench|BM_LocatorToChar|BM_LocatorHexTableLoop|`keln_locatortochar`, 1024 locators of 16 to 128 bytes|table-driven hexadecimal loop
+oldnum_bench|BM_OldNumToI4|BM_TypedNumToI4|older `kel_numtoi4` (zeroed frame, code translation), 1024 values|direct `keln_numtoi4` with the caller's frame
+oldnum_bench|BM_OldI4ToNum|BM_TypedI4ToNum|older `kel_i4tonum`, precision 12, scale 2, 1024 values|direct `keln_i4tonum` with the caller's frame
+oldnum_bench|BM_OldNumToChar|BM_TypedNumToChar|older `kel_numtochar`, room 32 blank-padded, 1024 values|direct `keln_numtochar` with blank padding
 ROWS
 )
 
