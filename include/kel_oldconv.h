@@ -184,8 +184,8 @@ KEL_API void kel_prhex(const unsigned char *byte, char *out);
  * kel_mb_chartonum reads text (blanks, a sign, digits, one point, an
  * exponent after "e" or "E") at the given precision and scale without
  * rounding: 35; -1 when the value does not fit or fraction digits beyond
- * the scale are not zero; -3 for bad text or text of 1024 ASCII bytes or
- * more; -7, -8 for the precision or scale.  With character attributes the
+ * the scale are not zero; -3 for bad text, a negative srclen or text of
+ * 1024 ASCII bytes or more; -7, -8 for the precision or scale.  With character attributes the
  * text is first folded to ASCII; without, it is read as it stands.  A null
  * destination is a programming error.  kel_mb_varychartonum reads srclen
  * bytes after the source's length word.

@@ -144,12 +144,14 @@ int32_t text_to_num(const char *text, int32_t len, void *dst, int32_t precision,
                     const kel_char_attrib *attr) {
     if (precision < 1 || precision > KEL_NUM_MAXPREC) return KEL_OLD_PRECISION;
     if (scale < 0 || scale > KEL_NUM_MAXSCALE) return KEL_OLD_SCALE;
+    // A negative length is no text, whichever way it would be read.
+    if (len < 0) return KEL_OLD_SYNTAX;
     char work[kFoldRoom + 1];
     int32_t n;
     if (attr != nullptr) {
         n = kel__conv2ascii(text, len, work, kFoldRoom, attr);
     } else {
-        if (len < 0 || len >= kTextLimit) return KEL_OLD_SYNTAX;
+        if (len >= kTextLimit) return KEL_OLD_SYNTAX;
         std::memcpy(work, text, size_t(len));
         n = len;
     }

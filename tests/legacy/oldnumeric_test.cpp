@@ -233,6 +233,10 @@ TEST(OldNumeric, MultibyteText) {
     std::memcpy(vary.data(), &word, 2);
     EXPECT_EQ(kel_mb_varychartonum(vary.data(), int32_t(minus123.size()), &n, 35, 5, 0, sjis.get()), 35);
 
+    // A negative length is refused with and without attributes.
+    EXPECT_EQ(kel_mb_chartonum("12", -1, &n, 35, 5, 0, sjis.get()), KEL_OLD_SYNTAX);
+    EXPECT_EQ(kel_mb_chartonum("12", -1, &n, 35, 5, 0, nullptr), KEL_OLD_SYNTAX);
+
     // 1023 folded bytes are read, 1024 are refused.
     for (int32_t digits : {1023, 1024}) {
         std::string t;
