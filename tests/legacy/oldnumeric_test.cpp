@@ -512,6 +512,102 @@ TEST(OldNumericParity, RescaleTextAndReadBack) {
     }
 }
 
+// The byte and varying forms and the bit beside their typed twins.  Where
+// the rules differ it is data: the typed bintonum copies without filling
+// and calls a short source -102 (the older one zero-fills and succeeds),
+// and the older varying forms return the length word where the typed ones
+// give the record's size, 258.
+TEST(OldNumericParity, BytesVaryingFormsAndBit) {
+    std::mt19937_64 rng(3126);
+    kel_context ctx{};
+    for (int i = 0; i < 2000; ++i) {
+        const kel_numeric n = random_num(rng);
+        SCOPED_TRACE(hex(reinterpret_cast<const uint8_t *>(&n), 35));
+        kel_datafmt sf{}, df{};
+        sf.datatype = 16;
+        int32_t rl = 0;
+
+        uint8_t ob[40], tb[40];
+        std::memset(ob, 0xee, sizeof ob);
+        std::memset(tb, 0xee, sizeof tb);
+        EXPECT_EQ(kel_numtobin(&n, 35, ob, 33), 33);
+        df.datatype = 1;
+        df.maxlength = 33;
+        EXPECT_EQ(keln_numtobin(&ctx, &sf, &n, &df, tb, &rl), 1);
+        EXPECT_EQ(rl, 33);
+        EXPECT_EQ(hex(ob, 40), hex(tb, 40));
+
+        kel_varybin ov{};
+        kel_varbinary tv{};
+        EXPECT_EQ(kel_numtovarybin(&n, 35, &ov, 33), 33);
+        df.datatype = 19;
+        df.maxlength = 258;
+        EXPECT_EQ(keln_numtovarbin(&ctx, &sf, &n, &df, &tv, &rl), 1);
+        EXPECT_EQ(rl, 258);  // the typed twin counts the record
+        EXPECT_EQ(ov.len, tv.len);
+        EXPECT_EQ(hex(ov.array, 33), hex(tv.array, 33));
+
+        kel_varychar oc{};
+        kel_varchar tc{};
+        const int32_t on = kel_numtovarychar(&n, 35, &oc, 100);
+        df.datatype = 18;
+        df.maxlength = 258;
+        EXPECT_EQ(keln_numtovarchar(&ctx, &sf, &n, &df, &tc, &rl), 1);
+        EXPECT_EQ(rl, 258);
+        EXPECT_EQ(on, tc.len);
+        EXPECT_EQ(oc.len, tc.len);
+        EXPECT_EQ(std::string(oc.str, size_t(oc.len)), std::string(tc.str, size_t(tc.len)));
+
+        // Raw bytes into a numeric: 33 bytes agree; fewer are zero-filled
+        // here and reported short there.
+        uint8_t raw[33];
+        for (uint8_t &b : raw) b = uint8_t(rng());
+        const int32_t k = (rng() & 1) ? 33 : 1 + int32_t(rng() % 32);
+        kel_numeric a, b;
+        std::memset(&a, 0xee, 35);
+        std::memset(&b, 0xee, 35);
+        EXPECT_EQ(kel_bintonum(raw, k, &a, 35, n.precision, n.scale), 35);
+        kel_datafmt bsf{}, bdf{};
+        bsf.datatype = 1;
+        bsf.maxlength = k;
+        bdf.datatype = 16;
+        bdf.precision = n.precision;
+        bdf.scale = n.scale;
+        EXPECT_EQ(keln_bintonum(&ctx, &bsf, raw, &bdf, &b, &rl), k == 33 ? 1 : KEL_E_UNDERFLOW);
+        EXPECT_EQ(hex(reinterpret_cast<uint8_t *>(&a), size_t(2 + k)), hex(reinterpret_cast<uint8_t *>(&b), size_t(2 + k)));
+        for (int32_t j = k; j < 33; ++j) EXPECT_EQ(a.array[j], 0) << j;
+    }
+    // The bit into a numeric, against both twins.
+    for (uint8_t bit : {uint8_t(0), uint8_t(1)}) {
+        for (int32_t p : {1, 5, 40}) {
+            kel_numeric a, b, c;
+            std::memset(&a, 0xee, 35);
+            std::memset(&b, 0xee, 35);
+            std::memset(&c, 0xee, 35);
+            EXPECT_EQ(kel_bittonum(&bit, 1, &a, 35, p, 0), 35);
+            kel_datafmt sf{}, df{};
+            sf.datatype = 11;
+            sf.maxlength = 1;
+            df.datatype = 16;
+            df.precision = p;
+            int32_t rl = 0;
+            EXPECT_EQ(keln_bittonum(&ctx, &sf, &bit, &df, &b, &rl), 1);
+            kelnb_conv_ctx nctx{};
+            kelnb_value src{};
+            src.data = &bit;
+            src.len_bytes = 1;
+            kelnb_value dst{};
+            dst.data = c.array;
+            dst.precision = uint8_t(p);
+            dst.maxlen_bytes = keln_num_getlen(p);
+            EXPECT_EQ(kelnb_bittonum(&nctx, &src, &dst), 1);
+            const size_t used = size_t(keln_num_getlen(p));
+            EXPECT_EQ(hex(a.array, used), hex(b.array, used));
+            EXPECT_EQ(hex(a.array, used), hex(c.array, used));
+        }
+    }
+}
+
 // Text read at a smaller scale: the no-bounds twin reports the dropped
 // fraction digits with -113, the older member with -1 (its only overflow
 // code); otherwise they agree.
