@@ -154,6 +154,9 @@ oldmny_bench|BM_kel_mnyxdiv/0|BM_int128_div/0|older `kel_mnyxdiv`, 1024 dividend
 oldmny_bench|BM_kel_mnyxdiv/1|BM_int128_div/1|older `kel_mnyxdiv`, 1024 dividends of every length, 32-bit divisors|`__int128` division
 oldmny_bench|BM_kel_mnyxdiv/0|BM_int64_div/0|older `kel_mnyxdiv`, 1024 dividends of every length, divisors 1 to 65535|`int64_t` division
 oldmny_bench|BM_kel_mnyxdiv/1|BM_int64_div/1|older `kel_mnyxdiv`, 1024 dividends of every length, 32-bit divisors|`int64_t` division
+oldnumeric_bench|BM_OldNumToI4|BM_TypedNumToI4|older `kel_numtoi4` (zeroed frame, code translation), 1024 values|direct `keln_numtoi4` with the caller's frame
+oldnumeric_bench|BM_OldI4ToNum|BM_TypedI4ToNum|older `kel_i4tonum`, precision 12, scale 2, 1024 values|direct `keln_i4tonum` with the caller's frame
+oldnumeric_bench|BM_OldNumToChar|BM_TypedNumToChar|older `kel_numtochar`, room 32 blank-padded, 1024 values|direct `keln_numtochar` with blank padding
 ROWS
 )
 

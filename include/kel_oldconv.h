@@ -413,7 +413,88 @@ KEL_OLD_PAIR_DECL(kel_varychartovarybin)
 /* ---- Dates -------------------------------------------------------------- */
 
 
-/* ---- Exact numerics ----------------------------------------------------- */
+/* ---- Exact numerics -----------------------------------------------------
+ * Conversions to and from kel_numeric (35 bytes: precision, scale, the
+ * 33-byte sign-and-magnitude array).  Every member returns 0 for a null
+ * source, else the bytes written or a code.
+ *
+ * The wrapped members call the typed conversion of their pair (keln_*,
+ * kel_conv.h) and translate its code: -101 to -1, -102 to -2, -103 to -7,
+ * -104 to -8, -105 to -3, -107 to -6 (a source precision or scale outside
+ * its range), any other code unchanged; on success they return the typed
+ * conversion's result length (35 into a numeric from the fixed types, 2 +
+ * the used bytes from kel_numtonum).  What the destination holds after a
+ * failure is what the typed conversion left.  Fixed destinations take the
+ * value whatever dstlen says.  The conversions to a numeric take the
+ * destination precision (1 to 77) and scale (0 to 77); there is no
+ * "take it from the source" value here, so -2562 is refused like any other
+ * value out of range (-7, -8).
+ *
+ * Text: the value with all its scale digits.  kel_numtochar blank-pads to
+ * dstlen (-1 unbounded); kel_numtostring pads to dstlen - 1 and adds a
+ * NUL, kel_numtontbstring adds only the NUL (a dstlen below 1 unbounded,
+ * the NUL's byte always kept); kel_numtovarychar stores the text length in
+ * the length word (-1 unbounded).  A text that does not fit returns -1:
+ * char, string and ntbstring then hold the start of the text that fitted
+ * and nothing more; varychar holds "*" with a length word of 1 (a length
+ * word of 0 when dstlen is 0).  A dstlen below -1 for char and varychar
+ * returns -1 with nothing written.  kel_numtovarychar reports a null
+ * destination as a programming error.
+ *
+ * Bytes: kel_numtobin and kel_numtovarybin copy the 33-byte array of the
+ * source as the binary and varybin forms do (binary: a dstlen below 1 is
+ * unbounded; a dstlen below 33 writes its first dstlen bytes and returns
+ * -1, a larger one zero-fills the rest; varybin: a dstlen below 33 returns
+ * -1 with the bytes that fitted and their count in the length word).
+ * kel_bintonum stores precision and scale (-7, -8 for values outside 1 to
+ * 77 and 0 to 77, nothing written), copies the first min(srclen, 33)
+ * source bytes into the array and zero-fills the rest; returns 35.
+ * kel_varybintonum does the same with the bytes after the source's length
+ * word (a negative length word copies nothing).
+ *
+ * kel_mb_chartonum reads text (blanks, a sign, digits, one point, an
+ * exponent after "e" or "E") at the given precision and scale without
+ * rounding: 35; -1 when the value does not fit or fraction digits beyond
+ * the scale are not zero; -3 for bad text, a negative srclen or text of
+ * 1024 ASCII bytes or more; -7, -8 for the precision or scale.  With character attributes the
+ * text is first folded to ASCII; without, it is read as it stands.  A null
+ * destination is a programming error.  kel_mb_varychartonum reads srclen
+ * bytes after the source's length word.
+ *
+ * kel_setnumnull: -7, -8 for the precision or scale, nothing written;
+ * with a substitute (non-null, nonzero length) kel_numtonum of it; else a
+ * zero of that precision and scale, 35.  A null destination is a
+ * programming error.
+ *
+ * None allocates, keeps state or takes a lock. */
+KEL_OLD_PAIR_DECL(kel_numtobit)
+KEL_OLD_PAIR_DECL(kel_numtoi1)
+KEL_OLD_PAIR_DECL(kel_numtoi2)
+KEL_OLD_PAIR_DECL(kel_numtoi4)
+KEL_OLD_PAIR_DECL(kel_numtoflt4)
+KEL_OLD_PAIR_DECL(kel_numtoflt8)
+KEL_OLD_PAIR_DECL(kel_numtomny4)
+KEL_OLD_PAIR_DECL(kel_numtomny)
+KEL_OLD_TONUM_DECL(kel_numtonum)
+KEL_OLD_TONUM_DECL(kel_bittonum)
+KEL_OLD_TONUM_DECL(kel_i1tonum)
+KEL_OLD_TONUM_DECL(kel_i2tonum)
+KEL_OLD_TONUM_DECL(kel_i4tonum)
+KEL_OLD_TONUM_DECL(kel_flt4tonum)
+KEL_OLD_TONUM_DECL(kel_flt8tonum)
+KEL_OLD_TONUM_DECL(kel_mny4tonum)
+KEL_OLD_TONUM_DECL(kel_moneytonum)
+KEL_OLD_PAIR_DECL(kel_numtochar)
+KEL_OLD_PAIR_DECL(kel_numtostring)
+KEL_OLD_PAIR_DECL(kel_numtontbstring)
+KEL_OLD_PAIR_DECL(kel_numtovarychar)
+KEL_OLD_PAIR_DECL(kel_numtobin)
+KEL_OLD_PAIR_DECL(kel_numtovarybin)
+KEL_OLD_TONUM_DECL(kel_bintonum)
+KEL_OLD_TONUM_DECL(kel_varybintonum)
+KEL_OLD_MB_TONUM_DECL(kel_mb_chartonum)
+KEL_OLD_MB_TONUM_DECL(kel_mb_varychartonum)
+KEL_OLD_NUMNULL_DECL(kel_setnumnull)
 
 
 /* ---- Null setters ------------------------------------------------------- */
