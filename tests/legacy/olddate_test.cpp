@@ -582,4 +582,77 @@ TEST(OldDate, SameValuesAsTheNoBoundsTwins) {
     EXPECT_GT(texts, 20000u);
 }
 
+// The typed members in a session of the default tree: us_english's date
+// style set to 9 (then 0) for the text members, its names and date order
+// (English, month-day-year) for the parsers.  Codes: the typed members' 1
+// is the older size, -105 (not a date) -3, -101 (outside the form) -1, and
+// -101 of datetime to date4 is the older -3.
+TEST(OldDate, SameValuesAsTheTypedTwins) {
+    kel_test::DtSession t;
+    kel_intl_entry *e = nullptr;
+    ASSERT_EQ(t.load("us_english", &e), 1);
+    kel_locale *loc = t.locale(e);
+    t.def.collate = t.def.ctype = t.def.message = t.def.monetary = t.def.numeric = t.def.time = e;
+    std::mt19937 rng(61240);
+    const std::vector<kel_datetime> values = sweep_datetimes(rng, 1500);
+    const auto typed_code = [](int32_t rc, int32_t size) {
+        return rc == 1 ? size : rc == -105 ? -3 : rc == -101 ? -1 : 1000 + rc;
+    };
+    size_t compared = 0;
+    for (const int32_t style : {9, 0}) {
+        ASSERT_EQ(keln_intl_set_dtfmt(&t.ctx, loc, &style), 1);
+        for (const kel_datetime &v : values) {
+            SCOPED_TRACE(std::to_string(v.dt_days) + " " + std::to_string(v.dt_ticks) + " style " +
+                         std::to_string(style));
+            kel_datafmt sf = kel_test::fmt(12, 8);
+            kel_datafmt df = kel_test::fmt(0, 64);
+            df.locale = loc;
+            char typed[64];
+            int32_t typed_len = -7;
+            ASSERT_EQ(keln_datetochar(&t.ctx, &sf, &v, &df, typed, &typed_len), 1);
+            const TextCall c = style == 9 ? to_text("kel_date2char", &v, 8, 64, nullptr, 9)
+                                          : to_text("kel_date2char_ex", &v, 8, 64, nullptr, 0);
+            ASSERT_EQ(c.result, typed_len);
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(c.buf), size_t(typed_len)),
+                      std::string(typed, size_t(typed_len)));
+            // The text back to a datetime and a date4.
+            kel_datafmt tf = kel_test::fmt(0, typed_len);
+            tf.locale = loc;
+            kel_datafmt dtf = kel_test::fmt(12, 8);
+            kel_datetime tv{}, ov{};
+            int32_t len = -7;
+            const int32_t tc = keln_chartodatetime(&t.ctx, &tf, typed, &dtf, &tv, &len);
+            const int32_t oc = kel_chartodatetime(typed, typed_len, &ov, 8, nullptr, nullptr, -1);
+            EXPECT_EQ(oc, typed_code(tc, 8));
+            if (oc == 8) {
+                EXPECT_EQ(std::memcmp(&tv, &ov, 8), 0);
+            }
+            kel_datafmt d4f = kel_test::fmt(13, 4);
+            kel_date4 t4{}, o4{};
+            const int32_t tc4 = keln_chartodate4(&t.ctx, &tf, typed, &d4f, &t4, &len);
+            const int32_t oc4 = kel_chartodate4(typed, typed_len, &o4, 4, nullptr, nullptr, -1);
+            EXPECT_EQ(oc4, typed_code(tc4, 4));
+            if (oc4 == 4) {
+                EXPECT_EQ(std::memcmp(&t4, &o4, 4), 0);
+            }
+            // Datetime to date4 and back.
+            kel_date4 n4{};
+            const int32_t nc = keln_datetodate4(&t.ctx, &sf, &v, &d4f, &n4, &len);
+            kel_date4 m4{};
+            const int32_t mc = kel_datetodate4(&v, 8, &m4, 4);
+            EXPECT_EQ(mc, nc == 1 ? 4 : nc == -101 ? -3 : 1000 + nc);
+            if (mc == 4) {
+                EXPECT_EQ(std::memcmp(&n4, &m4, 4), 0);
+                kel_datetime nw{}, mw{};
+                kel_datafmt s4 = kel_test::fmt(13, 4);
+                ASSERT_EQ(keln_date4todate(&t.ctx, &s4, &m4, &sf, &nw, &len), 1);
+                ASSERT_EQ(kel_date4todate(&m4, 4, &mw, 8), 8);
+                EXPECT_EQ(std::memcmp(&nw, &mw, 8), 0);
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3000u);
+}
+
 }  // namespace
