@@ -141,6 +141,8 @@ nbmnum_bench|BM_NbNumToChar/77|BM_NbGmpGetStr/77|no-bounds `kelnb_numtochar`, 10
 unic_bench|BM_UnicharToI4|BM_IcuToUtf8FromChars|`keln_unichartoi4`, 1024 UTF-16 integers of every length|ICU `u_strToUTF8` and `std::from_chars`
 unic_bench|BM_UnicharToUnichar|BM_MemcpyAndCheck|`keln_unichartounichar`, 1024 UTF-16 texts of 8 to 71 units, room 256|`memcpy` and a loop checking every unit
 locator_bench|BM_LocatorToChar|BM_LocatorHexTableLoop|`keln_locatortochar`, 1024 locators of 16 to 128 bytes|table-driven hexadecimal loop
+olddate_bench|BM_kel_date4tostring|BM_strftime_style0|older `kel_date4tostring`, style 0, 512 values, room 20|`strftime("%b %e %Y %l:%M%p")`
+olddate_bench|BM_kel_chartodatetime|BM_strptime_timegm|older `kel_chartodatetime` of `Mon dd yyyy hh:miAM`, 512 texts|`strptime("%b %d %Y %I:%M%p")` and `timegm`
 ROWS
 )
 
