@@ -15,7 +15,7 @@ Tables:
   kCrackCases     day number, ticks, the ten fields of the older record
   kPartCases      part code, day number, ticks, first day, value
   kNameCases      part code, day number, text
-  kCmpCases       function, the two operands' bytes, result
+  kCmpCases       function, the two operands' bytes and size, result
 """
 import datetime as dt
 import io
@@ -380,10 +380,10 @@ def main(argv):
             o.write("    {%d, %d, %uu, %s},\n" % (part, days, ticks, c_text(name_text(part, days, ticks))))
     o.write("};\n\n")
 
-    o.write("struct CmpCase { const char *fn; const char *a; const char *b; int32_t result; };\n")
+    o.write("struct CmpCase { const char *fn; const char *a; const char *b; int32_t len; int32_t result; };\n")
     o.write("inline constexpr CmpCase kCmpCases[] = {\n")
     for fn, a, b, r in cmp_cases(rng):
-        o.write("    {\"%s\", %s, %s, %d},\n" % (fn, c_bytes(a), c_bytes(b), r))
+        o.write("    {\"%s\", %s, %s, %d, %d},\n" % (fn, c_bytes(a), c_bytes(b), len(a), r))
     o.write("};\n\n")
 
     o.write("}  // namespace olddate\n\n#endif  // OLDDATE_CASES_H\n")

@@ -167,11 +167,11 @@ TEST(OldDate, NameTable) {
 TEST(OldDate, CompareTable) {
     for (const olddate::CmpCase &r : olddate::kCmpCases) {
         const std::string fn = r.fn;
-        SCOPED_TRACE(fn + " " + hex(r.a, 8) + " " + hex(r.b, 8));
+        SCOPED_TRACE(fn + " " + hex(r.a, size_t(r.len)) + " " + hex(r.b, size_t(r.len)));
         // Unaligned operands: the comparisons read through copies.
         alignas(8) char a[12], b[12];
-        std::memcpy(a + 1, r.a, 8);
-        std::memcpy(b + 1, r.b, 8);
+        std::memcpy(a + 1, r.a, size_t(r.len));
+        std::memcpy(b + 1, r.b, size_t(r.len));
         int32_t got = 99;
         if (fn == "kel_datecmp")
             got = kel_datecmp(reinterpret_cast<const kel_datetime *>(a + 1), reinterpret_cast<const kel_datetime *>(b + 1));
