@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "kel_internal.h"
 
@@ -70,14 +72,33 @@ static_assert(kRecord == 35, "kel_numeric: precision, scale, 33-byte array");
 
 bool is_null(const void *src, int32_t srclen) { return src == nullptr || srclen == 0; }
 
+// Zeroes a plain record with one store per 8 bytes.  A value-initialised
+// record of this size is cleared with a string instruction whose start-up
+// cost is most of a wrapper's own time; the stores it is given here are
+// not merged back into one.
+template <class T, size_t... I>
+[[gnu::always_inline]] inline void clear_words(T &record, std::index_sequence<I...>) {
+    auto *p = reinterpret_cast<unsigned char *>(&record);
+    const uint64_t zero = 0;
+    (std::memcpy(p + 8 * I, &zero, 8), ...);
+}
+template <class T>
+[[gnu::always_inline]] inline void clear(T &record) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 8 == 0);
+    clear_words(record, std::make_index_sequence<sizeof(T) / 8>{});
+}
+
 // The typed conversion Fn on the zeroed frame; *result_len its result
 // length.
 template <kel_conv_fn Fn>
 int32_t call_typed(kel_datatype src_type, int32_t src_max, const void *src, kel_datatype dst_type, int32_t dst_max,
                    int32_t precision, int32_t scale, void *dst, int32_t *result_len) {
-    kel_context ctx{};
-    kel_datafmt src_fmt{};
-    kel_datafmt dst_fmt{};
+    kel_context ctx;
+    kel_datafmt src_fmt;
+    kel_datafmt dst_fmt;
+    clear(ctx);
+    clear(src_fmt);
+    clear(dst_fmt);
     src_fmt.datatype = src_type;
     src_fmt.maxlength = src_max;
     dst_fmt.datatype = dst_type;
