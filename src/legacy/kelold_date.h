@@ -86,14 +86,18 @@ struct Date4 {
     }
 };
 
-// Text sources: where the text starts and whether the source is null.
+// Text sources: where the text starts and how long it is; a length of 0
+// is a null value, a negative one the code of a refused source.
 struct Char {
-    static bool null(const void *src, int32_t srclen) { return src == nullptr || srclen == 0; }
+    static int32_t length(const void *src, int32_t srclen) {
+        if (src == nullptr) return 0;
+        return srclen < 0 ? KEL_OLD_SYNTAX : srclen;  // a negative srclen is no text
+    }
     static const char *text(const void *src) { return static_cast<const char *>(src); }
 };
 struct Varychar {
-    static bool null(const void *src, int32_t srclen) {
-        return src == nullptr || srclen == 0 || load_len_word(src) == 0;
+    static int32_t length(const void *src, int32_t srclen) {
+        return src == nullptr || srclen == 0 ? 0 : vary_source_len(src, srclen);
     }
     static const char *text(const void *src) { return reinterpret_cast<const char *>(vary_bytes(src)); }
 };
@@ -160,10 +164,12 @@ int32_t to_text(const void *src, int32_t srclen, void *dst, int32_t dstlen, cons
 template <class Src, class Dst>
 int32_t from_text(const void *src, int32_t srclen, void *dst, int32_t style, const char *const *months,
                   const char *const *shortmonths, int32_t order, const kel_char_attrib *attrib) {
-    if (Src::null(src, srclen)) return KEL_OLD_NULL;
+    const int32_t len = Src::length(src, srclen);
+    if (len == 0) return KEL_OLD_NULL;
     KEL_DEBUG_REQUIRE(srclen > 0);
+    if (len < 0) return len;  // a refused length word
     typename Dst::Value value{};
-    const int32_t rc = Dst::parse(&value, Src::text(src), srclen, style, dateorder_or_default(order),
+    const int32_t rc = Dst::parse(&value, Src::text(src), len, style, dateorder_or_default(order),
                                   months_or_default(months), shortmonths_or_default(shortmonths),
                                   charattrib_or_default(attrib));
     if (rc < 0) return KEL_OLD_SYNTAX;

@@ -357,6 +357,29 @@ TEST(OldDate, TextToDateCodesAgreeAcrossForms) {
     EXPECT_EQ(d4.d4_days, 45413);  // 3 May
 }
 
+TEST(OldDate, VarycharTextIsTheSmallerOfSrclenAndItsLengthWord) {
+    const char text[] = "Mar 5 2024 garbage";
+    std::vector<char> vary(2 + sizeof text - 1);
+    std::memcpy(vary.data() + 2, text, sizeof text - 1);
+    auto with_word = [&](int16_t w) {
+        std::memcpy(vary.data(), &w, 2);
+        return vary.data();
+    };
+    kel_datetime v{};
+    // The word counts the date alone; srclen would take the garbage too.
+    EXPECT_EQ(kel_varychartodatetime(with_word(10), 18, &v, 8, nullptr, nullptr, -1), 8);
+    EXPECT_EQ(v.dt_days, 45354);
+    // srclen counts the date alone; the word claims more than the caller gives.
+    v = kel_datetime{};
+    EXPECT_EQ(kel_varychartodatetime(with_word(18), 10, &v, 8, nullptr, nullptr, -1), 8);
+    EXPECT_EQ(v.dt_days, 45354);
+    // A negative word is refused, nothing written.
+    kel_date4 d4{7, 7};
+    EXPECT_EQ(kel_varychartodate4(with_word(-10), 18, &d4, 4, nullptr, nullptr, -1), KEL_OLD_DOMAIN);
+    EXPECT_EQ(d4.d4_days, 7);
+    EXPECT_EQ(d4.d4_minutes, 7);
+}
+
 TEST(OldDate, CrackKeepsTheCallersFields) {
     const kel_datetime v{45354, 13 * 1080000 + 299};
     kel_olddaterec rec;
