@@ -354,9 +354,11 @@ def rows_bytes(rng):
                 e, code = "", (PRECISION if not 1 <= p <= 77 else SCALE)
             rows.append(Case("kel_bintonum", src, n, 35, p, s, e, code))
             rows.append(Case("kel_varybintonum", le16(n) + src, n + 2, 35, p, s, e, code))
-    # A negative length word copies nothing.
-    rows.append(Case("kel_varybintonum", le16(-5) + bytes(8), 10, 35, 10, 3, (bytes([10, 3]) + bytes(33)).hex(), 35,
-                     "a negative length word"))
+    # A negative length word is refused, nothing written; a word above
+    # srclen is cut to srclen.
+    rows.append(Case("kel_varybintonum", le16(-5) + bytes(8), 10, 35, 10, 3, "", DOMAIN, "a negative length word"))
+    rows.append(Case("kel_varybintonum", le16(9) + bytes([1, 2, 3, 4, 5, 6, 7, 8, 9]), 3, 35, 10, 3,
+                     (bytes([10, 3, 1, 2, 3]) + bytes(30)).hex(), 35, "a length word above srclen"))
     return rows
 
 

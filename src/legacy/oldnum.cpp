@@ -208,14 +208,17 @@ int32_t member(const void *src, int32_t srclen, void *dst, int32_t dstlen, int32
         num[1] = uint8_t(scale);
         std::memset(num + 2, 0, size_t(kArea));
         return kRecord;
-    } else if constexpr (R == Rule::VarybinToNum) {
-        if (src == nullptr || srclen == 0 || old::load_len_word(src) == 0) return KEL_OLD_NULL;
-        return bytes_to_num(old::vary_bytes(src), old::load_len_word(src), dst, precision, scale);
-    } else if constexpr (R == Rule::VarycharToNum) {
-        if (src == nullptr || srclen == 0 || old::load_len_word(src) == 0) return KEL_OLD_NULL;
-        KEL_EXPECT_PTR(dst, KEL_OLD_DOMAIN);
-        return text_to_num(reinterpret_cast<const char *>(old::vary_bytes(src)), srclen, dst, precision, scale,
-                           attr);
+    } else if constexpr (R == Rule::VarybinToNum || R == Rule::VarycharToNum) {
+        // The length word, never more than srclen; a negative word is refused.
+        if (src == nullptr || srclen == 0) return KEL_OLD_NULL;
+        const int32_t n = old::vary_source_len(src, srclen);
+        if (n <= 0) return n;
+        if constexpr (R == Rule::VarybinToNum) {
+            return bytes_to_num(old::vary_bytes(src), n, dst, precision, scale);
+        } else {
+            KEL_EXPECT_PTR(dst, KEL_OLD_DOMAIN);
+            return text_to_num(reinterpret_cast<const char *>(old::vary_bytes(src)), n, dst, precision, scale, attr);
+        }
     } else {
         if (is_null(src, srclen)) return KEL_OLD_NULL;
         if constexpr (R == Rule::Fixed) {

@@ -1856,7 +1856,8 @@ static const OldNumCase kOldNumCases[] = {
     {"kel_varybintonum", "28004efc3eb85f2fd80eccdd226e558f99f602d66238a6ccc0fd1f88553083750914ad96b289099887ca", 42, 35, 5, -1, "", -8},
     {"kel_bintonum", "4efc3eb85f2fd80eccdd226e558f99f602d66238a6ccc0fd1f88553083750914ad96b289099887ca", 40, 35, -2562, 0, "", -7},
     {"kel_varybintonum", "28004efc3eb85f2fd80eccdd226e558f99f602d66238a6ccc0fd1f88553083750914ad96b289099887ca", 42, 35, -2562, 0, "", -7},
-    {"kel_varybintonum", "fbff0000000000000000", 10, 35, 10, 3, "0a03000000000000000000000000000000000000000000000000000000000000000000", 35},  // a negative length word
+    {"kel_varybintonum", "fbff0000000000000000", 10, 35, 10, 3, "", -6},  // a negative length word
+    {"kel_varybintonum", "0900010203040506070809", 3, 35, 10, 3, "0a03010203000000000000000000000000000000000000000000000000000000000000", 35},  // a length word above srclen
     {"kel_mb_chartonum", "3132332e3435", 6, 35, 5, 2, "050200003039", 35},
     {"kel_mb_varychartonum", "06003132332e3435", 6, 35, 5, 2, "050200003039", 35},
     {"kel_mb_chartonum", "3132332e3435", 6, 35, 10, 4, "0a0400000012d644", 35},
