@@ -38,6 +38,7 @@
 
 #include "cfg/kelmmgr.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -176,6 +177,7 @@ bool index_insert(kel_mm_header *h, kel_mm_region *r) {
 }
 
 void index_remove(kel_mm_header *h, kel_mm_region *r) {
+    if (h->last_found == r) h->last_found = nullptr;
     const uint32_t at = index_upper(h, r);
     KEL_REQUIRE(at > 0 && h->index[at - 1] == r);
     if (at == 0 || h->index[at - 1] != r) return;
@@ -210,14 +212,21 @@ void open_remove(kel_mm_header *h, kel_mm_region *r) {
     }
 }
 
-// The region whose chunk area holds p, or null.
-kel_mm_region *region_of(const kel_mm_header *h, const void *p) {
+bool holds(kel_mm_region *r, const void *p) {
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    return a >= reinterpret_cast<uintptr_t>(r) + kRegionOverhead && a < reinterpret_cast<uintptr_t>(region_end(r));
+}
+
+// The region whose chunk area holds p, or null: the region found last,
+// else the one the index names.
+kel_mm_region *region_of(kel_mm_header *h, const void *p) {
+    kel_mm_region *r = h->last_found;
+    if (r != nullptr && holds(r, p)) return r;
     const uint32_t at = index_upper(h, p);
     if (at == 0) return nullptr;
-    kel_mm_region *r = h->index[at - 1];
-    const auto a = reinterpret_cast<uintptr_t>(p);
-    if (a < reinterpret_cast<uintptr_t>(r) + kRegionOverhead || a >= reinterpret_cast<uintptr_t>(region_end(r)))
-        return nullptr;
+    r = h->index[at - 1];
+    if (!holds(r, p)) return nullptr;
+    h->last_found = r;
     return r;
 }
 
@@ -490,8 +499,9 @@ int32_t classes_alloc(kel_mm *mm, uint32_t n, void **out) {
     const uint32_t counted = n < 12 ? 12 : n;
     if (counted > 0x7FFFFFFFu - 16) return KEL_MM_NOMEM;
     const uint32_t largest = mm->state.classes.largest;
-    uint32_t c = 0;
-    while (c <= largest && class_bytes(c) < counted + 8) ++c;
+    // The smallest class of at least counted + 8 bytes (counted is 12 or
+    // more, so never class 0): 2^(c+4) >= counted + 8.
+    const uint32_t c = uint32_t(std::bit_width(counted + 7)) - 4;
     if (c > largest) {
         void *direct = nullptr;
         const int32_t rc = direct_alloc(mm, counted + 8, &direct);
@@ -989,8 +999,9 @@ int32_t kel__mm_realloc(kel_mm *mm, uint32_t size, void **inout) {
     LockGuard guard(mm);
     if (guard.failed()) return guard.result();
     if (mm->strategy != KEL_MM_CLASSES) return KEL_MM_REFUSED;
-    KEL_REQUIRE(region_of(mm->header, *inout) != nullptr);
-    if (region_of(mm->header, *inout) == nullptr) return KEL_MM_REFUSED;
+    const kel_mm_region *held = region_of(mm->header, *inout);
+    KEL_REQUIRE(held != nullptr);
+    if (held == nullptr) return KEL_MM_REFUSED;
     auto *b = reinterpret_cast<kel_mm_block *>(bytes(*inout) - 8);
     const uint32_t capacity = classes_capacity(b);
     if (size <= capacity) return KEL_MM_OK;
@@ -1012,8 +1023,9 @@ int32_t kel__mm_free(kel_mm *mm, void *block) {
     LockGuard guard(mm);
     KEL_REQUIRE(!guard.failed());
     if (guard.failed()) return guard.result();
-    KEL_REQUIRE(region_of(mm->header, block) != nullptr);
-    if (region_of(mm->header, block) == nullptr) return KEL_MM_REFUSED;
+    const kel_mm_region *held = region_of(mm->header, block);
+    KEL_REQUIRE(held != nullptr);
+    if (held == nullptr) return KEL_MM_REFUSED;
     switch (mm->strategy) {
         case KEL_MM_CLASSES: classes_free(mm, block); return KEL_MM_OK;
         case KEL_MM_CELLS: cells_free(mm, block); return KEL_MM_OK;
@@ -1052,6 +1064,7 @@ int32_t kel__mm_drop(kel_mm *mm, int32_t option) {
     h->first_region = nullptr;
     keln_free(h->index);
     h->index = nullptr;
+    h->last_found = nullptr;
     h->index_count = h->index_room = 0;
     keln_free(h->open);
     h->open = nullptr;

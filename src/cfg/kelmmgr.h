@@ -80,6 +80,9 @@ struct kel_mm_header {
     kel_mm_region **open;
     uint32_t open_count;
     uint32_t open_room;
+    // The region a free or resize found last: frees come in runs within one
+    // region, so it is tried before the index (null once it leaves).
+    kel_mm_region *last_found;
 };
 
 struct kel_mm {

@@ -72,6 +72,12 @@ const std::vector<ScanCase> kScanCases = {
     {28, "=[]\"\n", {{EQ, "="}, {LB, "["}, {RB, "]"}, {SSTART, "\""}, {STR, "\n"}}},
     {29, "\t\f x\n", {{BL, "\t\f "}, {ID, "x"}, {NL, "\n"}}},
     {30, "x\n  ;c\r\n", {{ID, "x"}, {NL, "\n"}, {BL, "  ;c\r"}, {NL, "\n"}}},
+    // A match that a longer one almost took: blanks before a lone CR, a
+    // backslash before a CR without LF, a value before a continuation.
+    {31, "a  \rb\n", {{ID, "a"}, {BL, "  "}, {STRAY, "\r"}, {ID, "b"}, {NL, "\n"}}},
+    {32, "1\\\rx\n", {{VAL, "1"}, {STRAY, "\\"}, {STRAY, "\r"}, {ID, "x"}, {NL, "\n"}}},
+    {33, "12\\\r\n", {{VAL, "12"}, {CONT, "\\\r\n"}}},
+    {34, "\"ab\\", {{SSTART, "\""}, {STR, "ab"}, {CONT, "\\"}}},
 };
 
 TEST(CfgScanner, RuleTable) {
