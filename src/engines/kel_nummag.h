@@ -649,14 +649,15 @@ inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
     return r;
 }
 
-// x - y, x >= y.
-[[gnu::always_inline]] inline L4 sub4(const L4 &x, const L4 &y) {
+// x - y modulo 2^256; *borrow gets the borrow out (0 or 1), 1 when x < y.
+[[gnu::always_inline]] inline L4 sub4(const L4 &x, const L4 &y, uint64_t *borrow) {
     uint64_t b = 0;
     L4 r;
     r.w0 = subb(x.w0, y.w0, b);
     r.w1 = subb(x.w1, y.w1, b);
     r.w2 = subb(x.w2, y.w2, b);
     r.w3 = subb(x.w3, y.w3, b);
+    *borrow = b;
     return r;
 }
 

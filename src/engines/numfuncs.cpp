@@ -121,6 +121,8 @@ int32_t cmp_bytes(const kel_exctnume *a, const kel_exctnume *b) {
 }
 
 // ---- Fast paths ---------------------------------------------------------
+
+constexpr int32_t kFullBytes = KEL_NUM_MAXLEN - 1;  // magnitude bytes of the full form
 // Operands and destination of at most 33 bytes (four limbs) and no
 // rescaling: the usual case.  They give exactly the codes and bytes of the
 // general paths below, without trimming loops or copies of magnitudes.
@@ -135,21 +137,27 @@ int32_t cmp_bytes(const kel_exctnume *a, const kel_exctnume *b) {
     const bool neg_a = a[0] != 0, neg_b = b[0] != 0;
     const bool subtract = op != 0;
     L4 r;
-    uint64_t carry = 0;
-    bool neg;
+    bool neg = neg_a;
     if (subtract ? neg_a != neg_b : neg_a == neg_b) {
+        uint64_t carry;
         r = add4(x, y, &carry);
-        neg = neg_a;
-    } else {
-        const int32_t c = cmp4(x, y);
-        if (c == 0) {
+        if (carry != 0) {
             std::memset(d, 0, static_cast<size_t>(nd + 1));
-            return KEL_NUM_OK;
+            return KEL_NUM_OVERFLOW;
         }
-        r = c < 0 ? sub4(y, x) : sub4(x, y);
-        neg = c < 0 ? subtract != neg_b : neg_a;
+    } else {
+        // |x| - |y| without comparing first: a borrow out means |y| was the
+        // larger, and the two's complement of the wrapped difference is
+        // |y| - |x|, of the other sign.  Equal magnitudes give zero, stored
+        // as zero with a positive sign below.
+        uint64_t borrow;
+        r = sub4(x, y, &borrow);
+        if (borrow != 0) {
+            r = sub4(L4{0, 0, 0, 0}, r, &borrow);
+            neg = !neg_a;
+        }
     }
-    if (carry != 0 || !fits_bytes4(r, nd)) {
+    if (!fits_bytes4(r, nd)) {
         std::memset(d, 0, static_cast<size_t>(nd + 1));
         return KEL_NUM_OVERFLOW;
     }
@@ -201,7 +209,6 @@ constexpr AddOneFormTable make_add_table(std::integer_sequence<int32_t, kI...>) 
 template <bool kFull>
 [[gnu::always_inline]] inline int32_t mul_core(const uint8_t *da, int32_t na, const uint8_t *db, int32_t nb,
                                                uint8_t *dd, int32_t nd, int32_t precision) {
-    constexpr int32_t kFullBytes = KEL_NUM_MAXLEN - 1;
     const int32_t nbytes = kFull ? kFullBytes : nd;  // [1, 32]
     const L4 x = load4(da + 1, kFull ? kFullBytes : na);
     const L4 y = load4(db + 1, kFull ? kFullBytes : nb);
@@ -504,8 +511,14 @@ KEL_API int32_t kel__exctnume_checkprecision(const kel_exctnume *e) {
 
 KEL_API int32_t kel__exctnume_addorsub(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst,
                                        uint32_t op) {
-    if (short_form(a) && short_form(b) && short_form(dst) && a->scale == dst->scale)
-        return addorsub_same_scale(a, b, dst, op);
+    if (a->scale == dst->scale) {
+        // Three values of the full 33-byte form (precisions 75 to 77, and
+        // every value the conversion interface rescales to 77 digits): the
+        // core inline with its lengths constant, no hop and no length tests.
+        if (a->len_bytes == KEL_NUM_MAXLEN && b->len_bytes == KEL_NUM_MAXLEN && dst->len_bytes == KEL_NUM_MAXLEN)
+            return addorsub_core(a->data, kFullBytes, b->data, kFullBytes, dst->data, kFullBytes, dst->precision, op);
+        if (short_form(a) && short_form(b) && short_form(dst)) return addorsub_same_scale(a, b, dst, op);
+    }
     return addorsub_general(a, b, dst, op);
 }
 

@@ -313,8 +313,9 @@ TEST(NumFastArith, EdgeCases) {
 // Products whose operands end at every limb boundary, both ways round, into
 // full and shorter destinations: the fast path (33-byte operands) gives the
 // general path's code and bytes, overflow included.
-TEST(NumFastArith, ProductsAtLimbBoundariesMatchTheGeneralPath) {
-    // Magnitudes 2^(64 k) + delta, k in [0, 4], delta in {-1, 0, 1}, below 2^256.
+// Magnitudes 2^(64 k) + delta, k in [0, 4], delta in {-1, 0, 1}, below 2^256,
+// as 32 big-endian bytes.
+std::vector<std::vector<uint8_t>> limb_edge_magnitudes() {
     std::vector<std::vector<uint8_t>> mags;
     for (int32_t k = 0; k <= 4; ++k) {
         for (int32_t delta = -1; delta <= 1; ++delta) {
@@ -330,6 +331,11 @@ TEST(NumFastArith, ProductsAtLimbBoundariesMatchTheGeneralPath) {
             mags.push_back(m);
         }
     }
+    return mags;
+}
+
+TEST(NumFastArith, ProductsAtLimbBoundariesMatchTheGeneralPath) {
+    const std::vector<std::vector<uint8_t>> mags = limb_edge_magnitudes();
     int32_t n = 0;
     for (const auto &ma : mags) {
         for (const auto &mb : mags) {
@@ -346,6 +352,38 @@ TEST(NumFastArith, ProductsAtLimbBoundariesMatchTheGeneralPath) {
                 const int32_t c2 = kel__exctnume_mul(&la.e, &lb.e, &d2.e);
                 ASSERT_EQ(c1, c2) << "case " << n;
                 EXPECT_EQ(std::memcmp(d1.bytes, d2.bytes, sizeof d1.bytes), 0) << "case " << n;
+            }
+        }
+    }
+}
+
+// Sums and differences of limb-edge magnitudes of every sign, equal ones
+// included, into full and shorter destinations: the full-form path gives the
+// general path's code and bytes (carry out of the top limb, a borrow that
+// turns the difference round, a zero with a positive sign).
+TEST(NumFastArith, SumsAtLimbBoundariesMatchTheGeneralPath) {
+    const std::vector<std::vector<uint8_t>> mags = limb_edge_magnitudes();
+    int32_t n = 0;
+    for (const auto &ma : mags) {
+        for (const auto &mb : mags) {
+            for (int32_t signs = 0; signs < 4; ++signs) {
+                for (uint32_t op : {0u, 1u}) {
+                    for (int32_t len_d : {33, 25}) {
+                        ++n;
+                        Num a("0", 77, 0), b("0", 77, 0);
+                        std::memcpy(a.bytes + 1, ma.data(), 32);
+                        std::memcpy(b.bytes + 1, mb.data(), 32);
+                        a.bytes[0] = static_cast<uint8_t>(signs & 1);
+                        b.bytes[0] = static_cast<uint8_t>(signs >> 1);
+                        Num d1 = numtest::dest(77, 0), d2 = numtest::dest(77, 0);
+                        d1.e.len_bytes = d2.e.len_bytes = len_d;
+                        const Num la = long_form(a), lb = long_form(b);
+                        const int32_t c1 = kel__exctnume_addorsub(&a.e, &b.e, &d1.e, op);
+                        const int32_t c2 = kel__exctnume_addorsub(&la.e, &lb.e, &d2.e, op);
+                        ASSERT_EQ(c1, c2) << "case " << n;
+                        EXPECT_EQ(std::memcmp(d1.bytes, d2.bytes, sizeof d1.bytes), 0) << "case " << n;
+                    }
+                }
             }
         }
     }
