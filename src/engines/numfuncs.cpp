@@ -525,7 +525,7 @@ KEL_API int32_t kel__exctnume_addorsub(const kel_exctnume *a, const kel_exctnume
 KEL_API int32_t kel__exctnume_mul(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
     if (int32_t(dst->scale) == int32_t(a->scale) + b->scale) {
         if (a->len_bytes == KEL_NUM_MAXLEN && b->len_bytes == KEL_NUM_MAXLEN && dst->len_bytes == KEL_NUM_MAXLEN)
-            return mul_same_scale<true>(a, b, dst);
+            return mul_core<true>(a->data, kFullBytes, b->data, kFullBytes, dst->data, kFullBytes, dst->precision);
         if (short_form(a) && short_form(b) && short_form(dst)) return mul_same_scale<false>(a, b, dst);
     }
     return mul_general(a, b, dst);

@@ -389,6 +389,42 @@ TEST(NumFastArith, SumsAtLimbBoundariesMatchTheGeneralPath) {
     }
 }
 
+// Quotients of limb-edge magnitudes, with a divisor of one limb among them
+// (a dividend of two limbs whose top limb is below, equal to or above it):
+// the same codes, bytes and remainder lengths as the general path.
+TEST(NumFastArith, QuotientsAtLimbBoundariesMatchTheGeneralPath) {
+    std::vector<std::vector<uint8_t>> mags = limb_edge_magnitudes();
+    // 2^64 - 1 as a divisor and a dividend top limb, against (2^64 - 1) 2^64 + k.
+    for (uint8_t low : {0x00, 0xFE, 0xFF}) {
+        std::vector<uint8_t> m(32, 0);
+        for (int32_t i = 16; i < 24; ++i) m[i] = 0xFF;
+        m[31] = low;
+        mags.push_back(m);
+    }
+    int32_t n = 0;
+    for (const auto &ma : mags) {
+        for (const auto &mb : mags) {
+            for (int32_t len_d : {33, 17, 9}) {
+                ++n;
+                Num a("0", 77, 0), b("-0", 77, 0);
+                std::memcpy(a.bytes + 1, ma.data(), 32);
+                std::memcpy(b.bytes + 1, mb.data(), 32);
+                b.bytes[0] = 1;
+                Num d1 = numtest::dest(77, 0), d2 = numtest::dest(77, 0);
+                d1.e.len_bytes = d2.e.len_bytes = len_d;
+                const Num la = long_form(a), lb = long_form(b);
+                kel_exctnume r1{}, r2{};
+                r1.len_bytes = r2.len_bytes = -7;
+                const int32_t c1 = kel__exctnume_div(&a.e, &b.e, &d1.e, &r1);
+                const int32_t c2 = kel__exctnume_div(&la.e, &lb.e, &d2.e, &r2);
+                ASSERT_EQ(c1, c2) << "case " << n;
+                EXPECT_EQ(std::memcmp(d1.bytes, d2.bytes, sizeof d1.bytes), 0) << "case " << n;
+                EXPECT_EQ(r1.len_bytes, r2.len_bytes) << "case " << n;
+            }
+        }
+    }
+}
+
 // ---- Text out -------------------------------------------------------------
 
 TEST(NumFastText, OutMatchesReferenceAndShortBuffersGetTheTail) {
