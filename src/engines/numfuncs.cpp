@@ -223,6 +223,27 @@ template <bool kFull>
     return fits_precision4(r, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
 }
 
+// True when the 32 magnitude bytes at mag hold a value below 2^64: their
+// top 24 bytes are zero, seen without byte swaps.
+[[gnu::always_inline]] inline bool one_limb_full(const uint8_t *mag) {
+    uint64_t w0, w1, w2;
+    std::memcpy(&w0, mag, 8);
+    std::memcpy(&w1, mag + 8, 8);
+    std::memcpy(&w2, mag + 16, 8);
+    return (w0 | w1 | w2) == 0;
+}
+
+// mul_core<true> for two factors below 2^64: one product, the store of its
+// two limbs and zeros, and none of the registers the four-limb core needs.
+[[gnu::always_inline]] inline int32_t mul_one_limbs_full(const uint8_t *da, const uint8_t *db, uint8_t *dd,
+                                                         int32_t precision) {
+    const u128 p = u128(be64_at(da + 1 + 24)) * be64_at(db + 1 + 24);
+    const L4 r{static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), 0, 0};
+    store4(r, dd + 1, kFullBytes);
+    dd[0] = (da[0] != 0) != (db[0] != 0) && p != 0 ? 1 : 0;
+    return fits_precision4(r, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
 template <bool kFull>
 [[gnu::noinline]] int32_t mul_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
     return mul_core<kFull>(a->data, a->len_bytes - 1, b->data, b->len_bytes - 1, dst->data, dst->len_bytes - 1,
@@ -524,8 +545,12 @@ KEL_API int32_t kel__exctnume_addorsub(const kel_exctnume *a, const kel_exctnume
 
 KEL_API int32_t kel__exctnume_mul(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
     if (int32_t(dst->scale) == int32_t(a->scale) + b->scale) {
-        if (a->len_bytes == KEL_NUM_MAXLEN && b->len_bytes == KEL_NUM_MAXLEN && dst->len_bytes == KEL_NUM_MAXLEN)
-            return mul_core<true>(a->data, kFullBytes, b->data, kFullBytes, dst->data, kFullBytes, dst->precision);
+        if (a->len_bytes == KEL_NUM_MAXLEN && b->len_bytes == KEL_NUM_MAXLEN && dst->len_bytes == KEL_NUM_MAXLEN) {
+            // Two factors below 2^64, the usual case, without the hop.
+            if (one_limb_full(a->data + 1) && one_limb_full(b->data + 1))
+                return mul_one_limbs_full(a->data, b->data, dst->data, dst->precision);
+            return mul_same_scale<true>(a, b, dst);
+        }
         if (short_form(a) && short_form(b) && short_form(dst)) return mul_same_scale<false>(a, b, dst);
     }
     return mul_general(a, b, dst);
