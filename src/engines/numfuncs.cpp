@@ -358,6 +358,17 @@ int32_t addorsub_any_lengths(const uint8_t *a, const uint8_t *b, uint8_t *dst, i
 
 int32_t mul_stored(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb, uint8_t *dst, int32_t nd,
                    int32_t dst_precision) {
+    if (na <= 8 && nb <= 8) {
+        // Factors of at most eight bytes, precisions up to 19: one product.
+        const uint64_t x = na == 8 ? be64_at(a + 1) : be_partial_at(a + 1, na);
+        const uint64_t y = nb == 8 ? be64_at(b + 1) : be_partial_at(b + 1, nb);
+        const u128 p = u128(x) * y;
+        const L4 r{static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), 0, 0};
+        if (!fits_bytes4(r, nd)) return KEL_NUM_OVERFLOW;
+        store4(r, dst + 1, nd);
+        dst[0] = (a[0] != 0) != (b[0] != 0) && p != 0 ? 1 : 0;
+        return fits_precision4(r, dst_precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+    }
     return mul_core<false>(a, na, b, nb, dst, nd, dst_precision);
 }
 
