@@ -10,9 +10,10 @@
 // those of the engine (KEL_NUM_*).
 //
 // Addition, multiplication and division of operands of at most 33 bytes
-// that need no rescaling (the usual case) take fast paths on four named
-// limbs; every other case takes the general paths, and both give the same
-// codes and bytes.
+// that need no rescaling (the usual case), and division whose pre-scaled
+// dividend stays within four limbs, take fast paths on four named limbs;
+// every other case takes the general paths, and both give the same codes
+// and bytes.
 //
 // Rounding rules: kel__exctnume_round rounds half away from zero; every
 // other narrowing of the scale (rescaling, multiplication, division)
@@ -250,10 +251,11 @@ template <bool kFull>
                            dst->precision);
 }
 
-// kel__exctnume_div when no pre-scaling is needed (k = 0): the work area
-// then always suffices.
-int32_t div_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst, kel_exctnume *rem) {
-    const L4 x = load4(a), y = load4(b);
+// kel__exctnume_div of short forms whose dividend, pre-scaled or not, is
+// x, of at most four limbs: the work area then always suffices.
+[[gnu::always_inline]] inline int32_t div_short(const L4 &x, const kel_exctnume *a, const kel_exctnume *b,
+                                                kel_exctnume *dst, kel_exctnume *rem) {
+    const L4 y = load4(b);
     const int32_t ny = limbs4(y);
     if (ny == 0) return KEL_NUM_DIVZERO;
     L4 q, r;
@@ -570,7 +572,18 @@ KEL_API int32_t kel__exctnume_mul(const kel_exctnume *a, const kel_exctnume *b, 
 KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst,
                                   kel_exctnume *rem) {
     const int32_t k = int32_t(dst->scale) - a->scale + b->scale;
-    if (k == 0 && short_form(a) && short_form(b) && short_form(dst)) return div_same_scale(a, b, dst, rem);
+    const bool short_forms = short_form(a) && short_form(b) && short_form(dst);
+    if (k == 0 && short_forms) return div_short(load4(a), a, b, dst, rem);
+    if (k > 0 && k <= KEL_NUM_MAXSCALE && short_forms) {
+        // A dividend pre-scaled by 10^k within four limbs (38 digits at
+        // scale 39 and the like) keeps to the four-limb division.
+        const L4 x = load4(a);
+        const uint64_t *p = pow10(k).w;
+        const L4 t{p[0], p[1], p[2], p[3]};
+        uint64_t beyond;
+        const L4 n = (t.w2 | t.w3) > (x.w2 | x.w3) ? mul4(t, x, &beyond) : mul4(x, t, &beyond);
+        if (beyond == 0) return div_short(n, a, b, dst, rem);
+    }
     if (k > KEL_NUM_MAXSCALE || k < -KEL_NUM_MAXSCALE) return KEL_NUM_OVERFLOW;
     Mag ma, mb, n, d, q, r;
     if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;

@@ -268,6 +268,39 @@ TEST(NumFastArith, SameCodesAndBytesAsTheGeneralPath) {
     }
 }
 
+// Quotients whose dividend is pre-scaled (the destination's scale above the
+// dividend's): within four limbs the short path, beyond it the general one,
+// both with the general path's codes, bytes and remainder lengths.
+TEST(NumFastArith, PreScaledQuotientsMatchTheGeneralPath) {
+    Gen g;
+    for (int32_t n = 0; n < 4000; ++n) {
+        const int32_t pa = 1 + g.below(77), pb = 1 + g.below(77), pd = 1 + g.below(77);
+        const int32_t sa = g.below(pa + 1), sb = g.below(pb + 1);
+        const int32_t sd = sa - sb + 1 + g.below(77);  // k = sd - sa + sb in [1, 77]
+        if (sd < 0 || sd > 77) continue;
+        auto value = [&](int32_t p, int32_t s) {
+            std::string m = g.magnitude(p);
+            if (s > 0) {
+                while (static_cast<int32_t>(m.size()) <= s) m.insert(m.begin(), '0');
+                m.insert(m.end() - s, '.');
+            }
+            return signed_text(g.below(2) != 0, m);
+        };
+        Num a(value(pa, sa), pa, sa), b(value(pb, sb), pb, sb);
+        Num d1 = numtest::dest(pd, sd), d2 = numtest::dest(pd, sd);
+        if (g.below(4) == 0) d1.e.len_bytes = d2.e.len_bytes = 2 + g.below(32);  // any room, even too little
+        const Num la = long_form(a), lb = long_form(b);
+        kel_exctnume r1{}, r2{};
+        r1.len_bytes = r2.len_bytes = -7;
+        const int32_t c1 = kel__exctnume_div(&a.e, &b.e, &d1.e, &r1);
+        const int32_t c2 = kel__exctnume_div(&la.e, &lb.e, &d2.e, &r2);
+        ASSERT_EQ(c1, c2) << "case " << n << ": " << text_of(a.e) << " / " << text_of(b.e) << " at scale " << sd;
+        EXPECT_EQ(std::memcmp(d1.bytes, d2.bytes, sizeof d1.bytes), 0)
+            << "case " << n << ": " << text_of(a.e) << " / " << text_of(b.e) << " at scale " << sd;
+        EXPECT_EQ(r1.len_bytes, r2.len_bytes) << "case " << n;
+    }
+}
+
 TEST(NumFastArith, EdgeCases) {
     struct Case { int n; int op; const char *a; const char *b; int32_t pd; int32_t len_d; int32_t code; const char *text; bool untouched; };
     // untouched: the destination's bytes are as they were before the call
