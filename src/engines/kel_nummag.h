@@ -649,14 +649,15 @@ inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
     return r;
 }
 
-// x - y, x >= y.
-[[gnu::always_inline]] inline L4 sub4(const L4 &x, const L4 &y) {
+// x - y modulo 2^256; *borrow gets the borrow out (0 or 1), 1 when x < y.
+[[gnu::always_inline]] inline L4 sub4(const L4 &x, const L4 &y, uint64_t *borrow) {
     uint64_t b = 0;
     L4 r;
     r.w0 = subb(x.w0, y.w0, b);
     r.w1 = subb(x.w1, y.w1, b);
     r.w2 = subb(x.w2, y.w2, b);
     r.w3 = subb(x.w3, y.w3, b);
+    *borrow = b;
     return r;
 }
 
@@ -694,10 +695,22 @@ inline bool is_zero4(const L4 &x) { return (x.w0 | x.w1 | x.w2 | x.w3) == 0; }
     u[0] = x.w0 << s;
 }
 
-// x / d for one nonzero limb d, the remainder in *rem: d normalised, its
-// reciprocal taken once, then one 2-by-1 step a limb.
+// x / d for one nonzero limb d, the remainder in *rem.  A dividend of one
+// or two limbs takes one or two hardware divisions, which cost less than
+// the reciprocal; a longer one has d normalised, its reciprocal taken once,
+// then one 2-by-1 step a limb.
 inline L4 div4_by1(const L4 &x, uint64_t d, uint64_t *rem) {
     KEL_DEBUG_REQUIRE(d != 0);
+    if ((x.w3 | x.w2) == 0) {
+        L4 q{0, 0, 0, 0};
+        uint64_t hi = x.w1;
+        if (hi >= d) {
+            q.w1 = hi / d;
+            hi %= d;
+        }
+        q.w0 = div_2by1(hi, x.w0, d, rem);  // hi < d
+        return q;
+    }
     const int s = __builtin_clzll(d);
     const uint64_t dn = d << s;
     const uint64_t v = reciprocal(dn);

@@ -10,9 +10,10 @@
 // those of the engine (KEL_NUM_*).
 //
 // Addition, multiplication and division of operands of at most 33 bytes
-// that need no rescaling (the usual case) take fast paths on four named
-// limbs; every other case takes the general paths, and both give the same
-// codes and bytes.
+// that need no rescaling (the usual case), and division whose pre-scaled
+// dividend stays within four limbs, take fast paths on four named limbs;
+// every other case takes the general paths, and both give the same codes
+// and bytes.
 //
 // Rounding rules: kel__exctnume_round rounds half away from zero; every
 // other narrowing of the scale (rescaling, multiplication, division)
@@ -121,6 +122,8 @@ int32_t cmp_bytes(const kel_exctnume *a, const kel_exctnume *b) {
 }
 
 // ---- Fast paths ---------------------------------------------------------
+
+constexpr int32_t kFullBytes = KEL_NUM_MAXLEN - 1;  // magnitude bytes of the full form
 // Operands and destination of at most 33 bytes (four limbs) and no
 // rescaling: the usual case.  They give exactly the codes and bytes of the
 // general paths below, without trimming loops or copies of magnitudes.
@@ -135,21 +138,27 @@ int32_t cmp_bytes(const kel_exctnume *a, const kel_exctnume *b) {
     const bool neg_a = a[0] != 0, neg_b = b[0] != 0;
     const bool subtract = op != 0;
     L4 r;
-    uint64_t carry = 0;
-    bool neg;
+    bool neg = neg_a;
     if (subtract ? neg_a != neg_b : neg_a == neg_b) {
+        uint64_t carry;
         r = add4(x, y, &carry);
-        neg = neg_a;
-    } else {
-        const int32_t c = cmp4(x, y);
-        if (c == 0) {
+        if (carry != 0) {
             std::memset(d, 0, static_cast<size_t>(nd + 1));
-            return KEL_NUM_OK;
+            return KEL_NUM_OVERFLOW;
         }
-        r = c < 0 ? sub4(y, x) : sub4(x, y);
-        neg = c < 0 ? subtract != neg_b : neg_a;
+    } else {
+        // |x| - |y| without comparing first: a borrow out means |y| was the
+        // larger, and the two's complement of the wrapped difference is
+        // |y| - |x|, of the other sign.  Equal magnitudes give zero, stored
+        // as zero with a positive sign below.
+        uint64_t borrow;
+        r = sub4(x, y, &borrow);
+        if (borrow != 0) {
+            r = sub4(L4{0, 0, 0, 0}, r, &borrow);
+            neg = !neg_a;
+        }
     }
-    if (carry != 0 || !fits_bytes4(r, nd)) {
+    if (!fits_bytes4(r, nd)) {
         std::memset(d, 0, static_cast<size_t>(nd + 1));
         return KEL_NUM_OVERFLOW;
     }
@@ -201,7 +210,6 @@ constexpr AddOneFormTable make_add_table(std::integer_sequence<int32_t, kI...>) 
 template <bool kFull>
 [[gnu::always_inline]] inline int32_t mul_core(const uint8_t *da, int32_t na, const uint8_t *db, int32_t nb,
                                                uint8_t *dd, int32_t nd, int32_t precision) {
-    constexpr int32_t kFullBytes = KEL_NUM_MAXLEN - 1;
     const int32_t nbytes = kFull ? kFullBytes : nd;  // [1, 32]
     const L4 x = load4(da + 1, kFull ? kFullBytes : na);
     const L4 y = load4(db + 1, kFull ? kFullBytes : nb);
@@ -216,16 +224,38 @@ template <bool kFull>
     return fits_precision4(r, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
 }
 
+// True when the 32 magnitude bytes at mag hold a value below 2^64: their
+// top 24 bytes are zero, seen without byte swaps.
+[[gnu::always_inline]] inline bool one_limb_full(const uint8_t *mag) {
+    uint64_t w0, w1, w2;
+    std::memcpy(&w0, mag, 8);
+    std::memcpy(&w1, mag + 8, 8);
+    std::memcpy(&w2, mag + 16, 8);
+    return (w0 | w1 | w2) == 0;
+}
+
+// mul_core<true> for two factors below 2^64: one product, the store of its
+// two limbs and zeros, and none of the registers the four-limb core needs.
+[[gnu::always_inline]] inline int32_t mul_one_limbs_full(const uint8_t *da, const uint8_t *db, uint8_t *dd,
+                                                         int32_t precision) {
+    const u128 p = u128(be64_at(da + 1 + 24)) * be64_at(db + 1 + 24);
+    const L4 r{static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), 0, 0};
+    store4(r, dd + 1, kFullBytes);
+    dd[0] = (da[0] != 0) != (db[0] != 0) && p != 0 ? 1 : 0;
+    return fits_precision4(r, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
 template <bool kFull>
 [[gnu::noinline]] int32_t mul_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
     return mul_core<kFull>(a->data, a->len_bytes - 1, b->data, b->len_bytes - 1, dst->data, dst->len_bytes - 1,
                            dst->precision);
 }
 
-// kel__exctnume_div when no pre-scaling is needed (k = 0): the work area
-// then always suffices.
-int32_t div_same_scale(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst, kel_exctnume *rem) {
-    const L4 x = load4(a), y = load4(b);
+// kel__exctnume_div of short forms whose dividend, pre-scaled or not, is
+// x, of at most four limbs: the work area then always suffices.
+[[gnu::always_inline]] inline int32_t div_short(const L4 &x, const kel_exctnume *a, const kel_exctnume *b,
+                                                kel_exctnume *dst, kel_exctnume *rem) {
+    const L4 y = load4(b);
     const int32_t ny = limbs4(y);
     if (ny == 0) return KEL_NUM_DIVZERO;
     L4 q, r;
@@ -330,6 +360,17 @@ int32_t addorsub_any_lengths(const uint8_t *a, const uint8_t *b, uint8_t *dst, i
 
 int32_t mul_stored(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb, uint8_t *dst, int32_t nd,
                    int32_t dst_precision) {
+    if (na <= 8 && nb <= 8) {
+        // Factors of at most eight bytes, precisions up to 19: one product.
+        const uint64_t x = na == 8 ? be64_at(a + 1) : be_partial_at(a + 1, na);
+        const uint64_t y = nb == 8 ? be64_at(b + 1) : be_partial_at(b + 1, nb);
+        const u128 p = u128(x) * y;
+        const L4 r{static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), 0, 0};
+        if (!fits_bytes4(r, nd)) return KEL_NUM_OVERFLOW;
+        store4(r, dst + 1, nd);
+        dst[0] = (a[0] != 0) != (b[0] != 0) && p != 0 ? 1 : 0;
+        return fits_precision4(r, dst_precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+    }
     return mul_core<false>(a, na, b, nb, dst, nd, dst_precision);
 }
 
@@ -504,15 +545,25 @@ KEL_API int32_t kel__exctnume_checkprecision(const kel_exctnume *e) {
 
 KEL_API int32_t kel__exctnume_addorsub(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst,
                                        uint32_t op) {
-    if (short_form(a) && short_form(b) && short_form(dst) && a->scale == dst->scale)
-        return addorsub_same_scale(a, b, dst, op);
+    if (a->scale == dst->scale) {
+        // Three values of the full 33-byte form (precisions 75 to 77, and
+        // every value the conversion interface rescales to 77 digits): the
+        // core inline with its lengths constant, no hop and no length tests.
+        if (a->len_bytes == KEL_NUM_MAXLEN && b->len_bytes == KEL_NUM_MAXLEN && dst->len_bytes == KEL_NUM_MAXLEN)
+            return addorsub_core(a->data, kFullBytes, b->data, kFullBytes, dst->data, kFullBytes, dst->precision, op);
+        if (short_form(a) && short_form(b) && short_form(dst)) return addorsub_same_scale(a, b, dst, op);
+    }
     return addorsub_general(a, b, dst, op);
 }
 
 KEL_API int32_t kel__exctnume_mul(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst) {
     if (int32_t(dst->scale) == int32_t(a->scale) + b->scale) {
-        if (a->len_bytes == KEL_NUM_MAXLEN && b->len_bytes == KEL_NUM_MAXLEN && dst->len_bytes == KEL_NUM_MAXLEN)
+        if (a->len_bytes == KEL_NUM_MAXLEN && b->len_bytes == KEL_NUM_MAXLEN && dst->len_bytes == KEL_NUM_MAXLEN) {
+            // Two factors below 2^64, the usual case, without the hop.
+            if (one_limb_full(a->data + 1) && one_limb_full(b->data + 1))
+                return mul_one_limbs_full(a->data, b->data, dst->data, dst->precision);
             return mul_same_scale<true>(a, b, dst);
+        }
         if (short_form(a) && short_form(b) && short_form(dst)) return mul_same_scale<false>(a, b, dst);
     }
     return mul_general(a, b, dst);
@@ -521,7 +572,18 @@ KEL_API int32_t kel__exctnume_mul(const kel_exctnume *a, const kel_exctnume *b, 
 KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, kel_exctnume *dst,
                                   kel_exctnume *rem) {
     const int32_t k = int32_t(dst->scale) - a->scale + b->scale;
-    if (k == 0 && short_form(a) && short_form(b) && short_form(dst)) return div_same_scale(a, b, dst, rem);
+    const bool short_forms = short_form(a) && short_form(b) && short_form(dst);
+    if (k == 0 && short_forms) return div_short(load4(a), a, b, dst, rem);
+    if (k > 0 && k <= KEL_NUM_MAXSCALE && short_forms) {
+        // A dividend pre-scaled by 10^k within four limbs (38 digits at
+        // scale 39 and the like) keeps to the four-limb division.
+        const L4 x = load4(a);
+        const uint64_t *p = pow10(k).w;
+        const L4 t{p[0], p[1], p[2], p[3]};
+        uint64_t beyond;
+        const L4 n = (t.w2 | t.w3) > (x.w2 | x.w3) ? mul4(t, x, &beyond) : mul4(x, t, &beyond);
+        if (beyond == 0) return div_short(n, a, b, dst, rem);
+    }
     if (k > KEL_NUM_MAXSCALE || k < -KEL_NUM_MAXSCALE) return KEL_NUM_OVERFLOW;
     Mag ma, mb, n, d, q, r;
     if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;

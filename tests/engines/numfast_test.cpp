@@ -268,6 +268,39 @@ TEST(NumFastArith, SameCodesAndBytesAsTheGeneralPath) {
     }
 }
 
+// Quotients whose dividend is pre-scaled (the destination's scale above the
+// dividend's): within four limbs the short path, beyond it the general one,
+// both with the general path's codes, bytes and remainder lengths.
+TEST(NumFastArith, PreScaledQuotientsMatchTheGeneralPath) {
+    Gen g;
+    for (int32_t n = 0; n < 4000; ++n) {
+        const int32_t pa = 1 + g.below(77), pb = 1 + g.below(77), pd = 1 + g.below(77);
+        const int32_t sa = g.below(pa + 1), sb = g.below(pb + 1);
+        const int32_t sd = sa - sb + 1 + g.below(77);  // k = sd - sa + sb in [1, 77]
+        if (sd < 0 || sd > 77) continue;
+        auto value = [&](int32_t p, int32_t s) {
+            std::string m = g.magnitude(p);
+            if (s > 0) {
+                while (static_cast<int32_t>(m.size()) <= s) m.insert(m.begin(), '0');
+                m.insert(m.end() - s, '.');
+            }
+            return signed_text(g.below(2) != 0, m);
+        };
+        Num a(value(pa, sa), pa, sa), b(value(pb, sb), pb, sb);
+        Num d1 = numtest::dest(pd, sd), d2 = numtest::dest(pd, sd);
+        if (g.below(4) == 0) d1.e.len_bytes = d2.e.len_bytes = 2 + g.below(32);  // any room, even too little
+        const Num la = long_form(a), lb = long_form(b);
+        kel_exctnume r1{}, r2{};
+        r1.len_bytes = r2.len_bytes = -7;
+        const int32_t c1 = kel__exctnume_div(&a.e, &b.e, &d1.e, &r1);
+        const int32_t c2 = kel__exctnume_div(&la.e, &lb.e, &d2.e, &r2);
+        ASSERT_EQ(c1, c2) << "case " << n << ": " << text_of(a.e) << " / " << text_of(b.e) << " at scale " << sd;
+        EXPECT_EQ(std::memcmp(d1.bytes, d2.bytes, sizeof d1.bytes), 0)
+            << "case " << n << ": " << text_of(a.e) << " / " << text_of(b.e) << " at scale " << sd;
+        EXPECT_EQ(r1.len_bytes, r2.len_bytes) << "case " << n;
+    }
+}
+
 TEST(NumFastArith, EdgeCases) {
     struct Case { int n; int op; const char *a; const char *b; int32_t pd; int32_t len_d; int32_t code; const char *text; bool untouched; };
     // untouched: the destination's bytes are as they were before the call
@@ -313,8 +346,9 @@ TEST(NumFastArith, EdgeCases) {
 // Products whose operands end at every limb boundary, both ways round, into
 // full and shorter destinations: the fast path (33-byte operands) gives the
 // general path's code and bytes, overflow included.
-TEST(NumFastArith, ProductsAtLimbBoundariesMatchTheGeneralPath) {
-    // Magnitudes 2^(64 k) + delta, k in [0, 4], delta in {-1, 0, 1}, below 2^256.
+// Magnitudes 2^(64 k) + delta, k in [0, 4], delta in {-1, 0, 1}, below 2^256,
+// as 32 big-endian bytes.
+std::vector<std::vector<uint8_t>> limb_edge_magnitudes() {
     std::vector<std::vector<uint8_t>> mags;
     for (int32_t k = 0; k <= 4; ++k) {
         for (int32_t delta = -1; delta <= 1; ++delta) {
@@ -330,6 +364,11 @@ TEST(NumFastArith, ProductsAtLimbBoundariesMatchTheGeneralPath) {
             mags.push_back(m);
         }
     }
+    return mags;
+}
+
+TEST(NumFastArith, ProductsAtLimbBoundariesMatchTheGeneralPath) {
+    const std::vector<std::vector<uint8_t>> mags = limb_edge_magnitudes();
     int32_t n = 0;
     for (const auto &ma : mags) {
         for (const auto &mb : mags) {
@@ -346,6 +385,74 @@ TEST(NumFastArith, ProductsAtLimbBoundariesMatchTheGeneralPath) {
                 const int32_t c2 = kel__exctnume_mul(&la.e, &lb.e, &d2.e);
                 ASSERT_EQ(c1, c2) << "case " << n;
                 EXPECT_EQ(std::memcmp(d1.bytes, d2.bytes, sizeof d1.bytes), 0) << "case " << n;
+            }
+        }
+    }
+}
+
+// Sums and differences of limb-edge magnitudes of every sign, equal ones
+// included, into full and shorter destinations: the full-form path gives the
+// general path's code and bytes (carry out of the top limb, a borrow that
+// turns the difference round, a zero with a positive sign).
+TEST(NumFastArith, SumsAtLimbBoundariesMatchTheGeneralPath) {
+    const std::vector<std::vector<uint8_t>> mags = limb_edge_magnitudes();
+    int32_t n = 0;
+    for (const auto &ma : mags) {
+        for (const auto &mb : mags) {
+            for (int32_t signs = 0; signs < 4; ++signs) {
+                for (uint32_t op : {0u, 1u}) {
+                    for (int32_t len_d : {33, 25}) {
+                        ++n;
+                        Num a("0", 77, 0), b("0", 77, 0);
+                        std::memcpy(a.bytes + 1, ma.data(), 32);
+                        std::memcpy(b.bytes + 1, mb.data(), 32);
+                        a.bytes[0] = static_cast<uint8_t>(signs & 1);
+                        b.bytes[0] = static_cast<uint8_t>(signs >> 1);
+                        Num d1 = numtest::dest(77, 0), d2 = numtest::dest(77, 0);
+                        d1.e.len_bytes = d2.e.len_bytes = len_d;
+                        const Num la = long_form(a), lb = long_form(b);
+                        const int32_t c1 = kel__exctnume_addorsub(&a.e, &b.e, &d1.e, op);
+                        const int32_t c2 = kel__exctnume_addorsub(&la.e, &lb.e, &d2.e, op);
+                        ASSERT_EQ(c1, c2) << "case " << n;
+                        EXPECT_EQ(std::memcmp(d1.bytes, d2.bytes, sizeof d1.bytes), 0) << "case " << n;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Quotients of limb-edge magnitudes, with a divisor of one limb among them
+// (a dividend of two limbs whose top limb is below, equal to or above it):
+// the same codes, bytes and remainder lengths as the general path.
+TEST(NumFastArith, QuotientsAtLimbBoundariesMatchTheGeneralPath) {
+    std::vector<std::vector<uint8_t>> mags = limb_edge_magnitudes();
+    // 2^64 - 1 as a divisor and a dividend top limb, against (2^64 - 1) 2^64 + k.
+    for (uint8_t low : {0x00, 0xFE, 0xFF}) {
+        std::vector<uint8_t> m(32, 0);
+        for (int32_t i = 16; i < 24; ++i) m[i] = 0xFF;
+        m[31] = low;
+        mags.push_back(m);
+    }
+    int32_t n = 0;
+    for (const auto &ma : mags) {
+        for (const auto &mb : mags) {
+            for (int32_t len_d : {33, 17, 9}) {
+                ++n;
+                Num a("0", 77, 0), b("-0", 77, 0);
+                std::memcpy(a.bytes + 1, ma.data(), 32);
+                std::memcpy(b.bytes + 1, mb.data(), 32);
+                b.bytes[0] = 1;
+                Num d1 = numtest::dest(77, 0), d2 = numtest::dest(77, 0);
+                d1.e.len_bytes = d2.e.len_bytes = len_d;
+                const Num la = long_form(a), lb = long_form(b);
+                kel_exctnume r1{}, r2{};
+                r1.len_bytes = r2.len_bytes = -7;
+                const int32_t c1 = kel__exctnume_div(&a.e, &b.e, &d1.e, &r1);
+                const int32_t c2 = kel__exctnume_div(&la.e, &lb.e, &d2.e, &r2);
+                ASSERT_EQ(c1, c2) << "case " << n;
+                EXPECT_EQ(std::memcmp(d1.bytes, d2.bytes, sizeof d1.bytes), 0) << "case " << n;
+                EXPECT_EQ(r1.len_bytes, r2.len_bytes) << "case " << n;
             }
         }
     }
