@@ -118,11 +118,16 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(con
     const uint64_t starts = take == 64 ? lead : lead & ((uint64_t(1) << take) - 1);
     // The blocks: each ends at the last start within 16 bytes of its own.
     // A short last block before a sequence cut by the end of the chunk is
-    // left to the next chunk, which sees that sequence whole.
+    // left to the next chunk, which sees that sequence whole.  A chunk of
+    // three-byte sequences only (CJK text) is four blocks of five.
     const bool cut = take >= 61;
-    size_t ends[5];  // at least 13 bytes a block but the last
+    size_t ends[5] = {15, 30, 45, 60, 0};  // at least 13 bytes a block but the last
     size_t blocks = 0;
-    for (size_t at = 0; at < take;) {
+    if (take == 63 && starts == 0x1249249249249249ull && (three_up & ~four_up) == (starts | uint64_t(1) << 63)) {
+        take = 60;
+        blocks = 4;
+    }
+    for (size_t at = blocks == 0 ? 0 : take; at < take;) {
         const size_t reach = at + 16;
         size_t next = take;
         if (reach < take) next = size_t(63 - __builtin_clzll(starts & ((uint64_t(2) << reach) - 1)));
