@@ -12,9 +12,14 @@
 // written as the three-byte form of its own value.  U+FFFE and U+FFFF are
 // refused everywhere.
 //
-// Speed: runs of ASCII are moved sixteen bytes (eight units) at a time with
-// SSE2, eight bytes through a 64-bit word elsewhere.  Over stretches where
-// the destination holds the worst case of the source (two UTF-16 bytes per
+// Speed: on processors with AVX2 and a fast PEXT, long texts go through the
+// chunk steps of kel_utf_blocks.h (64 UTF-8 bytes or 32 UTF-16 units at a
+// time, any mix of one- to three-byte characters), chosen once when the
+// library is loaded; what the steps leave (the last bytes, the last room,
+// a refused sequence) goes to the scalar loops below.  There, runs of
+// ASCII are moved sixteen bytes (eight units) at a time with SSE2, eight
+// bytes through a 64-bit word elsewhere.  Over stretches where the
+// destination holds the worst case of the source (two UTF-16 bytes per
 // UTF-8 byte, three UTF-8 bytes per UTF-16 unit) the per-character room
 // tests are compiled out: the loops are templates on that one choice.
 
@@ -27,6 +32,7 @@
 
 #include "kel_internal.h"
 #include "kel_utf.h"
+#include "kel_utf_blocks.h"
 
 KEL_SOURCE_PATH("generic\\src\\kel_utf")
 
@@ -341,6 +347,116 @@ Progress utf16_to_utf8_all(const uint8_t *s, const uint8_t *end, uint8_t *d, con
     }
 }
 
+#if defined(__x86_64__)
+// The same conversions in chunk steps (kel_utf_blocks.h) while a whole
+// chunk and the room for its worst case remain; a chunk that starts with a
+// four-byte sequence (a surrogate) gets it converted here.  They return
+// where they stopped, for the drivers above to go on from there (any other
+// stop, the end of the source or of the room); the callers are compiled
+// for the base processor, so that no scalar code runs inside them.
+KEL_UTF_BLOCK_TARGET Progress utf8_to_utf16_blocks(const uint8_t *s, const uint8_t *end, uint8_t *d,
+                                                   const uint8_t *dend) {
+    using kel::utf::kUtf8ChunkRead, kel::utf::kUtf8ChunkRoom;
+    if (end - s < kUtf8ChunkRead || dend - d < kUtf8ChunkRoom) return {s, d, KEL_UTF_DONE};
+    uint64_t kept;
+    std::memcpy(&kept, d, 8);
+    do {
+        size_t units = 0;
+        const size_t took = kel::utf::utf8_chunk(s, d, &units, &kept);
+        if (took != 0) {
+            s += took;
+            d += 2 * units;
+            continue;
+        }
+        // A four-byte sequence here; anything else is the scalar loop's.
+        const uint32_t c = s[0];
+        if (c < 0xF0 || c >= 0xF8 || !is_cont(s[1]) || !is_cont(s[2]) || !is_cont(s[3])) break;
+        const uint32_t v = (c & 0x07) << 18 | (s[1] & 0x3Fu) << 12 | (s[2] & 0x3Fu) << 6 | (s[3] & 0x3Fu);
+        if (v == 0xFFFE || v == 0xFFFF || v >= 0x110000) break;
+        const size_t out = v < 0x10000 ? 2 : 4;
+        kel::utf::keep_ahead(d, out, &kept);
+        if (out == 2) {
+            put16(d, v);
+        } else {
+            put16(d, 0xD800 | ((v - 0x10000) >> 10 & 0x3FF));
+            put16(d + 2, 0xDC00 | (v & 0x3FF));
+        }
+        s += 4;
+        d += out;
+    } while (end - s >= kUtf8ChunkRead && dend - d >= kUtf8ChunkRoom);
+    std::memcpy(d, &kept, 8);
+    return {s, d, KEL_UTF_DONE};
+}
+
+KEL_UTF_BLOCK_TARGET Progress utf16_to_utf8_blocks(const uint8_t *s, const uint8_t *end, uint8_t *d,
+                                                   const uint8_t *dend) {
+    using kel::utf::kUtf16ChunkRead, kel::utf::kUtf16ChunkRoom;
+    if (end - s < kUtf16ChunkRead || dend - d < kUtf16ChunkRoom) return {s, d, KEL_UTF_DONE};
+    uint64_t kept;
+    std::memcpy(&kept, d, 8);
+    do {
+        size_t len = 0;
+        const size_t took = kel::utf::utf16_chunk(s, d, &len, &kept);
+        if (took != 0) {
+            s += 2 * took;
+            d += len;
+            continue;
+        }
+        // A surrogate here (a pair, or one on its own in its three-byte
+        // form); U+FFFE and U+FFFF are the scalar loop's.
+        const uint32_t u = get16(s);
+        if ((u & 0xF800) != 0xD800) break;
+        const uint32_t next = get16(s + 2);  // inside the chunk
+        if (u <= 0xDBFF && (next & 0xFC00) == 0xDC00) {
+            const uint32_t v = ((u & 0x3FF) << 10 | (next & 0x3FF)) + 0x10000;  // [0x10000, 0x10FFFF]
+            kel::utf::keep_ahead(d, 4, &kept);
+            d[0] = uint8_t(0xF0 | v >> 18);
+            d[1] = uint8_t(0x80 | (v >> 12 & 0x3F));
+            d[2] = uint8_t(0x80 | (v >> 6 & 0x3F));
+            d[3] = uint8_t(0x80 | (v & 0x3F));
+            s += 4;
+            d += 4;
+        } else {
+            kel::utf::keep_ahead(d, 3, &kept);
+            d[0] = uint8_t(0xE0 | u >> 12);
+            d[1] = uint8_t(0x80 | (u >> 6 & 0x3F));
+            d[2] = uint8_t(0x80 | (u & 0x3F));
+            s += 2;
+            d += 3;
+        }
+    } while (end - s >= kUtf16ChunkRead && dend - d >= kUtf16ChunkRoom);
+    std::memcpy(d, &kept, 8);
+    return {s, d, KEL_UTF_DONE};
+}
+
+// The block steps pay where the processor has AVX2 and a fast PEXT (not
+// the first two generations of AMD's Zen, which run it in microcode).
+bool blocks_pay() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
+           !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
+}
+
+using Converter = Progress (*)(const uint8_t *, const uint8_t *, uint8_t *, const uint8_t *);
+
+Progress utf8_to_utf16_fast(const uint8_t *s, const uint8_t *end, uint8_t *d, const uint8_t *dend) {
+    const Progress p = utf8_to_utf16_blocks(s, end, d, dend);
+    return utf8_to_utf16_all(p.s, end, p.d, dend);
+}
+
+Progress utf16_to_utf8_fast(const uint8_t *s, const uint8_t *end, uint8_t *d, const uint8_t *dend) {
+    const Progress p = utf16_to_utf8_blocks(s, end, d, dend);
+    return utf16_to_utf8_all(p.s, end, p.d, dend);
+}
+
+const bool g_blocks = blocks_pay();
+const Converter g_utf8_to_utf16 = g_blocks ? utf8_to_utf16_fast : utf8_to_utf16_all;
+const Converter g_utf16_to_utf8 = g_blocks ? utf16_to_utf8_fast : utf16_to_utf8_all;
+#else
+const auto g_utf8_to_utf16 = utf8_to_utf16_all;
+const auto g_utf16_to_utf8 = utf16_to_utf8_all;
+#endif
+
 Progress utf16_to_utf16(const uint8_t *s, const uint8_t *end, uint8_t *d, const uint8_t *dend) {
     while (end - s >= 2) {
         const uint32_t u = get16(s);
@@ -383,7 +499,7 @@ KEL_API uint32_t kel__fou_utf8_to_utf16(const void *src, uint32_t src_len, void 
     auto *d = static_cast<uint8_t *>(dst);
     const uint8_t *end = s + src_len;
     const uint8_t *dend = d + dst_len;
-    Progress p = utf8_to_utf16_all(s, end, d, dend);
+    Progress p = g_utf8_to_utf16(s, end, d, dend);
     p.d = pad_units(p.d, dend, pad);
     return finish(p, src, dst, src_used, dst_written);
 }
@@ -395,7 +511,7 @@ KEL_API uint32_t kel__fou_utf16_to_utf8(const void *src, uint32_t src_len, void 
     auto *d = static_cast<uint8_t *>(dst);
     const uint8_t *end = s + src_len;
     const uint8_t *dend = d + dst_len;
-    Progress p = utf16_to_utf8_all(s, end, d, dend);
+    Progress p = g_utf16_to_utf8(s, end, d, dend);
     if (pad != nullptr && p.d < dend) {
         std::memset(p.d, *pad, size_t(dend - p.d));
         p.d = d + dst_len;

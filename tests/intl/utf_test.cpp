@@ -280,6 +280,149 @@ TEST(Utf, RandomValidTextMatchesIcu) {
     }
 }
 
+// --- long texts against a plain model of the rules --------------------------
+
+// The rules one character at a time, with no blocks, no runs and no
+// shortcuts: what the converters must do on any input.
+Outcome model(Dir dir, const std::string &src, uint32_t room) {
+    const auto *s = reinterpret_cast<const uint8_t *>(src.data());
+    const size_t n = src.size();
+    size_t i = 0;
+    std::string out;
+    auto unit = [&](uint32_t u) { out.push_back(char(u & 0xFF)), out.push_back(char(u >> 8)); };
+    auto cont = [&](size_t k) { return (s[k] & 0xC0) == 0x80; };
+    uint32_t flags = 0;
+    while (flags == 0 && i < n) {
+        if (dir == Dir::k8to16) {
+            const uint32_t c = s[i];
+            size_t len;
+            uint32_t v;
+            if (c < 0x80) {
+                len = 1, v = c;
+            } else if (c >= 0xC0 && c < 0xE0 && n - i >= 2 && cont(i + 1)) {
+                len = 2, v = (c & 0x1F) << 6 | (s[i + 1] & 0x3F);
+            } else if (c >= 0xE0 && c < 0xF0 && n - i >= 3 && cont(i + 1) && cont(i + 2)) {
+                len = 3, v = (c & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
+                if (room - out.size() < 2) { flags = 2; break; }
+                if (v >= 0xFFFE) { flags = 4; break; }
+            } else if (c >= 0xF0 && c < 0xF8 && n - i >= 4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+                len = 4, v = (c & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
+                if (v == 0xFFFE || v == 0xFFFF || v >= 0x110000) { flags = 4; break; }
+            } else {
+                flags = 4;
+                break;
+            }
+            const size_t need = v >= 0x10000 ? 4 : 2;
+            if (room - out.size() < need) { flags = 2; break; }
+            if (need == 4) {
+                unit(0xD800 | ((v - 0x10000) >> 10)), unit(0xDC00 | (v & 0x3FF));
+            } else {
+                unit(v);
+            }
+            i += len;
+        } else {
+            if (n - i < 2) { flags = 4; break; }
+            const uint32_t u = s[i] | uint32_t(s[i + 1]) << 8;
+            const uint32_t next = n - i >= 4 ? s[i + 2] | uint32_t(s[i + 3]) << 8 : 0;
+            std::string form;
+            size_t len = 2;
+            if (u >= 0xFFFE) { flags = 4; break; }
+            if (u < 0x80) {
+                form = {char(u)};
+            } else if (u < 0x800) {
+                form = {char(0xC0 | u >> 6), char(0x80 | (u & 0x3F))};
+            } else if (u >= 0xD800 && u <= 0xDBFF && (next & 0xFC00) == 0xDC00) {
+                const uint32_t v = ((u & 0x3FF) << 10 | (next & 0x3FF)) + 0x10000;
+                form = {char(0xF0 | v >> 18), char(0x80 | (v >> 12 & 0x3F)), char(0x80 | (v >> 6 & 0x3F)),
+                        char(0x80 | (v & 0x3F))};
+                len = 4;
+            } else {
+                form = {char(0xE0 | u >> 12), char(0x80 | (u >> 6 & 0x3F)), char(0x80 | (u & 0x3F))};
+            }
+            if (room - out.size() < form.size()) { flags = 2; break; }
+            out += form;
+            i += len;
+        }
+    }
+    return {flags, uint32_t(i), uint32_t(out.size()), out};
+}
+
+// Pieces of text of every width, and the faults the converters stop at.
+std::string utf8_piece(std::mt19937 &rng) {
+    static const std::vector<std::string> pieces = {
+        "a", "word ", bytes({0xC3, 0xA9}), bytes({0xD0, 0x96}), bytes({0xE6, 0x9D, 0xB1}),
+        bytes({0xEF, 0xBC, 0xA1}), bytes({0xF0, 0x9F, 0x98, 0x80}), bytes({0xC0, 0x80}), bytes({0xED, 0xA0, 0x80}),
+        bytes({0xEF, 0xBF, 0xBD}), bytes({0xF0, 0x8D, 0xA0, 0x80}),
+        // faults: a stray continuation, a cut sequence, U+FFFE, a bad lead
+        bytes({0x80}), bytes({0xE6, 0x9D}), bytes({0xEF, 0xBF, 0xBE}), bytes({0xF8}), bytes({0xF4, 0x90, 0x80, 0x80})};
+    const size_t k = rng() % 100;
+    return pieces[k < 96 ? k % 11 : 11 + k % 5];
+}
+
+std::string utf16_piece(std::mt19937 &rng) {
+    static const std::vector<std::u16string> pieces = {u"a", u"word ", u"é", u"Ж", u"東", u"Ａ", u"😀", U({0xFFFD}),
+                                                       U({0xD800}), U({0xDC00}), U({0xD800, 0xE000}), U({0xFFFE}),
+                                                       U({0xFFFF})};
+    const size_t k = rng() % 100;
+    return units_bytes(pieces[k < 98 ? k % 11 : 11 + k % 2]);
+}
+
+// Long texts go through the converters' block steps: characters cut at
+// every offset of a block, faults inside a block, and rooms that end inside
+// one, against the model; nothing past the written bytes may change.
+TEST(Utf, LongTextsMatchTheModel) {
+    std::mt19937 rng(1219);
+    for (int round = 0; round < 1500; ++round) {
+        const Dir dir = round % 2 ? Dir::k16to8 : Dir::k8to16;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::string src = std::string(size_t(rng() % 70), 'x');  // moves the pieces across block edges
+        const size_t pieces = 1 + rng() % 120;
+        for (size_t i = 0; i < pieces; ++i) src += dir == Dir::k8to16 ? utf8_piece(rng) : utf16_piece(rng);
+        if (rng() % 8 == 0) src.push_back('\x01');  // an odd length for UTF-16
+        const uint32_t most = dir == Dir::k8to16 ? 2 * uint32_t(src.size()) : 3 * uint32_t(src.size());
+        for (uint32_t room : {most, uint32_t(rng() % (most + 1)), uint32_t(rng() % 200)}) {
+            const Outcome want = model(dir, src, room);
+            const Outcome got = run(dir, src, room);
+            ASSERT_EQ(got.flags, want.flags) << "room " << room;
+            ASSERT_EQ(got.used, want.used) << "room " << room;
+            ASSERT_EQ(got.out, want.out) << "room " << room;
+        }
+    }
+}
+
+// One character or fault placed at each offset around the edges of the
+// 16- and 64-byte blocks, after ASCII or after three-byte text.
+TEST(Utf, CharactersAtBlockEdges) {
+    const std::vector<std::string> utf8 = {bytes({0xC3, 0xA9}), bytes({0xE6, 0x9D, 0xB1}),
+                                           bytes({0xF0, 0x9F, 0x98, 0x80}), bytes({0xEF, 0xBF, 0xBF}),
+                                           bytes({0xE6, 0x9D}) + "z", bytes({0x80})};
+    const std::vector<std::u16string> utf16 = {u"é", u"東", u"😀", U({0xDBFF}), U({0xFFFE})};
+    for (const bool cjk : {false, true}) {
+        for (size_t at = 0; at < 140; ++at) {
+            for (const std::string &piece : utf8) {
+                std::string src;
+                while (src.size() < at) src += cjk && at - src.size() >= 3 ? bytes({0xE4, 0xB8, 0x80}) : "q";
+                src += piece + std::string(90, 'r');
+                const Outcome want = model(Dir::k8to16, src, 2 * uint32_t(src.size()));
+                const Outcome got = run(Dir::k8to16, src, 2 * uint32_t(src.size()));
+                ASSERT_EQ(got.flags, want.flags) << at;
+                ASSERT_EQ(got.used, want.used) << at;
+                ASSERT_EQ(got.out, want.out) << at;
+            }
+            for (const std::u16string &piece : utf16) {
+                std::u16string text(at, cjk ? u'丁' : u'q');
+                text += piece + std::u16string(40, u'r');
+                const std::string src = units_bytes(text);
+                const Outcome want = model(Dir::k16to8, src, 3 * uint32_t(src.size()));
+                const Outcome got = run(Dir::k16to8, src, 3 * uint32_t(src.size()));
+                ASSERT_EQ(got.flags, want.flags) << at;
+                ASSERT_EQ(got.used, want.used) << at;
+                ASSERT_EQ(got.out, want.out) << at;
+            }
+        }
+    }
+}
+
 // Every UTF-16 text, valid or not, comes back unchanged through UTF-8: the
 // family's forms keep lone surrogates.
 TEST(Utf, AnyUnitsRoundTripThroughUtf8) {
