@@ -82,6 +82,18 @@ KEL_API int32_t keln_get_cfg(keln_cfg *cfg, const char *section, int32_t section
 /* Ends an iteration given up before KEL_CFG_NO_MORE.  Returns 1. */
 KEL_API int32_t keln_nextdrop_cfg(keln_cfg *cfg, keln_cfg_iter *iter);
 
+/* The parse of one file node, as keln_init_cfg runs it on a node of the
+ * application global's chain whose parsed copy is still empty:
+ * cfg__init_parse opens the copy's file and makes its reader state (1, or 0
+ * after a report); cfg__parse reads the whole file into the copy's
+ * sections (1 when the file was read to its end, syntax errors the parser
+ * got past included; 0 when it had to give up); cfg__clean_parse releases
+ * the reader state and closes the file (1).  A parse keeps its state in
+ * the node's parsed copy; the node is the caller's to guard while it runs. */
+KEL_API int32_t cfg__init_parse(struct keln_cfg_file *node);
+KEL_API int32_t cfg__parse(struct keln_cfg_file *node);
+KEL_API int32_t cfg__clean_parse(struct keln_cfg_file *node);
+
 KEL_END_DECLS
 
 #endif /* KEL_CFG_H */

@@ -206,7 +206,7 @@ bool same_text(const char *a, uint32_t a_len, const char *b, uint32_t b_len) {
 
 }  // namespace
 
-int32_t cfg__init_parse(keln_cfg_file *node) {
+KEL_API int32_t cfg__init_parse(keln_cfg_file *node) {
     KEL_REQUIRE_PTR(node);
     KEL_REQUIRE_PTR(node->data);
     if (node == nullptr || node->data == nullptr) return 0;
@@ -250,7 +250,7 @@ int32_t cfg__init_parse(keln_cfg_file *node) {
     return 1;
 }
 
-int32_t cfg__parse(keln_cfg_file *node) {
+KEL_API int32_t cfg__parse(keln_cfg_file *node) {
     KEL_REQUIRE_PTR(node);
     if (node == nullptr || node->data == nullptr || node->data->reader == nullptr) return 0;
     cfg__readstate *st = node->data->reader;
@@ -258,7 +258,7 @@ int32_t cfg__parse(keln_cfg_file *node) {
     return rc == 0 && st->failed == 0 ? 1 : 0;
 }
 
-int32_t cfg__clean_parse(keln_cfg_file *node) {
+KEL_API int32_t cfg__clean_parse(keln_cfg_file *node) {
     KEL_REQUIRE_PTR(node);
     if (node == nullptr || node->data == nullptr || node->data->reader == nullptr) return 1;
     keln_cfg_data *data = node->data;

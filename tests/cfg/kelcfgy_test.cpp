@@ -1,6 +1,7 @@
 // The configuration parser: sections, entries, values and includes of file
 // texts, the reports of broken files, recovery, large files and the
 // out-of-memory paths.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cfg_harness.h"
+#include "kel_debug.h"
 #include "kel_charset_fixture.h"
 
 namespace {
@@ -103,6 +105,43 @@ TEST(CfgParser, FileTable) {
         EXPECT_EQ(out.sections, c.sections) << "case " << c.id;
         EXPECT_EQ(out.reports, c.reports) << "case " << c.id;
     }
+}
+
+// The parse is exported: the library's own entry points, found by name in
+// the library (this program also links the parser's objects), read a file
+// node's copy like keln_init_cfg does.
+TEST(CfgParser, LibraryParseReachedByName) {
+    using parse_fn = int32_t (*)(keln_cfg_file *);
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(&kel_errset), &info), 0);
+    void *lib = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr) << info.dli_fname;
+    const auto init = reinterpret_cast<parse_fn>(dlsym(lib, "cfg__init_parse"));
+    const auto run = reinterpret_cast<parse_fn>(dlsym(lib, "cfg__parse"));
+    const auto clean = reinterpret_cast<parse_fn>(dlsym(lib, "cfg__clean_parse"));
+    ASSERT_NE(init, nullptr);
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(clean, nullptr);
+
+    kel_test::TempDir dir;
+    const std::string path = dir.file("t.cfg");
+    kel_test::write_file(path, "[a]\nx=1\n[b]\ninclude = a\ny=2 3\n");
+    Context ctx;
+    Parse parse(ctx.get(), path);
+    ASSERT_TRUE(parse.created());
+    ASSERT_EQ(init(parse.node()), 1);
+    EXPECT_NE(parse.reader(), nullptr);
+    EXPECT_EQ(run(parse.node()), 1);
+    EXPECT_EQ(clean(parse.node()), 1);
+    EXPECT_EQ(parse.reader(), nullptr);
+    EXPECT_EQ(kel_cfg_test::dump(parse.data()), "[a]{x=1;}[b]{include=a;y=2 3;}");
+    // A missing file: the open fails and nothing is left to clean.
+    Parse missing(ctx.get(), dir.file("none.cfg"));
+    ASSERT_TRUE(missing.created());
+    EXPECT_EQ(init(missing.node()), 0);
+    EXPECT_EQ(missing.reader(), nullptr);
+    EXPECT_EQ(clean(missing.node()), 1);
+    dlclose(lib);
 }
 
 TEST(CfgParser, ThirtyThousandBrokenHeadersKeepTheGoodSections) {
