@@ -144,6 +144,84 @@ TEST(CfgParser, LibraryParseReachedByName) {
     dlclose(lib);
 }
 
+// The exported file-node forms of the reader, token and rule routines build
+// a copy by hand: the characters read so far are cut into tokens, which
+// name a section, an entry and an include.
+TEST(CfgParser, LibraryPiecesReachedByName) {
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(&kel_errset), &info), 0);
+    void *lib = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr) << info.dli_fname;
+    const auto sym = [lib](const char *name) {
+        void *p = dlsym(lib, name);
+        EXPECT_NE(p, nullptr) << name;
+        return p;
+    };
+    const auto init = reinterpret_cast<int32_t (*)(keln_cfg_file *)>(sym("cfg__init_parse"));
+    const auto clean = reinterpret_cast<int32_t (*)(keln_cfg_file *)>(sym("cfg__clean_parse"));
+    const auto getc = reinterpret_cast<int32_t (*)(keln_cfg_file *)>(sym("cfg__getc"));
+    const auto lexstate = reinterpret_cast<int32_t (*)(keln_cfg_file *, int32_t)>(sym("cfg__lexstate"));
+    const auto newtok = reinterpret_cast<cfg__token *(*)(keln_cfg_file *)>(sym("cfg__newtok"));
+    const auto cat = reinterpret_cast<cfg__token *(*)(keln_cfg_file *, cfg__token *, cfg__token *)>(sym("cfg__cat"));
+    const auto catbuf =
+        reinterpret_cast<int32_t (*)(keln_cfg_file *, const cfg__token *, char **, uint32_t *)>(sym("cfg__catbuf"));
+    const auto clearparse = reinterpret_cast<void (*)(keln_cfg_file *, int32_t)>(sym("cfg__clearparse"));
+    const auto clearbuf = reinterpret_cast<void (*)(keln_cfg_file *)>(sym("cfg__clearbuf"));
+    const auto add_section = reinterpret_cast<int32_t (*)(keln_cfg_file *, cfg__token *)>(sym("cfg__add_section"));
+    const auto add_entry =
+        reinterpret_cast<int32_t (*)(keln_cfg_file *, cfg__token *, cfg__token *)>(sym("cfg__add_entry"));
+    const auto add_include = reinterpret_cast<int32_t (*)(keln_cfg_file *, cfg__token *)>(sym("cfg__add_include"));
+    const auto parse_error = reinterpret_cast<int32_t (*)(keln_cfg_file *)>(sym("cfg__parse_error"));
+    ASSERT_FALSE(testing::Test::HasFailure());
+
+    kel_test::TempDir dir;
+    const std::string path = dir.file("t.cfg");
+    const std::string text = "base key=value";
+    kel_test::write_file(path, text + "\n");
+    Context ctx;
+    Parse parse(ctx.get(), path);
+    ASSERT_TRUE(parse.created());
+    ASSERT_EQ(init(parse.node()), 1);
+    EXPECT_EQ(lexstate(parse.node(), 2), 2);
+    EXPECT_EQ(lexstate(parse.node(), 1), 1);
+    for (char c : text) ASSERT_EQ(getc(parse.node()), static_cast<unsigned char>(c));
+    ASSERT_EQ(std::string(reinterpret_cast<const char *>(parse.reader()->buf), text.size()), text);
+
+    // A token over bytes [offset, offset + len) of the read text.
+    const auto token = [&](uint32_t offset, uint32_t len) {
+        cfg__token *t = newtok(parse.node());
+        EXPECT_NE(t, nullptr);
+        if (t != nullptr) {
+            t->offset = offset;
+            t->len = len;
+        }
+        return t;
+    };
+    cfg__token *base = token(0, 4);
+    cfg__token *key = cat(parse.node(), token(5, 1), token(6, 2));  // "k" + "ey"
+    char *joined = nullptr;
+    uint32_t joined_len = 0;
+    ASSERT_EQ(catbuf(parse.node(), key, &joined, &joined_len), 1);
+    EXPECT_EQ(std::string(joined, joined_len), "key");
+    EXPECT_EQ(add_section(parse.node(), base), 1);
+    EXPECT_EQ(add_section(parse.node(), key), 1);
+    EXPECT_EQ(add_entry(parse.node(), key, token(9, 5)), 1);
+    EXPECT_EQ(add_include(parse.node(), base), 1);
+    // A syntax report before the scanner has matched anything.
+    EXPECT_EQ(parse_error(parse.node()), 1);
+    clearparse(parse.node(), 1);
+    clearbuf(parse.node());
+    EXPECT_EQ(clean(parse.node()), 1);
+    EXPECT_EQ(kel_cfg_test::dump(parse.data()), "[base]{}[key]{include=base;key=value;}");
+
+    // Once the parse is cleaned up the node has no reader: a broken
+    // precondition, reported with the null-pointer report.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(getc(parse.node()), "Invalid NULL pointer");
+    EXPECT_DEATH(newtok(nullptr), "Invalid NULL pointer");
+    dlclose(lib);
+}
+
 TEST(CfgParser, ThirtyThousandBrokenHeadersKeepTheGoodSections) {
     std::string text = "[first]\na=1\n";
     for (int i = 0; i < 30000; ++i) text += "[broken\n";
