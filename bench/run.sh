@@ -157,6 +157,8 @@ oldmny_bench|BM_kel_mnyxdiv/1|BM_int64_div/1|older `kel_mnyxdiv`, 1024 dividends
 oldnumeric_bench|BM_OldNumToI4|BM_TypedNumToI4|older `kel_numtoi4` (zeroed frame, code translation), 1024 values|direct `keln_numtoi4` with the caller's frame
 oldnumeric_bench|BM_OldI4ToNum|BM_TypedI4ToNum|older `kel_i4tonum`, precision 12, scale 2, 1024 values|direct `keln_i4tonum` with the caller's frame
 oldnumeric_bench|BM_OldNumToChar|BM_TypedNumToChar|older `kel_numtochar`, room 32 blank-padded, 1024 values|direct `keln_numtochar` with blank padding
+olddate_bench|BM_kel_date4tostring|BM_strftime_style0|older `kel_date4tostring`, style 0, 512 values, room 20|`strftime("%b %e %Y %l:%M%p")`
+olddate_bench|BM_kel_chartodatetime|BM_strptime_timegm|older `kel_chartodatetime` of `Mon dd yyyy hh:miAM`, 512 texts|`strptime("%b %d %Y %I:%M%p")` and `timegm`
 ROWS
 )
 

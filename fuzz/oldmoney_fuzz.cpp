@@ -61,8 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t room = given < 8 ? 8 : given;
     if (srclen16 > 0 && size_t(srclen16) > room) room = size_t(srclen16);
     if (mb.varybin) {
-        int16_t word = 0;
-        if (given >= 2) std::memcpy(&word, data + kHeader, 2);
+        // The length word as the source will hold it: the bytes given,
+        // zero-filled (one given byte is the word's low byte).
+        uint8_t w[2] = {0, 0};
+        std::memcpy(w, data + kHeader, given < 2 ? given : 2);
+        int16_t word;
+        std::memcpy(&word, w, 2);
         if (word > 0 && size_t(word) + 2 > room) room = size_t(word) + 2;
     }
     std::vector<uint8_t> src(room, 0);

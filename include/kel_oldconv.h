@@ -411,6 +411,55 @@ KEL_OLD_PAIR_DECL(kel_varychartovarybin)
 
 
 /* ---- Dates -------------------------------------------------------------- */
+/* Dates to text: a kel_datetime in style 9 (the _ex forms: the style given
+ * last), or a kel_date4 in style 0, with the twelve short month names given
+ * (null for "Jan" to "Dec"), into the char, string, ntbstring or varychar
+ * form.  Style 9 is "Mon dd yyyy hh:mi:ss:mmmAM", 26 bytes with three-letter
+ * names (day and 12-hour hour blank-padded); style 0 "Mon dd yyyy hh:miAM",
+ * 19 bytes.  The room given to the text: char dstlen (-1 unbounded; a
+ * dstlen below -1 writes nothing and returns -1); string, ntbstring and
+ * varychar dstlen - 1 (unbounded when dstlen is below 1; a varychar's text
+ * follows its length word).  Returns the text length, padded and
+ * terminated as the form asks; -1 when the text does not fit (the cut text
+ * written: a char unpadded, a string or ntbstring with a NUL in its last
+ * byte, a varychar with a length word of 0) or for a style the formatter
+ * does not know (nothing written but a varychar's length word of 0). */
+KEL_OLD_DATETEXT_DECL(kel_date2char)
+KEL_OLD_DATETEXT_EX_DECL(kel_date2char_ex)
+KEL_OLD_DATETEXT_DECL(kel_datetostring)
+KEL_OLD_DATETEXT_EX_DECL(kel_datetostring_ex)
+KEL_OLD_DATETEXT_DECL(kel_datetontbstring)
+KEL_OLD_DATETEXT_EX_DECL(kel_datetontbstring_ex)
+KEL_OLD_DATETEXT_DECL(kel_datetovarychar)
+KEL_OLD_DATETEXT_EX_DECL(kel_datetovarychar_ex)
+KEL_OLD_DATETEXT_DECL(kel_date4tochar)
+KEL_OLD_DATETEXT_DECL(kel_date4tostring)
+KEL_OLD_DATETEXT_DECL(kel_date4tontbstring)
+KEL_OLD_DATETEXT_DECL(kel_date4tovarychar)
+/* Text to dates: srclen bytes of char text, or of varychar text after its
+ * length word, read as a date and time (style 0 with the date order given)
+ * into a kel_datetime (8) or kel_date4 (4, rounded to the minute).  The
+ * kel_mb_ forms read the text through the character attributes given.
+ * Returns the size; -3 for text that is no date; -1 for a date or time
+ * that cannot be built or lies outside the destination (a datetime before
+ * 1753-01-01, a date4 outside 1900-01-01 to 2079-06-06 23:59:29).  The
+ * destination is written on success only; dstlen is not read. */
+KEL_OLD_TEXTDATE_DECL(kel_chartodatetime)
+KEL_OLD_TEXTDATE_DECL(kel_chartodate4)
+KEL_OLD_TEXTDATE_DECL(kel_varychartodatetime)
+KEL_OLD_TEXTDATE_DECL(kel_varychartodate4)
+KEL_OLD_MB_TEXTDATE_DECL(kel_mb_chartodatetime)
+KEL_OLD_MB_TEXTDATE_DECL(kel_mb_chartodate4)
+KEL_OLD_MB_TEXTDATE_DECL(kel_mb_varychartodatetime)
+KEL_OLD_MB_TEXTDATE_DECL(kel_mb_varychartodate4)
+/* Dates to dates: the value copied (8, 4); a date4 widened to a datetime
+ * (same day, minutes x 18000 ticks; 8); a datetime narrowed to a date4,
+ * rounded to the nearest minute (4), or -3 outside 1900-01-01 to
+ * 2079-06-06 with nothing written.  dstlen is not read. */
+KEL_OLD_PAIR_DECL(kel_datetodate)
+KEL_OLD_PAIR_DECL(kel_date4todate4)
+KEL_OLD_PAIR_DECL(kel_date4todate)
+KEL_OLD_PAIR_DECL(kel_datetodate4)
 
 
 /* ---- Exact numerics -----------------------------------------------------
