@@ -299,6 +299,31 @@ KEL_API int32_t lm_list_op(lm_list *list, int32_t op, void *key, int32_t key_len
 KEL_API int32_t lm_list_prop(lm_list *list, int32_t action, int32_t prop, void *buffer, int32_t len,
                              int32_t *out_len);
 
+/* The manager's own routines that its lists are built with, callable by
+ * name.
+ * lm__default_alloc and lm__default_free: the allocate and free callbacks
+ * of lm_initlm (keln_malloc and keln_free; the argument is not used).
+ * lm__copy_out: copies `len` bytes of `value` (null: length 0) and, with
+ * `terminate` 1, a NUL into `buffer` when they fit in `buf_len` bytes,
+ * otherwise nothing; *out_needed (when given) receives the length needed.
+ * 1, or 0 after a programming error (a null buffer, a negative length).
+ * lm__hash_key: the key hash of `len` bytes of `key` in *out_hash; 1.
+ * lm__hash_bucket: the hash modulo `size` in *out_bucket; 1, or 0 (and 0
+ * stored) for a size of 0.  lm__hash_step: the probe step of an
+ * open-addressing table of `size` slots, ((hash x 7) mod 2^32) mod (size -
+ * 1) + 1, in *out_step; 1, or 0 (and 0 stored) for a size below 2.
+ * lm__hash_op and lm__slot_op: lm_list_op on a chained (LM_HASH_CHAINED)
+ * and an open-addressing (LM_HASH_OPEN) table. */
+KEL_API void *lm__default_alloc(void *arg, size_t size_bytes);
+KEL_API void lm__default_free(void *arg, void *block);
+KEL_API int32_t lm__copy_out(const void *value, int32_t len, int32_t terminate, void *buffer, int32_t buf_len,
+                             int32_t *out_needed);
+KEL_API int32_t lm__hash_key(const void *key, int32_t len, uint32_t *out_hash);
+KEL_API int32_t lm__hash_bucket(const void *key, int32_t len, uint32_t size, uint32_t *out_bucket);
+KEL_API int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint32_t *out_step);
+KEL_API int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
+KEL_API int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
+
 KEL_END_DECLS
 
 #endif /* KEL_LIST_H */

@@ -145,12 +145,8 @@ inline lm_item_fn item_function(const lm_list *list, int32_t op, void *data) {
 // length beyond INT32_MAX.
 bool lm__measure(const char *text, int32_t len, bool with_nul, int32_t *out_len);
 
-// Copies `len` bytes of `value` (null: length 0) and, with `terminate` 1, a
-// NUL into `buffer` when the needed length fits `buf_len`; otherwise copies
-// nothing.  *out_needed (when given) receives the needed length.  1, or 0
-// after a programming error.
-int32_t lm__copy_out(const void *value, int32_t len, int32_t terminate, void *buffer, int32_t buf_len,
-                     int32_t *out_needed);
+// lm__copy_out, the copy of a value into a caller's buffer, is exported:
+// kel_list.h.
 
 // A block of `size_bytes` from the list's allocate callback, or null.
 void *lm__take(lm_list *list, size_t size_bytes);
@@ -173,17 +169,16 @@ int32_t lm__pool_shrink(lm_list *list, int32_t previous);
 int32_t lm__node_get(lm_list *list, lm_node **out);
 int32_t lm__node_put(lm_list *list, lm_node *node);
 
-// Bucket and step routines stored in the table records.
-int32_t lm__hash_key(const void *key, int32_t len, uint32_t *out_hash);
-int32_t lm__hash_bucket(const void *key, int32_t len, uint32_t size, uint32_t *out_bucket);
-int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint32_t *out_step);
+// The key hash and the bucket and step routines stored in the table
+// records (lm__hash_key, lm__hash_bucket, lm__hash_step) are exported:
+// kel_list.h.
 
 // The operations of each list kind, behind lm_list_op.
 int32_t lm__chain_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
 int32_t lm__queue_op(lm_list *list, int32_t op, void *data, void **out_data);
 int32_t lm__stack_op(lm_list *list, int32_t op, void *data, void **out_data);
-int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
-int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
+// lm__hash_op and lm__slot_op, those of the two hash tables, are exported:
+// kel_list.h.
 
 // --- copies in the library's heap ----------------------------------------------
 //

@@ -45,10 +45,10 @@ void release_context(lm_ctx *ctx);
 int32_t default_property(lm_ctx_state *st, int32_t action, int32_t prop, void *buffer, int32_t *out_len);
 int32_t current_name_property(lm_ctx *ctx, int32_t action, void *buffer, int32_t len, int32_t *out_len);
 
-void *lm__default_alloc(void *, size_t size_bytes) { return keln_malloc(size_bytes); }
-void lm__default_free(void *, void *block) { keln_free(block); }
-
 }  // namespace
+
+KEL_API void *lm__default_alloc(void *, size_t size_bytes) { return keln_malloc(size_bytes); }
+KEL_API void lm__default_free(void *, void *block) { keln_free(block); }
 
 extern "C" {
 
@@ -134,7 +134,7 @@ bool lm__measure(const char *text, int32_t len, bool with_nul, int32_t *out_len)
     return true;
 }
 
-int32_t lm__copy_out(const void *value, int32_t len, int32_t terminate, void *buffer, int32_t buf_len,
+KEL_API int32_t lm__copy_out(const void *value, int32_t len, int32_t terminate, void *buffer, int32_t buf_len,
                      int32_t *out_needed) {
     KEL_EXPECT_PTR(buffer, PV_FAIL);
     KEL_EXPECT(buf_len >= 0 && len >= 0 && (terminate == 0 || terminate == 1), PV_FAIL);
