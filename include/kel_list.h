@@ -324,7 +324,11 @@ KEL_API int32_t lm_list_prop(lm_list *list, int32_t action, int32_t prop, void *
  * open-addressing table of `size` slots, ((hash x 7) mod 2^32) mod (size -
  * 1) + 1, in *out_step; 1, or 0 (and 0 stored) for a size below 2.
  * lm__hash_op and lm__slot_op: lm_list_op on a chained (LM_HASH_CHAINED)
- * and an open-addressing (LM_HASH_OPEN) table. */
+ * and an open-addressing (LM_HASH_OPEN) table; a list of another type is a
+ * programming error (0).
+ * lm__hash_find and lm__slot_find: look `key_len` bytes of `key` up in a
+ * table of that kind and make its item the current one: 1 found (the
+ * chained table also stores the key's bucket in *out_bucket), 0 not. */
 KEL_API void *lm__default_alloc(void *arg, size_t size_bytes);
 KEL_API void lm__default_free(void *arg, void *block);
 KEL_API int32_t lm__copy_out(const void *value, int32_t len, int32_t terminate, void *buffer, int32_t buf_len,
@@ -339,6 +343,8 @@ KEL_API int32_t lm__hash_bucket(const void *key, int32_t len, uint32_t size, uin
 KEL_API int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint32_t *out_step);
 KEL_API int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
 KEL_API int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
+KEL_API int32_t lm__hash_find(lm_list *list, void *key, int32_t key_len, uint32_t *out_bucket);
+KEL_API int32_t lm__slot_find(lm_list *list, void *key, int32_t key_len);
 
 KEL_END_DECLS
 

@@ -150,7 +150,7 @@ protected:
     }
     const lm_node *slot(lm_list *list, uint32_t i) { return static_cast<const lm_slots *>(list->storage)->slots[i]; }
 
-    const std::string abc = "abc", abcd = "abcd", abcdefgh = "abcdefgh";
+    const std::string abc = "abc", abcd = "abcd", abcdefgh = "abcdefgh", abx = "abx";
 };
 
 // The operations of the two table kinds, reached by name, are those of
@@ -161,24 +161,55 @@ TEST_F(HashTable, TableOperationsReachedByName) {
         int32_t type;
         const char *name;
     } kinds[] = {{LM_HASH_CHAINED, "lm__hash_op"}, {LM_HASH_OPEN, "lm__slot_op"}};
+    // The keys are the fixture's, which outlive the lists.
+    void *a = const_cast<char *>(abc.data());
+    void *b = const_cast<char *>(abcd.data());
+    void *other = const_cast<char *>(abx.data());
     for (const auto &k : kinds) {
         const auto table_op = reinterpret_cast<op_fn>(dlsym(RTLD_DEFAULT, k.name));
         ASSERT_NE(table_op, nullptr) << k.name;
         lm_list *list = table(k.type, 7);
         ASSERT_NE(list, nullptr);
-        std::string a = abc, b = abcd;
-        EXPECT_EQ(table_op(list, LM_ADD, a.data(), 3, item(1), nullptr), 1) << k.name;
-        EXPECT_EQ(table_op(list, LM_ADD, b.data(), 4, item(2), nullptr), 1) << k.name;
+        EXPECT_EQ(table_op(list, LM_ADD, a, 3, item(1), nullptr), 1) << k.name;
+        EXPECT_EQ(table_op(list, LM_ADD, b, 4, item(2), nullptr), 1) << k.name;
         void *found = nullptr;
-        EXPECT_EQ(lm_list_op(list, LM_FIND, b.data(), 4, nullptr, &found), 1) << k.name;
+        EXPECT_EQ(lm_list_op(list, LM_FIND, b, 4, nullptr, &found), 1) << k.name;
         EXPECT_EQ(num(found), 2) << k.name;
         found = nullptr;
-        EXPECT_EQ(table_op(list, LM_FIND, a.data(), 3, nullptr, &found), 1) << k.name;
+        EXPECT_EQ(table_op(list, LM_FIND, a, 3, nullptr, &found), 1) << k.name;
         EXPECT_EQ(num(found), 1) << k.name;
-        EXPECT_EQ(table_op(list, LM_FIND, a.data(), 2, nullptr, &found), 34) << k.name;  // absent
-        EXPECT_EQ(table_op(list, LM_DELETE, a.data(), 3, nullptr, nullptr), 1) << k.name;
-        EXPECT_EQ(lm_list_op(list, LM_FIND, a.data(), 3, nullptr, &found), 34) << k.name;
+        EXPECT_EQ(table_op(list, LM_FIND, a, 2, nullptr, &found), 34) << k.name;  // absent
+        EXPECT_EQ(table_op(list, LM_DELETE, a, 3, nullptr, nullptr), 1) << k.name;
+        EXPECT_EQ(lm_list_op(list, LM_FIND, a, 3, nullptr, &found), 34) << k.name;
     }
+
+    // The look-ups make the key's item the current one.
+    const auto hash_find =
+        reinterpret_cast<int32_t (*)(lm_list *, void *, int32_t, uint32_t *)>(dlsym(RTLD_DEFAULT, "lm__hash_find"));
+    const auto slot_find = reinterpret_cast<int32_t (*)(lm_list *, void *, int32_t)>(dlsym(RTLD_DEFAULT, "lm__slot_find"));
+    ASSERT_NE(hash_find, nullptr);
+    ASSERT_NE(slot_find, nullptr);
+    lm_list *chained = table(LM_HASH_CHAINED, 10);
+    lm_list *open = table(LM_HASH_OPEN, 10);
+    for (lm_list *list : {chained, open}) {
+        ASSERT_EQ(lm_list_op(list, LM_ADD, a, 3, item(7), nullptr), 1);
+        ASSERT_EQ(lm_list_op(list, LM_ADD, b, 4, item(8), nullptr), 1);
+    }
+    uint32_t bucket = 99;
+    EXPECT_EQ(hash_find(chained, a, 3, &bucket), 1);
+    EXPECT_EQ(bucket, 4u);  // 0x6162635A mod 10
+    EXPECT_EQ(num(chained->cursor->data), 7);
+    EXPECT_EQ(hash_find(chained, other, 3, &bucket), 0);
+    EXPECT_EQ(slot_find(open, b, 4), 1);
+    EXPECT_EQ(num(open->cursor->data), 8);
+    EXPECT_EQ(slot_find(open, a, 2), 0);
+
+    // A table of the other kind holds another storage record: refused.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto slot_op = reinterpret_cast<int32_t (*)(lm_list *, int32_t, void *, int32_t, void *, void **)>(
+        dlsym(RTLD_DEFAULT, "lm__slot_op"));
+    EXPECT_DEATH(slot_op(chained, LM_FIND, a, 3, nullptr, nullptr), "assertion failed");
+    EXPECT_DEATH(hash_find(open, a, 3, &bucket), "assertion failed");
 }
 
 TEST_F(HashTable, KeysSharingABucketAreKeptApart) {
