@@ -82,6 +82,49 @@ KEL_API int32_t keln_get_cfg(keln_cfg *cfg, const char *section, int32_t section
 /* Ends an iteration given up before KEL_CFG_NO_MORE.  Returns 1. */
 KEL_API int32_t keln_nextdrop_cfg(keln_cfg *cfg, keln_cfg_iter *iter);
 
+/* The parse of one file node, as keln_init_cfg runs it on a node of the
+ * application global's chain whose parsed copy is still empty:
+ * cfg__init_parse opens the copy's file and makes its reader state (1, or 0
+ * after a report); cfg__parse reads the whole file into the copy's
+ * sections (1 when the file was read to its end, syntax errors the parser
+ * got past included; 0 when it had to give up); cfg__clean_parse releases
+ * the reader state and closes the file (1).  A parse keeps its state in
+ * the node's parsed copy; the node is the caller's to guard while it runs. */
+KEL_API int32_t cfg__init_parse(struct keln_cfg_file *node);
+KEL_API int32_t cfg__parse(struct keln_cfg_file *node);
+KEL_API int32_t cfg__clean_parse(struct keln_cfg_file *node);
+
+/* Pieces of a parse in progress (between cfg__init_parse and
+ * cfg__clean_parse of the node), as the parser uses them.  A token stands
+ * for some bytes of the node's read buffer; a chain of tokens for their
+ * joined text.
+ * cfg__getc: the image of the file's next character, -1 at its end or on a
+ * failure.  cfg__lexstate: 1 the normal, 2 the string condition of the
+ * scanner; returns it.
+ * cfg__newtok: a new empty token at the current read position (null when
+ * out of memory); cfg__cat: chain b appended to chain a, returns a;
+ * cfg__catbuf: the joined text of a chain in a new block of the copy's
+ * pool, not NUL-terminated (1, or 0 when out of memory); cfg__clearparse:
+ * drops every token but the newest (flag 0 also marks the current section
+ * bad); cfg__clearbuf: moves the text still needed to the buffer's front;
+ * cfg__parse_error: reports a syntax error at the current token, returns 1.
+ * cfg__add_section, cfg__add_entry, cfg__add_include: add to the copy a
+ * section, an entry of the current section, an include of the current
+ * section, named by token chains (1, 0 when not added). */
+struct cfg__token;
+KEL_API int32_t cfg__getc(struct keln_cfg_file *node);
+KEL_API int32_t cfg__lexstate(struct keln_cfg_file *node, int32_t condition);
+KEL_API struct cfg__token *cfg__newtok(struct keln_cfg_file *node);
+KEL_API struct cfg__token *cfg__cat(struct keln_cfg_file *node, struct cfg__token *a, struct cfg__token *b);
+KEL_API int32_t cfg__catbuf(struct keln_cfg_file *node, const struct cfg__token *chain, char **text,
+                            uint32_t *len);
+KEL_API void cfg__clearparse(struct keln_cfg_file *node, int32_t flag);
+KEL_API void cfg__clearbuf(struct keln_cfg_file *node);
+KEL_API int32_t cfg__parse_error(struct keln_cfg_file *node);
+KEL_API int32_t cfg__add_section(struct keln_cfg_file *node, struct cfg__token *name);
+KEL_API int32_t cfg__add_entry(struct keln_cfg_file *node, struct cfg__token *key, struct cfg__token *value);
+KEL_API int32_t cfg__add_include(struct keln_cfg_file *node, struct cfg__token *name);
+
 KEL_END_DECLS
 
 #endif /* KEL_CFG_H */

@@ -299,6 +299,53 @@ KEL_API int32_t lm_list_op(lm_list *list, int32_t op, void *key, int32_t key_len
 KEL_API int32_t lm_list_prop(lm_list *list, int32_t action, int32_t prop, void *buffer, int32_t len,
                              int32_t *out_len);
 
+/* The manager's own routines that its lists are built with, callable by
+ * name.
+ * lm__default_alloc and lm__default_free: the allocate and free callbacks
+ * of lm_initlm (keln_malloc and keln_free; the argument is not used).
+ * lm__copy_out: copies `len` bytes of `value` (null: length 0) and, with
+ * `terminate` 1, a NUL into `buffer` when they fit in `buf_len` bytes,
+ * otherwise nothing; *out_needed (when given) receives the length needed.
+ * 1, or 0 after a programming error (a null buffer, a negative length).
+ * lm__copy_len: the length of a value (null: 0; -9: its strlen) in
+ * *out_len and the length its copy needs (one more with `terminate` 1) in
+ * *out_needed; 1, or 0 with both 0 after a programming error.
+ * lm__copy_new: *out_copy a new copy of the value in a keln_malloc block
+ * (with a NUL after it for `terminate` 1), *out_len its length; a value of
+ * length 0 makes no copy (null, 0).  1; -1 without memory (null, 0); 0
+ * after a programming error.  What *out_copy held is overwritten.
+ * lm__copy_replace: the same into *inout_copy, whose old copy is freed
+ * with keln_free once the new one is made (the value may be the old copy
+ * itself); without memory -1 with the old copy freed all the same; 0 after
+ * a programming error, the old copy kept.
+ * lm__hash_key: the key hash of `len` bytes of `key` in *out_hash; 1.
+ * lm__hash_bucket: the hash modulo `size` in *out_bucket; 1, or 0 (and 0
+ * stored) for a size of 0.  lm__hash_step: the probe step of an
+ * open-addressing table of `size` slots, ((hash x 7) mod 2^32) mod (size -
+ * 1) + 1, in *out_step; 1, or 0 (and 0 stored) for a size below 2.
+ * lm__hash_op and lm__slot_op: lm_list_op on a chained (LM_HASH_CHAINED)
+ * and an open-addressing (LM_HASH_OPEN) table; a list of another type is a
+ * programming error (0).
+ * lm__hash_find and lm__slot_find: look `key_len` bytes of `key` up in a
+ * table of that kind and make its item the current one: 1 found (the
+ * chained table also stores the key's bucket in *out_bucket), 0 not. */
+KEL_API void *lm__default_alloc(void *arg, size_t size_bytes);
+KEL_API void lm__default_free(void *arg, void *block);
+KEL_API int32_t lm__copy_out(const void *value, int32_t len, int32_t terminate, void *buffer, int32_t buf_len,
+                             int32_t *out_needed);
+KEL_API int32_t lm__copy_len(const void *value, int32_t len, int32_t terminate, int32_t *out_len,
+                             int32_t *out_needed);
+KEL_API int32_t lm__copy_new(const void *value, int32_t len, int32_t terminate, char **out_copy, int32_t *out_len);
+KEL_API int32_t lm__copy_replace(const void *value, int32_t len, int32_t terminate, char **inout_copy,
+                                 int32_t *out_len);
+KEL_API int32_t lm__hash_key(const void *key, int32_t len, uint32_t *out_hash);
+KEL_API int32_t lm__hash_bucket(const void *key, int32_t len, uint32_t size, uint32_t *out_bucket);
+KEL_API int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint32_t *out_step);
+KEL_API int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
+KEL_API int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
+KEL_API int32_t lm__hash_find(lm_list *list, void *key, int32_t key_len, uint32_t *out_bucket);
+KEL_API int32_t lm__slot_find(lm_list *list, void *key, int32_t key_len);
+
 KEL_END_DECLS
 
 #endif /* KEL_LIST_H */

@@ -168,9 +168,7 @@ int32_t kel__cfg_find_file(kel_context *ctx, const char *name, int32_t len, keln
 int32_t kel__cfg_load(keln_cfg_file *node, keln_cfg *h);
 keln_cfg_data *kel__cfg_enter_data(keln_cfg *cfg);
 
-// The parse (kelcfgy): reads the data's file into the data's sections.
-int32_t cfg__init_parse(keln_cfg_file *node);
-int32_t cfg__parse(keln_cfg_file *node);
-int32_t cfg__clean_parse(keln_cfg_file *node);
+// The parse (kelcfgy) that reads the data's file into the data's sections,
+// cfg__init_parse, cfg__parse and cfg__clean_parse, is exported: kel_cfg.h.
 
 #endif  // KEL_CFG_RECORDS_H

@@ -206,7 +206,7 @@ bool same_text(const char *a, uint32_t a_len, const char *b, uint32_t b_len) {
 
 }  // namespace
 
-int32_t cfg__init_parse(keln_cfg_file *node) {
+KEL_API int32_t cfg__init_parse(keln_cfg_file *node) {
     KEL_REQUIRE_PTR(node);
     KEL_REQUIRE_PTR(node->data);
     if (node == nullptr || node->data == nullptr) return 0;
@@ -250,7 +250,7 @@ int32_t cfg__init_parse(keln_cfg_file *node) {
     return 1;
 }
 
-int32_t cfg__parse(keln_cfg_file *node) {
+KEL_API int32_t cfg__parse(keln_cfg_file *node) {
     KEL_REQUIRE_PTR(node);
     if (node == nullptr || node->data == nullptr || node->data->reader == nullptr) return 0;
     cfg__readstate *st = node->data->reader;
@@ -258,7 +258,7 @@ int32_t cfg__parse(keln_cfg_file *node) {
     return rc == 0 && st->failed == 0 ? 1 : 0;
 }
 
-int32_t cfg__clean_parse(keln_cfg_file *node) {
+KEL_API int32_t cfg__clean_parse(keln_cfg_file *node) {
     KEL_REQUIRE_PTR(node);
     if (node == nullptr || node->data == nullptr || node->data->reader == nullptr) return 1;
     keln_cfg_data *data = node->data;
@@ -561,4 +561,76 @@ int32_t kel__cfg_drop_bad_section(cfg__readstate *st) {
     kel__cfg_drop_section(st->data, section);
     st->section = nullptr;
     return 1;
+}
+
+// ---- the file-node forms of the exported scanner, token and rule routines ----
+//
+// Callers outside the parser name a parse by its file node; the routines
+// above work on the node's reader state, which exists from cfg__init_parse
+// to cfg__clean_parse.  A node without one is a broken precondition.
+
+namespace {
+
+cfg__readstate *reader_of(keln_cfg_file *node) {
+    KEL_REQUIRE_PTR(node);
+    if (node == nullptr) return nullptr;
+    KEL_REQUIRE_PTR(node->data);
+    if (node->data == nullptr) return nullptr;
+    KEL_REQUIRE_PTR(node->data->reader);
+    return node->data->reader;
+}
+
+}  // namespace
+
+KEL_API int32_t cfg__getc(keln_cfg_file *node) {
+    cfg__readstate *st = reader_of(node);
+    return st != nullptr ? cfg__getc(st) : -1;
+}
+
+KEL_API int32_t cfg__lexstate(keln_cfg_file *node, int32_t condition) {
+    cfg__readstate *st = reader_of(node);
+    return st != nullptr ? cfg__lexstate(st, condition) : 0;
+}
+
+KEL_API cfg__token *cfg__newtok(keln_cfg_file *node) {
+    cfg__readstate *st = reader_of(node);
+    return st != nullptr ? cfg__newtok(st) : nullptr;
+}
+
+KEL_API cfg__token *cfg__cat(keln_cfg_file *node, cfg__token *a, cfg__token *b) {
+    cfg__readstate *st = reader_of(node);
+    return st != nullptr ? cfg__cat(st, a, b) : nullptr;
+}
+
+KEL_API int32_t cfg__catbuf(keln_cfg_file *node, const cfg__token *chain, char **text, uint32_t *len) {
+    cfg__readstate *st = reader_of(node);
+    return st != nullptr ? cfg__catbuf(st, chain, text, len) : 0;
+}
+
+KEL_API void cfg__clearparse(keln_cfg_file *node, int32_t flag) {
+    if (cfg__readstate *st = reader_of(node)) cfg__clearparse(st, flag);
+}
+
+KEL_API void cfg__clearbuf(keln_cfg_file *node) {
+    if (cfg__readstate *st = reader_of(node)) cfg__clearbuf(st);
+}
+
+KEL_API int32_t cfg__parse_error(keln_cfg_file *node) {
+    cfg__readstate *st = reader_of(node);
+    return st != nullptr ? cfg__parse_error(st) : 0;
+}
+
+KEL_API int32_t cfg__add_section(keln_cfg_file *node, cfg__token *name) {
+    cfg__readstate *st = reader_of(node);
+    return st != nullptr ? cfg__add_section(st, name) : 0;
+}
+
+KEL_API int32_t cfg__add_entry(keln_cfg_file *node, cfg__token *key, cfg__token *value) {
+    cfg__readstate *st = reader_of(node);
+    return st != nullptr ? cfg__add_entry(st, key, value) : 0;
+}
+
+KEL_API int32_t cfg__add_include(keln_cfg_file *node, cfg__token *name) {
+    cfg__readstate *st = reader_of(node);
+    return st != nullptr ? cfg__add_include(st, name) : 0;
 }

@@ -145,12 +145,8 @@ inline lm_item_fn item_function(const lm_list *list, int32_t op, void *data) {
 // length beyond INT32_MAX.
 bool lm__measure(const char *text, int32_t len, bool with_nul, int32_t *out_len);
 
-// Copies `len` bytes of `value` (null: length 0) and, with `terminate` 1, a
-// NUL into `buffer` when the needed length fits `buf_len`; otherwise copies
-// nothing.  *out_needed (when given) receives the needed length.  1, or 0
-// after a programming error.
-int32_t lm__copy_out(const void *value, int32_t len, int32_t terminate, void *buffer, int32_t buf_len,
-                     int32_t *out_needed);
+// lm__copy_out, the copy of a value into a caller's buffer, is exported:
+// kel_list.h.
 
 // A block of `size_bytes` from the list's allocate callback, or null.
 void *lm__take(lm_list *list, size_t size_bytes);
@@ -173,105 +169,20 @@ int32_t lm__pool_shrink(lm_list *list, int32_t previous);
 int32_t lm__node_get(lm_list *list, lm_node **out);
 int32_t lm__node_put(lm_list *list, lm_node *node);
 
-// Bucket and step routines stored in the table records.
-int32_t lm__hash_key(const void *key, int32_t len, uint32_t *out_hash);
-int32_t lm__hash_bucket(const void *key, int32_t len, uint32_t size, uint32_t *out_bucket);
-int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint32_t *out_step);
+// The key hash and the bucket and step routines stored in the table
+// records (lm__hash_key, lm__hash_bucket, lm__hash_step) are exported:
+// kel_list.h.
 
 // The operations of each list kind, behind lm_list_op.
 int32_t lm__chain_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
 int32_t lm__queue_op(lm_list *list, int32_t op, void *data, void **out_data);
 int32_t lm__stack_op(lm_list *list, int32_t op, void *data, void **out_data);
-int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
-int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data);
+// lm__hash_op and lm__slot_op, those of the two hash tables, are exported:
+// kel_list.h.
 
 // --- copies in the library's heap ----------------------------------------------
 //
-// Copies of a value in a block of the library allocator (keln_malloc), which
-// the holder frees with keln_free.  They live here, inline, so that the
-// module and its white-box tests use one definition; their results pass
-// through the trace point under the module's label.
-
-namespace kel::lm {
-inline constexpr char kCopyPath[] = "generic\\src\\lminit";
-}  // namespace kel::lm
-
-// The length of a value (a null value has 0, KEL_NULLTERM measures it with
-// strlen) and the length a copy needs (one more with `terminate` 1).  1, or
-// after a programming error (a negative length, a terminate flag other than
-// 0 or 1, a measured length beyond INT32_MAX, a null out pointer) 0 with
-// both outputs 0.
-inline int32_t lm__copy_len(const void *value, int32_t len, int32_t terminate, int32_t *out_len,
-                            int32_t *out_needed) {
-    using kel::lm::kCopyPath;
-    if (out_len == nullptr || out_needed == nullptr) {
-        kel_raise_invalid_null_pointer(kCopyPath, __LINE__);
-        return kel::trace(PV_FAIL, kCopyPath, __LINE__);
-    }
-    *out_len = 0;
-    *out_needed = 0;
-    size_t n = 0;
-    if (value != nullptr) n = len == KEL_NULLTERM ? std::strlen(static_cast<const char *>(value)) : size_t(len);
-    if ((terminate != 0 && terminate != 1) || (value != nullptr && len < 0 && len != KEL_NULLTERM) ||
-        n > size_t(INT32_MAX - terminate)) {
-        kel_bomb(kCopyPath, __LINE__);
-        return kel::trace(PV_FAIL, kCopyPath, __LINE__);
-    }
-    *out_len = int32_t(n);
-    *out_needed = int32_t(n) + terminate;
-    return kel::trace(PV_SUCCEED, kCopyPath, __LINE__);
-}
-
-// Makes *out_copy a copy of the value's bytes, with a NUL after them when
-// `terminate` is 1, and *out_len its length without the NUL: 1.  A value of
-// length 0 makes no copy: *out_copy null, *out_len 0, 1.  Without memory:
-// *out_copy null, *out_len 0, -1.  Whatever *out_copy held before is
-// overwritten, not freed.  After a programming error (see lm__copy_len)
-// both are cleared and the result is 0.
-inline int32_t lm__copy_new(const void *value, int32_t len, int32_t terminate, char **out_copy,
-                            int32_t *out_len) {
-    using kel::lm::kCopyPath;
-    if (out_copy == nullptr || out_len == nullptr) {
-        kel_raise_invalid_null_pointer(kCopyPath, __LINE__);
-        return kel::trace(PV_FAIL, kCopyPath, __LINE__);
-    }
-    *out_copy = nullptr;
-    *out_len = 0;
-    int32_t value_len = 0;
-    int32_t needed = 0;
-    const int32_t rc = lm__copy_len(value, len, terminate, &value_len, &needed);
-    if (rc != PV_SUCCEED) return kel::trace(rc, kCopyPath, __LINE__);
-    if (value_len == 0) return kel::trace(PV_SUCCEED, kCopyPath, __LINE__);
-    auto *copy = static_cast<char *>(keln_malloc(size_t(needed)));
-    if (copy == nullptr) return kel::trace(PV_MEM_ERROR, kCopyPath, __LINE__);
-    std::memcpy(copy, value, size_t(value_len));
-    if (terminate == 1) copy[value_len] = '\0';
-    *out_copy = copy;
-    *out_len = value_len;
-    return kel::trace(PV_SUCCEED, kCopyPath, __LINE__);
-}
-
-// Replaces the copy at *inout_copy (null: none) by a new copy of the value,
-// as lm__copy_new makes it, and frees the old one with keln_free.  The new
-// copy is made before the old one goes, so the value may be the old copy
-// itself.  1 with the new copy (null and length 0 for a value of length 0);
-// without memory -1, the old copy freed all the same, *inout_copy null and
-// *out_len 0; 0 after a programming error, the old copy kept.
-inline int32_t lm__copy_replace(const void *value, int32_t len, int32_t terminate, char **inout_copy,
-                                int32_t *out_len) {
-    using kel::lm::kCopyPath;
-    if (inout_copy == nullptr || out_len == nullptr) {
-        kel_raise_invalid_null_pointer(kCopyPath, __LINE__);
-        return kel::trace(PV_FAIL, kCopyPath, __LINE__);
-    }
-    char *fresh = nullptr;
-    int32_t fresh_len = 0;
-    const int32_t rc = lm__copy_new(value, len, terminate, &fresh, &fresh_len);
-    if (rc == PV_FAIL) return kel::trace(rc, kCopyPath, __LINE__);
-    keln_free(*inout_copy);
-    *inout_copy = fresh;
-    *out_len = fresh_len;
-    return kel::trace(rc, kCopyPath, __LINE__);
-}
+// lm__copy_len, lm__copy_new and lm__copy_replace, the copies of a value in
+// a block of the library allocator, are exported: kel_list.h.
 
 #endif  // LM_INTERNAL_H

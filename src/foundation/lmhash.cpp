@@ -66,14 +66,14 @@ int32_t slot_apply(const lm_slots *rec, lm_item_fn fn);
 
 }  // namespace
 
-int32_t lm__hash_key(const void *key, int32_t len, uint32_t *out_hash) {
+KEL_API int32_t lm__hash_key(const void *key, int32_t len, uint32_t *out_hash) {
     KEL_EXPECT(len >= 0, PV_FAIL);
     KEL_EXPECT(len == 0 || key != nullptr, PV_FAIL);
     *out_hash = len == 0 ? 0 : kel::lm::lm_key_hash(static_cast<const unsigned char *>(key), size_t(len));
     return PV_SUCCEED;
 }
 
-int32_t lm__hash_bucket(const void *key, int32_t len, uint32_t size, uint32_t *out_bucket) {
+KEL_API int32_t lm__hash_bucket(const void *key, int32_t len, uint32_t size, uint32_t *out_bucket) {
     *out_bucket = 0;
     uint32_t h = 0;
     if (size < kel::lm::kMinChainedSize || lm__hash_key(key, len, &h) != PV_SUCCEED) return PV_FAIL;
@@ -82,7 +82,7 @@ int32_t lm__hash_bucket(const void *key, int32_t len, uint32_t size, uint32_t *o
 }
 
 // The step is taken modulo size - 1, so it needs two slots at least.
-int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint32_t *out_step) {
+KEL_API int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint32_t *out_step) {
     *out_step = 0;
     uint32_t h = 0;
     if (size < kel::lm::kMinOpenSize || lm__hash_key(key, len, &h) != PV_SUCCEED) return PV_FAIL;
@@ -90,9 +90,10 @@ int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint32_t *out
     return PV_SUCCEED;
 }
 
-int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
+KEL_API int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
     using kel::lm::live;
-    KEL_EXPECT(live(list) && live(list->info), PV_FAIL);
+    // Reached by name as well: a list of another kind holds another record.
+    KEL_EXPECT(live(list) && live(list->info) && list->info->type == LM_HASH_CHAINED, PV_FAIL);
     auto *rec = static_cast<lm_buckets *>(list->storage);
     KEL_EXPECT(live(rec) && rec->buckets != nullptr, PV_FAIL);
     Key k;
@@ -148,9 +149,9 @@ int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void 
     return KEL_TRACE(rc);
 }
 
-int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
+KEL_API int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
     using kel::lm::live;
-    KEL_EXPECT(live(list) && live(list->info), PV_FAIL);
+    KEL_EXPECT(live(list) && live(list->info) && list->info->type == LM_HASH_OPEN, PV_FAIL);
     auto *rec = static_cast<lm_slots *>(list->storage);
     KEL_EXPECT(live(rec) && rec->slots != nullptr && rec->size >= kel::lm::kMinOpenSize, PV_FAIL);
     Key k;
@@ -405,3 +406,26 @@ int32_t slot_apply(const lm_slots *rec, lm_item_fn fn) {
 }
 
 }  // namespace
+
+// The look-ups behind LM_FIND, by name: the item of the key becomes the
+// list's current one.
+KEL_API int32_t lm__hash_find(lm_list *list, void *key, int32_t key_len, uint32_t *out_bucket) {
+    using kel::lm::live;
+    KEL_EXPECT(live(list) && live(list->info) && list->info->type == LM_HASH_CHAINED && out_bucket != nullptr,
+               PV_FAIL);
+    auto *rec = static_cast<lm_buckets *>(list->storage);
+    KEL_EXPECT(live(rec) && rec->buckets != nullptr, PV_FAIL);
+    Key k;
+    KEL_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
+    return KEL_TRACE(hash_find(list, rec, k, out_bucket));
+}
+
+KEL_API int32_t lm__slot_find(lm_list *list, void *key, int32_t key_len) {
+    using kel::lm::live;
+    KEL_EXPECT(live(list) && live(list->info) && list->info->type == LM_HASH_OPEN, PV_FAIL);
+    auto *rec = static_cast<lm_slots *>(list->storage);
+    KEL_EXPECT(live(rec) && rec->slots != nullptr && rec->size >= kel::lm::kMinOpenSize, PV_FAIL);
+    Key k;
+    KEL_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
+    return KEL_TRACE(slot_find(list, rec, k));
+}

@@ -45,10 +45,10 @@ void release_context(lm_ctx *ctx);
 int32_t default_property(lm_ctx_state *st, int32_t action, int32_t prop, void *buffer, int32_t *out_len);
 int32_t current_name_property(lm_ctx *ctx, int32_t action, void *buffer, int32_t len, int32_t *out_len);
 
-void *lm__default_alloc(void *, size_t size_bytes) { return keln_malloc(size_bytes); }
-void lm__default_free(void *, void *block) { keln_free(block); }
-
 }  // namespace
+
+KEL_API void *lm__default_alloc(void *, size_t size_bytes) { return keln_malloc(size_bytes); }
+KEL_API void lm__default_free(void *, void *block) { keln_free(block); }
 
 extern "C" {
 
@@ -134,7 +134,7 @@ bool lm__measure(const char *text, int32_t len, bool with_nul, int32_t *out_len)
     return true;
 }
 
-int32_t lm__copy_out(const void *value, int32_t len, int32_t terminate, void *buffer, int32_t buf_len,
+KEL_API int32_t lm__copy_out(const void *value, int32_t len, int32_t terminate, void *buffer, int32_t buf_len,
                      int32_t *out_needed) {
     KEL_EXPECT_PTR(buffer, PV_FAIL);
     KEL_EXPECT(buf_len >= 0 && len >= 0 && (terminate == 0 || terminate == 1), PV_FAIL);
@@ -147,6 +147,64 @@ int32_t lm__copy_out(const void *value, int32_t len, int32_t terminate, void *bu
     }
     if (out_needed != nullptr) *out_needed = needed;
     return KEL_TRACE(PV_SUCCEED);
+}
+
+KEL_API int32_t lm__copy_len(const void *value, int32_t len, int32_t terminate, int32_t *out_len,
+                             int32_t *out_needed) {
+    if (out_len == nullptr || out_needed == nullptr) {
+        kel_raise_invalid_null_pointer(kSourcePath, __LINE__);
+        return KEL_TRACE(PV_FAIL);
+    }
+    *out_len = 0;
+    *out_needed = 0;
+    size_t n = 0;
+    if (value != nullptr) n = len == KEL_NULLTERM ? std::strlen(static_cast<const char *>(value)) : size_t(len);
+    if ((terminate != 0 && terminate != 1) || (value != nullptr && len < 0 && len != KEL_NULLTERM) ||
+        n > size_t(INT32_MAX - terminate)) {
+        kel_bomb(kSourcePath, __LINE__);
+        return KEL_TRACE(PV_FAIL);
+    }
+    *out_len = int32_t(n);
+    *out_needed = int32_t(n) + terminate;
+    return KEL_TRACE(PV_SUCCEED);
+}
+
+KEL_API int32_t lm__copy_new(const void *value, int32_t len, int32_t terminate, char **out_copy,
+                             int32_t *out_len) {
+    if (out_copy == nullptr || out_len == nullptr) {
+        kel_raise_invalid_null_pointer(kSourcePath, __LINE__);
+        return KEL_TRACE(PV_FAIL);
+    }
+    *out_copy = nullptr;
+    *out_len = 0;
+    int32_t value_len = 0;
+    int32_t needed = 0;
+    const int32_t rc = lm__copy_len(value, len, terminate, &value_len, &needed);
+    if (rc != PV_SUCCEED) return KEL_TRACE(rc);
+    if (value_len == 0) return KEL_TRACE(PV_SUCCEED);
+    auto *copy = static_cast<char *>(keln_malloc(size_t(needed)));
+    if (copy == nullptr) return KEL_TRACE(PV_MEM_ERROR);
+    std::memcpy(copy, value, size_t(value_len));
+    if (terminate == 1) copy[value_len] = '\0';
+    *out_copy = copy;
+    *out_len = value_len;
+    return KEL_TRACE(PV_SUCCEED);
+}
+
+KEL_API int32_t lm__copy_replace(const void *value, int32_t len, int32_t terminate, char **inout_copy,
+                                 int32_t *out_len) {
+    if (inout_copy == nullptr || out_len == nullptr) {
+        kel_raise_invalid_null_pointer(kSourcePath, __LINE__);
+        return KEL_TRACE(PV_FAIL);
+    }
+    char *fresh = nullptr;
+    int32_t fresh_len = 0;
+    const int32_t rc = lm__copy_new(value, len, terminate, &fresh, &fresh_len);
+    if (rc == PV_FAIL) return KEL_TRACE(rc);
+    keln_free(*inout_copy);
+    *inout_copy = fresh;
+    *out_len = fresh_len;
+    return KEL_TRACE(rc);
 }
 
 // End of public API. Implementation details follow.

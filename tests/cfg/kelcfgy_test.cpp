@@ -1,6 +1,7 @@
 // The configuration parser: sections, entries, values and includes of file
 // texts, the reports of broken files, recovery, large files and the
 // out-of-memory paths.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cfg_harness.h"
+#include "kel_debug.h"
 #include "kel_charset_fixture.h"
 
 namespace {
@@ -103,6 +105,121 @@ TEST(CfgParser, FileTable) {
         EXPECT_EQ(out.sections, c.sections) << "case " << c.id;
         EXPECT_EQ(out.reports, c.reports) << "case " << c.id;
     }
+}
+
+// The parse is exported: the library's own entry points, found by name in
+// the library (this program also links the parser's objects), read a file
+// node's copy like keln_init_cfg does.
+TEST(CfgParser, LibraryParseReachedByName) {
+    using parse_fn = int32_t (*)(keln_cfg_file *);
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(&kel_errset), &info), 0);
+    void *lib = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr) << info.dli_fname;
+    const auto init = reinterpret_cast<parse_fn>(dlsym(lib, "cfg__init_parse"));
+    const auto run = reinterpret_cast<parse_fn>(dlsym(lib, "cfg__parse"));
+    const auto clean = reinterpret_cast<parse_fn>(dlsym(lib, "cfg__clean_parse"));
+    ASSERT_NE(init, nullptr);
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(clean, nullptr);
+
+    kel_test::TempDir dir;
+    const std::string path = dir.file("t.cfg");
+    kel_test::write_file(path, "[a]\nx=1\n[b]\ninclude = a\ny=2 3\n");
+    Context ctx;
+    Parse parse(ctx.get(), path);
+    ASSERT_TRUE(parse.created());
+    ASSERT_EQ(init(parse.node()), 1);
+    EXPECT_NE(parse.reader(), nullptr);
+    EXPECT_EQ(run(parse.node()), 1);
+    EXPECT_EQ(clean(parse.node()), 1);
+    EXPECT_EQ(parse.reader(), nullptr);
+    EXPECT_EQ(kel_cfg_test::dump(parse.data()), "[a]{x=1;}[b]{include=a;y=2 3;}");
+    // A missing file: the open fails and nothing is left to clean.
+    Parse missing(ctx.get(), dir.file("none.cfg"));
+    ASSERT_TRUE(missing.created());
+    EXPECT_EQ(init(missing.node()), 0);
+    EXPECT_EQ(missing.reader(), nullptr);
+    EXPECT_EQ(clean(missing.node()), 1);
+    dlclose(lib);
+}
+
+// The exported file-node forms of the reader, token and rule routines build
+// a copy by hand: the characters read so far are cut into tokens, which
+// name a section, an entry and an include.
+TEST(CfgParser, LibraryPiecesReachedByName) {
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(&kel_errset), &info), 0);
+    void *lib = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr) << info.dli_fname;
+    const auto sym = [lib](const char *name) {
+        void *p = dlsym(lib, name);
+        EXPECT_NE(p, nullptr) << name;
+        return p;
+    };
+    const auto init = reinterpret_cast<int32_t (*)(keln_cfg_file *)>(sym("cfg__init_parse"));
+    const auto clean = reinterpret_cast<int32_t (*)(keln_cfg_file *)>(sym("cfg__clean_parse"));
+    const auto getc = reinterpret_cast<int32_t (*)(keln_cfg_file *)>(sym("cfg__getc"));
+    const auto lexstate = reinterpret_cast<int32_t (*)(keln_cfg_file *, int32_t)>(sym("cfg__lexstate"));
+    const auto newtok = reinterpret_cast<cfg__token *(*)(keln_cfg_file *)>(sym("cfg__newtok"));
+    const auto cat = reinterpret_cast<cfg__token *(*)(keln_cfg_file *, cfg__token *, cfg__token *)>(sym("cfg__cat"));
+    const auto catbuf =
+        reinterpret_cast<int32_t (*)(keln_cfg_file *, const cfg__token *, char **, uint32_t *)>(sym("cfg__catbuf"));
+    const auto clearparse = reinterpret_cast<void (*)(keln_cfg_file *, int32_t)>(sym("cfg__clearparse"));
+    const auto clearbuf = reinterpret_cast<void (*)(keln_cfg_file *)>(sym("cfg__clearbuf"));
+    const auto add_section = reinterpret_cast<int32_t (*)(keln_cfg_file *, cfg__token *)>(sym("cfg__add_section"));
+    const auto add_entry =
+        reinterpret_cast<int32_t (*)(keln_cfg_file *, cfg__token *, cfg__token *)>(sym("cfg__add_entry"));
+    const auto add_include = reinterpret_cast<int32_t (*)(keln_cfg_file *, cfg__token *)>(sym("cfg__add_include"));
+    const auto parse_error = reinterpret_cast<int32_t (*)(keln_cfg_file *)>(sym("cfg__parse_error"));
+    ASSERT_FALSE(testing::Test::HasFailure());
+
+    kel_test::TempDir dir;
+    const std::string path = dir.file("t.cfg");
+    const std::string text = "base key=value";
+    kel_test::write_file(path, text + "\n");
+    Context ctx;
+    Parse parse(ctx.get(), path);
+    ASSERT_TRUE(parse.created());
+    ASSERT_EQ(init(parse.node()), 1);
+    EXPECT_EQ(lexstate(parse.node(), 2), 2);
+    EXPECT_EQ(lexstate(parse.node(), 1), 1);
+    for (char c : text) ASSERT_EQ(getc(parse.node()), static_cast<unsigned char>(c));
+    ASSERT_EQ(std::string(reinterpret_cast<const char *>(parse.reader()->buf), text.size()), text);
+
+    // A token over bytes [offset, offset + len) of the read text.
+    const auto token = [&](uint32_t offset, uint32_t len) {
+        cfg__token *t = newtok(parse.node());
+        EXPECT_NE(t, nullptr);
+        if (t != nullptr) {
+            t->offset = offset;
+            t->len = len;
+        }
+        return t;
+    };
+    cfg__token *base = token(0, 4);
+    cfg__token *key = cat(parse.node(), token(5, 1), token(6, 2));  // "k" + "ey"
+    char *joined = nullptr;
+    uint32_t joined_len = 0;
+    ASSERT_EQ(catbuf(parse.node(), key, &joined, &joined_len), 1);
+    EXPECT_EQ(std::string(joined, joined_len), "key");
+    EXPECT_EQ(add_section(parse.node(), base), 1);
+    EXPECT_EQ(add_section(parse.node(), key), 1);
+    EXPECT_EQ(add_entry(parse.node(), key, token(9, 5)), 1);
+    EXPECT_EQ(add_include(parse.node(), base), 1);
+    // A syntax report before the scanner has matched anything.
+    EXPECT_EQ(parse_error(parse.node()), 1);
+    clearparse(parse.node(), 1);
+    clearbuf(parse.node());
+    EXPECT_EQ(clean(parse.node()), 1);
+    EXPECT_EQ(kel_cfg_test::dump(parse.data()), "[base]{}[key]{include=base;key=value;}");
+
+    // Once the parse is cleaned up the node has no reader: a broken
+    // precondition, reported with the null-pointer report.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(getc(parse.node()), "Invalid NULL pointer");
+    EXPECT_DEATH(newtok(nullptr), "Invalid NULL pointer");
+    dlclose(lib);
 }
 
 TEST(CfgParser, ThirtyThousandBrokenHeadersKeepTheGoodSections) {

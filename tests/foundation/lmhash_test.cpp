@@ -1,8 +1,10 @@
 // The key hash, bucket and step, and the operations of chained and
 // open-addressing hash tables.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,62 @@ TEST(LmKeyHash, BucketAndStepOfTheExamples) {
     }
 }
 
+// The routines the tables are built with are exported under their own
+// names; found by name they agree with the hash above.
+TEST(LmKeyHash, ExportedRoutinesReachedByName) {
+    using hash_fn = int32_t (*)(const void *, int32_t, uint32_t *);
+    using sized_fn = int32_t (*)(const void *, int32_t, uint32_t, uint32_t *);
+    const auto hash = reinterpret_cast<hash_fn>(dlsym(RTLD_DEFAULT, "lm__hash_key"));
+    const auto bucket = reinterpret_cast<sized_fn>(dlsym(RTLD_DEFAULT, "lm__hash_bucket"));
+    const auto step = reinterpret_cast<sized_fn>(dlsym(RTLD_DEFAULT, "lm__hash_step"));
+    ASSERT_NE(hash, nullptr);
+    ASSERT_NE(bucket, nullptr);
+    ASSERT_NE(step, nullptr);
+    for (const HashCase &c : kHashCases) {
+        const auto len = static_cast<int32_t>(c.key.size());
+        uint32_t h = 1, b = 1, st = 1;
+        EXPECT_EQ(hash(c.key.data(), len, &h), 1);
+        EXPECT_EQ(h, c.hash) << testing::PrintToString(c.key);
+        for (uint32_t size : {1u, 10u, 61u}) {
+            EXPECT_EQ(bucket(c.key.data(), len, size, &b), 1);
+            EXPECT_EQ(b, c.hash % size);
+        }
+        for (uint32_t size : {2u, 10u, 61u}) {
+            EXPECT_EQ(step(c.key.data(), len, size, &st), 1);
+            EXPECT_EQ(st, (c.hash * 7u) % (size - 1) + 1);
+        }
+        // No bucket of an empty table; no step with fewer than two slots.
+        EXPECT_EQ(bucket(c.key.data(), len, 0, &b), 0);
+        EXPECT_EQ(b, 0u);
+        EXPECT_EQ(step(c.key.data(), len, 1, &st), 0);
+        EXPECT_EQ(st, 0u);
+    }
+
+    const auto copy_out =
+        reinterpret_cast<int32_t (*)(const void *, int32_t, int32_t, void *, int32_t, int32_t *)>(
+            dlsym(RTLD_DEFAULT, "lm__copy_out"));
+    ASSERT_NE(copy_out, nullptr);
+    char buf[4] = {'x', 'x', 'x', 'x'};
+    int32_t needed = 0;
+    EXPECT_EQ(copy_out("abc", 3, 1, buf, 3, &needed), 1);  // no room for the NUL: nothing copied
+    EXPECT_EQ(needed, 4);
+    EXPECT_EQ(std::string(buf, 4), "xxxx");
+    EXPECT_EQ(copy_out("abc", 3, 1, buf, 4, &needed), 1);
+    EXPECT_EQ(needed, 4);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(copy_out(nullptr, 3, 0, buf, 4, &needed), 1);  // a null value has length 0
+    EXPECT_EQ(needed, 0);
+
+    const auto alloc = reinterpret_cast<void *(*)(void *, size_t)>(dlsym(RTLD_DEFAULT, "lm__default_alloc"));
+    const auto release = reinterpret_cast<void (*)(void *, void *)>(dlsym(RTLD_DEFAULT, "lm__default_free"));
+    ASSERT_NE(alloc, nullptr);
+    ASSERT_NE(release, nullptr);
+    void *block = alloc(nullptr, 32);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xA5, 32);
+    release(nullptr, block);
+}
+
 // Table fixtures: the keys outlive the lists that point at them.
 class HashTable : public LmTest {
 protected:
@@ -92,8 +150,67 @@ protected:
     }
     const lm_node *slot(lm_list *list, uint32_t i) { return static_cast<const lm_slots *>(list->storage)->slots[i]; }
 
-    const std::string abc = "abc", abcd = "abcd", abcdefgh = "abcdefgh";
+    const std::string abc = "abc", abcd = "abcd", abcdefgh = "abcdefgh", abx = "abx";
 };
+
+// The operations of the two table kinds, reached by name, are those of
+// lm_list_op on that kind.
+TEST_F(HashTable, TableOperationsReachedByName) {
+    using op_fn = int32_t (*)(lm_list *, int32_t, void *, int32_t, void *, void **);
+    const struct {
+        int32_t type;
+        const char *name;
+    } kinds[] = {{LM_HASH_CHAINED, "lm__hash_op"}, {LM_HASH_OPEN, "lm__slot_op"}};
+    // The keys are the fixture's, which outlive the lists.
+    void *a = const_cast<char *>(abc.data());
+    void *b = const_cast<char *>(abcd.data());
+    void *other = const_cast<char *>(abx.data());
+    for (const auto &k : kinds) {
+        const auto table_op = reinterpret_cast<op_fn>(dlsym(RTLD_DEFAULT, k.name));
+        ASSERT_NE(table_op, nullptr) << k.name;
+        lm_list *list = table(k.type, 7);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(table_op(list, LM_ADD, a, 3, item(1), nullptr), 1) << k.name;
+        EXPECT_EQ(table_op(list, LM_ADD, b, 4, item(2), nullptr), 1) << k.name;
+        void *found = nullptr;
+        EXPECT_EQ(lm_list_op(list, LM_FIND, b, 4, nullptr, &found), 1) << k.name;
+        EXPECT_EQ(num(found), 2) << k.name;
+        found = nullptr;
+        EXPECT_EQ(table_op(list, LM_FIND, a, 3, nullptr, &found), 1) << k.name;
+        EXPECT_EQ(num(found), 1) << k.name;
+        EXPECT_EQ(table_op(list, LM_FIND, a, 2, nullptr, &found), 34) << k.name;  // absent
+        EXPECT_EQ(table_op(list, LM_DELETE, a, 3, nullptr, nullptr), 1) << k.name;
+        EXPECT_EQ(lm_list_op(list, LM_FIND, a, 3, nullptr, &found), 34) << k.name;
+    }
+
+    // The look-ups make the key's item the current one.
+    const auto hash_find =
+        reinterpret_cast<int32_t (*)(lm_list *, void *, int32_t, uint32_t *)>(dlsym(RTLD_DEFAULT, "lm__hash_find"));
+    const auto slot_find = reinterpret_cast<int32_t (*)(lm_list *, void *, int32_t)>(dlsym(RTLD_DEFAULT, "lm__slot_find"));
+    ASSERT_NE(hash_find, nullptr);
+    ASSERT_NE(slot_find, nullptr);
+    lm_list *chained = table(LM_HASH_CHAINED, 10);
+    lm_list *open = table(LM_HASH_OPEN, 10);
+    for (lm_list *list : {chained, open}) {
+        ASSERT_EQ(lm_list_op(list, LM_ADD, a, 3, item(7), nullptr), 1);
+        ASSERT_EQ(lm_list_op(list, LM_ADD, b, 4, item(8), nullptr), 1);
+    }
+    uint32_t bucket = 99;
+    EXPECT_EQ(hash_find(chained, a, 3, &bucket), 1);
+    EXPECT_EQ(bucket, 4u);  // 0x6162635A mod 10
+    EXPECT_EQ(num(chained->cursor->data), 7);
+    EXPECT_EQ(hash_find(chained, other, 3, &bucket), 0);
+    EXPECT_EQ(slot_find(open, b, 4), 1);
+    EXPECT_EQ(num(open->cursor->data), 8);
+    EXPECT_EQ(slot_find(open, a, 2), 0);
+
+    // A table of the other kind holds another storage record: refused.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto slot_op = reinterpret_cast<int32_t (*)(lm_list *, int32_t, void *, int32_t, void *, void **)>(
+        dlsym(RTLD_DEFAULT, "lm__slot_op"));
+    EXPECT_DEATH(slot_op(chained, LM_FIND, a, 3, nullptr, nullptr), "assertion failed");
+    EXPECT_DEATH(hash_find(open, a, 3, &bucket), "assertion failed");
+}
 
 TEST_F(HashTable, KeysSharingABucketAreKeptApart) {
     lm_list *list = table(LM_HASH_CHAINED, 10);
