@@ -21,6 +21,8 @@ import sys
 from decimal import ROUND_DOWN, ROUND_HALF_UP, Decimal, localcontext
 from fractions import Fraction
 
+import casegen
+
 FROM_SOURCE = -2562
 FLT_MAX = Fraction((2**24 - 1) * 2**104)
 UNTOUCHED = "ee"
@@ -440,15 +442,7 @@ def main():
         + rows_text(random.Random(3126)) + rows_null(random.Random(4126))
     out.write("\n".join(r.line() for r in rows))
     out.write("\n};\n")
-    if check:
-        with open(path, encoding="utf-8") as f:
-            if f.read() != out.getvalue():
-                print(f"{path} is not what tools/mkoldnumeric_cases.py writes", file=sys.stderr)
-                return 1
-        return 0
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(out.getvalue())
-    return 0
+    return casegen.finish(out.getvalue(), path, check, __file__)
 
 
 if __name__ == "__main__":
