@@ -216,16 +216,12 @@ int32_t convert_fixed(const void *src, void *dst) {
     }
 }
 
-// Raw bytes into a fixed-size value: the first min(len, size) bytes in
-// memory order, the rest zero.  A len beyond the size is not an error.
+// Raw bytes into a fixed-size value by the number family's rule: the
+// first min(len, size) bytes in memory order (none for a negative len),
+// the rest zero.  A len beyond the size is not an error.
 template <Dst D>
 int32_t bytes_to_fixed(const unsigned char *bytes, int32_t len, void *dst) {
-    constexpr int32_t size = kSize<D>;
-    const int32_t n = len < 0 ? 0 : (len < size ? len : size);
-    unsigned char value[size] = {};
-    if (n > 0) std::memcpy(value, bytes, size_t(n));
-    std::memcpy(dst, value, size_t(size));
-    return size;
+    return kel::oldnum::bytes_to_image<kSize<D>>(bytes, len, dst);
 }
 
 template <Src S, Dst D, Rule R>
