@@ -1,7 +1,8 @@
 // kel_test_util.h - small fixtures shared by the test suites: a scratch
 // folder, whole-file reads, an environment variable set for a scope,
 // capture of a file descriptor and of the debug stream, hexadecimal dumps
-// and reads of byte strings, and exported functions looked up by name.
+// and reads of byte strings, the bytes of a value, and exported functions
+// looked up by name.
 #ifndef KEL_TEST_UTIL_H
 #define KEL_TEST_UTIL_H
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,6 +141,14 @@ inline std::string to_hex(const uint8_t *b, size_t n) {
     return s;
 }
 inline std::string to_hex(const char *b, size_t n) { return to_hex(reinterpret_cast<const uint8_t *>(b), n); }
+
+// The bytes of a value as it lies in memory.
+template <class T>
+std::vector<uint8_t> bytes_of(T v) {
+    std::vector<uint8_t> b(sizeof v);
+    std::memcpy(b.data(), &v, sizeof v);
+    return b;
+}
 
 // The bytes of a hexadecimal text, a pair of digits each (an odd last
 // digit is dropped).

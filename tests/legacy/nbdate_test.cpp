@@ -24,6 +24,7 @@
 
 namespace {
 
+using kel_test::bytes_of;
 using kel_test::from_hex;
 using kel_test::to_hex;
 
@@ -81,13 +82,6 @@ Call run(NbFn fn, const std::vector<uint8_t> &src, uint32_t style, const char *c
 }
 
 const char *const *names_of(int32_t id) { return id == 1 ? kEnglish : id == 2 ? kFrench : nullptr; }
-
-template <class T>
-std::vector<uint8_t> bytes_of(T v) {
-    std::vector<uint8_t> b(sizeof v);
-    std::memcpy(b.data(), &v, sizeof v);
-    return b;
-}
 
 // ---- The generated cases ------------------------------------------------------
 

@@ -24,19 +24,13 @@
 
 namespace {
 
+using kel_test::bytes_of;
 using kel_test::from_hex;
 using kel_test::to_hex;
 
 using NbFn = int32_t (*)(const kelnb_conv_ctx *, const kelnb_value *, kelnb_value *);
 
 NbFn member(const std::string &name) { return kel_test::member<NbFn>(name); }
-
-template <class T>
-std::vector<uint8_t> bytes_of(T v) {
-    std::vector<uint8_t> b(sizeof v);
-    std::memcpy(b.data(), &v, sizeof v);
-    return b;
-}
 
 template <class T>
 std::string image(T v) {

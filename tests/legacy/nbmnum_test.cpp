@@ -26,6 +26,7 @@
 
 namespace {
 
+using kel_test::bytes_of;
 using kel_test::from_hex;
 using kel_test::to_hex;
 
@@ -105,13 +106,6 @@ void expect_bytes(const Call &c, const std::string &pattern) {
             return;
         }
     }
-}
-
-template <class T>
-std::vector<uint8_t> bytes_of(T v) {
-    std::vector<uint8_t> b(sizeof v);
-    std::memcpy(b.data(), &v, sizeof v);
-    return b;
 }
 
 std::vector<uint8_t> money_of(int64_t count) {

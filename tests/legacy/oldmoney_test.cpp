@@ -25,19 +25,13 @@
 
 namespace {
 
+using kel_test::bytes_of;
 using kel_test::from_hex;
 using kel_test::member;
 using kel_test::to_hex;
 
 using OldFn = int32_t (*)(const void *, int32_t, void *, int32_t);
 using NbFn = int32_t (*)(const kelnb_conv_ctx *, const kelnb_value *, kelnb_value *);
-
-template <class T>
-std::vector<uint8_t> bytes_of(T v) {
-    std::vector<uint8_t> b(sizeof v);
-    std::memcpy(b.data(), &v, sizeof v);
-    return b;
-}
 
 std::vector<uint8_t> money_of(int64_t count) {
     const kel_mny m{int32_t(count >> 32), uint32_t(uint64_t(count))};
