@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "kel_conv.h"
 #include "kel_money.h"
 
@@ -31,11 +32,7 @@ const std::vector<kel_mny> &values() {
         std::mt19937_64 rng(141);
         std::vector<kel_mny> out;
         for (int i = 0; i < 1024; ++i) {
-            const int digits = 1 + int(rng() % 19);
-            uint64_t mag = 0;
-            for (int d = 0; d < digits; ++d) mag = mag * 10 + rng() % 10;
-            mag &= ~(uint64_t(1) << 63);  // [0, 2^63 - 1]
-            const uint64_t bits = i % 3 == 0 ? 0 - mag : mag;
+            const uint64_t bits = kel_bench::money_bits(rng, i);
             out.push_back(kel_mny{int32_t(uint32_t(bits >> 32)), uint32_t(bits)});
         }
         return out;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "kel_nobounds.h"
 
 namespace {
@@ -62,19 +63,7 @@ std::string shaped(std::string t) {
 
 const std::vector<double> &values() {
     static const std::vector<double> vals = [] {
-        std::mt19937_64 rng(104);
-        std::vector<double> v;
-        for (int i = 0; i < 1024; ++i) {
-            double x;
-            switch (i % 4) {
-            case 0: x = std::ldexp(double(rng() >> 11), int(rng() % 2000) - 1000); break;  // any magnitude
-            case 1: x = double(int64_t(rng() >> (rng() % 60))); break;                     // integers
-            case 2: x = double(rng() % 100000) / 100.0; break;                             // money-like
-            default: x = std::ldexp(double(rng() >> 11), -53); break;                      // fractions
-            }
-            x = std::isfinite(x) ? x : 1.0;
-            v.push_back(i % 3 == 0 ? -x : x);
-        }
+        std::vector<double> v = kel_bench::mixed_doubles(104);
         for (double x : v) {
             char a[kRoom], b[kRoom], c[kRoom];
             const int32_t na = ours(x, a), nb = peer_to_chars(x, b), nc = peer_snprintf(x, c);

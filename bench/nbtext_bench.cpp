@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "kel_nobounds.h"
 
 namespace {
@@ -27,27 +28,7 @@ void check(bool ok, const char *what) {
     }
 }
 
-std::vector<std::string> texts() {
-    std::mt19937_64 rng(8);
-    std::vector<std::string> v;
-    char buf[64];
-    for (int i = 0; i < 1024; ++i) {
-        if (i % 2 == 0) {
-            double d;
-            do {
-                const uint64_t bits = rng();
-                std::memcpy(&d, &bits, sizeof d);
-            } while (!std::isfinite(d));
-            std::snprintf(buf, sizeof buf, "%.17g", d);
-        } else {
-            const int digits = 1 + int(rng() % 6);
-            const long m = long(rng() % 1000000) % long(std::pow(10, digits));
-            std::snprintf(buf, sizeof buf, "%s%ld.%02d", rng() % 3 == 0 ? "-" : "", m, int(rng() % 100));
-        }
-        v.emplace_back(buf);
-    }
-    return v;
-}
+std::vector<std::string> texts() { return kel_bench::number_texts(8); }
 
 double ours(const std::string &t) {
     static const kelnb_conv_ctx ctx{};

@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_data.h"
 #include "kel_money.h"
 #include "kel_oldmny.h"
 
@@ -31,11 +32,7 @@ std::vector<Pair> make_pairs(int wide) {
     std::vector<Pair> out;
     std::mt19937_64 rng(6125 + uint64_t(wide));
     for (int i = 0; i < 1024; ++i) {
-        const int digits = 1 + int(rng() % 19);
-        uint64_t mag = 0;
-        for (int d = 0; d < digits; ++d) mag = mag * 10 + rng() % 10;
-        mag &= ~(uint64_t(1) << 63);  // [0, 2^63 - 1]
-        const uint64_t bits = i % 3 == 0 ? 0 - mag : mag;
+        const uint64_t bits = kel_bench::money_bits(rng, i);
         const uint32_t divisor = 1 + uint32_t(rng() % (wide != 0 ? 0xFFFFFFFFu : 0xFFFFu));
         out.push_back({{int32_t(uint32_t(bits >> 32)), uint32_t(bits)}, {0, divisor}});
     }

@@ -35,13 +35,7 @@ const NbFn kMembers[] = {
 };
 constexpr size_t kMemberCount = sizeof kMembers / sizeof kMembers[0];
 
-struct Descriptors {
-    kel_test::SjisDescriptor sjis;
-    kel_test::BrokenSjisDescriptor broken;
-    Descriptors() {
-        if (sjis.built() != 1 || broken.built() != 1) std::abort();
-    }
-};
+using Descriptors = kel_test::FuzzDescriptors;
 
 constexpr size_t kGuard = 32;
 constexpr uint8_t kGuardByte = 0xC3;

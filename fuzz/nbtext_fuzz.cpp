@@ -36,13 +36,7 @@ constexpr size_t kMemberCount = sizeof kMembers / sizeof kMembers[0];
 // Styles the parsers know and a few they do not.
 constexpr uint32_t kStyles[] = {0, 1, 3, 9, 10, 12, 20, 23, 36, 100, 101, 103, 109, 112, 121, 140, 24, 99, 1000};
 
-struct Descriptors {
-    kel_test::SjisDescriptor sjis;
-    kel_test::BrokenSjisDescriptor broken;
-    Descriptors() {
-        if (sjis.built() != 1 || broken.built() != 1) std::abort();
-    }
-};
+using Descriptors = kel_test::FuzzDescriptors;
 
 constexpr size_t kGuard = 32;
 constexpr uint8_t kGuardByte = 0xC3;

@@ -62,13 +62,7 @@ const Member kMembers[] = {
 };
 constexpr size_t kMemberCount = sizeof kMembers / sizeof kMembers[0];
 
-struct Descriptors {
-    kel_test::SjisDescriptor sjis;
-    kel_test::BrokenSjisDescriptor broken;
-    Descriptors() {
-        if (sjis.built() != 1 || broken.built() != 1) std::abort();
-    }
-};
+using Descriptors = kel_test::FuzzDescriptors;
 
 constexpr size_t kHeader = 4;
 constexpr size_t kGuard = 32;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +52,17 @@ class BrokenSjisDescriptor {
     SjisDescriptor sjis_;
     std::vector<uint8_t> lentable_;
     kel_char_attrib attr_;
+};
+
+// The sound and the bent Shift-JIS descriptors together, as the fuzz
+// targets of the text readers hold them; a descriptor that fails to build
+// stops the process, since a fuzz target has no way to report it.
+struct FuzzDescriptors {
+    SjisDescriptor sjis;
+    BrokenSjisDescriptor broken;
+    FuzzDescriptors() {
+        if (sjis.built() != 1 || broken.built() != 1) std::abort();
+    }
 };
 
 // A two-byte set over the built-in single-byte rows: bytes 0x81 to 0x9F

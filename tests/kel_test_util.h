@@ -1,19 +1,25 @@
 // kel_test_util.h - small fixtures shared by the test suites: a scratch
 // folder, whole-file reads, an environment variable set for a scope,
-// capture of a file descriptor and of the debug stream.
+// capture of a file descriptor and of the debug stream, hexadecimal dumps
+// and reads of byte strings, the bytes of a value, and exported functions
+// looked up by name.
 #ifndef KEL_TEST_UTIL_H
 #define KEL_TEST_UTIL_H
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kel_debug.h"
 
@@ -123,6 +129,41 @@ private:
     TempDir dir_;
     std::string file_;
 };
+
+// The bytes as lower-case hexadecimal, two digits a byte, nothing between.
+inline std::string to_hex(const uint8_t *b, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[b[i] >> 4];
+        s += digits[b[i] & 15];
+    }
+    return s;
+}
+inline std::string to_hex(const char *b, size_t n) { return to_hex(reinterpret_cast<const uint8_t *>(b), n); }
+
+// The bytes of a value as it lies in memory.
+template <class T>
+std::vector<uint8_t> bytes_of(T v) {
+    std::vector<uint8_t> b(sizeof v);
+    std::memcpy(b.data(), &v, sizeof v);
+    return b;
+}
+
+// The bytes of a hexadecimal text, a pair of digits each (an odd last
+// digit is dropped).
+inline std::vector<uint8_t> from_hex(const std::string &hex) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// The exported function of that name as a pointer of type Fn, or null
+// when the library exports none.
+template <class Fn>
+Fn member(const std::string &name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name.c_str()));
+}
 
 }  // namespace kel_test
 

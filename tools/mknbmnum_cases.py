@@ -21,8 +21,9 @@ import io
 import random
 import struct
 import sys
-from decimal import ROUND_DOWN, ROUND_HALF_UP, Decimal, localcontext
 from fractions import Fraction
+
+from exactmodel import f32, quantize, rha, trunc
 
 UNTOUCHED = 12345
 NULLTERM, PADZERO, PADBLANK, RIGHT = 1, 2, 4, 8
@@ -40,49 +41,6 @@ INTS = {
 }
 DESTS = ["bit", "i1", "i2", "i4", "i8", "ui2", "ui4", "ui8", "flt4", "flt8", "num", "mny4", "money", "char",
          "varchar"]
-
-
-def quantize(x, places, mode):
-    """x (a Fraction whose denominator is a power of ten) to `places`
-    decimals with a Decimal rounding mode; the division is exact at 400
-    digits."""
-    with localcontext() as ctx:
-        ctx.prec = 400
-        d = Decimal(x.numerator) / Decimal(x.denominator)
-        return Fraction(d.quantize(Decimal(1).scaleb(-places), rounding=mode))
-
-
-def rha(x, places=0):
-    """Half away from zero (ROUND_HALF_UP)."""
-    return quantize(Fraction(x), places, ROUND_HALF_UP)
-
-
-def trunc(x, places=0):
-    """Towards zero (ROUND_DOWN)."""
-    return quantize(Fraction(x), places, ROUND_DOWN)
-
-
-def f32(x):
-    """The single nearest to x, ties to even, as its 4 bytes; 0 keeps the
-    sign of x."""
-    x = Fraction(x)
-    if x == 0:
-        return struct.pack("<f", 0.0)
-    neg = x < 0
-    a = -x if neg else x
-    e = a.numerator.bit_length() - a.denominator.bit_length()
-    while Fraction(2)**e > a:
-        e -= 1
-    while Fraction(2)**(e + 1) <= a:
-        e += 1
-    e = max(e - 23, -149)
-    m = a / Fraction(2)**e
-    lo = m.numerator // m.denominator
-    r = m - lo
-    if r > Fraction(1, 2) or (r == Fraction(1, 2) and lo % 2 == 1):
-        lo += 1
-    v = float(lo) * 2.0**e
-    return struct.pack("<f", -v if neg else v)
 
 
 def hexs(b):

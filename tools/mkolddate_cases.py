@@ -23,6 +23,8 @@ import random
 import struct
 import sys
 
+import casegen
+
 EPOCH = dt.date(1900, 1, 1)
 SHORT = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
 FULL = ["January", "February", "March", "April", "May", "June", "July", "August", "September",
@@ -388,19 +390,7 @@ def main(argv):
 
     o.write("}  // namespace olddate\n\n#endif  // OLDDATE_CASES_H\n")
     text = o.getvalue()
-    if check:
-        try:
-            with open(out_path, encoding="utf-8") as f:
-                current = f.read()
-        except OSError:
-            current = None
-        if current != text:
-            sys.stderr.write("%s is not current: run tools/mkolddate_cases.py %s\n" % (out_path, out_path))
-            return 1
-        return 0
-    with open(out_path, "w", encoding="utf-8") as f:
-        f.write(text)
-    return 0
+    return casegen.finish(text, out_path, check, __file__)
 
 
 if __name__ == "__main__":

@@ -21,6 +21,8 @@ import struct
 import sys
 from decimal import Decimal, ROUND_DOWN
 
+import casegen
+
 BLANK_TRAIL = set(range(0x09, 0x10)) | {0x20}  # the library's white space
 C_SPACE = set(range(0x09, 0x0E)) | {0x20}       # C isspace in the C locale
 FLT_MAX = struct.unpack("<f", b"\xff\xff\x7f\x7f")[0]
@@ -381,17 +383,7 @@ def main(argv):
         o.write("    {%s, %d, %d},\n" % (c_str(t), len(t), float_syntax(t)))
     o.write("};\n\n#endif  // OLDFROMTEXT_CASES_H\n")
     text = o.getvalue()
-    if check:
-        try:
-            current = open(out_path).read()
-        except OSError:
-            current = None
-        if current != text:
-            print("%s is not current: run tools/mkoldfromtext_cases.py %s" % (out_path, out_path))
-            return 1
-        return 0
-    open(out_path, "w").write(text)
-    return 0
+    return casegen.finish(text, out_path, check, __file__)
 
 
 if __name__ == "__main__":

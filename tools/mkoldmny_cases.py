@@ -26,6 +26,8 @@ import io
 import random
 import sys
 
+import casegen
+
 MAX8, MIN8 = 2**63 - 1, -2**63
 MAX4, MIN4 = 2**31 - 1, -2**31
 UNIT = 10000
@@ -298,15 +300,7 @@ def main(argv):
     o.write("};\n\n#endif  // OLDMNY_CASES_H\n")
 
     text = o.getvalue()
-    if check:
-        with open(out_path) as f:
-            if f.read() != text:
-                print("%s is not current: run tools/mkoldmny_cases.py %s" % (out_path, out_path))
-                return 1
-        return 0
-    with open(out_path, "w") as f:
-        f.write(text)
-    return 0
+    return casegen.finish(text, out_path, check, __file__)
 
 
 if __name__ == "__main__":

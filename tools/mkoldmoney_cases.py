@@ -22,6 +22,8 @@ import sys
 from decimal import Decimal, getcontext
 from fractions import Fraction
 
+import casegen
+
 getcontext().prec = 400
 
 I32_MIN, I32_MAX = -2**31, 2**31 - 1
@@ -257,15 +259,7 @@ def main(argv):
         return 2
     text = render()
     path = argv[-1]
-    if check:
-        with open(path, encoding="utf-8") as f:
-            if f.read() != text:
-                sys.stderr.write("%s is not current; run tools/mkoldmoney_cases.py %s\n" % (path, path))
-                return 1
-        return 0
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
-    return 0
+    return casegen.finish(text, path, check, __file__)
 
 
 if __name__ == "__main__":

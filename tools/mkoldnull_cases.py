@@ -37,6 +37,9 @@ The model, form by form:
 import io
 import sys
 
+import casegen
+from casegen import c_bytes
+
 GUARD = 0x5A
 MAXLEN = 32767
 NULLSUBST = -5
@@ -127,10 +130,6 @@ def model(setter, dstlen, subst, substlen):
     return (len(placed) if len(placed) == len(s) else NULLSUBST), img
 
 
-def c_bytes(b):
-    return '"' + "".join("\\x%02x" % x for x in b) + '"'
-
-
 def c_image(img):
     return "{" + ", ".join("-1" if x is None else "0x%02x" % x for x in img) + "}"
 
@@ -195,15 +194,7 @@ def main(argv):
     o.write("};\n\n#endif  // OLDNULL_CASES_H\n")
 
     text = o.getvalue()
-    if check:
-        with open(out_path) as f:
-            if f.read() != text:
-                print("%s is not current: run tools/mkoldnull_cases.py %s" % (out_path, out_path))
-                return 1
-        return 0
-    with open(out_path, "w") as f:
-        f.write(text)
-    return 0
+    return casegen.finish(text, out_path, check, __file__)
 
 
 if __name__ == "__main__":

@@ -19,6 +19,9 @@ import random
 import struct
 import sys
 
+import casegen
+from casegen import c_bytes
+
 PACK = {"BIT": "<B", "I1": "<B", "I2": "<h", "I4": "<i", "FLT4": "<f", "FLT8": "<d"}
 SIZE = {k: struct.calcsize(v) for k, v in PACK.items()}
 INT_RANGE = {"I1": (0, 255), "I2": (-32768, 32767), "I4": (-2 ** 31, 2 ** 31 - 1)}
@@ -141,10 +144,6 @@ def byte_rule(rule, dst, data, dstlen):
     raise ValueError(rule)
 
 
-def c_bytes(b):
-    return '"' + "".join("\\x%02x" % x for x in b) + '"'
-
-
 def f4(x):
     return unpack("FLT4", pack("FLT4", x))
 
@@ -227,15 +226,7 @@ def main(argv):
     o.write("};\n\n#endif  // OLDNUM_CASES_H\n")
 
     text = o.getvalue()
-    if check:
-        with open(out_path) as f:
-            if f.read() != text:
-                print("%s is not current: run tools/mkoldnum_cases.py %s" % (out_path, out_path))
-                return 1
-        return 0
-    with open(out_path, "w") as f:
-        f.write(text)
-    return 0
+    return casegen.finish(text, out_path, check, __file__)
 
 
 if __name__ == "__main__":

@@ -18,51 +18,17 @@ import io
 import random
 import struct
 import sys
-from decimal import ROUND_DOWN, ROUND_HALF_UP, Decimal, localcontext
+from decimal import Decimal
 from fractions import Fraction
+
+import casegen
+from exactmodel import f32, quantize, rha, trunc
 
 FROM_SOURCE = -2562
 FLT_MAX = Fraction((2**24 - 1) * 2**104)
 UNTOUCHED = "ee"
 OVERFLOW, UNDERFLOW, SYNTAX, DOMAIN, PRECISION, SCALE = -1, -2, -3, -6, -7, -8
 TRUNCATED = -113
-
-
-def quantize(x, places, mode):
-    with localcontext() as ctx:
-        ctx.prec = 400
-        d = Decimal(x.numerator) / Decimal(x.denominator)
-        return Fraction(d.quantize(Decimal(1).scaleb(-places), rounding=mode))
-
-
-def rha(x, places=0):
-    return quantize(Fraction(x), places, ROUND_HALF_UP)
-
-
-def trunc(x, places=0):
-    return quantize(Fraction(x), places, ROUND_DOWN)
-
-
-def f32(x):
-    """The single nearest to x, ties to even, as its 4 bytes."""
-    x = Fraction(x)
-    if x == 0:
-        return struct.pack("<f", 0.0)
-    neg = x < 0
-    a = -x if neg else x
-    e = a.numerator.bit_length() - a.denominator.bit_length()
-    while Fraction(2)**e > a:
-        e -= 1
-    while Fraction(2)**(e + 1) <= a:
-        e += 1
-    e = max(e - 23, -149)
-    m = a / Fraction(2)**e
-    lo = m.numerator // m.denominator
-    r = m - lo
-    if r > Fraction(1, 2) or (r == Fraction(1, 2) and lo % 2 == 1):
-        lo += 1
-    v = float(lo) * 2.0**e
-    return struct.pack("<f", -v if neg else v)
 
 
 def getlen(p):
@@ -442,15 +408,7 @@ def main():
         + rows_text(random.Random(3126)) + rows_null(random.Random(4126))
     out.write("\n".join(r.line() for r in rows))
     out.write("\n};\n")
-    if check:
-        with open(path, encoding="utf-8") as f:
-            if f.read() != out.getvalue():
-                print(f"{path} is not what tools/mkoldnumeric_cases.py writes", file=sys.stderr)
-                return 1
-        return 0
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(out.getvalue())
-    return 0
+    return casegen.finish(out.getvalue(), path, check, __file__)
 
 
 if __name__ == "__main__":

@@ -23,13 +23,12 @@ import struct
 import sys
 from decimal import ROUND_HALF_UP, Decimal
 
+import casegen
+from casegen import c_bytes
+
 DST_BYTES = 64
 GUARD = 0xA5
 FORMS = ["char", "string", "ntbstring", "varychar"]
-
-
-def c_bytes(b):
-    return '"' + "".join("\\x%02x" % x for x in b) + '"'
 
 
 # ---- Texts, from the Python models ------------------------------------------
@@ -369,18 +368,7 @@ def main(argv):
                     name, form, c_bytes(image), len(image), srclen, dl, result, c_bytes(bytes([GUARD] * DST_BYTES))))
     o.write("};\n")
     text = o.getvalue()
-    if check:
-        try:
-            current = open(out_path).read()
-        except OSError:
-            current = ""
-        if current != text:
-            print("%s is not current: run tools/mkoldtext_cases.py %s" % (out_path, out_path), file=sys.stderr)
-            return 1
-        return 0
-    with open(out_path, "w") as f:
-        f.write(text)
-    return 0
+    return casegen.finish(text, out_path, check, __file__)
 
 
 if __name__ == "__main__":

@@ -16,11 +16,10 @@ import io
 import random
 import sys
 
+import casegen
+from casegen import c_bytes
+
 SPACE = set(range(0x09, 0x10)) | {0x20}   # the library's white space
-
-
-def c_bytes(b):
-    return '"' + "".join("\\x%02x" % x for x in b) + '"'
 
 
 def bintohex(src, room):
@@ -93,15 +92,7 @@ def main(argv):
     o.write("};\n\n#endif  // OLDUTIL_CASES_H\n")
 
     text = o.getvalue()
-    if check:
-        with open(out_path) as f:
-            if f.read() != text:
-                print("%s is not current: run tools/mkoldutil_cases.py %s" % (out_path, out_path))
-                return 1
-        return 0
-    with open(out_path, "w") as f:
-        f.write(text)
-    return 0
+    return casegen.finish(text, out_path, check, __file__)
 
 
 if __name__ == "__main__":

@@ -35,6 +35,7 @@
 #include <type_traits>
 
 #include "kel_money.h"
+#include "legacy/kelold_num.h"
 #include "legacy/kelold_util.h"
 
 namespace kel::old::money {
@@ -66,22 +67,12 @@ auto load_value(const void *src) {
 
 enum class Dst { I1, I2, I4, FLT4, FLT8, MONEY, MNY4, BIT };
 
-// The stored type of each destination and, for the integers, the values
-// it accepts.
+// The stored type of each destination.
 template <Dst D>
 struct Dest;
-template <> struct Dest<Dst::I1> {
-    using type = uint8_t;
-    static constexpr int32_t lo = 0, hi = 255;
-};
-template <> struct Dest<Dst::I2> {
-    using type = int16_t;
-    static constexpr int32_t lo = -32768, hi = 32767;
-};
-template <> struct Dest<Dst::I4> {
-    using type = int32_t;
-    static constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
-};
+template <> struct Dest<Dst::I1>    { using type = uint8_t; };
+template <> struct Dest<Dst::I2>    { using type = int16_t; };
+template <> struct Dest<Dst::I4>    { using type = int32_t; };
 template <> struct Dest<Dst::FLT4>  { using type = float; };
 template <> struct Dest<Dst::FLT8>  { using type = double; };
 template <> struct Dest<Dst::MONEY> { using type = kel_mny; };
@@ -181,10 +172,11 @@ int32_t convert_fixed(const void *src, void *dst) {
             return code == KEL_MNY_OK ? size : KEL_OLD_OVERFLOW;
         } else {
             static_assert(D == Dst::I1 || D == Dst::I2);
-            if (code != KEL_MNY_OK || v > Dest<D>::hi) return KEL_OLD_OVERFLOW;
-            if (v < Dest<D>::lo) return kBelowCode<S, D>;
-            store(dst, dest_t<D>(v));
-            return size;
+            if (code != KEL_MNY_OK) return KEL_OLD_OVERFLOW;
+            // The whole units narrow by the number family's rule for an i4
+            // (i1: 0 to 255, i2: -32768 to 32767), nothing written outside.
+            constexpr auto kind = D == Dst::I1 ? kel::oldnum::Kind::I1 : kel::oldnum::Kind::I2;
+            return kel::oldnum::narrow<kel::oldnum::Kind::I4, kind, KEL_OLD_OVERFLOW, kBelowCode<S, D>>(&v, dst);
         }
     } else if constexpr (R == Rule::TOFLT) {
         static_assert((S == Src::MONEY || S == Src::MNY4) && (D == Dst::FLT4 || D == Dst::FLT8));
@@ -224,16 +216,12 @@ int32_t convert_fixed(const void *src, void *dst) {
     }
 }
 
-// Raw bytes into a fixed-size value: the first min(len, size) bytes in
-// memory order, the rest zero.  A len beyond the size is not an error.
+// Raw bytes into a fixed-size value by the number family's rule: the
+// first min(len, size) bytes in memory order (none for a negative len),
+// the rest zero.  A len beyond the size is not an error.
 template <Dst D>
 int32_t bytes_to_fixed(const unsigned char *bytes, int32_t len, void *dst) {
-    constexpr int32_t size = kSize<D>;
-    const int32_t n = len < 0 ? 0 : (len < size ? len : size);
-    unsigned char value[size] = {};
-    if (n > 0) std::memcpy(value, bytes, size_t(n));
-    std::memcpy(dst, value, size_t(size));
-    return size;
+    return kel::oldnum::bytes_to_image<kSize<D>>(bytes, len, dst);
 }
 
 template <Src S, Dst D, Rule R>

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "legacy/kelold_num.h"
 #include "legacy/kelold_util.h"
 
 namespace kel::old::nullset {
@@ -91,20 +92,18 @@ inline int32_t set_string(char *dst, int32_t dstlen, const void *subst, int32_t 
     return text_len;
 }
 
+// A substitute is copied by the number family's rule for bytes into
+// binary (kel_anytobinary): a dstlen below 1 is unbounded, a shorter room
+// takes its dstlen bytes unpadded, a longer one is zero-filled; the cut
+// is this family's code.
 inline int32_t set_binary(unsigned char *dst, int32_t dstlen, const void *subst, int32_t substlen) {
-    const int32_t fill = dstlen < 1 ? 0 : dstlen;
     if (!given(subst, substlen)) {
-        std::memset(dst, 0, size_t(fill));
+        if (dstlen >= 1) std::memset(dst, 0, size_t(dstlen));
         return 0;
     }
     if (substlen < 0) return KEL_OLD_NULLSUBST;
-    if (dstlen >= 1 && substlen > dstlen) {
-        std::memcpy(dst, subst, size_t(dstlen));
-        return KEL_OLD_NULLSUBST;
-    }
-    std::memcpy(dst, subst, size_t(substlen));
-    if (substlen < fill) std::memset(dst + substlen, 0, size_t(fill - substlen));
-    return substlen;
+    const int32_t n = kel::oldnum::bytes_to_binary(subst, substlen, dst, dstlen);  // substlen, or -1 cut
+    return n == KEL_OLD_OVERFLOW ? KEL_OLD_NULLSUBST : n;
 }
 
 // varychar and varybin: the room after the length word, and never more

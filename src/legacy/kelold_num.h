@@ -170,12 +170,18 @@ template <Kind S> int32_t truth(const void *src, int32_t count, void *dst) {
     return store<Kind::BIT>(dst, bit);
 }
 
+// The first min(count, Size) bytes in memory order (none for a count
+// below 1), the rest of the Size-byte value zero; returns Size.  The money
+// family reads its byte sources through it too.
+template <int32_t Size> int32_t bytes_to_image(const void *src, int32_t count, void *dst) {
+    unsigned char image[Size] = {};
+    if (count > 0) std::memcpy(image, src, size_t(count < Size ? count : Size));
+    std::memcpy(dst, image, size_t(Size));
+    return Size;
+}
+
 template <Kind D> int32_t bytes_to_fixed(const void *src, int32_t count, void *dst) {
-    constexpr int32_t size = kSize<D>;
-    unsigned char image[size] = {};
-    std::memcpy(image, src, size_t(count < size ? count : size));
-    std::memcpy(dst, image, size);
-    return size;
+    return bytes_to_image<kSize<D>>(src, count, dst);
 }
 
 // dstlen below 1 takes every byte.  A bounded room shorter than the bytes

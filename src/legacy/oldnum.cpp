@@ -15,7 +15,9 @@
 // members refuse a dstlen below -1 (the only negative length no form
 // reads as unbounded) with -1 before calling it.
 //
-// The byte members copy the array itself; kel_mb_chartonum reads text
+// The byte members copy the array itself, by the number family's byte
+// rules (legacy/kelold_num.h, the rules of kel_anytobinary and
+// kel_anytovarybin over the 33 bytes); kel_mb_chartonum reads text
 // through the exact-numeric engine without rounding.  The rows of the
 // members are the exact-numeric group of legacy/kelold_members.def.
 //
@@ -37,10 +39,13 @@ KEL_SOURCE_PATH("generic\\src\\oldnum")
 #include "kel_numeric.h"
 #include "kel_numtext.h"
 #include "kel_oldconv.h"
+#include "legacy/kelold_num.h"
 #include "legacy/kelold_util.h"
 #include "legacy/oldnum.h"
 
-namespace kel::oldnum {
+// The number family's rules are kel::oldnum itself; this unit's own
+// pieces sit one level below, apart from them.
+namespace kel::oldnum::exact {
 namespace {
 
 enum class Rule {
@@ -119,28 +124,6 @@ int32_t num_text(const void *src, char *text, int32_t room) {
 }
 
 // ---- Bytes ------------------------------------------------------------------
-
-// The array as binary: a dstlen below 1 is unbounded; a smaller room than
-// 33 takes its first dstlen bytes and gives -1, unpadded; a larger one is
-// zero-filled after them.
-int32_t array_to_bin(const uint8_t *array, uint8_t *dst, int32_t dstlen) {
-    if (dstlen >= 1 && dstlen < kArea) {
-        std::memcpy(dst, array, size_t(dstlen));
-        return KEL_OLD_OVERFLOW;
-    }
-    std::memcpy(dst, array, size_t(kArea));
-    if (dstlen > kArea) std::memset(dst + kArea, 0, size_t(dstlen - kArea));
-    return kArea;
-}
-
-// The array as varybin: min(33, dstlen) bytes (none for a dstlen below 1)
-// and their count in the length word; -1 when that is below 33.
-int32_t array_to_varybin(const uint8_t *array, void *dst, int32_t dstlen) {
-    const int32_t n = std::clamp(dstlen, 0, kArea);
-    std::memcpy(old::vary_bytes(dst), array, size_t(n));
-    (void)old::store_len_word(dst, n);
-    return n == kArea ? n : KEL_OLD_OVERFLOW;
-}
 
 // Precision and scale stored, the first min(n, 33) bytes copied (none for
 // a negative n) and the rest of the array zeroed.
@@ -262,9 +245,14 @@ int32_t member(const void *src, int32_t srclen, void *dst, int32_t dstlen, int32
             (void)old::store_len_word(dst, dstlen != 0 ? 1 : 0);
             return n;
         } else if constexpr (R == Rule::ToBin) {
-            return array_to_bin(static_cast<const uint8_t *>(src) + 2, static_cast<uint8_t *>(dst), dstlen);
+            // A dstlen below 1 is unbounded; a shorter room than 33 takes
+            // its first dstlen bytes and gives -1, unpadded; a longer one
+            // is zero-filled after them.
+            return bytes_to_binary(static_cast<const uint8_t *>(src) + 2, kArea, dst, dstlen);
         } else if constexpr (R == Rule::ToVarybin) {
-            return array_to_varybin(static_cast<const uint8_t *>(src) + 2, dst, dstlen);
+            // min(33, dstlen) bytes (none for a dstlen below 1) and their
+            // count in the length word; -1 when that is below 33.
+            return bytes_to_varybin(static_cast<const uint8_t *>(src) + 2, kArea, dst, dstlen);
         } else if constexpr (R == Rule::BinToNum) {
             return bytes_to_num(static_cast<const uint8_t *>(src), srclen, dst, precision, scale);
         } else {
@@ -276,14 +264,14 @@ int32_t member(const void *src, int32_t srclen, void *dst, int32_t dstlen, int32
 }
 
 }  // namespace
-}  // namespace kel::oldnum
+}  // namespace kel::oldnum::exact
 
 // ---- The exported members, one per row of the member list -----------------
 
 #define KELOLD_NUMERIC_EMIT(name, shape, rule, st, sm, dt, dm, fn) KELOLD_NUMERIC_EMIT_##shape(name, rule, st, sm, dt, dm, fn)
 
 #define KELOLD_NUMERIC_CALL(rule, st, sm, dt, dm, fn) \
-    kel::oldnum::member<kel::oldnum::Rule::rule, (st), (sm), (dt), (dm), (fn)>
+    kel::oldnum::exact::member<kel::oldnum::exact::Rule::rule, (st), (sm), (dt), (dm), (fn)>
 
 #define KELOLD_NUMERIC_EMIT_PAIR(name, rule, st, sm, dt, dm, fn)                                        \
     extern "C" KEL_API int32_t name(const void *src, int32_t srclen, void *dst, int32_t dstlen) {      \

@@ -14,24 +14,9 @@
 
 #include "conv_fixture.h"
 #include "kel_conv.h"
+#include "kel_test_util.h"
 
 namespace kel_test {
-
-inline std::vector<uint8_t> from_hex(const std::string &hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-inline std::string to_hex(const uint8_t *b, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
 
 constexpr size_t kRoom = 1024;
 constexpr uint8_t kFill = 0xEE;

@@ -21,29 +21,17 @@
 #include "kel_conv.h"
 #include "kel_nobounds.h"
 #include "kel_numeric.h"
+#include "kel_test_util.h"
 #include "nbconv_cases.h"
 
 namespace {
 
+using kel_test::from_hex;
+using kel_test::to_hex;
+
 using NbFn = int32_t (*)(const kelnb_conv_ctx *, const kelnb_value *, kelnb_value *);
 
-NbFn member(const std::string &name) { return reinterpret_cast<NbFn>(dlsym(RTLD_DEFAULT, name.c_str())); }
-
-std::vector<uint8_t> from_hex(const std::string &hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string to_hex(const uint8_t *b, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
+NbFn member(const std::string &name) { return kel_test::member<NbFn>(name); }
 
 constexpr size_t kRoom = 512;
 constexpr uint8_t kFill = 0xEE;

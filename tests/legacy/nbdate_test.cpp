@@ -5,7 +5,6 @@
 // (in a session of the default tree, the twin's locale style and short
 // month names handed to this family's context).
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,29 +19,18 @@
 #include "kel_datetime.h"
 #include "kel_dtloc.h"
 #include "kel_nobounds.h"
+#include "kel_test_util.h"
 #include "nbdate_cases.h"
 
 namespace {
 
+using kel_test::bytes_of;
+using kel_test::from_hex;
+using kel_test::to_hex;
+
 using NbFn = int32_t (*)(const kelnb_conv_ctx *, const kelnb_value *, kelnb_value *);
 
-NbFn member(const std::string &name) { return reinterpret_cast<NbFn>(dlsym(RTLD_DEFAULT, name.c_str())); }
-
-std::vector<uint8_t> from_hex(const std::string &hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string to_hex(const uint8_t *b, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
+NbFn member(const std::string &name) { return kel_test::member<NbFn>(name); }
 
 const char *const kEnglish[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -94,13 +82,6 @@ Call run(NbFn fn, const std::vector<uint8_t> &src, uint32_t style, const char *c
 }
 
 const char *const *names_of(int32_t id) { return id == 1 ? kEnglish : id == 2 ? kFrench : nullptr; }
-
-template <class T>
-std::vector<uint8_t> bytes_of(T v) {
-    std::vector<uint8_t> b(sizeof v);
-    std::memcpy(b.data(), &v, sizeof v);
-    return b;
-}
 
 // ---- The generated cases ------------------------------------------------------
 

@@ -22,9 +22,13 @@
 #include "kel_nobounds.h"
 #include "kel_oldconv.h"
 #include "kel_olddate.h"
+#include "kel_test_util.h"
 #include "olddate_cases.h"
 
 namespace {
+
+using kel_test::member;
+using kel_test::to_hex;
 
 using TextFn = int32_t (*)(const void *, int32_t, void *, int32_t, const char *const *);
 using TextExFn = int32_t (*)(const void *, int32_t, void *, int32_t, const char *const *, int32_t);
@@ -34,23 +38,8 @@ using MbFromFn = int32_t (*)(const void *, int32_t, void *, int32_t, const char 
                              int32_t, const kel_char_attrib *);
 using PairFn = int32_t (*)(const void *, int32_t, void *, int32_t);
 
-template <class Fn> Fn member(const std::string &name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name.c_str()));
-}
-
 bool is_ex(const std::string &name) { return name.size() > 3 && name.compare(name.size() - 3, 3, "_ex") == 0; }
 bool is_mb(const std::string &name) { return name.rfind("kel_mb_", 0) == 0; }
-
-std::string hex(const uint8_t *b, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
-std::string hex(const char *b, size_t n) { return hex(reinterpret_cast<const uint8_t *>(b), n); }
 
 constexpr uint8_t kFill = 0xEE;
 constexpr size_t kRoom = 96;
@@ -77,13 +66,13 @@ TextCall to_text(const std::string &name, const void *src, int32_t srclen, int32
 
 TEST(OldDate, ToTextTable) {
     for (const olddate::ToTextCase &r : olddate::kToTextCases) {
-        SCOPED_TRACE(std::string(r.member) + " src " + hex(r.src, size_t(r.srclen)) + " dstlen " +
+        SCOPED_TRACE(std::string(r.member) + " src " + to_hex(r.src, size_t(r.srclen)) + " dstlen " +
                      std::to_string(r.dstlen) + " style " + std::to_string(r.style) + " names " +
                      std::to_string(r.names));
         ASSERT_NE(dlsym(RTLD_DEFAULT, r.member), nullptr);
         const TextCall c = to_text(r.member, r.src, r.srclen, r.dstlen, r.names ? kFullMonths : nullptr, r.style);
         EXPECT_EQ(c.result, r.result);
-        EXPECT_EQ(hex(c.buf, size_t(r.image_len)), hex(r.image, size_t(r.image_len)));
+        EXPECT_EQ(to_hex(c.buf, size_t(r.image_len)), to_hex(r.image, size_t(r.image_len)));
         // Nothing past the image: the guard bytes stay.
         for (size_t i = size_t(r.image_len); i < kRoom; ++i) ASSERT_EQ(c.buf[i], kFill) << "byte " << i;
     }
@@ -107,7 +96,7 @@ TEST(OldDate, FromTextTable) {
             got = member<MbFromFn>(r.member)(src.data(), len, dst, 0, nullptr, nullptr, r.order, nullptr);
         else got = member<FromFn>(r.member)(src.data(), len, dst, 0, nullptr, nullptr, r.order);
         EXPECT_EQ(got, r.result);
-        EXPECT_EQ(hex(dst, size_t(r.value_len)), hex(r.value, size_t(r.value_len)));
+        EXPECT_EQ(to_hex(dst, size_t(r.value_len)), to_hex(r.value, size_t(r.value_len)));
         // Written on success only, and never past the value.
         for (size_t i = size_t(r.value_len); i < sizeof dst; ++i) ASSERT_EQ(dst[i], kFill) << "byte " << i;
     }
@@ -167,7 +156,7 @@ TEST(OldDate, NameTable) {
 TEST(OldDate, CompareTable) {
     for (const olddate::CmpCase &r : olddate::kCmpCases) {
         const std::string fn = r.fn;
-        SCOPED_TRACE(fn + " " + hex(r.a, size_t(r.len)) + " " + hex(r.b, size_t(r.len)));
+        SCOPED_TRACE(fn + " " + to_hex(r.a, size_t(r.len)) + " " + to_hex(r.b, size_t(r.len)));
         // Unaligned operands: the comparisons read through copies.
         alignas(8) char a[12], b[12];
         std::memcpy(a + 1, r.a, size_t(r.len));
@@ -537,12 +526,12 @@ TEST(OldDate, SameValuesAsTheNoBoundsTwins) {
             const TextCall c = style == 9 ? to_text("kel_date2char", &v, 8, -1, nullptr, 9)
                                           : to_text("kel_date2char_ex", &v, 8, -1, nullptr, style);
             ASSERT_EQ(c.result, int32_t(dst.len_bytes));
-            EXPECT_EQ(hex(c.buf, size_t(c.result)), hex(nbbuf, dst.len_bytes));
+            EXPECT_EQ(to_hex(c.buf, size_t(c.result)), to_hex(nbbuf, dst.len_bytes));
             kelnb_value vdst = nbv(nbbuf, 0, 64);
             ASSERT_EQ(kelnb_datetovarchar(&ctx, &src, &vdst), 1);
             const TextCall vc = to_text("kel_datetovarychar_ex", &v, 8, 64, nullptr, style);
             ASSERT_EQ(vc.result, int32_t(vdst.len_bytes));
-            EXPECT_EQ(hex(vc.buf + 2, size_t(vc.result)), hex(nbbuf, vdst.len_bytes));
+            EXPECT_EQ(to_hex(vc.buf + 2, size_t(vc.result)), to_hex(nbbuf, vdst.len_bytes));
             ++texts;
         }
         // Datetime to date4 and back.
@@ -569,7 +558,7 @@ TEST(OldDate, SameValuesAsTheNoBoundsTwins) {
                 ASSERT_EQ(kelnb_date4tochar(&ctx, &s4, &tb), 1);
                 const TextCall c = to_text("kel_date4tontbstring", &old4, 4, 0, nullptr, 0);
                 ASSERT_EQ(c.result, int32_t(tb.len_bytes));
-                EXPECT_EQ(hex(c.buf, size_t(c.result)), hex(nbbuf, tb.len_bytes));
+                EXPECT_EQ(to_hex(c.buf, size_t(c.result)), to_hex(nbbuf, tb.len_bytes));
             }
         }
         // Text to datetime and date4: the style 9 text of the value, and

@@ -6,7 +6,6 @@
 // parity of every number, bit and money member with its no-bounds and typed
 // twins over a seeded sweep of texts.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,29 +26,18 @@ KEL_SOURCE_PATH("tests\\oldfromtext")
 #include "kel_conv.h"
 #include "kel_nobounds.h"
 #include "kel_oldconv.h"
+#include "kel_test_util.h"
 #include "legacy/kelold_fromtext.h"
 #include "oldfromtext_cases.h"
 #include "tbxintl.h"
 
 namespace {
 
+using kel_test::member;
+using kel_test::to_hex;
+
 using PairFn = int32_t (*)(const void *, int32_t, void *, int32_t);
 using MbFn = int32_t (*)(const void *, int32_t, void *, int32_t, const kel_char_attrib *);
-
-template <class F>
-F member(const std::string &name) {
-    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name.c_str()));
-}
-
-std::string to_hex(const uint8_t *b, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
 
 constexpr size_t kRoom = 80;
 constexpr uint8_t kFill = 0xEE;

@@ -5,7 +5,6 @@
 // the single rounding of money into a double; and the parity of every
 // number member with its no-bounds and typed twins over a seeded sweep.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,40 +20,18 @@
 #include "kel_money.h"
 #include "kel_nobounds.h"
 #include "kel_oldconv.h"
+#include "kel_test_util.h"
 #include "oldmoney_cases.h"
 
 namespace {
 
+using kel_test::bytes_of;
+using kel_test::from_hex;
+using kel_test::member;
+using kel_test::to_hex;
+
 using OldFn = int32_t (*)(const void *, int32_t, void *, int32_t);
 using NbFn = int32_t (*)(const kelnb_conv_ctx *, const kelnb_value *, kelnb_value *);
-
-template <class Fn>
-Fn resolve(const std::string &name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name.c_str()));
-}
-
-std::vector<uint8_t> from_hex(const std::string &hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string to_hex(const uint8_t *b, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
-
-template <class T>
-std::vector<uint8_t> bytes_of(T v) {
-    std::vector<uint8_t> b(sizeof v);
-    std::memcpy(b.data(), &v, sizeof v);
-    return b;
-}
 
 std::vector<uint8_t> money_of(int64_t count) {
     const kel_mny m{int32_t(count >> 32), uint32_t(uint64_t(count))};
@@ -101,7 +78,7 @@ TEST(OldMoney, GeneratedCases) {
     const int32_t dstlens[] = {-1, 0, 1, 8, 1000};
     for (const OldMoneyCase &k : kOldMoneyCases) {
         SCOPED_TRACE(std::string(k.member) + " " + k.src + " srclen " + std::to_string(k.srclen));
-        const OldFn fn = resolve<OldFn>(k.member);
+        const OldFn fn = member<OldFn>(k.member);
         ASSERT_NE(fn, nullptr);
         for (int32_t dstlen : dstlens) {
             SCOPED_TRACE(dstlen);
@@ -141,7 +118,7 @@ TEST(OldMoney, NamedEdges) {
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.member) + " " + to_hex(r.src.data(), r.src.size()));
-        const Call c = call(resolve<OldFn>(r.member), r.src, int32_t(r.src.size()), 0);
+        const Call c = call(member<OldFn>(r.member), r.src, int32_t(r.src.size()), 0);
         EXPECT_EQ(c.code, r.code);
         expect_written(c, r.dst);
     }
@@ -151,7 +128,7 @@ TEST(OldMoney, NamedEdges) {
 // two words' parts in double arithmetic would lose the low digits of small
 // negative values to cancellation (high -1, low 0xFFFFFFFF is -0.0001).
 TEST(OldMoney, MoneyToDoubleRoundsOnce) {
-    const OldFn fn = resolve<OldFn>("kel_moneytoflt8");
+    const OldFn fn = member<OldFn>("kel_moneytoflt8");
     for (const char *text : {"-0.0001", "-0.0003", "-1.2345", "-42949.6729", "123456789.0123"}) {
         SCOPED_TRACE(text);
         const double want = std::strtod(text, nullptr);
@@ -175,7 +152,7 @@ TEST(OldMoney, NullSourceWritesNothing) {
     const std::vector<uint8_t> src = {0x08, 0x00, 1, 2, 3, 4, 5, 6, 7, 8};
     for (const std::string &name : names) {
         SCOPED_TRACE(name);
-        const OldFn fn = resolve<OldFn>(name);
+        const OldFn fn = member<OldFn>(name);
         ASSERT_NE(fn, nullptr);
         std::vector<uint8_t> buf(kRoom, kGuard);
         EXPECT_EQ(fn(nullptr, 8, buf.data(), 8), 0);
@@ -339,9 +316,9 @@ TEST(OldMoney, SameValuesAsTheTwins) {
     kel_context zero_ctx{};
     size_t compared = 0;
     for (const Twin &t : kTwins) {
-        const OldFn old = resolve<OldFn>(t.name);
-        const NbFn nb = resolve<NbFn>(t.nb);
-        const auto typed = resolve<kel_conv_fn>(t.typed);
+        const OldFn old = member<OldFn>(t.name);
+        const NbFn nb = member<NbFn>(t.nb);
+        const auto typed = member<kel_conv_fn>(t.typed);
         ASSERT_NE(old, nullptr) << t.name;
         ASSERT_NE(nb, nullptr) << t.nb;
         ASSERT_NE(typed, nullptr) << t.typed;

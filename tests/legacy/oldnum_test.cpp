@@ -6,7 +6,6 @@
 // and typed twins over a seeded sweep, the permitted code differences
 // listed as data.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -22,13 +21,16 @@
 #include "kel_conv.h"
 #include "kel_nobounds.h"
 #include "kel_oldconv.h"
+#include "kel_test_util.h"
 #include "oldnum_cases.h"
 
 namespace {
 
+using kel_test::to_hex;
+
 using OldFn = int32_t (*)(const void *, int32_t, void *, int32_t);
 
-OldFn member(const std::string &name) { return reinterpret_cast<OldFn>(dlsym(RTLD_DEFAULT, name.c_str())); }
+OldFn member(const std::string &name) { return kel_test::member<OldFn>(name); }
 
 struct Row {
     const char *name;
@@ -41,16 +43,6 @@ const Row kRows[] = {
 #include "legacy/kelold_members.def"
 #undef KELOLD_NUM_MEMBER
 };
-
-std::string to_hex(const uint8_t *b, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
 
 constexpr uint8_t kGuard = 0xEE;
 constexpr size_t kLead = 16;  // guard bytes before the destination
@@ -321,13 +313,13 @@ TEST(OldNum, SameValuesAsTheTwins) {
         if (datatype_of(dst_kind) < 0 || dst_kind == "BIN" || dst_kind == "VARYBIN" || src_kind == "ANY")
             continue;  // the byte copies have no value to compare
         const OldFn old = member(r.name);
-        const auto typed = reinterpret_cast<kel_conv_fn>(dlsym(RTLD_DEFAULT, twin_name("keln_", r.name).c_str()));
+        const auto typed = kel_test::member<kel_conv_fn>(twin_name("keln_", r.name));
         ASSERT_NE(old, nullptr) << r.name;
         ASSERT_NE(typed, nullptr) << twin_name("keln_", r.name);
         using NbFn = int32_t (*)(const kelnb_conv_ctx *, const kelnb_value *, kelnb_value *);
         // The no-bounds family has number twins only (its binary reader tests
         // every byte for a bit: not a twin of the first-byte test).
-        const auto nb = byte_source ? nullptr : reinterpret_cast<NbFn>(dlsym(RTLD_DEFAULT, twin_name("kelnb_", r.name).c_str()));
+        const auto nb = byte_source ? nullptr : kel_test::member<NbFn>(twin_name("kelnb_", r.name));
         if (!byte_source) {
             ASSERT_NE(nb, nullptr) << twin_name("kelnb_", r.name);
         }

@@ -20,10 +20,14 @@
 #include "kel_nobounds.h"
 #include "kel_numeric.h"
 #include "kel_oldconv.h"
+#include "kel_test_util.h"
 #include "legacy/oldnum.h"
 #include "oldnumeric_cases.h"
 
 namespace {
+
+using kel_test::from_hex;
+using kel_test::to_hex;
 
 constexpr int32_t kBuf = 96;
 constexpr uint8_t kFill = 0xee;
@@ -72,22 +76,6 @@ const std::map<std::string, Member> &members() {
     return m;
 }
 
-std::vector<uint8_t> unhex(const std::string &h) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(uint8_t(std::stoi(h.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string hex(const uint8_t *p, size_t n) {
-    static const char d[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += d[p[i] >> 4];
-        s += d[p[i] & 15];
-    }
-    return s;
-}
-
 // The destination against a pattern: "??" open, every byte after the
 // pattern untouched.
 void expect_bytes(const std::array<uint8_t, kBuf> &dst, const std::string &pattern) {
@@ -95,7 +83,7 @@ void expect_bytes(const std::array<uint8_t, kBuf> &dst, const std::string &patte
     for (size_t i = 0; i < size_t(kBuf); ++i) {
         const std::string want = 2 * i < pattern.size() ? pattern.substr(2 * i, 2) : "ee";
         if (want == "??") continue;
-        EXPECT_EQ(hex(&dst[i], 1), want) << "byte " << i << " of " << hex(dst.data(), 48);
+        EXPECT_EQ(to_hex(&dst[i], 1), want) << "byte " << i << " of " << to_hex(dst.data(), 48);
     }
 }
 
@@ -105,7 +93,7 @@ TEST(OldNumeric, EveryModelCase) {
                      std::to_string(c.precision) + " s " + std::to_string(c.scale));
         const auto it = members().find(c.member);
         ASSERT_NE(it, members().end());
-        std::vector<uint8_t> src = unhex(c.src_hex);
+        std::vector<uint8_t> src = from_hex(c.src_hex);
         src.resize(src.size() + 8, 0);  // a source whose bytes are all read stays inside
         std::array<uint8_t, kBuf> dst;
         dst.fill(kFill);
@@ -332,7 +320,7 @@ TEST(OldNumericParity, FromNumericAgainstBothTwins) {
     for (int i = 0; i < 3000; ++i) {
         const kel_numeric n = random_num(rng);
         for (const FromNumTwin &t : kFromNum) {
-            SCOPED_TRACE(std::string(t.name) + " " + hex(reinterpret_cast<const uint8_t *>(&n), 35));
+            SCOPED_TRACE(std::string(t.name) + " " + to_hex(reinterpret_cast<const uint8_t *>(&n), 35));
             uint8_t a[8] = {}, b[8] = {}, c[8] = {};
             const int32_t ro = t.old(&n, 35, a, t.size);
             kel_context ctx{};
@@ -343,7 +331,7 @@ TEST(OldNumericParity, FromNumericAgainstBothTwins) {
             int32_t rl = 0;
             const int32_t rt = t.typed(&ctx, &sf, &n, &df, b, &rl);
             EXPECT_EQ(ro, rt == 1 ? t.size : kel::oldnum::old_code(rt));
-            EXPECT_EQ(hex(a, 8), hex(b, 8));
+            EXPECT_EQ(to_hex(a, 8), to_hex(b, 8));
 
             kelnb_conv_ctx nctx{};
             kelnb_value src = nb_of(n);
@@ -354,7 +342,7 @@ TEST(OldNumericParity, FromNumericAgainstBothTwins) {
             const int32_t want_nb = (rt == 1 && t.nb_reports_fraction && has_fraction(n)) ? KEL_E_TRUNCATED : rt;
             EXPECT_EQ(rn, want_nb);
             if (rn == 1 || rn == KEL_E_TRUNCATED) {
-                EXPECT_EQ(hex(a, 8), hex(c, 8));
+                EXPECT_EQ(to_hex(a, 8), to_hex(c, 8));
                 ++nb_compared;
             }
         }
@@ -397,7 +385,7 @@ TEST(OldNumericParity, ToNumericAgainstBothTwins) {
         const int32_t p = 1 + int32_t(rng() % 40);
         const int32_t s = int32_t(rng() % (p + 1));
         for (const Twin &t : twins) {
-            SCOPED_TRACE(std::string(t.name) + " " + hex(raw, 8) + " p " + std::to_string(p) + " s " +
+            SCOPED_TRACE(std::string(t.name) + " " + to_hex(raw, 8) + " p " + std::to_string(p) + " s " +
                          std::to_string(s));
             kel_numeric a, b, c;
             std::memset(&a, 0xee, 35);
@@ -416,7 +404,7 @@ TEST(OldNumericParity, ToNumericAgainstBothTwins) {
             const int32_t rt = t.typed(&ctx, &sf, raw, &df, &b, &rl);
             EXPECT_EQ(ro, rt == 1 ? rl : kel::oldnum::old_code(rt));
             if (rt == 1) {
-                EXPECT_EQ(hex(reinterpret_cast<uint8_t *>(&a), 35), hex(reinterpret_cast<uint8_t *>(&b), 35));
+                EXPECT_EQ(to_hex(reinterpret_cast<uint8_t *>(&a), 35), to_hex(reinterpret_cast<uint8_t *>(&b), 35));
             }
 
             kelnb_conv_ctx nctx{};
@@ -432,7 +420,7 @@ TEST(OldNumericParity, ToNumericAgainstBothTwins) {
             const int32_t rn = t.nb(&nctx, &src, &dst);
             EXPECT_EQ(rn, rt);
             if (rn == 1) {
-                EXPECT_EQ(hex(a.array, size_t(keln_num_getlen(p))), hex(c.array, size_t(keln_num_getlen(p))));
+                EXPECT_EQ(to_hex(a.array, size_t(keln_num_getlen(p))), to_hex(c.array, size_t(keln_num_getlen(p))));
             }
         }
     }
@@ -443,7 +431,7 @@ TEST(OldNumericParity, RescaleTextAndReadBack) {
     std::mt19937_64 rng(2126);
     for (int i = 0; i < 3000; ++i) {
         const kel_numeric n = random_num(rng);
-        SCOPED_TRACE(hex(reinterpret_cast<const uint8_t *>(&n), 35));
+        SCOPED_TRACE(to_hex(reinterpret_cast<const uint8_t *>(&n), 35));
         const int32_t p = 1 + int32_t(rng() % 77);
         const int32_t s = int32_t(rng() % (p + 1));
 
@@ -462,7 +450,7 @@ TEST(OldNumericParity, RescaleTextAndReadBack) {
         int32_t rl = 0;
         const int32_t rt = keln_numtonum(&ctx, &sf, &n, &df, &b, &rl);
         EXPECT_EQ(ro, rt == 1 ? rl : kel::oldnum::old_code(rt));
-        EXPECT_EQ(hex(reinterpret_cast<uint8_t *>(&a), 35), hex(reinterpret_cast<uint8_t *>(&b), 35));
+        EXPECT_EQ(to_hex(reinterpret_cast<uint8_t *>(&a), 35), to_hex(reinterpret_cast<uint8_t *>(&b), 35));
         kelnb_conv_ctx nctx{};
         kelnb_value src = nb_of(n);
         kelnb_value dst{};
@@ -473,7 +461,7 @@ TEST(OldNumericParity, RescaleTextAndReadBack) {
         const int32_t rn = kelnb_numtonum(&nctx, &src, &dst);
         EXPECT_EQ(rn, rt);
         if (rn == 1 || rn == KEL_E_TRUNCATED) {
-            EXPECT_EQ(hex(a.array, size_t(keln_num_getlen(p))), hex(c.array, size_t(keln_num_getlen(p))));
+            EXPECT_EQ(to_hex(a.array, size_t(keln_num_getlen(p))), to_hex(c.array, size_t(keln_num_getlen(p))));
         }
 
         // The text: the older char form unbounded, the typed and no-bounds
@@ -507,7 +495,7 @@ TEST(OldNumericParity, RescaleTextAndReadBack) {
         tdst.maxlen_bytes = keln_num_getlen(n.precision);
         ASSERT_EQ(kelnb_chartonum(&nctx, &tsrc, &tdst), 1);
         const size_t used = size_t(keln_num_getlen(n.precision));
-        EXPECT_EQ(hex(back.array, used), hex(tback.array, used));
+        EXPECT_EQ(to_hex(back.array, used), to_hex(tback.array, used));
         EXPECT_EQ(back.array[0] != 0, n.array[0] != 0 && kel__exctnume_intcmp(&src, 0) == 0);
     }
 }
@@ -522,7 +510,7 @@ TEST(OldNumericParity, BytesVaryingFormsAndBit) {
     kel_context ctx{};
     for (int i = 0; i < 2000; ++i) {
         const kel_numeric n = random_num(rng);
-        SCOPED_TRACE(hex(reinterpret_cast<const uint8_t *>(&n), 35));
+        SCOPED_TRACE(to_hex(reinterpret_cast<const uint8_t *>(&n), 35));
         kel_datafmt sf{}, df{};
         sf.datatype = 16;
         int32_t rl = 0;
@@ -535,7 +523,7 @@ TEST(OldNumericParity, BytesVaryingFormsAndBit) {
         df.maxlength = 33;
         EXPECT_EQ(keln_numtobin(&ctx, &sf, &n, &df, tb, &rl), 1);
         EXPECT_EQ(rl, 33);
-        EXPECT_EQ(hex(ob, 40), hex(tb, 40));
+        EXPECT_EQ(to_hex(ob, 40), to_hex(tb, 40));
 
         kel_varybin ov{};
         kel_varbinary tv{};
@@ -545,7 +533,7 @@ TEST(OldNumericParity, BytesVaryingFormsAndBit) {
         EXPECT_EQ(keln_numtovarbin(&ctx, &sf, &n, &df, &tv, &rl), 1);
         EXPECT_EQ(rl, 258);  // the typed twin counts the record
         EXPECT_EQ(ov.len, tv.len);
-        EXPECT_EQ(hex(ov.array, 33), hex(tv.array, 33));
+        EXPECT_EQ(to_hex(ov.array, 33), to_hex(tv.array, 33));
 
         kel_varychar oc{};
         kel_varchar tc{};
@@ -574,7 +562,7 @@ TEST(OldNumericParity, BytesVaryingFormsAndBit) {
         bdf.precision = n.precision;
         bdf.scale = n.scale;
         EXPECT_EQ(keln_bintonum(&ctx, &bsf, raw, &bdf, &b, &rl), k == 33 ? 1 : KEL_E_UNDERFLOW);
-        EXPECT_EQ(hex(reinterpret_cast<uint8_t *>(&a), size_t(2 + k)), hex(reinterpret_cast<uint8_t *>(&b), size_t(2 + k)));
+        EXPECT_EQ(to_hex(reinterpret_cast<uint8_t *>(&a), size_t(2 + k)), to_hex(reinterpret_cast<uint8_t *>(&b), size_t(2 + k)));
         for (int32_t j = k; j < 33; ++j) EXPECT_EQ(a.array[j], 0) << j;
     }
     // The bit into a numeric, against both twins.
@@ -602,8 +590,8 @@ TEST(OldNumericParity, BytesVaryingFormsAndBit) {
             dst.maxlen_bytes = keln_num_getlen(p);
             EXPECT_EQ(kelnb_bittonum(&nctx, &src, &dst), 1);
             const size_t used = size_t(keln_num_getlen(p));
-            EXPECT_EQ(hex(a.array, used), hex(b.array, used));
-            EXPECT_EQ(hex(a.array, used), hex(c.array, used));
+            EXPECT_EQ(to_hex(a.array, used), to_hex(b.array, used));
+            EXPECT_EQ(to_hex(a.array, used), to_hex(c.array, used));
         }
     }
 }
@@ -636,7 +624,7 @@ TEST(OldNumericParity, TextWithTooManyFractionDigits) {
         dst.maxlen_bytes = keln_num_getlen(5);
         EXPECT_EQ(kelnb_chartonum(&nctx, &src, &dst), r.nb_code);
         if (r.old_code == 35) {
-            EXPECT_EQ(hex(a.array, 4), hex(b.array, 4));
+            EXPECT_EQ(to_hex(a.array, 4), to_hex(b.array, 4));
         }
     }
 }
