@@ -235,6 +235,9 @@ for member, size in (("kel_varybintomoney", 8), ("kel_varybintomny4", 4)):
 for member in ("kel_i4tomoney", "kel_flt8tomny", "kel_moneytoi4", "kel_mny4toflt8", "kel_moneytobit",
                "kel_bintomoney", "kel_varybintomny4"):
     case(member, bytes(8), 0, b"", srclen=0)
+# A negative srclen of a binary source is a null value too.
+for member in ("kel_bintomoney", "kel_bintomny4"):
+    case(member, bytes(8), 0, b"", srclen=-1)
 
 
 # ---- Output -------------------------------------------------------------------------

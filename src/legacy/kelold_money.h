@@ -230,6 +230,9 @@ int32_t convert(const void *src, int32_t srclen, void *dst) {
     if constexpr (R != Rule::BYTES) {
         return convert_fixed<S, D, R>(src, dst);
     } else if constexpr (S == Src::BIN) {
+        // A negative srclen (against the caller's contract) is no value at
+        // all, as in the number family, never a count of bytes.
+        if (srclen < 0) return KEL_OLD_NULL;
         return bytes_to_fixed<D>(static_cast<const unsigned char *>(src), srclen, dst);
     } else {
         static_assert(S == Src::VARYBIN);

@@ -660,6 +660,8 @@ inline const OldMoneyCase kOldMoneyCases[] = {
     {"kel_moneytobit", "0000000000000000", 0, 0, ""},
     {"kel_bintomoney", "0000000000000000", 0, 0, ""},
     {"kel_varybintomny4", "0000000000000000", 0, 0, ""},
+    {"kel_bintomoney", "0000000000000000", -1, 0, ""},
+    {"kel_bintomny4", "0000000000000000", -1, 0, ""},
 };
 
 #endif  // OLDMONEY_CASES_H
