@@ -104,7 +104,7 @@ TEST(OldText, NullValuesWriteNothing) {
     }
 }
 
-// The Part's own examples, as a caller reads them.
+// The documented examples, as a caller reads them.
 struct Example {
     const char *member;
     std::vector<unsigned char> src;
