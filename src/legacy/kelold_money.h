@@ -44,13 +44,6 @@ namespace kel::old::money {
 
 enum class Src { I1, I2, I4, FLT4, FLT8, MONEY, MNY4, BIN, VARYBIN };
 
-template <class T>
-T load(const void *src) {
-    T v;
-    std::memcpy(&v, src, sizeof v);
-    return v;
-}
-
 // The value a fixed-size source holds, in the type the engine takes.
 template <Src S>
 auto load_value(const void *src) {
@@ -84,11 +77,6 @@ using dest_t = typename Dest<D>::type;
 
 template <Dst D>
 constexpr int32_t kSize = int32_t(sizeof(dest_t<D>));
-
-template <class T>
-void store(void *dst, const T &v) {
-    std::memcpy(dst, &v, sizeof v);
-}
 
 // ---- Cell rules -------------------------------------------------------
 //   COPY     the source's own form, its bytes

@@ -246,13 +246,6 @@ inline int32_t fit(const Row &row, const Text &t, void *dst, int32_t dstlen) {
 
 // ---- Sources -----------------------------------------------------------------
 
-template <class T>
-inline T load(const void *src) {
-    T v;
-    std::memcpy(&v, src, sizeof v);
-    return v;
-}
-
 constexpr bool is_float(Src s) { return s == Src::FLT4 || s == Src::FLT8; }
 
 // The text of the source for the row, or the code that stops the member
