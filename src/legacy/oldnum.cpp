@@ -125,18 +125,30 @@ int32_t num_text(const void *src, char *text, int32_t room) {
 
 // ---- Bytes ------------------------------------------------------------------
 
-// Precision and scale stored, the first min(n, 33) bytes copied (none for
-// a negative n) and the rest of the array zeroed.
-int32_t bytes_to_num(const uint8_t *bytes, int32_t n, void *dst, int32_t precision, int32_t scale) {
+// -7 for a precision outside 1 to 77, -8 for a scale outside 0 to 77,
+// else 0: what every member building a numeric checks before it writes.
+constexpr int32_t bad_precision_scale(int32_t precision, int32_t scale) {
     if (precision < 1 || precision > KEL_NUM_MAXPREC) return KEL_OLD_PRECISION;
     if (scale < 0 || scale > KEL_NUM_MAXSCALE) return KEL_OLD_SCALE;
+    return 0;
+}
+
+// A numeric of the (checked) precision and scale whose array starts with
+// the k bytes given, k in [0, 33], and is zero after them.
+int32_t put_num(void *dst, int32_t precision, int32_t scale, const uint8_t *bytes, int32_t k) {
     auto *num = static_cast<uint8_t *>(dst);
     num[0] = uint8_t(precision);
     num[1] = uint8_t(scale);
-    const int32_t k = std::clamp(n, 0, kArea);
-    std::memcpy(num + 2, bytes, size_t(k));
+    if (k > 0) std::memcpy(num + 2, bytes, size_t(k));
     std::memset(num + 2 + k, 0, size_t(kArea - k));
     return kRecord;
+}
+
+// Precision and scale stored, the first min(n, 33) bytes copied (none for
+// a negative n) and the rest of the array zeroed.
+int32_t bytes_to_num(const uint8_t *bytes, int32_t n, void *dst, int32_t precision, int32_t scale) {
+    if (const int32_t bad = bad_precision_scale(precision, scale)) return bad;
+    return put_num(dst, precision, scale, bytes, std::clamp(n, 0, kArea));
 }
 
 // ---- Text -------------------------------------------------------------------
@@ -146,8 +158,7 @@ int32_t bytes_to_num(const uint8_t *bytes, int32_t n, void *dst, int32_t precisi
 // caller's; here the precision, the scale and the text.
 int32_t text_to_num(const char *text, int32_t len, void *dst, int32_t precision, int32_t scale,
                     const kel_char_attrib *attr) {
-    if (precision < 1 || precision > KEL_NUM_MAXPREC) return KEL_OLD_PRECISION;
-    if (scale < 0 || scale > KEL_NUM_MAXSCALE) return KEL_OLD_SCALE;
+    if (const int32_t bad = bad_precision_scale(precision, scale)) return bad;
     // A negative length is no text, whichever way it would be read.
     if (len < 0) return KEL_OLD_SYNTAX;
     char work[kFoldRoom + 1];
@@ -183,14 +194,9 @@ int32_t member(const void *src, int32_t srclen, void *dst, int32_t dstlen, int32
     if constexpr (R == Rule::NumNull) {
         // (dst, dstlen, substitute, substitute length, precision, scale)
         KEL_EXPECT_PTR(dst, KEL_OLD_DOMAIN);
-        if (precision < 1 || precision > KEL_NUM_MAXPREC) return KEL_OLD_PRECISION;
-        if (scale < 0 || scale > KEL_NUM_MAXSCALE) return KEL_OLD_SCALE;
+        if (const int32_t bad = bad_precision_scale(precision, scale)) return bad;
         if (src != nullptr && srclen != 0) return kel_numtonum(src, srclen, dst, dstlen, precision, scale);
-        auto *num = static_cast<uint8_t *>(dst);
-        num[0] = uint8_t(precision);
-        num[1] = uint8_t(scale);
-        std::memset(num + 2, 0, size_t(kArea));
-        return kRecord;
+        return put_num(dst, precision, scale, nullptr, 0);  // zero at the precision and scale
     } else if constexpr (R == Rule::VarybinToNum || R == Rule::VarycharToNum) {
         // The length word, never more than srclen; a negative word is refused.
         if (src == nullptr || srclen == 0) return KEL_OLD_NULL;
