@@ -394,6 +394,23 @@ bool allowed(const std::string &dest, const char *twin, int32_t old_code, int32_
     return false;
 }
 
+using NbFn = int32_t (*)(const kelnb_conv_ctx *, const kelnb_value *, kelnb_value *);
+
+// A no-bounds text member on `text` in the descriptor given, into `out`
+// (16 guard-filled bytes) with a maximum length of maxlen: its code.
+int32_t nb_text(NbFn nb, const kel_char_attrib *attr, const std::string &text, uint8_t (&out)[16], int32_t maxlen) {
+    kelnb_conv_ctx ctx{};
+    ctx.attr = attr;
+    kelnb_value s{};
+    s.len_bytes = int32_t(text.size());
+    s.data = reinterpret_cast<uint8_t *>(const_cast<char *>(text.data()));
+    std::memset(out, kFill, sizeof out);
+    kelnb_value d{};
+    d.data = out;
+    d.maxlen_bytes = maxlen;
+    return nb(&ctx, &s, &d);
+}
+
 TEST(OldFromText, SameValuesAsTheNoBoundsAndTypedTwins) {
     struct Twin {
         const char *dest;
@@ -408,7 +425,7 @@ TEST(OldFromText, SameValuesAsTheNoBoundsAndTypedTwins) {
     for (const Twin &t : twins) {
         for (const bool vary : {false, true}) {
             const std::string pair = std::string(vary ? "varychar" : "char") + "to" + t.dest;
-            const auto nb = member<int32_t (*)(const kelnb_conv_ctx *, const kelnb_value *, kelnb_value *)>(
+            const auto nb = member<NbFn>(
                 std::string("kelnb_") + (vary ? "varchar" : "char") + "to" + t.dest);
             const auto typed = member<kel_conv_fn>(std::string("keln_") + (vary ? "varchar" : "char") + "to" + t.dest);
             ASSERT_NE(nb, nullptr) << pair;
@@ -417,17 +434,8 @@ TEST(OldFromText, SameValuesAsTheNoBoundsAndTypedTwins) {
                 SCOPED_TRACE(pair + " \"" + text + "\"");
                 const Out o = call(t.dest, vary ? Form::VARYCHAR : Form::CHAR, text, 0, nullptr, int32_t(text.size()));
 
-                kelnb_conv_ctx ctx{};
-                ctx.attr = kel_get_charattrib();
-                kelnb_value s{};
-                s.len_bytes = int32_t(text.size());
-                s.data = reinterpret_cast<uint8_t *>(const_cast<char *>(text.data()));
                 uint8_t nb_out[16];
-                std::memset(nb_out, kFill, sizeof nb_out);
-                kelnb_value d{};
-                d.data = nb_out;
-                d.maxlen_bytes = t.size;
-                const int32_t nc = as_old(nb(&ctx, &s, &d), t.size);
+                const int32_t nc = as_old(nb_text(nb, kel_get_charattrib(), text, nb_out, t.size), t.size);
 
                 kel_datafmt sf = kel_test::fmt(vary ? 18 : 0, vary ? 0 : int32_t(text.size()));
                 kel_varchar vc = kel_test::varchar(text);
@@ -468,25 +476,16 @@ TEST(OldFromText, MultibyteSameValuesAsTheNoBoundsTwins) {
     kel_test::SjisDescriptor sjis;
     size_t compared = 0;
     for (const char *dest : {"i1", "i2", "i4", "flt8", "money", "mny4"}) {
-        const auto nb = member<int32_t (*)(const kelnb_conv_ctx *, const kelnb_value *, kelnb_value *)>(
+        const auto nb = member<NbFn>(
             std::string("kelnb_charto") + dest);
         ASSERT_NE(nb, nullptr);
         for (const std::string &ascii : sweep()) {
             const std::string text = fw(ascii);
             SCOPED_TRACE(std::string(dest) + " \"" + ascii + "\"");
             const Out o = call(dest, Form::MB_CHAR, text, 0, sjis.get(), 0);
-            kelnb_conv_ctx ctx{};
-            ctx.attr = sjis.get();
-            kelnb_value s{};
-            s.len_bytes = int32_t(text.size());
-            s.data = reinterpret_cast<uint8_t *>(const_cast<char *>(text.data()));
             uint8_t nb_out[16];
-            std::memset(nb_out, kFill, sizeof nb_out);
-            kelnb_value d{};
-            d.data = nb_out;
-            d.maxlen_bytes = 8;
             const int32_t size = dest[0] == 'i' ? dest[1] - '0' : (std::string(dest) == "mny4" ? 4 : 8);
-            const int32_t nc = as_old(nb(&ctx, &s, &d), size);
+            const int32_t nc = as_old(nb_text(nb, sjis.get(), text, nb_out, 8), size);
             // The multibyte float members check the syntax before reading:
             // an out-of-range number followed by bad text is -3 here.
             const bool syntax_first = std::string(dest) == "flt8" && o.code == -3 && (nc == -1 || nc == -2);
