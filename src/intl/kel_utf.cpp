@@ -350,19 +350,17 @@ Progress utf16_to_utf8_all(const uint8_t *s, const uint8_t *end, uint8_t *d, con
 #if defined(__x86_64__)
 // The same conversions in chunk steps (kel_utf_blocks.h) while a whole
 // chunk and the room for its worst case remain; a chunk that starts with a
-// four-byte sequence (a surrogate) gets it converted here.  They return
-// where they stopped, for the drivers above to go on from there (any other
-// stop, the end of the source or of the room); the callers are compiled
-// for the base processor, so that no scalar code runs inside them.
+// four-byte sequence the UTF-8 step leaves (the long form of a value below
+// U+10000) or with a surrogate gets it converted here.  They return where
+// they stopped, for the drivers above to go on from there (any other stop,
+// the end of the source or of the room); the callers are compiled for the
+// base processor, so that no scalar code runs inside them.
 KEL_UTF_BLOCK_TARGET Progress utf8_to_utf16_blocks(const uint8_t *s, const uint8_t *end, uint8_t *d,
                                                    const uint8_t *dend) {
     using kel::utf::kUtf8ChunkRead, kel::utf::kUtf8ChunkRoom;
-    if (end - s < kUtf8ChunkRead || dend - d < kUtf8ChunkRoom) return {s, d, KEL_UTF_DONE};
-    uint64_t kept;
-    std::memcpy(&kept, d, 8);
-    do {
+    while (end - s >= kUtf8ChunkRead && dend - d >= kUtf8ChunkRoom) {
         size_t units = 0;
-        const size_t took = kel::utf::utf8_chunk(s, d, &units, &kept);
+        const size_t took = kel::utf::utf8_chunk(s, d, &units);
         if (took != 0) {
             s += took;
             d += 2 * units;
@@ -373,18 +371,16 @@ KEL_UTF_BLOCK_TARGET Progress utf8_to_utf16_blocks(const uint8_t *s, const uint8
         if (c < 0xF0 || c >= 0xF8 || !is_cont(s[1]) || !is_cont(s[2]) || !is_cont(s[3])) break;
         const uint32_t v = (c & 0x07) << 18 | (s[1] & 0x3Fu) << 12 | (s[2] & 0x3Fu) << 6 | (s[3] & 0x3Fu);
         if (v == 0xFFFE || v == 0xFFFF || v >= 0x110000) break;
-        const size_t out = v < 0x10000 ? 2 : 4;
-        kel::utf::keep_ahead(d, out, &kept);
-        if (out == 2) {
+        if (v < 0x10000) {
             put16(d, v);
+            d += 2;
         } else {
             put16(d, 0xD800 | ((v - 0x10000) >> 10 & 0x3FF));
             put16(d + 2, 0xDC00 | (v & 0x3FF));
+            d += 4;
         }
         s += 4;
-        d += out;
-    } while (end - s >= kUtf8ChunkRead && dend - d >= kUtf8ChunkRoom);
-    std::memcpy(d, &kept, 8);
+    }
     return {s, d, KEL_UTF_DONE};
 }
 

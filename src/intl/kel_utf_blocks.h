@@ -5,14 +5,15 @@
 // units) and converts the longest prefix of whole characters that the
 // scalar loop would convert the same way; it returns how much of the source
 // that prefix is, 0 when the chunk starts with something it leaves to the
-// scalar loop (a four-byte sequence or a surrogate, U+FFFE/U+FFFF, a byte
-// out of place).  The prefix is found once for the chunk from bit masks of
-// its bytes, so that the decoding of its blocks of 16 bytes (8 units) does
-// not wait on the end of the block before.
+// scalar loop (a surrogate, a four-byte sequence out of the UTF-8 step's
+// range, U+FFFE/U+FFFF, a byte out of place).  The prefix is found once
+// for the chunk from bit masks of its bytes, so that the decoding of its
+// blocks of 16 bytes (8 units) does not wait on the end of the block before.
 //
-// The characters of a block are decoded in every lane at once and then
-// packed: the lanes that start a character are gathered with PEXT, eight
-// bytes at a time, and each word is stored where the text before it ends.
+// The characters of a UTF-16 block are decoded in every lane at once and
+// then packed (the UTF-8 step packs its own way, see there): the lanes that
+// start a character are gathered with PEXT, eight bytes at a time, and each
+// word is stored where the text before it ends.
 // So only the 8 bytes after the converted text may hold scratch bytes;
 // *kept holds what the caller had there, brought forward before a step
 // stores anything from bytes no store has reached (those from 8 bytes past
@@ -21,8 +22,8 @@
 // never left changed.
 //
 // Room: the steps read 80 source bytes (UTF-8) or 64 (UTF-16), and need
-// 136 destination bytes (UTF-8 to UTF-16) or 104 (UTF-16 to UTF-8): the
-// worst case of a chunk and 8 bytes.
+// 144 destination bytes (UTF-8 to UTF-16) or 104 (UTF-16 to UTF-8): the
+// worst case of a chunk and 16 bytes (8 for UTF-16 to UTF-8).
 
 #ifndef KEL_UTF_BLOCKS_H
 #define KEL_UTF_BLOCKS_H
@@ -43,7 +44,7 @@ namespace kel::utf {
 
 // Source and room a step needs (see above).
 constexpr ptrdiff_t kUtf8ChunkRead = 80;
-constexpr ptrdiff_t kUtf8ChunkRoom = 136;
+constexpr ptrdiff_t kUtf8ChunkRoom = 144;
 constexpr ptrdiff_t kUtf16ChunkRead = 64;
 constexpr ptrdiff_t kUtf16ChunkRoom = 104;
 
@@ -62,16 +63,50 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline uint64_t bytes_mask(_
     return uint64_t(uint32_t(_mm256_movemask_epi8(lo))) | uint64_t(uint32_t(_mm256_movemask_epi8(hi))) << 32;
 }
 
+// For each set of the eight lanes of a block half (8 bits, lane 0 lowest),
+// the byte shuffle that gathers those lanes' units at the front.
+struct Utf16Gather {
+    alignas(16) uint8_t order[256][16];
+};
+
+constexpr Utf16Gather make_utf16_gather() {
+    Utf16Gather g{};
+    for (int set = 0; set < 256; ++set) {
+        int to = 0;
+        for (int lane = 0; lane < 8; ++lane) {
+            if ((set >> lane & 1) == 0) continue;
+            g.order[set][to++] = uint8_t(2 * lane);
+            g.order[set][to++] = uint8_t(2 * lane + 1);
+        }
+        while (to < 16) g.order[set][to++] = 0x80;  // a zero byte
+    }
+    return g;
+}
+
+inline constexpr Utf16Gather kUtf16Gather = make_utf16_gather();
+
 // UTF-8 to UTF-16 over the chunk at s: returns the bytes taken and sets
-// *units to the units written at d.  One- to three-byte sequences are
-// taken, long forms and surrogate values included; U+FFFE and U+FFFF are
-// not, nor a sequence that runs past the chunk.
-KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(const uint8_t *s, uint8_t *d, size_t *units, uint64_t *kept) {
+// *units to the units written at d.  One- to four-byte sequences are
+// taken, long forms of one to three bytes and surrogate values included;
+// not U+FFFE and U+FFFF, four-byte forms of values below U+10000 or above
+// U+10FFFF, nor a sequence that runs past the chunk.
+//
+// The chunk is four blocks of 16 byte positions, each position a lane that
+// is decoded as if it started a sequence of the length its byte says (from
+// its own bytes: the sequence may run into the next block).  The lanes kept
+// are those that start a character before the end of the prefix, and for a
+// four-byte sequence also the lane after its lead, which makes the low
+// surrogate; each half block gathers its kept lanes by a byte shuffle and
+// stores 16 bytes where the text before it ends.  Scratch bytes so reach at
+// most 16 bytes past the converted text: the step saves the caller's 16
+// bytes there before it stores anything and puts them back after, so that
+// no byte past the text is left changed.  It needs kUtf8ChunkRoom bytes of
+// room (64 units and those 16).
+KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(const uint8_t *s, uint8_t *d, size_t *units) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32));
     const uint64_t high = bytes_mask(v0, v1);  // bytes 0x80 and above
     if (high == 0) {
-        keep_ahead(d, 128, kept);
         for (int i = 0; i < 4; ++i) {
             const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * i));
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 32 * i), _mm256_cvtepu8_epi16(part));
@@ -90,15 +125,15 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(con
 
     // Where the leads say continuation bytes are; the first byte where that
     // and the bytes disagree ends the prefix before the sequence holding it.
-    const uint64_t wrong = (two_up << 1 | three_up << 2) ^ cont;
+    const uint64_t wrong = (two_up << 1 | three_up << 2 | four_up << 3) ^ cont;
     size_t take = 64;
     if (wrong != 0) {
         const uint64_t before = lead & ((uint64_t(1) << __builtin_ctzll(wrong)) - 1);
         take = before == 0 ? 0 : size_t(63 - __builtin_clzll(before));
     }
-    // Leads the prefix stops at: four-byte and longer leads, sequences that
-    // run past the chunk, and EF BF BE / EF BF BF.
-    uint64_t stops = four_up | (two_up & uint64_t(1) << 63) | (three_up & uint64_t(3) << 62);
+    // Leads the prefix stops at: sequences that run past the chunk, EF BF BE
+    // and EF BF BF, and four-byte leads but F1-F3 and F0 90-BF, F4 80-8F.
+    uint64_t stops = (two_up & uint64_t(1) << 63) | (three_up & uint64_t(3) << 62) | (four_up & uint64_t(7) << 61);
     const uint64_t ef = bytes_mask(_mm256_cmpeq_epi8(v0, _mm256_set1_epi8(int8_t(0xEF))),
                                    _mm256_cmpeq_epi8(v1, _mm256_set1_epi8(int8_t(0xEF))));
     if (ef != 0) {
@@ -108,105 +143,77 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(con
                                        _mm256_cmpeq_epi8(v1, _mm256_set1_epi8(int8_t(0xBE))));
         stops |= ef & bf >> 1 & (bf | be) >> 2;
     }
+    if (four_up != 0) {
+        // Each byte beside the one after it (0x90 is -112 as signed).
+        const __m256i n0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 1));
+        const __m256i n1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 33));
+        const __m256i x90 = _mm256_set1_epi8(-112), xf5 = _mm256_set1_epi8(-12);
+        const __m256i xf0 = _mm256_set1_epi8(int8_t(0xF0)), xf4 = _mm256_set1_epi8(int8_t(0xF4));
+        const __m256i low0 = _mm256_cmpgt_epi8(x90, n0), low1 = _mm256_cmpgt_epi8(x90, n1);  // 80-8F
+        const __m256i bad0 = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v0, xf0), low0),
+                            _mm256_andnot_si256(low0, _mm256_cmpeq_epi8(v0, xf4))),
+            _mm256_cmpgt_epi8(v0, xf5));
+        const __m256i bad1 = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v1, xf0), low1),
+                            _mm256_andnot_si256(low1, _mm256_cmpeq_epi8(v1, xf4))),
+            _mm256_cmpgt_epi8(v1, xf5));
+        stops |= bytes_mask(bad0, bad1) & four_up;  // ASCII is above F5 as signed
+    }
     if (stops != 0) take = std::min(take, size_t(__builtin_ctzll(stops)));
     if (take == 0) {
         *units = 0;
         return 0;
     }
 
-    // Every sequence that starts before `take` ends before it.
+    // Every sequence that starts before `take` ends before it (at most at
+    // byte 64).
     const uint64_t starts = take == 64 ? lead : lead & ((uint64_t(1) << take) - 1);
-    // The blocks: each ends at the last start within 16 bytes of its own.
-    // A short last block before a sequence cut by the end of the chunk is
-    // left to the next chunk, which sees that sequence whole.  A chunk of
-    // three-byte sequences only (CJK text) is four blocks of five.
-    const bool cut = take >= 61;
-    size_t ends[5] = {15, 30, 45, 60, 0};  // at least 13 bytes a block but the last
-    size_t blocks = 0;
-    if (take == 63 && starts == 0x1249249249249249ull && (three_up & ~four_up) == (starts | uint64_t(1) << 63)) {
-        take = 60;
-        blocks = 4;
-    }
-    for (size_t at = blocks == 0 ? 0 : take; at < take;) {
-        const size_t reach = at + 16;
-        size_t next = take;
-        if (reach < take) next = size_t(63 - __builtin_clzll(starts & ((uint64_t(2) << reach) - 1)));
-        if (cut && at != 0 && next - at < 12) {
-            take = at;
-            break;
-        }
-        ends[blocks++] = next;
-        at = next;
-    }
-    const uint64_t taken = take == 64 ? starts : starts & ((uint64_t(1) << take) - 1);
-    keep_ahead(d, 2 * size_t(__builtin_popcountll(taken)), kept);
+    const uint64_t keep = starts | (starts & four_up) << 1;
+    const size_t total = size_t(__builtin_popcountll(keep));
+    const __m128i saved = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 2 * total));
 
     const __m256i low6 = _mm256_set1_epi16(0x3F);
     const __m256i low5 = _mm256_set1_epi16(0x1F);
-    const __m256i two_max = _mm256_set1_epi16(0xDF);
     const __m256i one_end = _mm256_set1_epi16(0x80);
-    size_t at = 0;  // [0, take]
+    const __m256i cont_end = _mm256_set1_epi16(0xC0);
+    const __m256i two_max = _mm256_set1_epi16(0xDF);
+    const __m256i three_max = _mm256_set1_epi16(0xEF);
     uint8_t *out = d;
-    for (size_t b = 0; b < blocks; ++b) {
-        const size_t next = ends[b];
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at));
-        const uint64_t keep = starts >> at & ((uint64_t(1) << (next - at)) - 1);  // next - at <= 16
-        if (keep == 0x1249 && next - at == 15) {
-            // Five three-byte sequences, as in CJK text: their bytes picked
-            // into lanes by fixed shuffles.  The 16-byte store leaves 6
-            // scratch bytes after the text.
-            const __m128i lead_bytes = _mm_shuffle_epi8(v, _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1));
-            const __m128i mid_bytes = _mm_shuffle_epi8(v, _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1));
-            const __m128i last_bytes = _mm_shuffle_epi8(v, _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1));
-            const __m128i six = _mm_set1_epi16(0x3F);
-            const __m128i units5 = _mm_or_si128(
-                _mm_or_si128(_mm_slli_epi16(lead_bytes, 12), _mm_slli_epi16(_mm_and_si128(mid_bytes, six), 6)),
-                _mm_and_si128(last_bytes, six));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), units5);
-            out += 10;
-            at = next;
-            continue;
+    for (int b = 0; b < 4; ++b) {
+        const uint8_t *at = s + 16 * b;
+        const __m256i b0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)));
+        const __m256i b1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1)));
+        const __m256i b2 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 2)));
+        const __m256i t1 = _mm256_and_si256(b1, low6);
+        const __m256i two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, low5), 6), t1);
+        // The low 16 bits of the three-byte value: from a four-byte lead
+        // the top bits of its value, from the byte after it the low ten.
+        const __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(t1, 6)),
+                                              _mm256_and_si256(b2, low6));
+        __m256i value = _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(b0, two_max));
+        if (four_up != 0) {
+            const __m256i high_half = _mm256_add_epi16(_mm256_srli_epi16(three, 4), _mm256_set1_epi16(int16_t(0xD7C0)));
+            const __m256i low_half = _mm256_or_si256(_mm256_and_si256(three, _mm256_set1_epi16(0x3FF)),
+                                                     _mm256_set1_epi16(int16_t(0xDC00)));
+            value = _mm256_blendv_epi8(value, high_half, _mm256_cmpgt_epi16(b0, three_max));
+            value = _mm256_blendv_epi8(value, low_half, _mm256_cmpgt_epi16(cont_end, b0));
         }
-        if (keep == 0x5555 && next - at == 16) {
-            // Eight two-byte sequences, as in Cyrillic or Greek text.
-            const __m128i lead_bytes = _mm_shuffle_epi8(v, _mm_setr_epi8(0, -1, 2, -1, 4, -1, 6, -1, 8, -1, 10, -1, 12, -1, 14, -1));
-            const __m128i last_bytes = _mm_shuffle_epi8(v, _mm_setr_epi8(1, -1, 3, -1, 5, -1, 7, -1, 9, -1, 11, -1, 13, -1, 15, -1));
-            const __m128i units8 = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(lead_bytes, _mm_set1_epi16(0x1F)), 6),
-                                                _mm_and_si128(last_bytes, _mm_set1_epi16(0x3F)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), units8);
-            out += 16;
-            at = next;
-            continue;
-        }
+        value = _mm256_blendv_epi8(value, b0, _mm256_cmpgt_epi16(one_end, b0));
 
-        // Every lane decoded as if it started a sequence of the length its
-        // byte says; the bytes shifted in past the block only reach lanes
-        // not taken.
-        const __m256i b0 = _mm256_cvtepu8_epi16(v);
-        const __m256i b1 = _mm256_cvtepu8_epi16(_mm_srli_si128(v, 1));
-        const __m256i b2 = _mm256_cvtepu8_epi16(_mm_srli_si128(v, 2));
-        const __m256i two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, low5), 6),
-                                            _mm256_and_si256(b1, low6));
-        const __m256i three = _mm256_or_si256(
-            _mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(_mm256_and_si256(b1, low6), 6)),
-            _mm256_and_si256(b2, low6));
-        const __m256i value = _mm256_blendv_epi8(_mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(b0, two_max)),
-                                                 b0, _mm256_cmpgt_epi16(one_end, b0));
-
-        // Gather the lanes that start a character, four lanes a word.
-        const __m128i lo = _mm256_castsi256_si128(value);
-        const __m128i hi = _mm256_extracti128_si256(value, 1);
-        const uint64_t words[4] = {uint64_t(_mm_cvtsi128_si64(lo)), uint64_t(_mm_extract_epi64(lo, 1)),
-                                   uint64_t(_mm_cvtsi128_si64(hi)), uint64_t(_mm_extract_epi64(hi, 1))};
-        for (int q = 0; q < 4; ++q) {
-            const uint64_t bits = keep >> (4 * q) & 0xF;
-            const uint64_t word = _pext_u64(words[q], _pdep_u64(bits, 0x0001000100010001ull) * 0xFFFF);
-            std::memcpy(out, &word, 8);
-            out += 2 * __builtin_popcountll(bits);
-        }
-        at = next;
+        const unsigned lanes_lo = unsigned(keep >> (16 * b)) & 0xFF;
+        const unsigned lanes_hi = unsigned(keep >> (16 * b + 8)) & 0xFF;
+        const __m128i lo = _mm_shuffle_epi8(_mm256_castsi256_si128(value),
+                                            _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Gather.order[lanes_lo])));
+        const __m128i hi = _mm_shuffle_epi8(_mm256_extracti128_si256(value, 1),
+                                            _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Gather.order[lanes_hi])));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), lo);
+        out += 2 * __builtin_popcount(lanes_lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), hi);
+        out += 2 * __builtin_popcount(lanes_hi);
     }
-    *units = size_t(out - d) / 2;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), saved);
+    *units = total;
     return take;
 }
 
