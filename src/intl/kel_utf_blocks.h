@@ -169,6 +169,27 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(con
     // Every sequence that starts before `take` ends before it (at most at
     // byte 64).
     const uint64_t starts = take == 64 ? lead : lead & ((uint64_t(1) << take) - 1);
+    if (take == 63 && starts == 0x1249249249249249ull && (three_up & ~four_up) == (starts | uint64_t(1) << 63)) {
+        // Three-byte sequences only, as in CJK text: four blocks of five,
+        // their bytes picked into lanes by fixed shuffles, and the next
+        // chunk starts at a character again.  Each 16-byte store leaves 6
+        // scratch bytes after its text.
+        const __m128i saved = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 40));
+        const __m128i six = _mm_set1_epi16(0x3F);
+        for (int b = 0; b < 4; ++b) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 15 * b));
+            const __m128i lead_bytes = _mm_shuffle_epi8(v, _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1));
+            const __m128i mid_bytes = _mm_shuffle_epi8(v, _mm_setr_epi8(1, -1, 4, -1, 7, -1, 10, -1, 13, -1, -1, -1, -1, -1, -1, -1));
+            const __m128i last_bytes = _mm_shuffle_epi8(v, _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1));
+            const __m128i units5 = _mm_or_si128(
+                _mm_or_si128(_mm_slli_epi16(lead_bytes, 12), _mm_slli_epi16(_mm_and_si128(mid_bytes, six), 6)),
+                _mm_and_si128(last_bytes, six));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 10 * b), units5);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 40), saved);
+        *units = 20;
+        return 60;
+    }
     const uint64_t keep = starts | (starts & four_up) << 1;
     const size_t total = size_t(__builtin_popcountll(keep));
     const __m128i saved = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 2 * total));

@@ -423,6 +423,71 @@ TEST(Utf, CharactersAtBlockEdges) {
     }
 }
 
+// Four-byte sequences in long UTF-8 texts: pairs at both ends of their
+// range, the long form of a value below U+10000, refused values and a cut
+// sequence, each at every offset around the 16- and 64-byte blocks after
+// text of each width (so also cut by a chunk's end), with pairs right
+// after it; rooms end before the pair, between its two units and inside
+// the text after it.
+TEST(Utf, FourByteSequencesAtBlockEdges) {
+    const std::string pair = bytes({0xF0, 0x9F, 0x98, 0x80});
+    const std::vector<std::string> fours = {
+        bytes({0xF0, 0x90, 0x80, 0x80}), bytes({0xF4, 0x8F, 0xBF, 0xBF}), pair,
+        bytes({0xF0, 0x8D, 0xA0, 0x80}),   // one unit, D800
+        bytes({0xF0, 0x8F, 0xBF, 0xBF}),   // U+FFFF, refused
+        bytes({0xF4, 0x90, 0x80, 0x80}),   // above U+10FFFF
+        bytes({0xF5, 0x80, 0x80, 0x80}), bytes({0xF7, 0xBF, 0xBF, 0xBF}), bytes({0xF8, 0x88, 0x80, 0x80}),
+        bytes({0xF0, 0x9F, 0x98}) + "z", bytes({0xF0, 0x9F, 0x98, 0x80, 0x80})};
+    const std::vector<std::string> fillers = {"q", bytes({0xC3, 0xA9}), bytes({0xE4, 0xB8, 0x80}), pair};
+    for (const std::string &filler : fillers) {
+        for (size_t at = 0; at < 140; ++at) {
+            std::string lead_in;
+            while (lead_in.size() + filler.size() <= at) lead_in += filler;
+            lead_in += std::string(at - lead_in.size(), 'q');
+            const uint32_t before = model(Dir::k8to16, lead_in, 2 * uint32_t(lead_in.size())).written;
+            for (const std::string &four : fours) {
+                const std::string src = lead_in + four + pair + "a" + pair + pair + std::string(90, 'r');
+                for (uint32_t room : {2 * uint32_t(src.size()), before, before + 2, before + 3, before + 14}) {
+                    const Outcome want = model(Dir::k8to16, src, room);
+                    const Outcome got = run(Dir::k8to16, src, room);
+                    ASSERT_EQ(got.flags, want.flags) << at << " room " << room;
+                    ASSERT_EQ(got.used, want.used) << at << " room " << room;
+                    ASSERT_EQ(got.out, want.out) << at << " room " << room;
+                }
+            }
+        }
+    }
+}
+
+// Text thick with four-byte sequences (several in a block, lanes of a pair
+// on both sides of a block's end), with a rare fault, against the model.
+TEST(Utf, DenseFourByteTextMatchesTheModel) {
+    const std::vector<std::string> pieces = {
+        "a", " ", bytes({0xC3, 0xA9}), bytes({0xE6, 0x9D, 0xB1}), bytes({0xF0, 0x9F, 0x98, 0x80}),
+        bytes({0xF3, 0xA0, 0x80, 0x81}), bytes({0xF0, 0x90, 0x80, 0x80}), bytes({0xF4, 0x8F, 0xBF, 0xBF}),
+        bytes({0xF0, 0x8D, 0xA0, 0x80}),
+        // faults
+        bytes({0xF0, 0x8F, 0xBF, 0xBE}), bytes({0xF4, 0x90, 0x80, 0x80}), bytes({0xF0, 0x9F, 0x98}), bytes({0x80})};
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 800; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::string src;
+        const size_t n = 1 + rng() % 160;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = rng() % 400;
+            src += pieces[k < 200 ? 4 + k % 4 : k < 396 ? k % 9 : 9 + k % 4];
+        }
+        const uint32_t most = 2 * uint32_t(src.size());
+        for (uint32_t room : {most, uint32_t(rng() % (most + 1)), uint32_t(rng() % (most + 1)) | 2}) {
+            const Outcome want = model(Dir::k8to16, src, room);
+            const Outcome got = run(Dir::k8to16, src, room);
+            ASSERT_EQ(got.flags, want.flags) << "room " << room;
+            ASSERT_EQ(got.used, want.used) << "room " << room;
+            ASSERT_EQ(got.out, want.out) << "room " << room;
+        }
+    }
+}
+
 // Every UTF-16 text, valid or not, comes back unchanged through UTF-8: the
 // family's forms keep lone surrogates.
 TEST(Utf, AnyUnitsRoundTripThroughUtf8) {
