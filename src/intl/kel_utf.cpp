@@ -350,17 +350,19 @@ Progress utf16_to_utf8_all(const uint8_t *s, const uint8_t *end, uint8_t *d, con
 #if defined(__x86_64__)
 // The same conversions in chunk steps (kel_utf_blocks.h) while a whole
 // chunk and the room for its worst case remain; a chunk that starts with a
-// four-byte sequence the UTF-8 step leaves (the long form of a value below
-// U+10000) or with a surrogate gets it converted here.  They return where
+// four-byte sequence the UTF-8 step leaves (any, until the text has had
+// one; then the long form of a value below U+10000) or with a surrogate
+// gets it converted here.  They return where
 // they stopped, for the drivers above to go on from there (any other stop,
 // the end of the source or of the room); the callers are compiled for the
 // base processor, so that no scalar code runs inside them.
 KEL_UTF_BLOCK_TARGET Progress utf8_to_utf16_blocks(const uint8_t *s, const uint8_t *end, uint8_t *d,
                                                    const uint8_t *dend) {
     using kel::utf::kUtf8ChunkRead, kel::utf::kUtf8ChunkRoom;
+    bool fours = false;  // whether the text has had a four-byte sequence
     while (end - s >= kUtf8ChunkRead && dend - d >= kUtf8ChunkRoom) {
         size_t units = 0;
-        const size_t took = kel::utf::utf8_chunk(s, d, &units);
+        const size_t took = fours ? kel::utf::utf8_chunk<true>(s, d, &units) : kel::utf::utf8_chunk<false>(s, d, &units);
         if (took != 0) {
             s += took;
             d += 2 * units;
@@ -380,6 +382,7 @@ KEL_UTF_BLOCK_TARGET Progress utf8_to_utf16_blocks(const uint8_t *s, const uint8
             d += 4;
         }
         s += 4;
+        fours = true;  // from here on the step that takes them
     }
     return {s, d, KEL_UTF_DONE};
 }

@@ -102,6 +102,10 @@ inline constexpr Utf16Gather kUtf16Gather = make_utf16_gather();
 // bytes there before it stores anything and puts them back after, so that
 // no byte past the text is left changed.  It needs kUtf8ChunkRoom bytes of
 // room (64 units and those 16).
+//
+// Without kFours the step stops at every four-byte lead, and leaves out the
+// work for them: text that has none does not pay for it.
+template <bool kFours>
 KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(const uint8_t *s, uint8_t *d, size_t *units) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32));
@@ -132,7 +136,7 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(con
         take = before == 0 ? 0 : size_t(63 - __builtin_clzll(before));
     }
     // Leads the prefix stops at: sequences that run past the chunk, EF BF BE
-    // and EF BF BF, and four-byte leads but F1-F3 and F0 90-BF, F4 80-8F.
+    // and EF BF BF, and (below) four-byte leads out of range.
     uint64_t stops = (two_up & uint64_t(1) << 63) | (three_up & uint64_t(3) << 62) | (four_up & uint64_t(7) << 61);
     const uint64_t ef = bytes_mask(_mm256_cmpeq_epi8(v0, _mm256_set1_epi8(int8_t(0xEF))),
                                    _mm256_cmpeq_epi8(v1, _mm256_set1_epi8(int8_t(0xEF))));
@@ -143,33 +147,10 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(con
                                        _mm256_cmpeq_epi8(v1, _mm256_set1_epi8(int8_t(0xBE))));
         stops |= ef & bf >> 1 & (bf | be) >> 2;
     }
-    if (four_up != 0) {
-        // Each byte beside the one after it (0x90 is -112 as signed).
-        const __m256i n0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 1));
-        const __m256i n1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 33));
-        const __m256i x90 = _mm256_set1_epi8(-112), xf5 = _mm256_set1_epi8(-12);
-        const __m256i xf0 = _mm256_set1_epi8(int8_t(0xF0)), xf4 = _mm256_set1_epi8(int8_t(0xF4));
-        const __m256i low0 = _mm256_cmpgt_epi8(x90, n0), low1 = _mm256_cmpgt_epi8(x90, n1);  // 80-8F
-        const __m256i bad0 = _mm256_or_si256(
-            _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v0, xf0), low0),
-                            _mm256_andnot_si256(low0, _mm256_cmpeq_epi8(v0, xf4))),
-            _mm256_cmpgt_epi8(v0, xf5));
-        const __m256i bad1 = _mm256_or_si256(
-            _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v1, xf0), low1),
-                            _mm256_andnot_si256(low1, _mm256_cmpeq_epi8(v1, xf4))),
-            _mm256_cmpgt_epi8(v1, xf5));
-        stops |= bytes_mask(bad0, bad1) & four_up;  // ASCII is above F5 as signed
-    }
+    if constexpr (!kFours) stops |= four_up;
     if (stops != 0) take = std::min(take, size_t(__builtin_ctzll(stops)));
-    if (take == 0) {
-        *units = 0;
-        return 0;
-    }
-
-    // Every sequence that starts before `take` ends before it (at most at
-    // byte 64).
-    const uint64_t starts = take == 64 ? lead : lead & ((uint64_t(1) << take) - 1);
-    if (take == 63 && starts == 0x1249249249249249ull && (three_up & ~four_up) == (starts | uint64_t(1) << 63)) {
+    if ((lead & ~(uint64_t(1) << 63)) == 0x1249249249249249ull && take == 63 &&
+        (three_up & ~four_up) == (lead | uint64_t(1) << 63)) {
         // Three-byte sequences only, as in CJK text: four blocks of five,
         // their bytes picked into lanes by fixed shuffles, and the next
         // chunk starts at a character again.  Each 16-byte store leaves 6
@@ -190,7 +171,35 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(con
         *units = 20;
         return 60;
     }
-    const uint64_t keep = starts | (starts & four_up) << 1;
+    if constexpr (kFours) {
+        // Four-byte leads out of range, all but F1-F3, F0 90-BF and F4 80-8F
+        // (a chunk of three-byte sequences only has none): each byte beside
+        // the one after it (0x90 is -112 as signed).
+        const __m256i n0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 1));
+        const __m256i n1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 33));
+        const __m256i x90 = _mm256_set1_epi8(-112), xf5 = _mm256_set1_epi8(-12);
+        const __m256i xf0 = _mm256_set1_epi8(int8_t(0xF0)), xf4 = _mm256_set1_epi8(int8_t(0xF4));
+        const __m256i low0 = _mm256_cmpgt_epi8(x90, n0), low1 = _mm256_cmpgt_epi8(x90, n1);  // 80-8F
+        const __m256i bad0 = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v0, xf0), low0),
+                            _mm256_andnot_si256(low0, _mm256_cmpeq_epi8(v0, xf4))),
+            _mm256_cmpgt_epi8(v0, xf5));
+        const __m256i bad1 = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(v1, xf0), low1),
+                            _mm256_andnot_si256(low1, _mm256_cmpeq_epi8(v1, xf4))),
+            _mm256_cmpgt_epi8(v1, xf5));
+        const uint64_t out_of_range = bytes_mask(bad0, bad1) & four_up;  // ASCII is above F5 as signed
+        if (out_of_range != 0) take = std::min(take, size_t(__builtin_ctzll(out_of_range)));
+    }
+    if (take == 0) {
+        *units = 0;
+        return 0;
+    }
+
+    // Every sequence that starts before `take` ends before it (at most at
+    // byte 64).
+    const uint64_t starts = take == 64 ? lead : lead & ((uint64_t(1) << take) - 1);
+    const uint64_t keep = kFours ? starts | (starts & four_up) << 1 : starts;
     const size_t total = size_t(__builtin_popcountll(keep));
     const __m128i saved = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 2 * total));
 
@@ -213,7 +222,7 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(con
         const __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(t1, 6)),
                                               _mm256_and_si256(b2, low6));
         __m256i value = _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(b0, two_max));
-        if (four_up != 0) {
+        if constexpr (kFours) {
             const __m256i high_half = _mm256_add_epi16(_mm256_srli_epi16(three, 4), _mm256_set1_epi16(int16_t(0xD7C0)));
             const __m256i low_half = _mm256_or_si256(_mm256_and_si256(three, _mm256_set1_epi16(0x3FF)),
                                                      _mm256_set1_epi16(int16_t(0xDC00)));
