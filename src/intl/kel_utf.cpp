@@ -14,14 +14,15 @@
 //
 // Speed: on processors with AVX2 and a fast PEXT, long texts go through the
 // chunk steps of kel_utf_blocks.h (64 UTF-8 bytes or 32 UTF-16 units at a
-// time, any mix of one- to three-byte characters), chosen once when the
-// library is loaded; what the steps leave (the last bytes, the last room,
-// a refused sequence) goes to the scalar loops below.  There, runs of
-// ASCII are moved sixteen bytes (eight units) at a time with SSE2, eight
-// bytes through a 64-bit word elsewhere.  Over stretches where the
-// destination holds the worst case of the source (two UTF-16 bytes per
-// UTF-8 byte, three UTF-8 bytes per UTF-16 unit) the per-character room
-// tests are compiled out: the loops are templates on that one choice.
+// time, any mix of one- to three-byte characters and from UTF-8 also
+// four-byte ones), chosen once when the library is loaded; what the steps
+// leave (the last bytes, the last room, a refused sequence) goes to the
+// scalar loops below.  There, runs of ASCII are moved sixteen bytes
+// (eight units) at a time with SSE2, eight bytes through a 64-bit word
+// elsewhere.  Over stretches where the destination holds the worst case of
+// the source (two UTF-16 bytes per UTF-8 byte, three UTF-8 bytes per UTF-16
+// unit) the per-character room tests are compiled out: the loops are
+// templates on that one choice.
 
 #include <algorithm>
 #include <cstring>
@@ -352,10 +353,10 @@ Progress utf16_to_utf8_all(const uint8_t *s, const uint8_t *end, uint8_t *d, con
 // chunk and the room for its worst case remain; a chunk that starts with a
 // four-byte sequence the UTF-8 step leaves (any, until the text has had
 // one; then the long form of a value below U+10000) or with a surrogate
-// gets it converted here.  They return where
-// they stopped, for the drivers above to go on from there (any other stop,
-// the end of the source or of the room); the callers are compiled for the
-// base processor, so that no scalar code runs inside them.
+// gets it converted here.  They return where they stopped, for the drivers
+// above to go on from there (any other stop, the end of the source or of
+// the room); the callers are compiled for the base processor, so that no
+// scalar code runs inside them.
 KEL_UTF_BLOCK_TARGET Progress utf8_to_utf16_blocks(const uint8_t *s, const uint8_t *end, uint8_t *d,
                                                    const uint8_t *dend) {
     using kel::utf::kUtf8ChunkRead, kel::utf::kUtf8ChunkRoom;
