@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "../tests/kel_charset_fixture.h"
 #include "cfg/kelcfg_records.h"
