@@ -62,6 +62,7 @@ struct cfg__readstate {
     const kel_char_attrib *attr;    // of the file's character set (never null)
     cfg__token *tokens;             // newest first
     cfg__token *spare;              // freed tokens kept for reuse; pool memory
+    uint32_t spare_count;           // tokens on the spare list
     keln_cfg_section *section;      // the current section, or null
     uint32_t section_valid;         // 1 valid, 0 marked bad
 
@@ -84,6 +85,8 @@ struct cfg__readstate {
     int32_t last_image;             // of the last character handed out, -1 before the first
     int32_t closed_line;            // the closing newline of a last line was handed out
     int32_t one_byte_only;          // every character is one byte
+    int32_t whole_lines;            // 1: the parser takes plain entry lines whole (cfg__entry_line)
+    int32_t between_lines;          // the parser has just ended a line of a section, no look-ahead read
     uint8_t one_byte[256];          // 1 when a character starting with the byte is one byte long
     uint8_t images[256];            // the image of that one-byte character
 };
@@ -104,6 +107,16 @@ const char *cfg__scanner_text(cfg__readstate *st, int32_t *len);
 // The parser's token source: the next token code, with its token in *value
 // (null at the end); 0 also once the load has failed.
 int cfg__nexttok(cfg__readstate *st, cfg__token **value);
+
+// Takes a plain entry line ("key = words", ending in (CR) LF) whole from
+// the scanner's buffer, as scanning its tokens would leave scanner and
+// reader, and gives its key and value as one-piece tokens into *key and
+// *value (pointing into the reader's buffer until the next cfg__clearbuf);
+// the line's newline becomes the newest token.  Only for a parser between
+// two lines of a section, not recovering from an error.  Returns 1, or 0
+// (nothing changed) when the next line is anything else or not wholly in
+// the buffer.
+int32_t cfg__entry_line(cfg__readstate *st, cfg__token *key, cfg__token *value);
 
 // Token routines.
 cfg__token *cfg__newtok(cfg__readstate *st);

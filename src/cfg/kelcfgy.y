@@ -40,7 +40,33 @@ KEL_SOURCE_PATH("winx64\\src\\kelcfgy")
 // headers keeps its good sections); only memory limits it.
 #define YYMAXDEPTH 100000000
 
-static int cfg__yylex(YYSTYPE *value, cfg__readstate *st) { return cfg__nexttok(st, value); }
+// The parser's token source.  Between two lines of a section, with no
+// look-ahead read and no error being recovered from, the plain entry lines
+// that follow are taken whole (cfg__entry_line): each is added and its
+// tokens freed as the rules of a line and of the line list do, and the
+// parser is back in the same state, before the next line.
+static int cfg__next_token(YYSTYPE *value, cfg__readstate *st, bool recovering) {
+    if (st->between_lines != 0) {
+        st->between_lines = 0;
+        if (!recovering && st->whole_lines != 0) {
+            cfg__token key, text;
+            while (cfg__entry_line(st, &key, &text) == 1) {
+                cfg__add_entry(st, &key, &text);
+                cfg__clearparse(st, 1);
+            }
+        }
+    }
+    return cfg__nexttok(st, value);
+}
+
+// The generated parser calls its token source from inside, where it knows
+// whether it is recovering.
+#define cfg__yylex(value, st) cfg__next_token((value), (st), YYRECOVERING())
+
+// A line of a section has been reduced into the line list.  When no
+// look-ahead is held, the parser asks for a token next, in the state
+// after the line list.
+#define CFG_LINE_ENDED() (st->between_lines = yychar == CFG__YYEMPTY ? 1 : 0)
 
 static void cfg__yyerror(cfg__readstate *st, const char *message) {
     if (st->failed) return;   // the end that a failed read or token made is no syntax error
@@ -84,9 +110,9 @@ section
     ;
 
 line_list
-    : line                                          { cfg__clearparse(st, 1); }
-    | line_list line                                { cfg__clearparse(st, 1); }
-    | line_list error line                          { yyclearin; yyerrok; cfg__clearparse(st, 0); }
+    : line                                          { cfg__clearparse(st, 1); CFG_LINE_ENDED(); }
+    | line_list line                                { cfg__clearparse(st, 1); CFG_LINE_ENDED(); }
+    | line_list error line                          { yyclearin; yyerrok; cfg__clearparse(st, 0); CFG_LINE_ENDED(); }
     ;
 
 line
@@ -188,6 +214,7 @@ void free_tokens(cfg__readstate *st, cfg__token *tok) {
         cfg__token *next = tok->next;
         tok->next = st->spare;
         st->spare = tok;
+        ++st->spare_count;
         tok = next;
     }
 }
@@ -245,6 +272,10 @@ KEL_API int32_t cfg__init_parse(keln_cfg_file *node) {
     }
     st->buf = static_cast<unsigned char *>(buf);
     st->tokens = nullptr;
+    st->spare = nullptr;
+    st->spare_count = 0;
+    st->whole_lines = 1;
+    st->between_lines = 0;
     data->reader = st;
     cfg__lexstate(st, 1);
     return 1;
@@ -266,6 +297,7 @@ KEL_API int32_t cfg__clean_parse(keln_cfg_file *node) {
     release_tokens(st, st->tokens);
     release_tokens(st, st->spare);
     st->tokens = st->spare = nullptr;
+    st->spare_count = 0;
     cfg__scanner_end(st);
     if (st->buf != nullptr) kel__mm_free(data->pool, st->buf);
     st->buf = nullptr;
@@ -282,6 +314,7 @@ cfg__token *cfg__newtok(cfg__readstate *st) {
     if (st->spare != nullptr) {
         mem = st->spare;
         st->spare = st->spare->next;
+        --st->spare_count;
         *static_cast<cfg__token *>(mem) = cfg__token{};
     } else if (kel__mm_alloc(st->data->pool, sizeof(cfg__token), &mem) != KEL_MM_OK) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");

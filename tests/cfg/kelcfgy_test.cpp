@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,291 @@ TEST(CfgParser, EveryAllocationFailingInTurn) {
                 << "allocation " << n << ": " << std::hex << number;
     }
     EXPECT_FALSE(fired);
+}
+
+// ---- plain entry lines taken whole ------------------------------------------
+//
+// Between two lines of a section the parser takes a plain entry line whole,
+// without the scanner.  What it takes must be what scanning gives: the same
+// key, value and newline bytes, the same line count, the scanner standing
+// where it would.  Anything else stays with the scanner and the parser.
+
+using kel_cfg_test::Token;
+
+// The lines before the line under test: a section header, then a line of
+// many tokens, so that the spare list holds enough for any short line.
+const std::string kLinePrefix = "[s]\np = 1 2 3 4 5 6 7 8 9 10 11 12\n";
+
+struct LineCase {
+    int id;
+    std::string line;   // the line under test
+    std::string tail;   // what follows it in the file
+    bool whole;         // taken whole
+};
+
+std::string many_words(int n) {
+    std::string line = "k =";
+    for (int i = 0; i < n; ++i) line += " w";
+    return line + "\n";
+}
+
+const std::vector<LineCase> kLineCases = {
+    // Plain lines: one word, "=", words; IDENT and VALUE words alike.
+    {1, "k=v\n", "x\n", true},
+    {2, "key_1 = value text 12\n", "x\n", true},
+    {3, "k\t=\tv\n", "x\n", true},
+    {4, "k \f= a\n", "x\n", true},
+    {5, "k = 123 -4.5e6 ;semi @at a,b (p) {q} <r>\n", "x\n", true},
+    {6, "k = !v #w $x %y &z *a +b /c\n", "x\n", true},
+    {45, "k = :d ?e ^f |g ~h `i 'j\n", "x\n", true},
+    {7, "includes = include_x INCLUDEs includ xinclude\n", "x\n", true},
+    // Blanks before the line end belong to the newline; CR LF ends a line.
+    {8, "k = a  b\t c   \n", "x\n", true},
+    {9, "k = a\r\n", "x\n", true},
+    {10, "k = a b \t\r\n", "x\n", true},
+    // The include keyword, as a key or as a word of the value.
+    {11, "include = s\n", "x\n", false},
+    {12, "k = include\n", "x\n", false},
+    {13, "k = a InClUdE b\n", "x\n", false},
+    // A value on the next line, or none.
+    {14, "k =\n", "v\n", false},
+    {15, "k = \n", "v\n", false},
+    {16, "k\n", "= v\n", false},
+    // Quotes, backslashes, "=", brackets and control characters.
+    {17, "k = \"q\"\n", "x\n", false},
+    {18, "k = a\\\n", "x\n", false},
+    {19, "k = a\\b\n", "x\n", false},
+    {20, "k = 12\\\n", "34\n", false},
+    {21, "k = a=b\n", "x\n", false},
+    {22, "k == v\n", "x\n", false},
+    {23, "k = [x]\n", "x\n", false},
+    {24, "k = a]\n", "x\n", false},
+    {25, "k = a\rb\n", "x\n", false},
+    {26, "k = a \r x\n", "x\n", false},
+    {27, "k = a\x01" "b\n", "x\n", false},
+    {28, "k = a\x7f\n", "x\n", false},
+    {29, "k = caf\xe9\n", "x\n", false},
+    {30, "k = a\vb\n", "x\n", false},
+    // Keys that are no plain ident at the line's start.
+    {31, "1k = v\n", "x\n", false},
+    {32, "_k = v\n", "x\n", false},
+    {33, " k = v\n", "x\n", false},
+    {34, ";k = v\n", "x\n", false},
+    {35, "k\"x = v\n", "x\n", false},
+    {36, "k v = w\n", "x\n", false},
+    {37, "=v\n", "x\n", false},
+    {38, "[t]\n", "x\n", false},
+    {39, "\n", "x\n", false},
+    // A line whose LF is the last character read: the scanner would read on.
+    {40, "k = v\n", "", false},
+    {41, "k = v", "", false},
+    // More tokens than the spare list holds (the prefix's 28): the pool
+    // would be asked.
+    {42, many_words(12), "x\n", true},
+    {46, many_words(13), "x\n", false},
+    {43, many_words(40), "x\n", false},
+    {44, "k = a;b\n", "x\n", true},
+};
+
+std::string bytes_of(const cfg__readstate *st, const cfg__token *tok) {
+    return std::string(reinterpret_cast<const char *>(st->buf) + tok->offset, tok->len);
+}
+
+// Reads the scanner's tokens through the end of the file's first `lines`
+// lines, freeing them at each line's end, as the parser does.
+void skip_lines(cfg__readstate *st, uint32_t lines) {
+    while (st->line <= lines) {
+        cfg__token *tok = nullptr;
+        const int code = cfg__nexttok(st, &tok);
+        if (code == 0) return;
+        if (code == CFG_T_NEWLINE) cfg__clearparse(st, 1);
+    }
+}
+
+std::vector<Token> rest_of(Parse &parse) {
+    std::vector<Token> out;
+    cfg__readstate *st = parse.reader();
+    for (;;) {
+        cfg__token *tok = nullptr;
+        const int code = cfg__nexttok(st, &tok);
+        if (code == 0) break;
+        out.push_back({code, bytes_of(st, tok)});
+        cfg__clearparse(st, 1);
+    }
+    return out;
+}
+
+void check_line_case(const LineCase &c, const kel_char_attrib *attr) {
+    kel_test::TempDir dir;
+    const std::string path = dir.file("t.cfg");
+    kel_test::write_file(path, kLinePrefix + c.line + c.tail);
+    Context ctx(attr);
+    // The scanner's tokens of the whole file.
+    Parse scanned(ctx.get(), path);
+    ASSERT_TRUE(scanned.created());
+    const std::vector<Token> all = kel_cfg_test::scan(scanned);
+    // The same file, the line under test taken whole where it can be.
+    Parse taken(ctx.get(), path);
+    ASSERT_TRUE(taken.created());
+    ASSERT_EQ(taken.start(), 1);
+    cfg__readstate *st = taken.reader();
+    skip_lines(st, 2);
+    ASSERT_EQ(st->line, 3u) << "case " << c.id;
+    const size_t before = size_t(std::find_if(all.begin(), all.end(), [n = 0](const Token &t) mutable {
+                                     return t.code == CFG_T_NEWLINE && ++n == 3;
+                                 }) - all.begin());
+    // The prefix's tokens: up to and with its second newline.
+    size_t prefix = 0;
+    for (int n = 0; prefix < all.size() && n < 2; ++prefix)
+        if (all[prefix].code == CFG_T_NEWLINE) ++n;
+    cfg__token key{}, value{};
+    const int32_t rc = cfg__entry_line(st, &key, &value);
+    EXPECT_EQ(rc == 1, c.whole) << "case " << c.id;
+    if (rc == 1) {
+        // The scanner made IDENT [BLANK] "=" [BLANK] pieces NEWLINE of it.
+        ASSERT_LT(before, all.size()) << "case " << c.id;
+        std::vector<Token> line(all.begin() + std::ptrdiff_t(prefix), all.begin() + std::ptrdiff_t(before) + 1);
+        ASSERT_GE(line.size(), 4u) << "case " << c.id;
+        EXPECT_EQ(line.front().code, CFG_T_IDENT) << "case " << c.id;
+        EXPECT_EQ(bytes_of(st, &key), line.front().bytes) << "case " << c.id;
+        EXPECT_EQ(line.back().code, CFG_T_NEWLINE) << "case " << c.id;
+        EXPECT_EQ(bytes_of(st, st->tokens), line.back().bytes) << "case " << c.id;
+        size_t at = 1;
+        if (line[at].code == CFG_T_BLANK) ++at;
+        EXPECT_EQ(line[at++].code, CFG_T_EQUALS) << "case " << c.id;
+        if (line[at].code == CFG_T_BLANK) ++at;
+        std::string joined;
+        for (; at + 1 < line.size(); ++at) {
+            const int code = line[at].code;
+            EXPECT_TRUE(code == CFG_T_IDENT || code == CFG_T_VALUE || code == CFG_T_BLANK) << "case " << c.id;
+            joined += line[at].bytes;
+        }
+        EXPECT_EQ(bytes_of(st, &value), joined) << "case " << c.id;
+        EXPECT_EQ(st->line, 4u) << "case " << c.id;
+        EXPECT_EQ(key.piece, nullptr);
+        EXPECT_EQ(value.piece, nullptr);
+        EXPECT_EQ(st->tokens->next, nullptr);
+    }
+    // Either way the scanner goes on with exactly the tokens it would.
+    const size_t next = rc == 1 ? before + 1 : prefix;
+    const std::vector<Token> rest(all.begin() + std::ptrdiff_t(std::min(next, all.size())), all.end());
+    EXPECT_EQ(rest_of(taken), rest) << "case " << c.id;
+}
+
+TEST(CfgWholeLines, LineTable) {
+    for (const LineCase &c : kLineCases) check_line_case(c, nullptr);
+}
+
+// A one-byte set whose images are not its bytes: 0xC9 and 0xE9 read as the
+// letters E and e, 0xA0 as "=", 0xA1 as a double quote.  Lines are told by
+// their images, their texts keep the file's bytes.
+class ImagedOneByteSet {
+public:
+    ImagedOneByteSet() {
+        for (uint8_t &len : toy_.lentable) len = 0x11;
+        toy_.set_row(0, 0xC9, 0xC9, 0x65, 0x01, KEL_TM_UPPER);
+        toy_.set_row(0, 0xE9, 0xC9, 0x65, 0x01, KEL_TM_LOWER);
+        toy_.set_row(0, 0xA0, 0xA0, 0x3D, 0x01, KEL_TM_GRAPH);
+        toy_.set_row(0, 0xA1, 0xA1, 0x22, 0x01, KEL_TM_GRAPH);
+    }
+    const kel_char_attrib *get() const { return toy_.get(); }
+
+private:
+    kel_test::ToyDescriptor toy_;
+};
+
+TEST(CfgWholeLines, LinesOfAOneByteSetAreToldByTheirImages) {
+    ImagedOneByteSet set;
+    const std::vector<LineCase> cases = {
+        {1, "k = caf\xe9 \xc9t\xe9\n", "x\n", true},
+        {2, "\xc9k = v\n", "x\n", true},
+        {3, "k \xa0 v\n", "x\n", true},
+        {4, "k = a\xa0" "b\n", "x\n", false},
+        {5, "k = \xa1q\xa1\n", "x\n", false},
+    };
+    for (const LineCase &c : cases) check_line_case(c, set.get());
+}
+
+struct FullOutcome {
+    int32_t rc;
+    std::string sections;
+    std::vector<kel_cfg_test::Report> reports;
+};
+
+FullOutcome parse_lines(const std::string &path, const kel_char_attrib *attr, bool whole) {
+    Context ctx(attr);
+    ReportLog log;
+    Parse parse(ctx.get(), path);
+    FullOutcome out{0, {}, {}};
+    if (parse.start() != 1) return out;
+    parse.reader()->whole_lines = whole ? 1 : 0;
+    out.rc = cfg__parse(parse.node());
+    out.sections = kel_cfg_test::dump(parse.data());
+    out.reports = log.reports();
+    return out;
+}
+
+// Random files of lines near the plain form, parsed with lines taken whole
+// and with every line through the scanner and the parser: the same
+// sections, values and reports (with their line numbers and tokens).
+TEST(CfgWholeLines, RandomFilesParseAsThroughTheScanner) {
+    // Words of plain lines, then words that make a line anything else.
+    const std::vector<std::string> plain = {"v", "value", "text", "12", "-4.5", ";x", "a,b", "@h", "includes",
+                                            "k_1", "Key", "\xc9t\xe9"};
+    const std::vector<std::string> odd = {"include", "INCLUDE", "x\"y", "a\\b", "\\", "=", "[s]", "]", "\"q\"",
+                                          "\"\"", "\xe9", "\x01", "\r", "a\xa0" "b"};
+    const std::vector<std::string> blanks = {"", " ", "  ", "\t", "\f", " \t"};
+    const std::vector<std::string> ends = {"\n", "\r\n", " \n", "\\\n", "\r", ""};
+    ImagedOneByteSet imaged;
+    std::mt19937 rng(17);
+    const auto pick = [&rng](const std::vector<std::string> &v) { return v[rng() % v.size()]; };
+    for (int file = 0; file < 300; ++file) {
+        std::string text = rng() % 4 ? "[s]\n" : "";
+        const int lines = file % 50 == 0 ? 4000 : int(rng() % 80);
+        for (int i = 0; i < lines; ++i) {
+            // One line in five may hold anything; the others are plain but
+            // for their blanks.
+            const bool noisy = rng() % 5 == 0;
+            const auto word = [&] { return noisy && rng() % 3 == 0 ? pick(odd) : pick(plain); };
+            const std::string end = noisy ? pick(ends) : std::string(rng() % 4 ? "\n" : "\r\n");
+            const uint32_t kind = rng() % 25;
+            if (kind == 0) {
+                text += "[" + pick(blanks) + "s" + std::to_string(rng() % 5) + pick(blanks) +
+                        (noisy && rng() % 2 ? "" : "]") + end;
+            } else if (kind == 1) {
+                text += pick(blanks) + ";" + word() + end;
+            } else if (kind == 2) {
+                text += pick(blanks) + end;
+            } else if (kind == 3) {
+                text += "include" + pick(blanks) + "=" + pick(blanks) + "s" + std::to_string(rng() % 5) + end;
+            } else {
+                std::string line = (noisy && rng() % 3 == 0 ? word() : "k" + std::to_string(rng() % 8)) + pick(blanks);
+                if (!noisy || rng() % 4) line += "=";
+                line += pick(blanks);
+                const int n = int(rng() % 6) + (noisy ? 0 : 1);
+                for (int w = 0; w < n; ++w) {
+                    if (w != 0) line += noisy ? pick(blanks) : " " + pick(blanks);
+                    line += word();
+                }
+                text += line + end;
+            }
+        }
+        if (rng() % 4 == 0 && !text.empty()) text.pop_back();   // no final newline, or half a CR LF
+        kel_test::TempDir dir;
+        const std::string path = dir.file("t.cfg");
+        kel_test::write_file(path, text);
+        for (const kel_char_attrib *attr : {static_cast<const kel_char_attrib *>(nullptr), imaged.get()}) {
+            const FullOutcome whole = parse_lines(path, attr, true);
+            const FullOutcome scanned = parse_lines(path, attr, false);
+            EXPECT_EQ(whole.rc, scanned.rc) << "file " << file;
+            EXPECT_EQ(whole.sections, scanned.sections) << "file " << file;
+            ASSERT_EQ(whole.reports.size(), scanned.reports.size()) << "file " << file;
+            for (size_t r = 0; r < whole.reports.size(); ++r) {
+                EXPECT_EQ(whole.reports[r].number, scanned.reports[r].number) << "file " << file;
+                EXPECT_EQ(whole.reports[r].params, scanned.reports[r].params) << "file " << file;
+            }
+        }
+    }
 }
 
 }  // namespace
