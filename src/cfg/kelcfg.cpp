@@ -239,7 +239,8 @@ void kel__cfg_drop_entry(keln_cfg_data *data, keln_cfg_entry *entry) {
         }
         lm_list_drop(entry->values, LM_DROP_FORCE);
     }
-    kel__mm_free(data->pool, entry);   // with its key and first value
+    // The entry's block, with its key and first value, is list memory: it
+    // stays until the copy is dropped.
 }
 
 void kel__cfg_drop_section(keln_cfg_data *data, keln_cfg_section *section) {
