@@ -68,6 +68,7 @@ struct keln_cfg_data {
     cfg__list_block *list_blocks;
     unsigned char *list_next;   // free bytes of the newest block
     size_t list_room;
+    size_t list_total;          // bytes of all the blocks
     uint64_t lookup_gen;        // stamp of the current look-up (under the mutex)
 };
 
