@@ -56,13 +56,15 @@ constexpr uint32_t kPoolRegionBytes = 24 + 15 * kPoolPageBytes;
 constexpr size_t kFirstListBlock = 4096;
 constexpr size_t kLargestListBlock = 96 * 1024;
 // Past kMappedAfter bytes of blocks (a large file: a parse takes some 360
-// bytes of list memory per entry), blocks are mappings of their own of
-// kMappedBlock bytes backed by huge pages where the system offers them on
-// request: a fresh 4 KiB page costs a fault, and a parse of a large file
-// would fault in every page of its copy, at each load, since the heap
-// gives the pages of a dropped copy back.  The mappings are the copy's
+// bytes of list memory per entry, so some 45,000 entries), blocks are
+// mappings of their own of kMappedBlock bytes backed by huge pages where
+// the system offers them on request: a fresh 4 KiB page costs a fault, and
+// a parse of a large file would fault in every page of its copy, at each
+// load, since the heap gives the pages of a dropped copy back.  Smaller
+// copies stay on the heap, which keeps their pages for the next one and
+// wastes nothing on a block's unused end.  The mappings are the copy's
 // alone and go when it is dropped; without huge pages the heap serves.
-constexpr size_t kMappedAfter = size_t(2) << 20;
+constexpr size_t kMappedAfter = size_t(16) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kMappedBlock = 2 * kHugePage;
 // The list manager's records hold nothing wider than a pointer; its name

@@ -262,14 +262,14 @@ TEST(CfgParser, LargeFileEveryEntryKept) {
     std::string text;
     std::vector<std::string> parts;
     const std::string wide(size_t(256) << 10, 'w');
-    for (int s = 0; s < 400; ++s) {
+    for (int s = 0; s < 2400; ++s) {
         const std::string name = "sect_" + std::to_string(s);
         text += "[" + name + "]\n";
         std::vector<std::string> entries;
         for (int e = 0; e < 40; ++e) {
             const std::string key = "key_" + std::to_string(e);
             std::string value = "value text " + std::to_string(s * 40 + e);
-            if ((s == 30 || s == 300) && e == 7) value = wide;
+            if ((s == 30 || s == 2300) && e == 7) value = wide;
             text += key + " = " + value + "\n";
             std::string line = key + "=" + value;
             if (e % 13 == 0) {   // a second value of the key, later in the section
