@@ -16,7 +16,10 @@
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+
+#include <sys/mman.h>
 
 #include "cfg/kelcfg_records.h"
 #include "kel_internal.h"
@@ -52,6 +55,18 @@ constexpr uint32_t kPoolRegionBytes = 24 + 15 * kPoolPageBytes;
 // threshold.
 constexpr size_t kFirstListBlock = 4096;
 constexpr size_t kLargestListBlock = 96 * 1024;
+// Past kMappedAfter bytes of blocks (a large file: a parse takes some 360
+// bytes of list memory per entry, so some 45,000 entries), blocks are
+// mappings of their own of kMappedBlock bytes backed by huge pages where
+// the system offers them on request: a fresh 4 KiB page costs a fault, and
+// a parse of a large file would fault in every page of its copy, at each
+// load, since the heap gives the pages of a dropped copy back.  Smaller
+// copies stay on the heap, which keeps their pages for the next one and
+// wastes nothing on a block's unused end.  The mappings are the copy's
+// alone and go when it is dropped; without huge pages the heap serves.
+constexpr size_t kMappedAfter = size_t(16) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMappedBlock = 2 * kHugePage;
 // The list manager's records hold nothing wider than a pointer; its name
 // copies are bytes.  Eight-byte cuts save a parse 16 bytes per entry over
 // malloc's alignment.
@@ -64,11 +79,39 @@ static_assert(alignof(lm_ctx) <= kListAlign && alignof(lm_list) <= kListAlign &&
 struct cfg__list_block {
     cfg__list_block *next;  // the older block
     size_t size;            // bytes of the block, this header included
+    size_t mapped;          // bytes of its own mapping, or 0 for a heap block
 };
 
 namespace {
 
 size_t round_up(size_t n, size_t to) { return (n + to - 1) & ~(to - 1); }
+
+// Whether anonymous memory gets huge pages on request (the system's
+// setting "always" or "madvise"), read once.
+bool huge_pages_on_request() {
+    static const bool on = [] {
+        char text[64] = {};
+        FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+        if (f == nullptr) return false;
+        const size_t n = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        text[n] = '\0';
+        return std::strstr(text, "[always]") != nullptr || std::strstr(text, "[madvise]") != nullptr;
+    }();
+    return on;
+}
+
+// A mapping of at least `bytes` (a multiple of the huge page) whose huge
+// pages are asked for; null when the system refuses it.
+void *map_block(size_t bytes) {
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    // Only the whole huge pages inside the mapping can be huge.
+    const uintptr_t lo = round_up(reinterpret_cast<uintptr_t>(p), kHugePage);
+    const uintptr_t hi = (reinterpret_cast<uintptr_t>(p) + bytes) & ~uintptr_t(kHugePage - 1);
+    if (hi > lo) (void)madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_HUGEPAGE);
+    return p;
+}
 
 // The list manager's allocate callback: the next `size` bytes of the newest
 // block, or of a new block when it has no room.
@@ -81,10 +124,20 @@ void *list_alloc(void *arg, size_t size) {
         size_t bytes = data->list_blocks == nullptr ? kFirstListBlock : data->list_blocks->size * 2;
         if (bytes > kLargestListBlock) bytes = kLargestListBlock;
         if (bytes < header + size) bytes = header + size;
-        auto *block = static_cast<cfg__list_block *>(keln_malloc(bytes));
+        cfg__list_block *block = nullptr;
+        size_t mapped = 0;
+        if (data->list_total >= kMappedAfter && huge_pages_on_request()) {
+            mapped = round_up(bytes > kMappedBlock ? bytes : kMappedBlock, kHugePage);
+            block = static_cast<cfg__list_block *>(map_block(mapped));
+            if (block == nullptr) mapped = 0;
+            else bytes = mapped;
+        }
+        if (block == nullptr) block = static_cast<cfg__list_block *>(keln_malloc(bytes));
         if (block == nullptr) return nullptr;
+        data->list_total += bytes;
         block->next = data->list_blocks;
         block->size = bytes;
+        block->mapped = mapped;
         data->list_blocks = block;
         data->list_next = reinterpret_cast<unsigned char *>(block) + header;
         data->list_room = bytes - header;
@@ -102,10 +155,12 @@ void list_free(void *, void *) {}
 void drop_list_blocks(keln_cfg_data *data) {
     for (cfg__list_block *b = data->list_blocks; b != nullptr;) {
         cfg__list_block *next = b->next;
-        keln_free(b);
+        if (b->mapped != 0) munmap(b, b->mapped);
+        else keln_free(b);
         b = next;
     }
     data->list_blocks = nullptr;
+    data->list_total = 0;
     data->list_next = nullptr;
     data->list_room = 0;
 }
@@ -239,7 +294,8 @@ void kel__cfg_drop_entry(keln_cfg_data *data, keln_cfg_entry *entry) {
         }
         lm_list_drop(entry->values, LM_DROP_FORCE);
     }
-    kel__mm_free(data->pool, entry);   // with its key and first value
+    // The entry's block, with its key and first value, is list memory: it
+    // stays until the copy is dropped.
 }
 
 void kel__cfg_drop_section(keln_cfg_data *data, keln_cfg_section *section) {

@@ -13,7 +13,9 @@
 // bytes as the parser joined them, not NUL-terminated; they are compared by
 // length and bytes.  A value's text follows its record in the same pool
 // block: freeing the record frees the text.  An entry's block holds the
-// entry, its first value, its key and that value's text.
+// entry, its first value, its key and that value's text; it is cut from the
+// list-manager memory beside the entry's lists (a parse makes one for every
+// entry), so it too stays until the copy is dropped.
 #ifndef KEL_CFG_RECORDS_H
 #define KEL_CFG_RECORDS_H
 
@@ -66,6 +68,7 @@ struct keln_cfg_data {
     cfg__list_block *list_blocks;
     unsigned char *list_next;   // free bytes of the newest block
     size_t list_room;
+    size_t list_total;          // bytes of all the blocks
     uint64_t lookup_gen;        // stamp of the current look-up (under the mutex)
 };
 
@@ -93,6 +96,13 @@ struct keln_cfg_value {
 // The value made with an entry, in the entry's own block.
 inline keln_cfg_value *kel__cfg_first_value(keln_cfg_entry *entry) {
     return reinterpret_cast<keln_cfg_value *>(entry + 1);
+}
+
+// `size` bytes of the copy's list-manager memory (8-aligned, not zeroed),
+// or null: the same cut as the copy's list records, freed with them when
+// the copy is dropped.
+inline void *kel__cfg_list_memory(keln_cfg_data *data, size_t size) {
+    return data->lm->alloc_fn(data->lm->cb_arg, size);
 }
 // One level of a walk over the values of a key (from the copy's pool): the
 // section searched, its entry of the key (or null), the cursors over the

@@ -467,17 +467,19 @@ int32_t cfg__add_section(cfg__readstate *st, cfg__token *name) {
 namespace {
 
 // A new entry's block: the entry, its first value, the key and the value's
-// text, in that order, so that a new entry costs the pool one allocation.
+// text, in that order, cut from the copy's list memory beside the entry's
+// lists (an exact cut: the pool would round it up to a power of two).
 // Null after a report.
 keln_cfg_entry *new_entry_block(cfg__readstate *st, uint32_t key_len, uint32_t text_len) {
     const uint64_t size = uint64_t(sizeof(keln_cfg_entry)) + sizeof(keln_cfg_value) + key_len + text_len;
-    void *mem = nullptr;
-    if (size > UINT32_MAX || kel__mm_alloc(st->data->pool, uint32_t(size), &mem) != KEL_MM_OK) {
+    void *mem = size > UINT32_MAX ? nullptr : kel__cfg_list_memory(st->data, size_t(size));
+    if (mem == nullptr) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
         return nullptr;
     }
     auto *entry = static_cast<keln_cfg_entry *>(mem);
     keln_cfg_value *val = kel__cfg_first_value(entry);
+    *entry = keln_cfg_entry{};
     entry->key = reinterpret_cast<char *>(val + 1);
     entry->key_len = key_len;
     val->text = entry->key + key_len;
@@ -509,12 +511,10 @@ int32_t cfg__add_entry(cfg__readstate *st, cfg__token *key, cfg__token *value) {
     }
     void *found = nullptr;
     const int32_t rc = lm_list_op(section->entries, LM_FIND, const_cast<char *>(key_text), int32_t(key_len), nullptr, &found);
-    if (rc != 1 && rc != LM_NOT_FOUND) {
-        if (entry != nullptr) kel__mm_free(data->pool, entry);
-        return rc;
-    }
+    // An entry block made for a joined key and not used stays in the list
+    // memory until the copy goes, as a dropped entry's does.
+    if (rc != 1 && rc != LM_NOT_FOUND) return rc;
     if (rc == 1) {
-        if (entry != nullptr) kel__mm_free(data->pool, entry);
         char *text = nullptr;
         uint32_t len = 0;
         auto *val = static_cast<keln_cfg_value *>(record_with_text(st, sizeof(keln_cfg_value), value, &text, &len));

@@ -255,6 +255,44 @@ TEST(CfgParser, ManyLinesThroughBufferCompaction) {
     EXPECT_EQ(out.sections, expect + "}");
 }
 
+// A copy that outgrows its first megabytes of list memory takes larger
+// blocks of another kind: entries, later values of a key and values wider
+// than the first kind's blocks, before and after the change, all read back
+// as written.
+TEST(CfgParser, LargeFileEveryEntryKept) {
+    std::string text;
+    std::vector<std::string> parts;
+    const std::string wide(size_t(256) << 10, 'w');
+    for (int s = 0; s < 2400; ++s) {
+        const std::string name = "sect_" + std::to_string(s);
+        text += "[" + name + "]\n";
+        std::vector<std::string> entries;
+        for (int e = 0; e < 40; ++e) {
+            const std::string key = "key_" + std::to_string(e);
+            std::string value = "value text " + std::to_string(s * 40 + e);
+            if ((s == 30 || s == 2300) && e == 7) value = wide;
+            text += key + " = " + value + "\n";
+            std::string line = key + "=" + value;
+            if (e % 13 == 0) {   // a second value of the key, later in the section
+                text += key + " = again " + std::to_string(s) + "\n";
+                line += "|again " + std::to_string(s);
+            }
+            entries.push_back(line + ";");
+        }
+        std::sort(entries.begin(), entries.end());
+        std::string part = "[" + name + "]{";
+        for (const std::string &e : entries) part += e;
+        parts.push_back(part + "}");
+    }
+    std::sort(parts.begin(), parts.end());
+    std::string expect;
+    for (const std::string &p : parts) expect += p;
+    const Outcome out = parse_text(text);
+    EXPECT_EQ(out.rc, 1);
+    EXPECT_EQ(out.reports, std::vector<uint32_t>{});
+    EXPECT_TRUE(out.sections == expect);
+}
+
 TEST(CfgParser, ShiftJisKeysAndValues) {
     kel_test::SjisDescriptor sjis;
     const std::string letters = kel_fixture::kSjis_fw_letters;   // an ident
