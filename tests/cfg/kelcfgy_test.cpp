@@ -243,6 +243,23 @@ TEST(CfgParser, SixteenMebibyteOneLineValue) {
     EXPECT_EQ(out.sections, "[s]{k=x" + value + ";z=1;}");
 }
 
+// One token of 16 MiB after other lines: the scanner reads it again from its
+// start after each read, so this takes seconds only while reads fill the
+// whole, doubling buffer (fixed-size reads made it minutes).
+TEST(CfgParser, SixteenMebibyteSingleTokenAfterOtherLines) {
+    std::string text = "[s]\n";
+    std::string expect = "[s]{";
+    for (int i = 0; i < 1000; ++i) {
+        text += "k" + std::to_string(1000 + i) + " = v\n";
+        expect += "k" + std::to_string(1000 + i) + "=v;";
+    }
+    const std::string value(size_t(16) << 20, 'v');
+    const Outcome out = parse_text(text + "zbig=" + value + "\nzz=1\n");
+    EXPECT_EQ(out.rc, 1);
+    EXPECT_EQ(out.reports, std::vector<uint32_t>{});
+    EXPECT_EQ(out.sections, expect + "zbig=" + value + ";zz=1;}");
+}
+
 TEST(CfgParser, ManyLinesThroughBufferCompaction) {
     std::string text = "[s]\n";
     std::string expect = "[s]{";
@@ -663,3 +680,4 @@ TEST(CfgWholeLines, RandomFilesParseAsThroughTheScanner) {
 }
 
 }  // namespace
+
