@@ -818,7 +818,7 @@ KEL_API int32_t kel__subexctnumetoui8(const kel_exctnume *e, uint64_t *out) {
 // ---- Money ------------------------------------------------------------
 
 KEL_API int32_t kel__exctnumetomny(const kel_exctnume *e, kel_mny *m) {
-    Mag v, q;
+    Mag v, q{};
     if (!load(v, e)) return 0;
     const int32_t scale = e->scale;
     if (scale > KEL_NUM_MAXSCALE) return 0;
@@ -857,7 +857,7 @@ KEL_API int32_t kel__mnytoexctnume(const kel_mny *m, uint8_t *data, int32_t len_
     const uint64_t bits = (uint64_t(uint32_t(m->high)) << 32) | m->low;
     const bool neg = m->high < 0;
     const uint64_t mag = neg ? 0 - bits : bits;  // 2^63 for the smallest value
-    Mag v, q;
+    Mag v, q{};
     set_u64(v, mag);
     const int32_t s = *scale;
     if (s < 4) {  // round half away from zero to s decimals
