@@ -349,8 +349,8 @@ Progress utf16_to_utf8_all(const uint8_t *s, const uint8_t *end, uint8_t *d, con
 
 #if defined(__x86_64__)
 // The same conversions in chunk steps (kel_utf_blocks.h) while a whole
-// chunk and the room for its worst case remain; a chunk that starts with a
-// four-byte sequence (a surrogate) gets it converted here.  They return
+// chunk and the room for its worst case remain; a UTF-8 chunk that starts
+// with a four-byte sequence gets it converted here.  They return
 // where they stopped, for the drivers above to go on from there (any other
 // stop, the end of the source or of the room); the callers are compiled
 // for the base processor, so that no scalar code runs inside them.
@@ -392,40 +392,17 @@ KEL_UTF_BLOCK_TARGET Progress utf16_to_utf8_blocks(const uint8_t *s, const uint8
                                                    const uint8_t *dend) {
     using kel::utf::kUtf16ChunkRead, kel::utf::kUtf16ChunkRoom;
     if (end - s < kUtf16ChunkRead || dend - d < kUtf16ChunkRoom) return {s, d, KEL_UTF_DONE};
-    uint64_t kept;
-    std::memcpy(&kept, d, 8);
+    __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
     do {
+        // The steps take surrogates, paired or not; they stop only at
+        // U+FFFE and U+FFFF, which are the scalar loop's.
         size_t len = 0;
         const size_t took = kel::utf::utf16_chunk(s, d, &len, &kept);
-        if (took != 0) {
-            s += 2 * took;
-            d += len;
-            continue;
-        }
-        // A surrogate here (a pair, or one on its own in its three-byte
-        // form); U+FFFE and U+FFFF are the scalar loop's.
-        const uint32_t u = get16(s);
-        if ((u & 0xF800) != 0xD800) break;
-        const uint32_t next = get16(s + 2);  // inside the chunk
-        if (u <= 0xDBFF && (next & 0xFC00) == 0xDC00) {
-            const uint32_t v = ((u & 0x3FF) << 10 | (next & 0x3FF)) + 0x10000;  // [0x10000, 0x10FFFF]
-            kel::utf::keep_ahead(d, 4, &kept);
-            d[0] = uint8_t(0xF0 | v >> 18);
-            d[1] = uint8_t(0x80 | (v >> 12 & 0x3F));
-            d[2] = uint8_t(0x80 | (v >> 6 & 0x3F));
-            d[3] = uint8_t(0x80 | (v & 0x3F));
-            s += 4;
-            d += 4;
-        } else {
-            kel::utf::keep_ahead(d, 3, &kept);
-            d[0] = uint8_t(0xE0 | u >> 12);
-            d[1] = uint8_t(0x80 | (u >> 6 & 0x3F));
-            d[2] = uint8_t(0x80 | (u & 0x3F));
-            s += 2;
-            d += 3;
-        }
+        if (took == 0) break;
+        s += 2 * took;
+        d += len;
     } while (end - s >= kUtf16ChunkRead && dend - d >= kUtf16ChunkRoom);
-    std::memcpy(d, &kept, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), kept);
     return {s, d, KEL_UTF_DONE};
 }
 
