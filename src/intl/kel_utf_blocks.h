@@ -268,6 +268,59 @@ constexpr Utf16Packs make_utf16_packs() {
 
 alignas(64) inline constexpr Utf16Packs kUtf16Packs = make_utf16_packs();
 
+// The shuffles of pack3 for two groups, one a 128-bit lane.
+KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline __m256i pack3_pair(unsigned lo, unsigned hi) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack3[lo]))),
+        _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack3[hi])), 1);
+}
+
+// Packs the forms of the first `take` of 16 units into d: u the units,
+// lead their first two form bytes (first byte lowest); t, a, b one bit a
+// taken unit: taken, of two bytes or more, of three.
+KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline void utf16_pack(__m256i u, __m256i lead, uint32_t t,
+                                                                           uint32_t a, uint32_t b, size_t take,
+                                                                           uint8_t *d, size_t *len, __m128i *kept) {
+    const size_t total = take + size_t(__builtin_popcount(a) + __builtin_popcount(b));
+    keep16_ahead(d, total, kept);
+    *len = total;
+
+    if (b == 0 && take == 16) {
+        // One- and two-byte forms only, as in Latin or Cyrillic text:
+        // eight lanes of 16 bits packed by one shuffle.
+        const unsigned m0 = a & 0xFF, m1 = a >> 8;
+        const __m128i p0 = _mm_shuffle_epi8(_mm256_castsi256_si128(lead),
+                                            _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack2[m0])));
+        const __m128i p1 = _mm_shuffle_epi8(_mm256_extracti128_si256(lead, 1),
+                                            _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack2[m1])));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), p0);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8 + __builtin_popcount(m0)), p1);
+        return;
+    }
+
+    // Forms of up to three bytes in 32-bit lanes: the lead bytes and the
+    // third byte interleaved, which puts units 0-3 and 8-11 in one vector,
+    // 4-7 and 12-15 in the other; each group of four is packed by the
+    // shuffle its lengths pick.
+    const __m256i third = _mm256_or_si256(_mm256_and_si256(u, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
+    const __m256i even = _mm256_unpacklo_epi16(lead, third);
+    const __m256i odd = _mm256_unpackhi_epi16(lead, third);
+    const uint32_t first = t ^ a ^ b;  // lanes of one or three bytes
+    const uint32_t k02 = (first & 0x0F0F) | (a & 0x0F0F) << 4;
+    const uint32_t k13 = (first >> 4 & 0x0F0F) | (a & 0xF0F0);
+    const unsigned k0 = k02 & 0xFF, k2 = k02 >> 8, k1 = k13 & 0xFF, k3 = k13 >> 8;
+    const __m256i p02 = _mm256_shuffle_epi8(even, pack3_pair(k0, k2));
+    const __m256i p13 = _mm256_shuffle_epi8(odd, pack3_pair(k1, k3));
+    uint8_t *out = d;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(p02));
+    out += kUtf16Packs.len3[k0];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(p13));
+    out += kUtf16Packs.len3[k1];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_extracti128_si256(p02, 1));
+    out += kUtf16Packs.len3[k2];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_extracti128_si256(p13, 1));
+}
+
 // UTF-16 to UTF-8 over the 16 units at s (reading one unit more): returns
 // the units taken and sets *len to the bytes written at d.  Every unit but
 // U+FFFE and U+FFFF is taken: a surrogate pair as one four-byte form (its
@@ -329,67 +382,28 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_step(con
             three &= ~uint32_t(_mm256_movemask_epi8(paired));
         }
     }
-    // One bit a unit from here on.
-    const uint32_t t = uint32_t(_pext_u32(taken, 0x55555555u));
-    const uint32_t a = uint32_t(_pext_u32(two_up & taken, 0x55555555u));
-    const uint32_t b = uint32_t(_pext_u32(three & taken, 0x55555555u));
-    const size_t total = size_t(__builtin_popcount(t) + __builtin_popcount(a) + __builtin_popcount(b));
+    // The first two bytes of every form: the three-byte forms' where form2
+    // has none.
+    const __m256i lead = _mm256_blendv_epi8(
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(u, 12), _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(u, 6), low6), 8)),
+                        _mm256_set1_epi16(int16_t(0x80E0))),
+        form2, use2);
+    // One bit a unit from here on.  Most steps take all 16 units, and say
+    // so by a constant, so that the next step's loads need not wait for
+    // the masks of this one.
+    const uint32_t a = _pext_u32(two_up & taken, 0x55555555u);
+    const uint32_t b = _pext_u32(three & taken, 0x55555555u);
+    if (taken == ~uint32_t(0)) {
+        utf16_pack(u, lead, 0xFFFF, a, b, 16, d, len, kept);
+        return 16;
+    }
+    const uint32_t t = _pext_u32(taken, 0x55555555u);
     const size_t take = size_t(__builtin_popcount(t));
     if (take == 0) {
         *len = 0;
         return 0;
     }
-    keep16_ahead(d, total, kept);
-    *len = total;
-    uint8_t *out = d;
-
-    if (b == 0 && take == 16) {
-        // One- and two-byte forms only, as in Latin or Cyrillic text:
-        // eight lanes of 16 bits packed by one shuffle.
-        const unsigned m0 = a & 0xFF, m1 = a >> 8;
-        const __m128i p0 = _mm_shuffle_epi8(_mm256_castsi256_si128(form2),
-                                            _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack2[m0])));
-        const __m128i p1 = _mm_shuffle_epi8(_mm256_extracti128_si256(form2, 1),
-                                            _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack2[m1])));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), p0);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8 + __builtin_popcount(m0)), p1);
-        return 16;
-    }
-
-    // Forms of up to three bytes in 32-bit lanes, eight units at a time.
-    const uint32_t first = t ^ a ^ b;  // lanes of one or three bytes
-    const __m256i low6x = _mm256_set1_epi32(0x3F);
-    for (int h = 0; h < 2; ++h) {
-        if ((t >> (8 * h) & 0xFF) == 0) break;
-        const __m128i u_half = h == 0 ? _mm256_castsi256_si128(u) : _mm256_extracti128_si256(u, 1);
-        const __m128i f_half = h == 0 ? _mm256_castsi256_si128(form2) : _mm256_extracti128_si256(form2, 1);
-        const __m128i sel_half = h == 0 ? _mm256_castsi256_si128(use2) : _mm256_extracti128_si256(use2, 1);
-        const __m256i w = _mm256_cvtepu16_epi32(u_half);
-        const __m256i three_form = _mm256_or_si256(
-            _mm256_or_si256(_mm256_srli_epi32(w, 12), _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(w, 6), low6x), 8)),
-            _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, low6x), 16), _mm256_set1_epi32(0x8080E0)));
-        if ((b >> (8 * h) & 0xFF) == 0xFF) {
-            // Eight three-byte forms, as in CJK text: a fixed shuffle.
-            const __m256i packed = _mm256_shuffle_epi8(
-                three_form, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                             8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(packed));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), _mm256_extracti128_si256(packed, 1));
-            out += 24;
-            continue;
-        }
-        const __m256i form = _mm256_blendv_epi8(three_form, _mm256_cvtepu16_epi32(f_half), _mm256_cvtepi16_epi32(sel_half));
-        const unsigned k0 = (first >> (8 * h) & 0xF) | (a >> (8 * h) & 0xF) << 4;
-        const unsigned k1 = (first >> (8 * h + 4) & 0xF) | (a >> (8 * h + 4) & 0xF) << 4;
-        const __m256i packed = _mm256_shuffle_epi8(
-            form, _mm256_inserti128_si256(
-                      _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack3[k0]))),
-                      _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack3[k1])), 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(packed));
-        out += kUtf16Packs.len3[k0];
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_extracti128_si256(packed, 1));
-        out += kUtf16Packs.len3[k1];
-    }
+    utf16_pack(u, lead, t, a, b, take, d, len, kept);
     return take;
 }
 
