@@ -49,8 +49,8 @@ namespace kel::utf {
 // Source and room a step needs (see above).
 constexpr ptrdiff_t kUtf8ChunkRead = 80;
 constexpr ptrdiff_t kUtf8ChunkRoom = 136;
-constexpr ptrdiff_t kUtf16ChunkRead = 64;
-constexpr ptrdiff_t kUtf16ChunkRoom = 64;
+constexpr ptrdiff_t kUtf16ChunkRead = 66;
+constexpr ptrdiff_t kUtf16ChunkRoom = 112;
 
 // Brings *kept (the caller's bytes at d, d + 8) forward to d + advance.
 // Bytes from d + 8 on are the caller's; d + advance + 8 is in the room.
@@ -276,11 +276,13 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline __m256i pack3_pair(un
 }
 
 // Packs the forms of the first `take` of 16 units into d: u the units,
-// lead their first two form bytes (first byte lowest); t, a, b one bit a
+// form2 their one- and two-byte forms (and the halves of pairs), first
+// byte lowest, use2 the lanes whose form is in form2; t, a, b one bit a
 // taken unit: taken, of two bytes or more, of three.
-KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline void utf16_pack(__m256i u, __m256i lead, uint32_t t,
-                                                                           uint32_t a, uint32_t b, size_t take,
-                                                                           uint8_t *d, size_t *len, __m128i *kept) {
+KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline void utf16_pack(__m256i u, __m256i form2, __m256i use2,
+                                                                           uint32_t t, uint32_t a, uint32_t b,
+                                                                           size_t take, uint8_t *d, size_t *len,
+                                                                           __m128i *kept) {
     const size_t total = take + size_t(__builtin_popcount(a) + __builtin_popcount(b));
     keep16_ahead(d, total, kept);
     *len = total;
@@ -289,20 +291,25 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline void utf16_pack(__m25
         // One- and two-byte forms only, as in Latin or Cyrillic text:
         // eight lanes of 16 bits packed by one shuffle.
         const unsigned m0 = a & 0xFF, m1 = a >> 8;
-        const __m128i p0 = _mm_shuffle_epi8(_mm256_castsi256_si128(lead),
+        const __m128i p0 = _mm_shuffle_epi8(_mm256_castsi256_si128(form2),
                                             _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack2[m0])));
-        const __m128i p1 = _mm_shuffle_epi8(_mm256_extracti128_si256(lead, 1),
+        const __m128i p1 = _mm_shuffle_epi8(_mm256_extracti128_si256(form2, 1),
                                             _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack2[m1])));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(d), p0);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8 + __builtin_popcount(m0)), p1);
         return;
     }
 
-    // Forms of up to three bytes in 32-bit lanes: the lead bytes and the
-    // third byte interleaved, which puts units 0-3 and 8-11 in one vector,
+    // Forms of up to three bytes in 32-bit lanes: the first two bytes (the
+    // three-byte forms' where form2 has none) and the third interleaved, which puts units 0-3 and 8-11 in one vector,
     // 4-7 and 12-15 in the other; each group of four is packed by the
     // shuffle its lengths pick.
-    const __m256i third = _mm256_or_si256(_mm256_and_si256(u, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
+    const __m256i low6 = _mm256_set1_epi16(0x3F);
+    const __m256i lead = _mm256_blendv_epi8(
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(u, 12), _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(u, 6), low6), 8)),
+                        _mm256_set1_epi16(int16_t(0x80E0))),
+        form2, use2);
+    const __m256i third = _mm256_or_si256(_mm256_and_si256(u, low6), _mm256_set1_epi16(0x80));
     const __m256i even = _mm256_unpacklo_epi16(lead, third);
     const __m256i odd = _mm256_unpackhi_epi16(lead, third);
     const uint32_t first = t ^ a ^ b;  // lanes of one or three bytes
@@ -382,19 +389,13 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_step(con
             three &= ~uint32_t(_mm256_movemask_epi8(paired));
         }
     }
-    // The first two bytes of every form: the three-byte forms' where form2
-    // has none.
-    const __m256i lead = _mm256_blendv_epi8(
-        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(u, 12), _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(u, 6), low6), 8)),
-                        _mm256_set1_epi16(int16_t(0x80E0))),
-        form2, use2);
     // One bit a unit from here on.  Most steps take all 16 units, and say
     // so by a constant, so that the next step's loads need not wait for
     // the masks of this one.
     const uint32_t a = _pext_u32(two_up & taken, 0x55555555u);
     const uint32_t b = _pext_u32(three & taken, 0x55555555u);
     if (taken == ~uint32_t(0)) {
-        utf16_pack(u, lead, 0xFFFF, a, b, 16, d, len, kept);
+        utf16_pack(u, form2, use2, 0xFFFF, a, b, 16, d, len, kept);
         return 16;
     }
     const uint32_t t = _pext_u32(taken, 0x55555555u);
@@ -403,7 +404,7 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_step(con
         *len = 0;
         return 0;
     }
-    utf16_pack(u, lead, t, a, b, take, d, len, kept);
+    utf16_pack(u, form2, use2, t, a, b, take, d, len, kept);
     return take;
 }
 
@@ -420,7 +421,12 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_chunk(co
         *len = 32;
         return 32;
     }
-    return utf16_step(s, d, len, kept);
+    const size_t took = utf16_step(s, d, len, kept);
+    if (took != 16) return took;
+    size_t more = 0;
+    const size_t took2 = utf16_step(s + 32, d + *len, &more, kept);
+    *len += more;
+    return 16 + took2;
 }
 
 }  // namespace kel::utf
