@@ -455,7 +455,7 @@ TEST(Utf, SurrogatesInsideUtf16Steps) {
                     const uint32_t before = model(Dir::k16to8, units_bytes(text), most).written;
                     std::vector<uint32_t> rooms = {most};
                     for (uint32_t r = before; r < before + 8; ++r) rooms.push_back(r);
-                    for (uint32_t r = before + 56; r < before + 76; ++r) rooms.push_back(r);
+                    for (uint32_t r = before + 40; r < before + 124 && tail != 0; ++r) rooms.push_back(r);
                     for (const uint32_t room : rooms) {
                         const Outcome want = model(Dir::k16to8, src, room);
                         const Outcome got = run(Dir::k16to8, src, room);
