@@ -306,7 +306,8 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline void utf16_pack(__m25
     // shuffle its lengths pick.
     const __m256i low6 = _mm256_set1_epi16(0x3F);
     const __m256i lead = _mm256_blendv_epi8(
-        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(u, 12), _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(u, 6), low6), 8)),
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(u, 12),
+                                        _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(u, 6), low6), 8)),
                         _mm256_set1_epi16(int16_t(0x80E0))),
         form2, use2);
     const __m256i third = _mm256_or_si256(_mm256_and_si256(u, low6), _mm256_set1_epi16(0x80));
@@ -349,10 +350,7 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_step(con
     const __m256i below_800 = _mm256_cmpeq_epi16(_mm256_and_si256(u, f800), zero);
     const uint32_t two_up = ~uint32_t(_mm256_movemask_epi8(is_ascii));
     uint32_t three = ~uint32_t(_mm256_movemask_epi8(below_800));
-    const uint32_t refused =
-        uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_or_si256(u, _mm256_set1_epi16(1)), _mm256_set1_epi16(-1))));
-    const __m256i surrogate = _mm256_cmpeq_epi16(_mm256_and_si256(u, f800), d800);
-    uint32_t taken = refused == 0 ? ~uint32_t(0) : (uint32_t(1) << __builtin_ctz(refused)) - 1;
+    uint32_t taken = ~uint32_t(0);
 
     // The two-byte forms, first byte lowest; ASCII as it is.
     __m256i form2 = _mm256_blendv_epi8(
@@ -360,33 +358,44 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_step(con
                         _mm256_set1_epi16(int16_t(0x80C0))),
         u, is_ascii);
     __m256i use2 = below_800;  // lanes whose form is in form2
-    if (!_mm256_testz_si256(surrogate, surrogate)) {
-        // Pairs: a high unit whose next unit is low.  With w = (high &
-        // 0x3FF) + 0x40, the high unit makes F0 | w >> 8, 80 | (w >> 2 &
-        // 0x3F); the low one 80 | (high & 3) << 4 | (low >> 6 & 0xF),
-        // 80 | (low & 0x3F).
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 2));
-        const __m256i prev = _mm256_alignr_epi8(u, _mm256_permute2x128_si256(u, u, 0x08), 14);
-        const __m256i dc00 = _mm256_set1_epi16(int16_t(0xDC00));
-        const __m256i high = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_and_si256(u, fc00), d800),
-                                              _mm256_cmpeq_epi16(_mm256_and_si256(next, fc00), dc00));
-        const __m256i low = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_and_si256(u, fc00), dc00),
-                                             _mm256_cmpeq_epi16(_mm256_and_si256(prev, fc00), d800));
-        const uint32_t highs = uint32_t(_mm256_movemask_epi8(high));
-        if (highs != 0) {
-            if (highs >> 30 != 0) taken &= 0x3FFFFFFF;  // its low unit is the next step's
-            const __m256i w = _mm256_add_epi16(_mm256_and_si256(u, _mm256_set1_epi16(0x3FF)), _mm256_set1_epi16(0x40));
-            const __m256i high_form =
-                _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(w, 8), _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(w, 2), low6), 8)),
-                                _mm256_set1_epi16(int16_t(0x80F0)));
-            const __m256i low_form = _mm256_or_si256(
-                _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(prev, _mm256_set1_epi16(3)), 4),
-                                _mm256_and_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(0xF))),
-                _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(u, low6), 8), _mm256_set1_epi16(int16_t(0x8080))));
-            const __m256i paired = _mm256_or_si256(high, low);
-            form2 = _mm256_blendv_epi8(_mm256_blendv_epi8(form2, high_form, high), low_form, low);
-            use2 = _mm256_or_si256(use2, paired);
-            three &= ~uint32_t(_mm256_movemask_epi8(paired));
+    // Surrogates and U+FFFE/U+FFFF are all from U+D800: one test for both.
+    const __m256i d7ff = _mm256_set1_epi16(int16_t(0xD7FF));
+    if (!_mm256_testc_si256(_mm256_cmpeq_epi16(_mm256_max_epu16(u, d7ff), d7ff), _mm256_set1_epi16(-1))) {
+        const uint32_t refused = uint32_t(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_or_si256(u, _mm256_set1_epi16(1)), _mm256_set1_epi16(-1))));
+        if (refused != 0) taken = (uint32_t(1) << __builtin_ctz(refused)) - 1;
+        const __m256i surrogate = _mm256_cmpeq_epi16(_mm256_and_si256(u, f800), d800);
+        if (!_mm256_testz_si256(surrogate, surrogate)) {
+            // Pairs: a high unit whose next unit is low.  With w = (high &
+            // 0x3FF) + 0x40, the high unit makes F0 | w >> 8, 80 | (w >> 2 &
+            // 0x3F); the low one 80 | (high & 3) << 4 | (low >> 6 & 0xF),
+            // 80 | (low & 0x3F).
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 2));
+            const __m256i prev = _mm256_alignr_epi8(u, _mm256_permute2x128_si256(u, u, 0x08), 14);
+            const __m256i dc00 = _mm256_set1_epi16(int16_t(0xDC00));
+            const __m256i high = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_and_si256(u, fc00), d800),
+                                                  _mm256_cmpeq_epi16(_mm256_and_si256(next, fc00), dc00));
+            const __m256i low = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_and_si256(u, fc00), dc00),
+                                                 _mm256_cmpeq_epi16(_mm256_and_si256(prev, fc00), d800));
+            const uint32_t highs = uint32_t(_mm256_movemask_epi8(high));
+            if (highs != 0) {
+                if (highs >> 30 != 0) taken &= 0x3FFFFFFF;  // its low unit is the next step's
+                const __m256i w =
+                    _mm256_add_epi16(_mm256_and_si256(u, _mm256_set1_epi16(0x3FF)), _mm256_set1_epi16(0x40));
+                const __m256i high_form =
+                    _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(w, 8),
+                                                    _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(w, 2), low6), 8)),
+                                    _mm256_set1_epi16(int16_t(0x80F0)));
+                const __m256i low_form = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(prev, _mm256_set1_epi16(3)), 4),
+                                    _mm256_and_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(0xF))),
+                    _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(u, low6), 8),
+                                    _mm256_set1_epi16(int16_t(0x8080))));
+                const __m256i paired = _mm256_or_si256(high, low);
+                form2 = _mm256_blendv_epi8(_mm256_blendv_epi8(form2, high_form, high), low_form, low);
+                use2 = _mm256_or_si256(use2, paired);
+                three &= ~uint32_t(_mm256_movemask_epi8(paired));
+            }
         }
     }
     // One bit a unit from here on.  Most steps take all 16 units, and say
@@ -417,7 +426,8 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_chunk(co
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32));
     if (_mm256_testz_si256(_mm256_or_si256(v0, v1), _mm256_set1_epi16(int16_t(0xFF80)))) {  // ASCII only
         keep16_ahead(d, 32, kept);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
         *len = 32;
         return 32;
     }
