@@ -14,9 +14,10 @@
 //
 // Speed: on processors with AVX2 and a fast PEXT, long texts go through the
 // chunk steps of kel_utf_blocks.h (64 UTF-8 bytes or 32 UTF-16 units at a
-// time, any mix of one- to three-byte characters), chosen once when the
-// library is loaded; what the steps leave (the last bytes, the last room,
-// a refused sequence) goes to the scalar loops below.  There, runs of
+// time, any mix of one- to three-byte characters, and from UTF-16 every
+// surrogate too), chosen once when the library is loaded; what the steps
+// leave (the last bytes, the last room, a refused sequence) goes to the
+// scalar loops below.  There, runs of
 // ASCII are moved sixteen bytes (eight units) at a time with SSE2, eight
 // bytes through a 64-bit word elsewhere.  Over stretches where the
 // destination holds the worst case of the source (two UTF-16 bytes per

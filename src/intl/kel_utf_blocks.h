@@ -21,13 +21,15 @@
 // never left changed.
 //
 // UTF-16 to UTF-8 goes the same way with its own pieces: a chunk that is not
-// all ASCII is one step of 16 units, whose forms are packed by shuffles
-// from tables, 16 bytes a store, so that up to 16 scratch bytes follow the
-// text and *kept holds 16 bytes.
+// all ASCII is two steps of 16 units (the second only when the first took
+// all of its own), whose forms are packed by shuffles from tables, 16 bytes
+// a store, so that up to 16 scratch bytes follow the text and *kept holds
+// 16 bytes.
 //
-// Room: the steps read 80 source bytes (UTF-8) or 64 (UTF-16), and need
-// 136 destination bytes (UTF-8 to UTF-16: the worst case of a chunk and 8
-// bytes) or 64 (UTF-16 to UTF-8: the worst case of a step and 16 bytes).
+// Room: the steps read 80 source bytes (UTF-8) or 66 (UTF-16: a chunk and
+// the unit after it), and need 136 destination bytes (UTF-8 to UTF-16: the
+// worst case of a chunk and 8 bytes) or 112 (UTF-16 to UTF-8: the worst
+// case of two steps and 16 bytes).
 
 #ifndef KEL_UTF_BLOCKS_H
 #define KEL_UTF_BLOCKS_H
@@ -417,9 +419,9 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_step(con
     return take;
 }
 
-// UTF-16 to UTF-8 over the chunk at s: 32 units of ASCII at once, else one
-// step of 16 (above).  Returns the units taken and sets *len to the bytes
-// written at d.
+// UTF-16 to UTF-8 over the chunk at s: 32 units of ASCII at once, else two
+// steps of 16 (above), the second only after a whole first.  Returns the
+// units taken and sets *len to the bytes written at d.
 KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_chunk(const uint8_t *s, uint8_t *d, size_t *len,
                                                                               __m128i *kept) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
