@@ -14,15 +14,15 @@
 //
 // Speed: on processors with AVX2 and a fast PEXT, long texts go through the
 // chunk steps of kel_utf_blocks.h (64 UTF-8 bytes or 32 UTF-16 units at a
-// time, any mix of one- to three-byte characters and from UTF-8 also
-// four-byte ones), chosen once when the library is loaded; what the steps
-// leave (the last bytes, the last room, a refused sequence) goes to the
-// scalar loops below.  There, runs of ASCII are moved sixteen bytes
-// (eight units) at a time with SSE2, eight bytes through a 64-bit word
-// elsewhere.  Over stretches where the destination holds the worst case of
-// the source (two UTF-16 bytes per UTF-8 byte, three UTF-8 bytes per UTF-16
-// unit) the per-character room tests are compiled out: the loops are
-// templates on that one choice.
+// time, any mix of one- to three-byte characters, and also four-byte UTF-8
+// sequences and UTF-16 surrogates), chosen once when the library is loaded;
+// what the steps leave (the last bytes, the last room, a refused sequence)
+// goes to the scalar loops below.  There, runs of ASCII are moved sixteen
+// bytes (eight units) at a time with SSE2, eight bytes through a 64-bit
+// word elsewhere.  Over stretches where the destination holds the worst
+// case of the source (two UTF-16 bytes per UTF-8 byte, three UTF-8 bytes
+// per UTF-16 unit) the per-character room tests are compiled out: the
+// loops are templates on that one choice.
 
 #include <algorithm>
 #include <cstring>
@@ -350,13 +350,12 @@ Progress utf16_to_utf8_all(const uint8_t *s, const uint8_t *end, uint8_t *d, con
 
 #if defined(__x86_64__)
 // The same conversions in chunk steps (kel_utf_blocks.h) while a whole
-// chunk and the room for its worst case remain; a chunk that starts with a
-// four-byte sequence the UTF-8 step leaves (any, until the text has had
-// one; then the long form of a value below U+10000) or with a surrogate
-// gets it converted here.  They return where they stopped, for the drivers
-// above to go on from there (any other stop, the end of the source or of
-// the room); the callers are compiled for the base processor, so that no
-// scalar code runs inside them.
+// chunk and the room for its worst case remain; a UTF-8 chunk that starts
+// with a four-byte sequence the step leaves (any, until the text has had
+// one; then the long form of a value below U+10000) gets it converted here.
+// They return where they stopped, for the drivers above to go on from there
+// (any other stop, the end of the source or of the room); the callers are
+// compiled for the base processor, so that no scalar code runs inside them.
 KEL_UTF_BLOCK_TARGET Progress utf8_to_utf16_blocks(const uint8_t *s, const uint8_t *end, uint8_t *d,
                                                    const uint8_t *dend) {
     using kel::utf::kUtf8ChunkRead, kel::utf::kUtf8ChunkRoom;
@@ -392,40 +391,17 @@ KEL_UTF_BLOCK_TARGET Progress utf16_to_utf8_blocks(const uint8_t *s, const uint8
                                                    const uint8_t *dend) {
     using kel::utf::kUtf16ChunkRead, kel::utf::kUtf16ChunkRoom;
     if (end - s < kUtf16ChunkRead || dend - d < kUtf16ChunkRoom) return {s, d, KEL_UTF_DONE};
-    uint64_t kept;
-    std::memcpy(&kept, d, 8);
+    __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
     do {
+        // The steps take surrogates, paired or not; they stop only at
+        // U+FFFE and U+FFFF, which are the scalar loop's.
         size_t len = 0;
         const size_t took = kel::utf::utf16_chunk(s, d, &len, &kept);
-        if (took != 0) {
-            s += 2 * took;
-            d += len;
-            continue;
-        }
-        // A surrogate here (a pair, or one on its own in its three-byte
-        // form); U+FFFE and U+FFFF are the scalar loop's.
-        const uint32_t u = get16(s);
-        if ((u & 0xF800) != 0xD800) break;
-        const uint32_t next = get16(s + 2);  // inside the chunk
-        if (u <= 0xDBFF && (next & 0xFC00) == 0xDC00) {
-            const uint32_t v = ((u & 0x3FF) << 10 | (next & 0x3FF)) + 0x10000;  // [0x10000, 0x10FFFF]
-            kel::utf::keep_ahead(d, 4, &kept);
-            d[0] = uint8_t(0xF0 | v >> 18);
-            d[1] = uint8_t(0x80 | (v >> 12 & 0x3F));
-            d[2] = uint8_t(0x80 | (v >> 6 & 0x3F));
-            d[3] = uint8_t(0x80 | (v & 0x3F));
-            s += 4;
-            d += 4;
-        } else {
-            kel::utf::keep_ahead(d, 3, &kept);
-            d[0] = uint8_t(0xE0 | u >> 12);
-            d[1] = uint8_t(0x80 | (u >> 6 & 0x3F));
-            d[2] = uint8_t(0x80 | (u & 0x3F));
-            s += 2;
-            d += 3;
-        }
+        if (took == 0) break;
+        s += 2 * took;
+        d += len;
     } while (end - s >= kUtf16ChunkRead && dend - d >= kUtf16ChunkRoom);
-    std::memcpy(d, &kept, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), kept);
     return {s, d, KEL_UTF_DONE};
 }
 

@@ -5,25 +5,25 @@
 // units) and converts the longest prefix of whole characters that the
 // scalar loop would convert the same way; it returns how much of the source
 // that prefix is, 0 when the chunk starts with something it leaves to the
-// scalar loop (a surrogate, a four-byte sequence out of the UTF-8 step's
-// range, U+FFFE/U+FFFF, a byte out of place).  The prefix is found once
-// for the chunk from bit masks of its bytes, so that the decoding of its
-// blocks of 16 bytes (8 units) does not wait on the end of the block before.
+// scalar loop (a four-byte UTF-8 sequence out of range, U+FFFE/U+FFFF, a
+// byte out of place).  Four-byte UTF-8 sequences and UTF-16 surrogates,
+// paired or not, are taken inside the steps.
 //
-// The characters of a UTF-16 block are decoded in every lane at once and
-// then packed (the UTF-8 step packs its own way, see there): the lanes that
-// start a character are gathered with PEXT, eight bytes at a time, and each
-// word is stored where the text before it ends.
-// So only the 8 bytes after the converted text may hold scratch bytes;
-// *kept holds what the caller had there, brought forward before a step
-// stores anything from bytes no store has reached (those from 8 bytes past
-// the end onwards).  The caller loads *kept from its first 8 destination
-// bytes and puts it back when it leaves the steps: a byte past the text is
-// never left changed.
+// UTF-8 to UTF-16 decodes its chunk as four fixed blocks of 16 lanes and
+// gathers the units of each block by a byte shuffle from a table; before it
+// stores anything it saves the caller's 16 bytes just past where its text
+// will end, and puts them back after.  UTF-16 to UTF-8 takes an all-ASCII
+// chunk at once, otherwise two steps of 16 units (the second only when the
+// first took all of its own), whose forms are packed by shuffles from
+// tables, 16 bytes a store; up to 16 scratch bytes follow the text, and
+// *kept holds the caller's 16 bytes there, brought forward before a step
+// stores past them, for the caller to put back when it leaves the steps.
+// Either way a byte past the text is never left changed.
 //
-// Room: the steps read 80 source bytes (UTF-8) or 64 (UTF-16), and need
-// 144 destination bytes (UTF-8 to UTF-16) or 104 (UTF-16 to UTF-8): the
-// worst case of a chunk and 16 bytes (8 for UTF-16 to UTF-8).
+// Room: the steps read 80 source bytes (UTF-8) or 66 (UTF-16: a chunk and
+// the unit after it), and need 144 destination bytes (UTF-8 to UTF-16: the
+// worst case of a chunk and 16 bytes) or 112 (UTF-16 to UTF-8: the worst
+// case of two steps and 16 bytes).
 
 #ifndef KEL_UTF_BLOCKS_H
 #define KEL_UTF_BLOCKS_H
@@ -45,18 +45,8 @@ namespace kel::utf {
 // Source and room a step needs (see above).
 constexpr ptrdiff_t kUtf8ChunkRead = 80;
 constexpr ptrdiff_t kUtf8ChunkRoom = 144;
-constexpr ptrdiff_t kUtf16ChunkRead = 64;
-constexpr ptrdiff_t kUtf16ChunkRoom = 104;
-
-// Brings *kept (the caller's bytes at d, d + 8) forward to d + advance.
-// Bytes from d + 8 on are the caller's; d + advance + 8 is in the room.
-KEL_UTF_BLOCK_TARGET inline void keep_ahead(const uint8_t *d, size_t advance, uint64_t *kept) {
-    const size_t in_kept = std::min(advance, size_t(8));
-    uint64_t next;
-    std::memcpy(&next, d + 8 + (advance - in_kept), 8);
-    const unsigned __int128 both = static_cast<unsigned __int128>(next) << 64 | *kept;
-    *kept = uint64_t(both >> (8 * in_kept));
-}
+constexpr ptrdiff_t kUtf16ChunkRead = 66;
+constexpr ptrdiff_t kUtf16ChunkRoom = 112;
 
 // The top bits of the 64 bytes of lo and hi.
 KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline uint64_t bytes_mask(__m256i lo, __m256i hi) {
@@ -247,99 +237,228 @@ KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf8_chunk(con
     return take;
 }
 
-// UTF-16 to UTF-8 over the chunk at s: returns the units taken (those
-// before the first surrogate, U+FFFE or U+FFFF) and sets *len to the bytes
-// written at d.
-KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_chunk(const uint8_t *s, uint8_t *d, size_t *len, uint64_t *kept) {
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32));
-    if (_mm256_testz_si256(_mm256_or_si256(v0, v1), _mm256_set1_epi16(int16_t(0xFF80)))) {  // ASCII only
-        keep_ahead(d, 32, kept);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
-        *len = 32;
-        return 32;
+// Brings *kept (the caller's 16 bytes at d) forward to d + advance, for
+// the UTF-16 steps, whose stores may leave up to 16 scratch bytes after
+// the text.  Bytes from d + 16 on are the caller's; d + advance + 16 is in
+// the room.
+KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline void keep16_ahead(const uint8_t *d, size_t advance,
+                                                                             __m128i *kept) {
+    if (advance >= 16) {
+        *kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + advance));
+        return;
     }
+    // Bytes advance.. of *kept, then the caller's bytes from d + 16.
+    alignas(16) static constexpr uint8_t kSlide[48] = {
+        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+        0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+    const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kSlide + 16 + advance));
+    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kSlide + advance));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 16));
+    *kept = _mm_or_si128(_mm_shuffle_epi8(*kept, down), _mm_shuffle_epi8(next, up));
+}
+
+// Shuffles that pack the UTF-8 forms of a UTF-16 step.  pack2[m]: eight
+// 16-bit lanes of one or two bytes (bit i of m: lane i has two).
+// pack3[k]: four 32-bit lanes of zero to three bytes, lane i having
+// (k >> i & 1) + 2 * (k >> (4 + i) & 1); len3[k] is their sum.
+struct Utf16Packs {
+    uint8_t pack2[256][16];
+    uint8_t pack3[256][16];
+    uint8_t len3[256];
+};
+
+constexpr Utf16Packs make_utf16_packs() {
+    Utf16Packs p{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned n = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            p.pack2[m][n++] = uint8_t(2 * i);
+            if (m >> i & 1) p.pack2[m][n++] = uint8_t(2 * i + 1);
+        }
+        while (n < 16) p.pack2[m][n++] = 0x80;
+        n = 0;
+        for (unsigned i = 0; i < 4; ++i) {
+            const unsigned bytes = (m >> i & 1) + 2 * (m >> (4 + i) & 1);
+            for (unsigned b = 0; b < bytes; ++b) p.pack3[m][n++] = uint8_t(4 * i + b);
+        }
+        p.len3[m] = uint8_t(n);
+        while (n < 16) p.pack3[m][n++] = 0x80;
+    }
+    return p;
+}
+
+alignas(64) inline constexpr Utf16Packs kUtf16Packs = make_utf16_packs();
+
+// The shuffles of pack3 for two groups, one a 128-bit lane.
+KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline __m256i pack3_pair(unsigned lo, unsigned hi) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack3[lo]))),
+        _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack3[hi])), 1);
+}
+
+// Packs the forms of the first `take` of 16 units into d: u the units,
+// form2 their one- and two-byte forms (and the halves of pairs), first
+// byte lowest, use2 the lanes whose form is in form2; t, a, b one bit a
+// taken unit: taken, of two bytes or more, of three.
+KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline void utf16_pack(__m256i u, __m256i form2, __m256i use2,
+                                                                           uint32_t t, uint32_t a, uint32_t b,
+                                                                           size_t take, uint8_t *d, size_t *len,
+                                                                           __m128i *kept) {
+    const size_t total = take + size_t(__builtin_popcount(a) + __builtin_popcount(b));
+    keep16_ahead(d, total, kept);
+    *len = total;
+
+    if (b == 0 && take == 16) {
+        // One- and two-byte forms only, as in Latin or Cyrillic text:
+        // eight lanes of 16 bits packed by one shuffle.
+        const unsigned m0 = a & 0xFF, m1 = a >> 8;
+        const __m128i p0 = _mm_shuffle_epi8(_mm256_castsi256_si128(form2),
+                                            _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack2[m0])));
+        const __m128i p1 = _mm_shuffle_epi8(_mm256_extracti128_si256(form2, 1),
+                                            _mm_load_si128(reinterpret_cast<const __m128i *>(kUtf16Packs.pack2[m1])));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), p0);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8 + __builtin_popcount(m0)), p1);
+        return;
+    }
+
+    // Forms of up to three bytes in 32-bit lanes: the first two bytes (the
+    // three-byte forms' where form2 has none) and the third interleaved, which puts units 0-3 and 8-11 in one vector,
+    // 4-7 and 12-15 in the other; each group of four is packed by the
+    // shuffle its lengths pick.
+    const __m256i low6 = _mm256_set1_epi16(0x3F);
+    const __m256i lead = _mm256_blendv_epi8(
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(u, 12),
+                                        _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(u, 6), low6), 8)),
+                        _mm256_set1_epi16(int16_t(0x80E0))),
+        form2, use2);
+    const __m256i third = _mm256_or_si256(_mm256_and_si256(u, low6), _mm256_set1_epi16(0x80));
+    const __m256i even = _mm256_unpacklo_epi16(lead, third);
+    const __m256i odd = _mm256_unpackhi_epi16(lead, third);
+    const uint32_t first = t ^ a ^ b;  // lanes of one or three bytes
+    const uint32_t k02 = (first & 0x0F0F) | (a & 0x0F0F) << 4;
+    const uint32_t k13 = (first >> 4 & 0x0F0F) | (a & 0xF0F0);
+    const unsigned k0 = k02 & 0xFF, k2 = k02 >> 8, k1 = k13 & 0xFF, k3 = k13 >> 8;
+    const __m256i p02 = _mm256_shuffle_epi8(even, pack3_pair(k0, k2));
+    const __m256i p13 = _mm256_shuffle_epi8(odd, pack3_pair(k1, k3));
+    uint8_t *out = d;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(p02));
+    out += kUtf16Packs.len3[k0];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(p13));
+    out += kUtf16Packs.len3[k1];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_extracti128_si256(p02, 1));
+    out += kUtf16Packs.len3[k2];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_extracti128_si256(p13, 1));
+}
+
+// UTF-16 to UTF-8 over the 16 units at s (reading one unit more): returns
+// the units taken and sets *len to the bytes written at d.  Every unit but
+// U+FFFE and U+FFFF is taken: a surrogate pair as one four-byte form (its
+// high unit making the first two bytes, its low unit the last two), any
+// other surrogate as the three-byte form of its own value.  The step stops
+// before U+FFFE/U+FFFF, and before a high surrogate in the last lane that
+// pairs with the unit after the step, which the next step takes whole; so a
+// step never starts on the low half of a pair it did not see.
+KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_step(const uint8_t *s, uint8_t *d, size_t *len,
+                                                                             __m128i *kept) {
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i f800 = _mm256_set1_epi16(int16_t(0xF800));
+    const __m256i fc00 = _mm256_set1_epi16(int16_t(0xFC00));
     const __m256i d800 = _mm256_set1_epi16(int16_t(0xD800));
-    const __m256i ones = _mm256_set1_epi16(-1);
-    const __m256i one = _mm256_set1_epi16(1);
-    // Two mask bits a unit.
-    const uint64_t stops =
-        bytes_mask(_mm256_or_si256(_mm256_cmpeq_epi16(_mm256_and_si256(v0, f800), d800),
-                                   _mm256_cmpeq_epi16(_mm256_or_si256(v0, one), ones)),
-                   _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_and_si256(v1, f800), d800),
-                                   _mm256_cmpeq_epi16(_mm256_or_si256(v1, one), ones)));
-    const size_t take = stops == 0 ? 32 : size_t(__builtin_ctzll(stops)) / 2;  // [0, 32]
+    const __m256i low6 = _mm256_set1_epi16(0x3F);
+    // Masks of the units, two bits a unit.
+    const __m256i is_ascii = _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(int16_t(0xFF80))), zero);
+    const __m256i below_800 = _mm256_cmpeq_epi16(_mm256_and_si256(u, f800), zero);
+    const uint32_t two_up = ~uint32_t(_mm256_movemask_epi8(is_ascii));
+    uint32_t three = ~uint32_t(_mm256_movemask_epi8(below_800));
+    uint32_t taken = ~uint32_t(0);
+
+    // The two-byte forms, first byte lowest; ASCII as it is.
+    __m256i form2 = _mm256_blendv_epi8(
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(u, 6), _mm256_slli_epi16(_mm256_and_si256(u, low6), 8)),
+                        _mm256_set1_epi16(int16_t(0x80C0))),
+        u, is_ascii);
+    __m256i use2 = below_800;  // lanes whose form is in form2
+    // Surrogates and U+FFFE/U+FFFF are all from U+D800: one test for both.
+    const __m256i d7ff = _mm256_set1_epi16(int16_t(0xD7FF));
+    if (!_mm256_testc_si256(_mm256_cmpeq_epi16(_mm256_max_epu16(u, d7ff), d7ff), _mm256_set1_epi16(-1))) {
+        const uint32_t refused = uint32_t(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_or_si256(u, _mm256_set1_epi16(1)), _mm256_set1_epi16(-1))));
+        if (refused != 0) taken = (uint32_t(1) << __builtin_ctz(refused)) - 1;
+        const __m256i surrogate = _mm256_cmpeq_epi16(_mm256_and_si256(u, f800), d800);
+        if (!_mm256_testz_si256(surrogate, surrogate)) {
+            // Pairs: a high unit whose next unit is low.  With w = (high &
+            // 0x3FF) + 0x40, the high unit makes F0 | w >> 8, 80 | (w >> 2 &
+            // 0x3F); the low one 80 | (high & 3) << 4 | (low >> 6 & 0xF),
+            // 80 | (low & 0x3F).
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 2));
+            const __m256i prev = _mm256_alignr_epi8(u, _mm256_permute2x128_si256(u, u, 0x08), 14);
+            const __m256i dc00 = _mm256_set1_epi16(int16_t(0xDC00));
+            const __m256i high = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_and_si256(u, fc00), d800),
+                                                  _mm256_cmpeq_epi16(_mm256_and_si256(next, fc00), dc00));
+            const __m256i low = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_and_si256(u, fc00), dc00),
+                                                 _mm256_cmpeq_epi16(_mm256_and_si256(prev, fc00), d800));
+            const uint32_t highs = uint32_t(_mm256_movemask_epi8(high));
+            if (highs != 0) {
+                if (highs >> 30 != 0) taken &= 0x3FFFFFFF;  // its low unit is the next step's
+                const __m256i w =
+                    _mm256_add_epi16(_mm256_and_si256(u, _mm256_set1_epi16(0x3FF)), _mm256_set1_epi16(0x40));
+                const __m256i high_form =
+                    _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(w, 8),
+                                                    _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(w, 2), low6), 8)),
+                                    _mm256_set1_epi16(int16_t(0x80F0)));
+                const __m256i low_form = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(prev, _mm256_set1_epi16(3)), 4),
+                                    _mm256_and_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(0xF))),
+                    _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(u, low6), 8),
+                                    _mm256_set1_epi16(int16_t(0x8080))));
+                const __m256i paired = _mm256_or_si256(high, low);
+                form2 = _mm256_blendv_epi8(_mm256_blendv_epi8(form2, high_form, high), low_form, low);
+                use2 = _mm256_or_si256(use2, paired);
+                three &= ~uint32_t(_mm256_movemask_epi8(paired));
+            }
+        }
+    }
+    // One bit a unit from here on.  Most steps take all 16 units, and say
+    // so by a constant, so that the next step's loads need not wait for
+    // the masks of this one.
+    const uint32_t a = _pext_u32(two_up & taken, 0x55555555u);
+    const uint32_t b = _pext_u32(three & taken, 0x55555555u);
+    if (taken == ~uint32_t(0)) {
+        utf16_pack(u, form2, use2, 0xFFFF, a, b, 16, d, len, kept);
+        return 16;
+    }
+    const uint32_t t = _pext_u32(taken, 0x55555555u);
+    const size_t take = size_t(__builtin_popcount(t));
     if (take == 0) {
         *len = 0;
         return 0;
     }
-    const uint64_t taken = take == 32 ? ~uint64_t(0) : (uint64_t(1) << (2 * take)) - 1;
-    // Bytes of the forms: one a unit, one more from 0x80, one more from 0x800.
-    const __m256i x7f = _mm256_set1_epi16(0x7F);
-    const __m256i x7ff = _mm256_set1_epi16(0x7FF);
-    const uint64_t two_up = bytes_mask(_mm256_cmpgt_epi16(v0, x7f), _mm256_cmpgt_epi16(v1, x7f)) & taken;
-    const uint64_t three = bytes_mask(_mm256_cmpgt_epi16(v0, x7ff), _mm256_cmpgt_epi16(v1, x7ff)) & taken;
-    // Units from 0x8000 are negative as signed 16-bit numbers.
-    const uint64_t negative = bytes_mask(v0, v1) & taken & 0xAAAAAAAAAAAAAAAAull;
-    const uint64_t neg_pairs = negative | negative >> 1;
-    const size_t total = take + size_t(__builtin_popcountll(two_up | neg_pairs)) / 2 +
-                         size_t(__builtin_popcountll(three | neg_pairs)) / 2;
-    keep_ahead(d, total, kept);
-
-    const uint64_t three_bytes = three | neg_pairs;
-    const __m256i low6 = _mm256_set1_epi32(0x3F);
-    const __m256i two_min = _mm256_set1_epi32(0x7F);
-    const __m256i three_min = _mm256_set1_epi32(0x7FF);
-    uint8_t *out = d;
-    for (size_t at = 0; at < take; at += 8) {
-        // Every unit in its own 32-bit lane as the bytes of its form, first
-        // byte lowest, and a mask of the bytes that form has.
-        const __m256i u = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 2 * at)));
-        const __m256i two = _mm256_or_si256(
-            _mm256_or_si256(_mm256_srli_epi32(u, 6), _mm256_slli_epi32(_mm256_and_si256(u, low6), 8)),
-            _mm256_set1_epi32(0x80C0));
-        const __m256i three_form = _mm256_or_si256(
-            _mm256_or_si256(_mm256_srli_epi32(u, 12),
-                            _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(u, 6), low6), 8)),
-            _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(u, low6), 16), _mm256_set1_epi32(0x8080E0)));
-        const __m256i is_two_up = _mm256_cmpgt_epi32(u, two_min);
-        const __m256i is_three = _mm256_cmpgt_epi32(u, three_min);
-        if ((three_bytes >> (2 * at) & 0xFFFF) == 0xFFFF) {
-            // Eight three-byte forms, as in CJK text: three bytes of each
-            // lane by a fixed shuffle; each 16-byte store leaves 4 scratch
-            // bytes after its 12.
-            const __m256i packed = _mm256_shuffle_epi8(
-                three_form, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                             8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm256_castsi256_si128(packed));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), _mm256_extracti128_si256(packed, 1));
-            out += 24;
-            continue;
-        }
-        const __m256i form = _mm256_blendv_epi8(_mm256_blendv_epi8(u, two, is_two_up), three_form, is_three);
-        const __m256i in_take = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(take - at)),
-                                                   _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i bytes = _mm256_and_si256(
-            in_take, _mm256_or_si256(_mm256_set1_epi32(0xFF),
-                                     _mm256_or_si256(_mm256_and_si256(is_two_up, _mm256_set1_epi32(0xFF00)),
-                                                     _mm256_and_si256(is_three, _mm256_set1_epi32(0xFF0000)))));
-        const __m128i flo = _mm256_castsi256_si128(form);
-        const __m128i fhi = _mm256_extracti128_si256(form, 1);
-        const __m128i mlo = _mm256_castsi256_si128(bytes);
-        const __m128i mhi = _mm256_extracti128_si256(bytes, 1);
-        const uint64_t words[4] = {uint64_t(_mm_cvtsi128_si64(flo)), uint64_t(_mm_extract_epi64(flo, 1)),
-                                   uint64_t(_mm_cvtsi128_si64(fhi)), uint64_t(_mm_extract_epi64(fhi, 1))};
-        const uint64_t masks[4] = {uint64_t(_mm_cvtsi128_si64(mlo)), uint64_t(_mm_extract_epi64(mlo, 1)),
-                                   uint64_t(_mm_cvtsi128_si64(mhi)), uint64_t(_mm_extract_epi64(mhi, 1))};
-        for (int q = 0; q < 4; ++q) {
-            const uint64_t word = _pext_u64(words[q], masks[q]);
-            std::memcpy(out, &word, 8);
-            out += __builtin_popcountll(masks[q]) / 8;
-        }
-    }
-    *len = total;
+    utf16_pack(u, form2, use2, t, a, b, take, d, len, kept);
     return take;
+}
+
+// UTF-16 to UTF-8 over the chunk at s: 32 units of ASCII at once, else two
+// steps of 16 (above), the second only after a whole first.  Returns the
+// units taken and sets *len to the bytes written at d.
+KEL_UTF_BLOCK_TARGET __attribute__((always_inline)) inline size_t utf16_chunk(const uint8_t *s, uint8_t *d, size_t *len,
+                                                                              __m128i *kept) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 32));
+    if (_mm256_testz_si256(_mm256_or_si256(v0, v1), _mm256_set1_epi16(int16_t(0xFF80)))) {  // ASCII only
+        keep16_ahead(d, 32, kept);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
+        *len = 32;
+        return 32;
+    }
+    const size_t took = utf16_step(s, d, len, kept);
+    if (took != 16) return took;
+    size_t more = 0;
+    const size_t took2 = utf16_step(s + 32, d + *len, &more, kept);
+    *len += more;
+    return 16 + took2;
 }
 
 }  // namespace kel::utf

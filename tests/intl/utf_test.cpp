@@ -423,6 +423,85 @@ TEST(Utf, CharactersAtBlockEdges) {
     }
 }
 
+// UTF-16 steps take surrogates themselves: pairs and lone surrogates next to
+// each other, at every offset of a step and across its end, after text of
+// one, two or three bytes a unit, with rooms that end around them.
+TEST(Utf, SurrogatesInsideUtf16Steps) {
+    const std::vector<std::u16string> pieces = {
+        U({0xD83D, 0xDE00}),                  // a pair
+        U({0xD800, 0xD83D, 0xDE00}),          // a lone high, then a pair
+        U({0xD83D, 0xDE00, 0xDC00}),          // a pair, then a lone low
+        U({0xDC00, 0xDBFF, 0xDFFF, 0xDBFF}),  // lone low, pair, lone high
+        U({0xD800, 0xE000}),                  // a high before a non-surrogate
+        U({0xDC00, 0xDC00, 0xD800, 0xD800}),  // lone surrogates only
+        U({0xD83D, 0xDE00, 0xD800, 0xDC00}),  // two pairs
+        U({0xD800, 0xFFFE}),                  // a high before a refused unit
+        U({0xD83D, 0xDE00, 0xFFFF}),          // a pair before a refused unit
+    };
+    const std::u16string fillers[] = {u"q", u"\u00e9", u"\u4e01", u"a\u00e9\u4e01\u0416"};
+    for (const std::u16string &filler : fillers) {
+        for (size_t at = 0; at < 72; ++at) {
+            for (const std::u16string &piece : pieces) {
+                std::u16string text;
+                while (text.size() < at) text += filler;
+                text.resize(at);
+                for (const size_t tail : {size_t(0), size_t(40)}) {
+                    std::u16string whole = text + piece;
+                    while (whole.size() < at + piece.size() + tail) whole += filler;
+                    const std::string src = units_bytes(whole);
+                    const uint32_t most = 3 * uint32_t(whole.size());
+                    // Rooms around the piece's place in the output, where the
+                    // steps give way to the scalar loop, and the whole room.
+                    const uint32_t before = model(Dir::k16to8, units_bytes(text), most).written;
+                    std::vector<uint32_t> rooms = {most};
+                    for (uint32_t r = before; r < before + 8; ++r) rooms.push_back(r);
+                    for (uint32_t r = before + 40; r < before + 124 && tail != 0; ++r) rooms.push_back(r);
+                    for (const uint32_t room : rooms) {
+                        const Outcome want = model(Dir::k16to8, src, room);
+                        const Outcome got = run(Dir::k16to8, src, room);
+                        ASSERT_EQ(got.flags, want.flags) << at << " room " << room;
+                        ASSERT_EQ(got.used, want.used) << at << " room " << room;
+                        ASSERT_EQ(got.out, want.out) << at << " room " << room;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Random UTF-16 dense in surrogates, paired or not, among units of every
+// width, against the model in any room.
+TEST(Utf, RandomSurrogateTextMatchesTheModel) {
+    std::mt19937 rng(16);
+    const char16_t some[] = {u'a', u' ', 0xE9, 0x416, 0x7FF, 0x800, 0x4E01, 0xFFFD, 0xD7FF, 0xE000};
+    for (int round = 0; round < 1500; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::u16string text;
+        const size_t n = rng() % 300;
+        while (text.size() < n) {
+            const uint32_t r = rng() % 100;
+            if (r < 25) {
+                text += U({char16_t(0xD800 + rng() % 0x400), char16_t(0xDC00 + rng() % 0x400)});
+            } else if (r < 35) {
+                text.push_back(char16_t(0xD800 + rng() % 0x800));
+            } else if (r < 36) {
+                text.push_back(char16_t(0xFFFE + rng() % 2));
+            } else {
+                text.push_back(some[rng() % 10]);
+            }
+        }
+        const std::string src = units_bytes(text);
+        const uint32_t most = 3 * uint32_t(src.size());
+        for (uint32_t room : {most, uint32_t(rng() % (most + 1)), uint32_t(rng() % (most + 1))}) {
+            const Outcome want = model(Dir::k16to8, src, room);
+            const Outcome got = run(Dir::k16to8, src, room);
+            ASSERT_EQ(got.flags, want.flags) << "room " << room;
+            ASSERT_EQ(got.used, want.used) << "room " << room;
+            ASSERT_EQ(got.out, want.out) << "room " << room;
+        }
+    }
+}
+
 // Four-byte sequences in long UTF-8 texts: pairs at both ends of their
 // range, the long form of a value below U+10000, refused values and a cut
 // sequence, each at every offset around the 16- and 64-byte blocks after
