@@ -20,8 +20,11 @@
 // Nothing here allocates, keeps state or takes a lock.
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "engines/kel_nummag.h"
 #include "kel_conv.h"
@@ -94,7 +97,7 @@ void describe(kel_exctnume *e, const kel_numeric &n) {
 // The result's form: writes it into the result and describes the result.
 // Operands far below 1 (scales well beyond their precisions) can make the
 // rules ask for a precision below 1 for a product or a quotient: it is 1.
-void set_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale) {
+constexpr void set_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale) {
     precision = std::max(1, precision);
     if (precision - digits < scale) scale = precision - digits;
     r->precision = uint8_t(precision);
@@ -107,7 +110,7 @@ void result_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scal
 }
 
 // The magnitude bytes of a stored value of each precision.
-int32_t mag_bytes(int32_t precision) { return kLens.len[precision] - 1; }
+constexpr int32_t mag_bytes(int32_t precision) { return kLens.len[precision] - 1; }
 
 // `from` brought to precision p and scale s by the conversion's rescaling
 // rule; its code.
@@ -237,6 +240,107 @@ int32_t operate(const kel_numeric *first, const kel_numeric *second, kel_numeric
     return B(*first, *second, result, flag);
 }
 
+// ---- Fast entries ------------------------------------------------------
+// The usual call, two valid operands and a result apart from both, goes
+// from the exported routine straight to the engine's cores, inlined here
+// with the lengths the forms give; every other call takes operate() above.
+// Both give the same codes and bytes.
+
+// True when the call needs none of operate()'s reports or copies.
+[[gnu::always_inline]] inline bool plain_call(const kel_numeric *first, const kel_numeric *second,
+                                              const kel_numeric *result) {
+    return first != nullptr && second != nullptr && result != nullptr && result != first && result != second &&
+           valid(*first) && valid(*second);
+}
+
+// The precision and scale bytes of a value, as one number.
+static_assert(offsetof(kel_numeric, precision) == 0 && offsetof(kel_numeric, scale) == 1);
+[[gnu::always_inline]] inline uint16_t form_of(const kel_numeric *n) {
+    uint16_t f;
+    std::memcpy(&f, n, sizeof f);
+    return f;
+}
+
+// operate() kept out of line, so that the fast entries save no registers.
+template <Body B>
+[[gnu::noinline]] int32_t operate_apart(const kel_numeric *first, const kel_numeric *second, kel_numeric *result,
+                                        uint32_t flag) {
+    return operate<B>(first, second, result, flag);
+}
+
+// A sum of operands of one form has the precision min(77, p + 1) and their
+// scale: the rule's cut of the scale never applies to it.
+consteval bool sum_keeps_scale() {
+    for (int32_t p = 1; p <= kMax; ++p)
+        for (int32_t s = 0; s <= KEL_NUM_MAXSCALE; ++s) {
+            const int32_t d = std::min(kMax, p - s);
+            const int32_t rp = std::max(1, std::min(kMax, d + s + 1));
+            if (rp != std::min(kMax, p + 1) || rp - d < s) return false;
+        }
+    return true;
+}
+static_assert(sum_keeps_scale());
+
+// add_same_form for operands of precision kP: every length is a constant.
+template <int32_t kP>
+int32_t add_precision(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t flag) {
+    constexpr int32_t kSumPrecision = std::min(kMax, kP + 1);
+    result->precision = uint8_t(kSumPrecision);
+    result->scale = a.scale;
+    return answer_code(kel::num::addorsub_core(a.array, mag_bytes(kP), b.array, mag_bytes(kP), result->array,
+                                               mag_bytes(kSumPrecision), kSumPrecision, flag));
+}
+
+using FormBody = int32_t (*)(const kel_numeric &, const kel_numeric &, kel_numeric *, uint32_t);
+template <int32_t... kI>
+consteval std::array<FormBody, kMax + 1> make_add_precisions(std::integer_sequence<int32_t, kI...>) {
+    return {nullptr, &add_precision<kI + 1>...};
+}
+constexpr std::array<FormBody, kMax + 1> kAddPrecision = make_add_precisions(std::make_integer_sequence<int32_t, kMax>{});
+
+[[gnu::always_inline]] inline int32_t add_entry(const kel_numeric *first, const kel_numeric *second,
+                                                kel_numeric *result, uint32_t flag) {
+    // Operands of one form: the first one's check is the second one's.
+    if (first != nullptr && second != nullptr && result != nullptr && result != first && result != second &&
+        form_of(first) == form_of(second) && valid(*first)) [[likely]]
+        return kAddPrecision[first->precision](*first, *second, result, flag);
+    return operate_apart<add_body>(first, second, result, flag);
+}
+
+// The form mul_body gives a product depends only on the sums P = p1 + p2 +
+// 1 and S = s1 + s2: it keeps the product's own scale S exactly when S is
+// 0 or neither P nor S is beyond 77, and then has the precision
+// min(77, P).  Every other product is cut to a smaller scale.
+consteval bool product_form_rule() {
+    for (int32_t sum_p = 3; sum_p <= 2 * kMax + 1; ++sum_p)
+        for (int32_t sum_s = 0; sum_s <= 2 * KEL_NUM_MAXSCALE; ++sum_s) {
+            kel_numeric r{};
+            const int32_t d = std::min(kMax, sum_p - sum_s);  // (p1 - s1) + (p2 - s2) + 1
+            const int32_t s = std::min(kMax, sum_s);
+            set_form(&r, d, std::min(kMax, d + s), s);
+            const bool own_scale = sum_s == 0 || std::max(sum_p, sum_s) <= kMax;
+            if ((r.scale == sum_s) != own_scale || (own_scale && r.precision != std::min(kMax, sum_p))) return false;
+        }
+    return true;
+}
+static_assert(product_form_rule());
+
+[[gnu::always_inline]] inline int32_t mul_entry(const kel_numeric *first, const kel_numeric *second,
+                                                kel_numeric *result) {
+    if (plain_call(first, second, result)) [[likely]] {
+        const int32_t sum_p = first->precision + second->precision + 1, sum_s = first->scale + second->scale;
+        if (sum_s == 0 || std::max(sum_p, sum_s) <= kMax) [[likely]] {
+            const int32_t precision = std::min(kMax, sum_p);
+            result->precision = uint8_t(precision);
+            result->scale = uint8_t(sum_s);
+            return answer_code(kel::num::mul_stored(first->array, mag_bytes(first->precision), second->array,
+                                                    mag_bytes(second->precision), result->array,
+                                                    mag_bytes(precision), precision));
+        }
+    }
+    return operate_apart<mul_body>(first, second, result, 0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -249,15 +353,15 @@ KEL_API int32_t keln__numaddorsub(const kel_numeric *first, const kel_numeric *s
 }
 
 KEL_API int32_t keln_numadd(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
-    return operate<add_body>(first, second, result, 0);
+    return add_entry(first, second, result, 0);
 }
 
 KEL_API int32_t keln_numsub(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
-    return operate<add_body>(first, second, result, 1);
+    return add_entry(first, second, result, 1);
 }
 
 KEL_API int32_t keln_nummul(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
-    return operate<mul_body>(first, second, result, 0);
+    return mul_entry(first, second, result);
 }
 
 KEL_API int32_t keln_numdivide(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
