@@ -325,17 +325,57 @@ consteval bool product_form_rule() {
 }
 static_assert(product_form_rule());
 
+// A product at its own scale, the result's form written, of operands whose
+// stored lengths have kLa and kLb limbs: mul_limbs where the full product
+// has at most five limbs, mul_stored for the rest.  kFull: the result is
+// of the full 33-byte form (precisions 75 to 77).
+template <int32_t kLa, int32_t kLb, bool kFull>
+int32_t mul_limbs(const kel_numeric &a, const kel_numeric &b, kel_numeric *result) {
+    const int32_t na = mag_bytes(a.precision), nb = mag_bytes(b.precision), precision = result->precision;
+    int32_t answer;
+    if constexpr (kLa + kLb <= kel::num::kLoadLimbs + 1)
+        answer = kel::num::mul_limbs<kLa, kLb, kFull>(a.array, na, b.array, nb, result->array, mag_bytes(precision),
+                                                precision);
+    else
+        answer = kel::num::mul_stored(a.array, na, b.array, nb, result->array, mag_bytes(precision), precision);
+    return answer_code(answer);
+}
+
+// Plane: a full result or not; row: the first operand's limbs, column: the
+// second's.
+using MulLimbs = int32_t (*)(const kel_numeric &, const kel_numeric &, kel_numeric *);
+using MulLimbsPlane = std::array<std::array<MulLimbs, 4>, 4>;
+template <int32_t kLa, bool kFull>
+consteval std::array<MulLimbs, 4> mul_limbs_row() {
+    return {&mul_limbs<kLa, 1, kFull>, &mul_limbs<kLa, 2, kFull>, &mul_limbs<kLa, 3, kFull>,
+            &mul_limbs<kLa, 4, kFull>};
+}
+template <bool kFull>
+consteval MulLimbsPlane mul_limbs_plane() {
+    return {mul_limbs_row<1, kFull>(), mul_limbs_row<2, kFull>(), mul_limbs_row<3, kFull>(),
+            mul_limbs_row<4, kFull>()};
+}
+constexpr std::array<MulLimbsPlane, 2> kMulLimbs = {mul_limbs_plane<false>(), mul_limbs_plane<true>()};
+
+// The stored limbs of each precision.
+constexpr std::array<uint8_t, kMax + 1> make_limbs() {
+    std::array<uint8_t, kMax + 1> t{};
+    for (int32_t p = 1; p <= kMax; ++p) t[p] = uint8_t(kel::num::stored_limbs(mag_bytes(p)));
+    return t;
+}
+constexpr std::array<uint8_t, kMax + 1> kLimbs = make_limbs();
+
 [[gnu::always_inline]] inline int32_t mul_entry(const kel_numeric *first, const kel_numeric *second,
                                                 kel_numeric *result) {
     if (plain_call(first, second, result)) [[likely]] {
-        const int32_t sum_p = first->precision + second->precision + 1, sum_s = first->scale + second->scale;
+        const int32_t pa = first->precision, pb = second->precision;
+        const int32_t sum_p = pa + pb + 1, sum_s = first->scale + second->scale;
         if (sum_s == 0 || std::max(sum_p, sum_s) <= kMax) [[likely]] {
             const int32_t precision = std::min(kMax, sum_p);
+            const MulLimbs mul = kMulLimbs[mag_bytes(precision) == kel::num::kFullBytes][kLimbs[pa] - 1][kLimbs[pb] - 1];
             result->precision = uint8_t(precision);
             result->scale = uint8_t(sum_s);
-            return answer_code(kel::num::mul_stored(first->array, mag_bytes(first->precision), second->array,
-                                                    mag_bytes(second->precision), result->array,
-                                                    mag_bytes(precision), precision));
+            return mul(*first, *second, result);
         }
     }
     return operate_apart<mul_body>(first, second, result, 0);

@@ -941,6 +941,61 @@ template <bool kFull>
     return mul_core<false>(a, na, b, nb, dst, nd, dst_precision);
 }
 
+// ---- Products of operands of known limb counts ------------------------
+// mul_stored with the limb counts of both operands' stored lengths fixed
+// at compile time, for the pairs whose full product has at most five
+// limbs: the loads are whole limbs and one shifted top limb, and the
+// product is the plain schoolbook one, with no tests of which limbs are
+// nonzero.  The same codes and bytes as mul_stored.
+
+// The big-endian magnitude mag[0..nbytes) as kL limbs w[0..kL), nbytes in
+// [8 kL - 7, 8 kL] and at least 1.  Every load lies inside the range; the
+// top limb is the first eight bytes shifted down to the bytes it holds.
+template <int32_t kL>
+[[gnu::always_inline]] inline void load_limbs(const uint8_t *mag, int32_t nbytes, uint64_t *w) {
+    static_assert(kL >= 1 && kL <= kLoadLimbs);
+    KEL_DEBUG_REQUIRE(nbytes >= 1 && nbytes >= 8 * kL - 7 && nbytes <= 8 * kL);
+    if constexpr (kL == 1) {
+        w[0] = nbytes == 8 ? be64_at(mag) : be_partial_at(mag, nbytes);
+    } else {
+        const uint8_t *end = mag + nbytes;
+        for (int32_t i = 0; i < kL - 1; ++i) w[i] = be64_at(end - 8 * (i + 1));
+        w[kL - 1] = be64_at(mag) >> (8 * (8 * kL - nbytes));  // a shift of 0 to 56
+    }
+}
+
+// Limbs of the stored length of nbytes magnitude bytes, nbytes in [1, 32].
+constexpr int32_t stored_limbs(int32_t nbytes) { return (nbytes + 7) / 8; }
+
+// kFull: dst is of the full 33-byte form (nd is 32).
+template <int32_t kLa, int32_t kLb, bool kFull>
+[[gnu::always_inline]] inline int32_t mul_limbs(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb,
+                                                uint8_t *dst, int32_t nd, int32_t dst_precision) {
+    KEL_DEBUG_REQUIRE(!kFull || nd == kFullBytes);
+    if constexpr (kFull) nd = kFullBytes;
+    static_assert(kLa + kLb <= kLoadLimbs + 1);
+    constexpr int32_t kN = kLa + kLb;
+    uint64_t x[kLa], y[kLb], r[kN];
+    load_limbs<kLa>(a + 1, na, x);
+    load_limbs<kLb>(b + 1, nb, y);
+    for (int32_t j = 0; j < kLb; ++j) {
+        uint64_t carry = 0;
+        for (int32_t i = 0; i < kLa; ++i) {
+            // At most (2^64 - 1)^2 + 2 (2^64 - 1) = 2^128 - 1: no wrap.
+            const u128 t = u128(x[i]) * y[j] + (j != 0 ? r[i + j] : 0) + carry;
+            r[i + j] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
+        }
+        r[j + kLa] = carry;
+    }
+    const L4 p{r[0], r[1], kN > 2 ? r[kN > 2 ? 2 : 0] : 0, kN > 3 ? r[kN > 3 ? 3 : 0] : 0};
+    const uint64_t beyond = kN > kLoadLimbs ? r[kN - 1] : 0;  // nonzero when the product has five limbs
+    if (beyond != 0 || !fits_bytes4(p, nd)) return KEL_NUM_OVERFLOW;
+    store4(p, dst + 1, nd);
+    dst[0] = (a[0] != 0) != (b[0] != 0) && !is_zero4(p) ? 1 : 0;
+    return fits_precision4(p, dst_precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
 // Element routines kept inside the library (numfuncs.cpp).
 // magnitude := magnitude x 10 + digit; 1 when a carry is left above byte 1.
 int32_t kel__exctnume_mul10_add(kel_exctnume *e, int16_t digit);
