@@ -94,7 +94,7 @@ void describe(kel_exctnume *e, const kel_numeric &n) {
     e->data = const_cast<uint8_t *>(n.array);  // the engine only reads operands
 }
 
-// The result's form: writes it into the result and describes the result.
+// The result's form: writes it into the result.
 // Operands far below 1 (scales well beyond their precisions) can make the
 // rules ask for a precision below 1 for a product or a quotient: it is 1.
 constexpr void set_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale) {
@@ -102,11 +102,6 @@ constexpr void set_form(kel_numeric *r, int32_t digits, int32_t precision, int32
     if (precision - digits < scale) scale = precision - digits;
     r->precision = uint8_t(precision);
     r->scale = uint8_t(scale);
-}
-
-void result_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale, kel_exctnume *e) {
-    set_form(r, digits, precision, scale);
-    describe(e, *r);
 }
 
 // The magnitude bytes of a stored value of each precision.
@@ -208,14 +203,25 @@ int32_t mul_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result
                                             result->precision));
 }
 
-int32_t div_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t) {
+// The quotient's form: writes it into the result.
+void quotient_form(const kel_numeric &a, const kel_numeric &b, kel_numeric *result) {
     const int32_t d = std::min(kMax, a.precision - a.scale + b.scale);
     const int32_t s = std::min(kMax, std::max(6, b.scale + a.precision + 1));
+    set_form(result, d, std::min(kMax, d + s), s);
+}
+
+// A quotient, the form written, by the engine on descriptors.
+[[gnu::noinline]] int32_t div_described(const kel_numeric &a, const kel_numeric &b, kel_numeric *result) {
     kel_exctnume ea, eb, er;
     describe(&ea, a);
     describe(&eb, b);
-    result_form(result, d, std::min(kMax, d + s), s, &er);
+    describe(&er, *result);
     return answer_code(kel__exctnume_div(&ea, &eb, &er, nullptr));
+}
+
+int32_t div_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t) {
+    quotient_form(a, b, result);
+    return div_described(a, b, result);
 }
 
 using Body = int32_t (*)(const kel_numeric &, const kel_numeric &, kel_numeric *, uint32_t);
@@ -381,6 +387,30 @@ constexpr std::array<uint8_t, kMax + 1> kLimbs = make_limbs();
     return operate_apart<mul_body>(first, second, result, 0);
 }
 
+// A quotient whose dividend, pre-scaled by 10^k for the result's scale,
+// stays within four limbs (k from 0 to 77 and no more digits than 38 at
+// scale 39 and the like) runs the engine's four-limb division inline; the
+// rest goes to the engine on descriptors, which takes its general path.
+[[gnu::always_inline]] inline int32_t div_entry(const kel_numeric *first, const kel_numeric *second,
+                                                kel_numeric *result) {
+    if (plain_call(first, second, result)) [[likely]] {
+        quotient_form(*first, *second, result);
+        const int32_t precision = result->precision;
+        const int32_t k = int32_t(result->scale) - first->scale + second->scale;
+        if (k >= 0 && k <= KEL_NUM_MAXSCALE) [[likely]] {
+            kel::num::L4 x = kel::num::load4(first->array + 1, mag_bytes(first->precision));
+            if (k == 0 || kel::num::prescale4(x, k, &x)) [[likely]] {
+                kel::num::L4 rem;
+                const bool neg = (first->array[0] != 0) != (second->array[0] != 0);
+                return answer_code(kel::num::div_short_core(x, neg, second->array, mag_bytes(second->precision),
+                                                            result->array, mag_bytes(precision), precision, &rem));
+            }
+        }
+        return div_described(*first, *second, result);
+    }
+    return operate_apart<div_body>(first, second, result, 0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -405,7 +435,7 @@ KEL_API int32_t keln_nummul(const kel_numeric *first, const kel_numeric *second,
 }
 
 KEL_API int32_t keln_numdivide(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
-    return operate<div_body>(first, second, result, 0);
+    return div_entry(first, second, result);
 }
 
 KEL_API int32_t keln_numcmp(const kel_numeric *first, const kel_numeric *second) {

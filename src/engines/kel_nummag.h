@@ -996,6 +996,58 @@ template <int32_t kLa, int32_t kLb, bool kFull>
     return fits_precision4(p, dst_precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
 }
 
+// ---- Quotients of short forms ------------------------------------------
+
+// The quotient of the dividend x (pre-scaled already where it is) by the
+// magnitude of the stored value b (sign byte, then nb bytes), stored at dst
+// (sign byte, then nd bytes; sign negative when neg) with kel__exctnume_div's
+// codes and bytes; the lengths are in [1, 32].  *rem gets the remainder
+// except for a division by zero.
+[[gnu::always_inline]] inline int32_t div_short_core(const L4 &x, bool neg, const uint8_t *b, int32_t nb,
+                                                     uint8_t *dst, int32_t nd, int32_t precision, L4 *rem) {
+    const L4 y = load4(b + 1, nb);
+    const int32_t ny = limbs4(y);
+    if (ny == 0) return KEL_NUM_DIVZERO;
+    L4 q, r;
+    if (cmp4(x, y) < 0) {
+        q = L4{0, 0, 0, 0};
+        r = x;
+    } else if (ny == 1) {
+        q = div4_by1(x, y.w0, &r.w0);
+        r.w1 = r.w2 = r.w3 = 0;
+    } else if (ny == 2) {
+        q = div4_by2(x, y.w1, y.w0, &r.w1, &r.w0);
+        r.w2 = r.w3 = 0;
+    } else {
+        Mag mx, my, mq, mr;
+        to_mag(mx, x);
+        to_mag(my, y);
+        divmod(mq, mr, mx, my);  // quotient and remainder of at most four limbs
+        q = L4{mq.n > 0 ? mq.w[0] : 0, mq.n > 1 ? mq.w[1] : 0, 0, 0};
+        r = L4{mr.n > 0 ? mr.w[0] : 0, mr.n > 1 ? mr.w[1] : 0, mr.n > 2 ? mr.w[2] : 0, mr.n > 3 ? mr.w[3] : 0};
+    }
+    *rem = r;
+    if (is_zero4(q)) {
+        std::memset(dst, 0, static_cast<size_t>(nd + 1));
+        return KEL_NUM_OK;
+    }
+    if (!fits_bytes4(q, nd)) return KEL_NUM_OVERFLOW;
+    store4(q, dst + 1, nd);
+    dst[0] = neg ? 1 : 0;
+    return fits_precision4(q, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+// x 10^k into *n, k in [1, 77]; false when the product has more than four
+// limbs (38 digits at scale 39 and the like stay within them).
+[[gnu::always_inline]] inline bool prescale4(const L4 &x, int32_t k, L4 *n) {
+    KEL_DEBUG_REQUIRE(k >= 1 && k <= KEL_NUM_MAXPREC);
+    const uint64_t *p = pow10(k).w;
+    const L4 t{p[0], p[1], p[2], p[3]};
+    uint64_t beyond;
+    *n = (t.w2 | t.w3) > (x.w2 | x.w3) ? mul4(t, x, &beyond) : mul4(x, t, &beyond);
+    return beyond == 0;
+}
+
 // Element routines kept inside the library (numfuncs.cpp).
 // magnitude := magnitude x 10 + digit; 1 when a carry is left above byte 1.
 int32_t kel__exctnume_mul10_add(kel_exctnume *e, int16_t digit);

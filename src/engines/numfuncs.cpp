@@ -190,40 +190,14 @@ template <bool kFull>
 }
 
 // kel__exctnume_div of short forms whose dividend, pre-scaled or not, is
-// x, of at most four limbs: the work area then always suffices.
+// x, of at most four limbs.
 [[gnu::always_inline]] inline int32_t div_short(const L4 &x, const kel_exctnume *a, const kel_exctnume *b,
                                                 kel_exctnume *dst, kel_exctnume *rem) {
-    const L4 y = load4(b);
-    const int32_t ny = limbs4(y);
-    if (ny == 0) return KEL_NUM_DIVZERO;
-    L4 q, r;
-    if (cmp4(x, y) < 0) {
-        q = L4{0, 0, 0, 0};
-        r = x;
-    } else if (ny == 1) {
-        q = div4_by1(x, y.w0, &r.w0);
-        r.w1 = r.w2 = r.w3 = 0;
-    } else if (ny == 2) {
-        q = div4_by2(x, y.w1, y.w0, &r.w1, &r.w0);
-        r.w2 = r.w3 = 0;
-    } else {
-        Mag mx, my, mq, mr;
-        to_mag(mx, x);
-        to_mag(my, y);
-        divmod(mq, mr, mx, my);  // quotient and remainder of at most four limbs
-        q = L4{mq.n > 0 ? mq.w[0] : 0, mq.n > 1 ? mq.w[1] : 0, 0, 0};
-        r = L4{mr.n > 0 ? mr.w[0] : 0, mr.n > 1 ? mr.w[1] : 0, mr.n > 2 ? mr.w[2] : 0, mr.n > 3 ? mr.w[3] : 0};
-    }
-    if (rem != nullptr) rem->len_bytes = is_zero4(r) ? 0 : byte_count4(r) + 1;
-    if (is_zero4(q)) {
-        clear_bytes(dst);
-        return KEL_NUM_OK;
-    }
-    const int32_t nbytes = dst->len_bytes - 1;  // [1, 32]
-    if (!fits_bytes4(q, nbytes)) return KEL_NUM_OVERFLOW;
-    store4(q, dst->data + 1, nbytes);
-    dst->data[0] = negative(a) != negative(b) ? 1 : 0;
-    return fits_precision4(q, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+    L4 r;
+    const int32_t code = div_short_core(x, negative(a) != negative(b), b->data, b->len_bytes - 1, dst->data,
+                                        dst->len_bytes - 1, dst->precision, &r);
+    if (code != KEL_NUM_DIVZERO && rem != nullptr) rem->len_bytes = is_zero4(r) ? 0 : byte_count4(r) + 1;
+    return code;
 }
 
 // The general path of kel__exctnume_addorsub: any lengths and scales.
@@ -497,14 +471,8 @@ KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, 
     const bool short_forms = short_form(a) && short_form(b) && short_form(dst);
     if (k == 0 && short_forms) return div_short(load4(a), a, b, dst, rem);
     if (k > 0 && k <= KEL_NUM_MAXSCALE && short_forms) {
-        // A dividend pre-scaled by 10^k within four limbs (38 digits at
-        // scale 39 and the like) keeps to the four-limb division.
-        const L4 x = load4(a);
-        const uint64_t *p = pow10(k).w;
-        const L4 t{p[0], p[1], p[2], p[3]};
-        uint64_t beyond;
-        const L4 n = (t.w2 | t.w3) > (x.w2 | x.w3) ? mul4(t, x, &beyond) : mul4(x, t, &beyond);
-        if (beyond == 0) return div_short(n, a, b, dst, rem);
+        L4 n;
+        if (prescale4(load4(a), k, &n)) return div_short(n, a, b, dst, rem);
     }
     if (k > KEL_NUM_MAXSCALE || k < -KEL_NUM_MAXSCALE) return KEL_NUM_OVERFLOW;
     Mag ma, mb, n, d, q, r;

@@ -3,7 +3,8 @@
 // operand precision for sums and one per pair of stored limb counts for
 // products; a result that is an operand is computed into a copy by the
 // checked route.  Started from the same bytes, both must leave the same
-// code and bytes, for every precision and pair of precisions, at scales
+// code and bytes, for every precision and pair of precisions (quotients
+// too, whose usual call runs the engine's four-limb division), at scales
 // that keep the product's own scale and at scales that cut it, on values
 // of every length in their stored form (zero, small values in long forms,
 // 10^p - 1, magnitudes beyond the precision and all-ones bytes) and with
@@ -88,19 +89,21 @@ TEST(NumArithRoutes, SumsAndDifferencesOfOneFormAtEveryPrecision) {
     }
 }
 
-TEST(NumArithRoutes, ProductsAtEveryPairOfPrecisions) {
+TEST(NumArithRoutes, ProductsAndQuotientsAtEveryPairOfPrecisions) {
     std::mt19937_64 rng(1402);
     for (int32_t pa = 1; pa <= KEL_NUM_MAXPREC; ++pa) {
         for (int32_t pb = 1; pb <= KEL_NUM_MAXPREC; ++pb) {
             // Scales: none, the product's own one within 77, and ones the
-            // result's form cuts.
+            // product's form cuts; for quotients they pre-scale the dividend
+            // within four limbs, beyond them, or not at all (a dividend of
+            // scale 77 by one of scale 1 scales the divisor).
             const std::array<std::array<int32_t, 2>, 4> scales = {
                 {{0, 0}, {int32_t(rng() % uint64_t(pa + 1)), int32_t(rng() % uint64_t(pb + 1))}, {40, 40}, {77, 1}}};
             for (const auto &s : scales) {
                 for (int32_t i = 0; i < 3; ++i) {
                     const kel_numeric a = value(rng, pa, s[0]), b = value(rng, pb, s[1]);
                     SCOPED_TRACE(form(a, b));
-                    expect_routes_agree(&keln_nummul, a, b);
+                    for (ArithFn fn : {&keln_nummul, &keln_numdivide}) expect_routes_agree(fn, a, b);
                 }
             }
         }
