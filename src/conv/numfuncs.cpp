@@ -340,36 +340,38 @@ int32_t mul_limbs(const kel_numeric &a, const kel_numeric &b, kel_numeric *resul
     const int32_t na = mag_bytes(a.precision), nb = mag_bytes(b.precision), precision = result->precision;
     int32_t answer;
     if constexpr (kLa + kLb <= kel::num::kLoadLimbs + 1)
-        answer = kel::num::mul_limbs<kLa, kLb, kFull>(a.array, na, b.array, nb, result->array, mag_bytes(precision),
-                                                precision);
+        answer = kel::num::mul_limbs<kLa, kLb, kFull>(a.array, na, b.array, nb, result->array,
+                                                       mag_bytes(precision), precision);
     else
         answer = kel::num::mul_stored(a.array, na, b.array, nb, result->array, mag_bytes(precision), precision);
     return answer_code(answer);
 }
 
-// Plane: a full result or not; row: the first operand's limbs, column: the
-// second's.
+// Index 16 kFull + 4 (kLa - 1) + (kLb - 1): a full result or not, then the
+// first operand's limbs, then the second's.
 using MulLimbs = int32_t (*)(const kel_numeric &, const kel_numeric &, kel_numeric *);
-using MulLimbsPlane = std::array<std::array<MulLimbs, 4>, 4>;
-template <int32_t kLa, bool kFull>
-consteval std::array<MulLimbs, 4> mul_limbs_row() {
-    return {&mul_limbs<kLa, 1, kFull>, &mul_limbs<kLa, 2, kFull>, &mul_limbs<kLa, 3, kFull>,
-            &mul_limbs<kLa, 4, kFull>};
+template <int32_t... kI>
+consteval std::array<MulLimbs, 32> make_mul_limbs(std::integer_sequence<int32_t, kI...>) {
+    return {&mul_limbs<((kI >> 2) & 3) + 1, (kI & 3) + 1, (kI >> 4) != 0>...};
 }
-template <bool kFull>
-consteval MulLimbsPlane mul_limbs_plane() {
-    return {mul_limbs_row<1, kFull>(), mul_limbs_row<2, kFull>(), mul_limbs_row<3, kFull>(),
-            mul_limbs_row<4, kFull>()};
-}
-constexpr std::array<MulLimbsPlane, 2> kMulLimbs = {mul_limbs_plane<false>(), mul_limbs_plane<true>()};
+constexpr std::array<MulLimbs, 32> kMulLimbs = make_mul_limbs(std::make_integer_sequence<int32_t, 32>{});
 
-// The stored limbs of each precision.
-constexpr std::array<uint8_t, kMax + 1> make_limbs() {
-    std::array<uint8_t, kMax + 1> t{};
-    for (int32_t p = 1; p <= kMax; ++p) t[p] = uint8_t(kel::num::stored_limbs(mag_bytes(p)));
+// The parts of that index for each precision: as the first operand, as
+// the second and as the result.
+struct MulIndexTable {
+    uint8_t first[kMax + 1], second[kMax + 1], result[kMax + 1];
+};
+consteval MulIndexTable make_mul_index() {
+    MulIndexTable t{};
+    for (int32_t p = 1; p <= kMax; ++p) {
+        const int32_t limbs = kel::num::stored_limbs(mag_bytes(p));
+        t.first[p] = uint8_t(4 * (limbs - 1));
+        t.second[p] = uint8_t(limbs - 1);
+        t.result[p] = mag_bytes(p) == kel::num::kFullBytes ? 16 : 0;
+    }
     return t;
 }
-constexpr std::array<uint8_t, kMax + 1> kLimbs = make_limbs();
+constexpr MulIndexTable kMulIndex = make_mul_index();
 
 [[gnu::always_inline]] inline int32_t mul_entry(const kel_numeric *first, const kel_numeric *second,
                                                 kel_numeric *result) {
@@ -378,7 +380,7 @@ constexpr std::array<uint8_t, kMax + 1> kLimbs = make_limbs();
         const int32_t sum_p = pa + pb + 1, sum_s = first->scale + second->scale;
         if (sum_s == 0 || std::max(sum_p, sum_s) <= kMax) [[likely]] {
             const int32_t precision = std::min(kMax, sum_p);
-            const MulLimbs mul = kMulLimbs[mag_bytes(precision) == kel::num::kFullBytes][kLimbs[pa] - 1][kLimbs[pb] - 1];
+            const MulLimbs mul = kMulLimbs[kMulIndex.result[precision] + kMulIndex.first[pa] + kMulIndex.second[pb]];
             result->precision = uint8_t(precision);
             result->scale = uint8_t(sum_s);
             return mul(*first, *second, result);
