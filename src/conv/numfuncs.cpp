@@ -302,7 +302,8 @@ template <int32_t... kI>
 consteval std::array<FormBody, kMax + 1> make_add_precisions(std::integer_sequence<int32_t, kI...>) {
     return {nullptr, &add_precision<kI + 1>...};
 }
-constexpr std::array<FormBody, kMax + 1> kAddPrecision = make_add_precisions(std::make_integer_sequence<int32_t, kMax>{});
+constexpr std::array<FormBody, kMax + 1> kAddPrecision =
+    make_add_precisions(std::make_integer_sequence<int32_t, kMax>{});
 
 [[gnu::always_inline]] inline int32_t add_entry(const kel_numeric *first, const kel_numeric *second,
                                                 kel_numeric *result, uint32_t flag) {
@@ -336,7 +337,7 @@ static_assert(product_form_rule());
 // has at most five limbs, mul_stored for the rest.  kFull: the result is
 // of the full 33-byte form (precisions 75 to 77).
 template <int32_t kLa, int32_t kLb, bool kFull>
-int32_t mul_limbs(const kel_numeric &a, const kel_numeric &b, kel_numeric *result) {
+int32_t mul_of_limbs(const kel_numeric &a, const kel_numeric &b, kel_numeric *result) {
     const int32_t na = mag_bytes(a.precision), nb = mag_bytes(b.precision), precision = result->precision;
     int32_t answer;
     if constexpr (kLa + kLb <= kel::num::kLoadLimbs + 1)
@@ -352,7 +353,7 @@ int32_t mul_limbs(const kel_numeric &a, const kel_numeric &b, kel_numeric *resul
 using MulLimbs = int32_t (*)(const kel_numeric &, const kel_numeric &, kel_numeric *);
 template <int32_t... kI>
 consteval std::array<MulLimbs, 32> make_mul_limbs(std::integer_sequence<int32_t, kI...>) {
-    return {&mul_limbs<((kI >> 2) & 3) + 1, (kI & 3) + 1, (kI >> 4) != 0>...};
+    return {&mul_of_limbs<((kI >> 2) & 3) + 1, (kI & 3) + 1, (kI >> 4) != 0>...};
 }
 constexpr std::array<MulLimbs, 32> kMulLimbs = make_mul_limbs(std::make_integer_sequence<int32_t, 32>{});
 
@@ -389,10 +390,10 @@ constexpr MulIndexTable kMulIndex = make_mul_index();
     return operate_apart<mul_body>(first, second, result, 0);
 }
 
-// A quotient whose dividend, pre-scaled by 10^k for the result's scale,
-// stays within four limbs (k from 0 to 77 and no more digits than 38 at
-// scale 39 and the like) runs the engine's four-limb division inline; the
-// rest goes to the engine on descriptors, which takes its general path.
+// A quotient whose dividend, pre-scaled by 10^k (k from 0 to 77) for the
+// result's scale, stays within four limbs (38 digits at scale 39 and the
+// like) runs the engine's four-limb division inline; the rest goes to the
+// engine on descriptors, which takes its general path there.
 [[gnu::always_inline]] inline int32_t div_entry(const kel_numeric *first, const kel_numeric *second,
                                                 kel_numeric *result) {
     if (plain_call(first, second, result)) [[likely]] {
@@ -421,7 +422,7 @@ KEL_API int32_t keln__numaddorsub(const kel_numeric *first, const kel_numeric *s
                                   int32_t flag) {
     KEL_REQUIRE(flag == 0 || flag == 1);
     if (flag != 0 && flag != 1) return KEL_E_DOMAIN;
-    return operate<add_body>(first, second, result, uint32_t(flag));
+    return add_entry(first, second, result, uint32_t(flag));
 }
 
 KEL_API int32_t keln_numadd(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {

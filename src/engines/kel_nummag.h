@@ -925,8 +925,8 @@ template <bool kFull>
 // kel__exctnume_mul into dst at the product's scale: a, b and dst each a
 // sign byte then na, nb and nd magnitude bytes, in [1, 32]; the same codes
 // and bytes.
-[[gnu::always_inline]] inline int32_t mul_stored(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb, uint8_t *dst,
-                                                 int32_t nd, int32_t dst_precision) {
+[[gnu::always_inline]] inline int32_t mul_stored(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb,
+                                                 uint8_t *dst, int32_t nd, int32_t dst_precision) {
     if (na <= 8 && nb <= 8) {
         // Factors of at most eight bytes, precisions up to 19: one product.
         const uint64_t x = na == 8 ? be64_at(a + 1) : be_partial_at(a + 1, na);
