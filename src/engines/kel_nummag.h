@@ -1,5 +1,6 @@
 // kel_nummag.h - unsigned magnitudes of the exact-numeric engine in 64-bit
-// limbs, for the sources of the engine only.
+// limbs, for the sources of the engine and the conversion interface's
+// arithmetic (src/conv/numfuncs.cpp), which inlines the cores below.
 //
 // The stored form of a value is a big-endian byte string; the engine loads
 // the magnitude into a Mag (little-endian 64-bit limbs, `n` significant
