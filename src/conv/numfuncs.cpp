@@ -20,8 +20,11 @@
 // Nothing here allocates, keeps state or takes a lock.
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "engines/kel_nummag.h"
 #include "kel_conv.h"
@@ -91,23 +94,18 @@ void describe(kel_exctnume *e, const kel_numeric &n) {
     e->data = const_cast<uint8_t *>(n.array);  // the engine only reads operands
 }
 
-// The result's form: writes it into the result and describes the result.
+// The result's form: writes it into the result.
 // Operands far below 1 (scales well beyond their precisions) can make the
 // rules ask for a precision below 1 for a product or a quotient: it is 1.
-void set_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale) {
+constexpr void set_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale) {
     precision = std::max(1, precision);
     if (precision - digits < scale) scale = precision - digits;
     r->precision = uint8_t(precision);
     r->scale = uint8_t(scale);
 }
 
-void result_form(kel_numeric *r, int32_t digits, int32_t precision, int32_t scale, kel_exctnume *e) {
-    set_form(r, digits, precision, scale);
-    describe(e, *r);
-}
-
 // The magnitude bytes of a stored value of each precision.
-int32_t mag_bytes(int32_t precision) { return kLens.len[precision] - 1; }
+constexpr int32_t mag_bytes(int32_t precision) { return kLens.len[precision] - 1; }
 
 // `from` brought to precision p and scale s by the conversion's rescaling
 // rule; its code.
@@ -205,14 +203,25 @@ int32_t mul_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result
                                             result->precision));
 }
 
-int32_t div_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t) {
+// The quotient's form: writes it into the result.
+void quotient_form(const kel_numeric &a, const kel_numeric &b, kel_numeric *result) {
     const int32_t d = std::min(kMax, a.precision - a.scale + b.scale);
     const int32_t s = std::min(kMax, std::max(6, b.scale + a.precision + 1));
+    set_form(result, d, std::min(kMax, d + s), s);
+}
+
+// A quotient, the form written, by the engine on descriptors.
+[[gnu::noinline]] int32_t div_described(const kel_numeric &a, const kel_numeric &b, kel_numeric *result) {
     kel_exctnume ea, eb, er;
     describe(&ea, a);
     describe(&eb, b);
-    result_form(result, d, std::min(kMax, d + s), s, &er);
+    describe(&er, *result);
     return answer_code(kel__exctnume_div(&ea, &eb, &er, nullptr));
+}
+
+int32_t div_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t) {
+    quotient_form(a, b, result);
+    return div_described(a, b, result);
 }
 
 using Body = int32_t (*)(const kel_numeric &, const kel_numeric &, kel_numeric *, uint32_t);
@@ -237,6 +246,174 @@ int32_t operate(const kel_numeric *first, const kel_numeric *second, kel_numeric
     return B(*first, *second, result, flag);
 }
 
+// ---- Fast entries ------------------------------------------------------
+// The usual call, two valid operands and a result apart from both, goes
+// from the exported routine straight to the engine's cores, inlined here
+// with the lengths the forms give; every other call takes operate() above.
+// Both give the same codes and bytes.
+
+// True when the call needs none of operate()'s reports or copies.
+[[gnu::always_inline]] inline bool plain_call(const kel_numeric *first, const kel_numeric *second,
+                                              const kel_numeric *result) {
+    return first != nullptr && second != nullptr && result != nullptr && result != first && result != second &&
+           valid(*first) && valid(*second);
+}
+
+// The precision and scale bytes of a value, as one number.
+static_assert(offsetof(kel_numeric, precision) == 0 && offsetof(kel_numeric, scale) == 1);
+[[gnu::always_inline]] inline uint16_t form_of(const kel_numeric *n) {
+    uint16_t f;
+    std::memcpy(&f, n, sizeof f);
+    return f;
+}
+
+// operate() kept out of line, so that the fast entries save no registers.
+template <Body B>
+[[gnu::noinline]] int32_t operate_apart(const kel_numeric *first, const kel_numeric *second, kel_numeric *result,
+                                        uint32_t flag) {
+    return operate<B>(first, second, result, flag);
+}
+
+// A sum of operands of one form has the precision min(77, p + 1) and their
+// scale: the rule's cut of the scale never applies to it.
+consteval bool sum_keeps_scale() {
+    for (int32_t p = 1; p <= kMax; ++p)
+        for (int32_t s = 0; s <= KEL_NUM_MAXSCALE; ++s) {
+            const int32_t d = std::min(kMax, p - s);
+            const int32_t rp = std::max(1, std::min(kMax, d + s + 1));
+            if (rp != std::min(kMax, p + 1) || rp - d < s) return false;
+        }
+    return true;
+}
+static_assert(sum_keeps_scale());
+
+// add_same_form for operands of precision kP: every length is a constant.
+template <int32_t kP>
+int32_t add_precision(const kel_numeric &a, const kel_numeric &b, kel_numeric *result, uint32_t flag) {
+    constexpr int32_t kSumPrecision = std::min(kMax, kP + 1);
+    result->precision = uint8_t(kSumPrecision);
+    result->scale = a.scale;
+    return answer_code(kel::num::addorsub_core(a.array, mag_bytes(kP), b.array, mag_bytes(kP), result->array,
+                                               mag_bytes(kSumPrecision), kSumPrecision, flag));
+}
+
+using FormBody = int32_t (*)(const kel_numeric &, const kel_numeric &, kel_numeric *, uint32_t);
+template <int32_t... kI>
+consteval std::array<FormBody, kMax + 1> make_add_precisions(std::integer_sequence<int32_t, kI...>) {
+    return {nullptr, &add_precision<kI + 1>...};
+}
+constexpr std::array<FormBody, kMax + 1> kAddPrecision =
+    make_add_precisions(std::make_integer_sequence<int32_t, kMax>{});
+
+[[gnu::always_inline]] inline int32_t add_entry(const kel_numeric *first, const kel_numeric *second,
+                                                kel_numeric *result, uint32_t flag) {
+    // Operands of one form: the first one's check is the second one's.
+    if (first != nullptr && second != nullptr && result != nullptr && result != first && result != second &&
+        form_of(first) == form_of(second) && valid(*first)) [[likely]]
+        return kAddPrecision[first->precision](*first, *second, result, flag);
+    return operate_apart<add_body>(first, second, result, flag);
+}
+
+// The form mul_body gives a product depends only on the sums P = p1 + p2 +
+// 1 and S = s1 + s2: it keeps the product's own scale S exactly when S is
+// 0 or neither P nor S is beyond 77, and then has the precision
+// min(77, P).  Every other product is cut to a smaller scale.
+consteval bool product_form_rule() {
+    for (int32_t sum_p = 3; sum_p <= 2 * kMax + 1; ++sum_p)
+        for (int32_t sum_s = 0; sum_s <= 2 * KEL_NUM_MAXSCALE; ++sum_s) {
+            kel_numeric r{};
+            const int32_t d = std::min(kMax, sum_p - sum_s);  // (p1 - s1) + (p2 - s2) + 1
+            const int32_t s = std::min(kMax, sum_s);
+            set_form(&r, d, std::min(kMax, d + s), s);
+            const bool own_scale = sum_s == 0 || std::max(sum_p, sum_s) <= kMax;
+            if ((r.scale == sum_s) != own_scale || (own_scale && r.precision != std::min(kMax, sum_p))) return false;
+        }
+    return true;
+}
+static_assert(product_form_rule());
+
+// A product at its own scale, the result's form written, of operands whose
+// stored lengths have kLa and kLb limbs: mul_limbs where the full product
+// has at most five limbs, mul_stored for the rest.  kFull: the result is
+// of the full 33-byte form (precisions 75 to 77).
+template <int32_t kLa, int32_t kLb, bool kFull>
+int32_t mul_of_limbs(const kel_numeric &a, const kel_numeric &b, kel_numeric *result) {
+    const int32_t na = mag_bytes(a.precision), nb = mag_bytes(b.precision), precision = result->precision;
+    int32_t answer;
+    if constexpr (kLa + kLb <= kel::num::kLoadLimbs + 1)
+        answer = kel::num::mul_limbs<kLa, kLb, kFull>(a.array, na, b.array, nb, result->array,
+                                                       mag_bytes(precision), precision);
+    else
+        answer = kel::num::mul_stored(a.array, na, b.array, nb, result->array, mag_bytes(precision), precision);
+    return answer_code(answer);
+}
+
+// Index 16 kFull + 4 (kLa - 1) + (kLb - 1): a full result or not, then the
+// first operand's limbs, then the second's.
+using MulLimbs = int32_t (*)(const kel_numeric &, const kel_numeric &, kel_numeric *);
+template <int32_t... kI>
+consteval std::array<MulLimbs, 32> make_mul_limbs(std::integer_sequence<int32_t, kI...>) {
+    return {&mul_of_limbs<((kI >> 2) & 3) + 1, (kI & 3) + 1, (kI >> 4) != 0>...};
+}
+constexpr std::array<MulLimbs, 32> kMulLimbs = make_mul_limbs(std::make_integer_sequence<int32_t, 32>{});
+
+// The parts of that index for each precision: as the first operand, as
+// the second and as the result.
+struct MulIndexTable {
+    uint8_t first[kMax + 1], second[kMax + 1], result[kMax + 1];
+};
+consteval MulIndexTable make_mul_index() {
+    MulIndexTable t{};
+    for (int32_t p = 1; p <= kMax; ++p) {
+        const int32_t limbs = kel::num::stored_limbs(mag_bytes(p));
+        t.first[p] = uint8_t(4 * (limbs - 1));
+        t.second[p] = uint8_t(limbs - 1);
+        t.result[p] = mag_bytes(p) == kel::num::kFullBytes ? 16 : 0;
+    }
+    return t;
+}
+constexpr MulIndexTable kMulIndex = make_mul_index();
+
+[[gnu::always_inline]] inline int32_t mul_entry(const kel_numeric *first, const kel_numeric *second,
+                                                kel_numeric *result) {
+    if (plain_call(first, second, result)) [[likely]] {
+        const int32_t pa = first->precision, pb = second->precision;
+        const int32_t sum_p = pa + pb + 1, sum_s = first->scale + second->scale;
+        if (sum_s == 0 || std::max(sum_p, sum_s) <= kMax) [[likely]] {
+            const int32_t precision = std::min(kMax, sum_p);
+            const MulLimbs mul = kMulLimbs[kMulIndex.result[precision] + kMulIndex.first[pa] + kMulIndex.second[pb]];
+            result->precision = uint8_t(precision);
+            result->scale = uint8_t(sum_s);
+            return mul(*first, *second, result);
+        }
+    }
+    return operate_apart<mul_body>(first, second, result, 0);
+}
+
+// A quotient whose dividend, pre-scaled by 10^k (k from 0 to 77) for the
+// result's scale, stays within four limbs (38 digits at scale 39 and the
+// like) runs the engine's four-limb division inline; the rest goes to the
+// engine on descriptors, which takes its general path there.
+[[gnu::always_inline]] inline int32_t div_entry(const kel_numeric *first, const kel_numeric *second,
+                                                kel_numeric *result) {
+    if (plain_call(first, second, result)) [[likely]] {
+        quotient_form(*first, *second, result);
+        const int32_t precision = result->precision;
+        const int32_t k = int32_t(result->scale) - first->scale + second->scale;
+        if (k >= 0 && k <= KEL_NUM_MAXSCALE) [[likely]] {
+            kel::num::L4 x = kel::num::load4(first->array + 1, mag_bytes(first->precision));
+            if (k == 0 || kel::num::prescale4(x, k, &x)) [[likely]] {
+                kel::num::L4 rem;
+                const bool neg = (first->array[0] != 0) != (second->array[0] != 0);
+                return answer_code(kel::num::div_short_core(x, neg, second->array, mag_bytes(second->precision),
+                                                            result->array, mag_bytes(precision), precision, &rem));
+            }
+        }
+        return div_described(*first, *second, result);
+    }
+    return operate_apart<div_body>(first, second, result, 0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -245,23 +422,23 @@ KEL_API int32_t keln__numaddorsub(const kel_numeric *first, const kel_numeric *s
                                   int32_t flag) {
     KEL_REQUIRE(flag == 0 || flag == 1);
     if (flag != 0 && flag != 1) return KEL_E_DOMAIN;
-    return operate<add_body>(first, second, result, uint32_t(flag));
+    return add_entry(first, second, result, uint32_t(flag));
 }
 
 KEL_API int32_t keln_numadd(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
-    return operate<add_body>(first, second, result, 0);
+    return add_entry(first, second, result, 0);
 }
 
 KEL_API int32_t keln_numsub(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
-    return operate<add_body>(first, second, result, 1);
+    return add_entry(first, second, result, 1);
 }
 
 KEL_API int32_t keln_nummul(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
-    return operate<mul_body>(first, second, result, 0);
+    return mul_entry(first, second, result);
 }
 
 KEL_API int32_t keln_numdivide(const kel_numeric *first, const kel_numeric *second, kel_numeric *result) {
-    return operate<div_body>(first, second, result, 0);
+    return div_entry(first, second, result);
 }
 
 KEL_API int32_t keln_numcmp(const kel_numeric *first, const kel_numeric *second) {

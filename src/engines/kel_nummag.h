@@ -1,5 +1,6 @@
 // kel_nummag.h - unsigned magnitudes of the exact-numeric engine in 64-bit
-// limbs, for the sources of the engine only.
+// limbs, for the sources of the engine and the conversion interface's
+// arithmetic (src/conv/numfuncs.cpp), which inlines the cores below.
 //
 // The stored form of a value is a big-endian byte string; the engine loads
 // the magnitude into a Mag (little-endian 64-bit limbs, `n` significant
@@ -853,6 +854,201 @@ inline int32_t digit_count(const Mag &m) {
     return lo + 1;
 }
 
+// ---- Cores of the arithmetic on stored bytes --------------------------
+// Operands and destination of at most 33 bytes (four limbs) and no
+// rescaling: the usual case.  They give exactly the codes and bytes of the
+// general paths of numfuncs.cpp, without trimming loops or copies of
+// magnitudes.  They are here so that the conversion interface inlines them
+// with lengths it knows.
+
+constexpr int32_t kFullBytes = KEL_NUM_MAXLEN - 1;  // magnitude bytes of the full form
+
+// The sum (op 0) or difference (op 1) of the values at a and b (sign byte,
+// then na and nb magnitude bytes) stored at d (nd magnitude bytes), all of
+// one scale; the lengths are in [1, 32].  Inlined both with lengths known
+// only at run time and with lengths fixed at compile time.
+[[gnu::always_inline]] inline int32_t addorsub_core(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb,
+                                                    uint8_t *d, int32_t nd, int32_t precision, uint32_t op) {
+    const L4 x = load4(a + 1, na), y = load4(b + 1, nb);
+    const bool neg_a = a[0] != 0, neg_b = b[0] != 0;
+    const bool subtract = op != 0;
+    L4 r;
+    bool neg = neg_a;
+    if (subtract ? neg_a != neg_b : neg_a == neg_b) {
+        uint64_t carry;
+        r = add4(x, y, &carry);
+        if (carry != 0) {
+            std::memset(d, 0, static_cast<size_t>(nd + 1));
+            return KEL_NUM_OVERFLOW;
+        }
+    } else {
+        // |x| - |y| without comparing first: a borrow out means |y| was the
+        // larger, and the two's complement of the wrapped difference is
+        // |y| - |x|, of the other sign.  Equal magnitudes give zero, stored
+        // as zero with a positive sign below.
+        uint64_t borrow;
+        r = sub4(x, y, &borrow);
+        if (borrow != 0) {
+            r = sub4(L4{0, 0, 0, 0}, r, &borrow);
+            neg = !neg_a;
+        }
+    }
+    if (!fits_bytes4(r, nd)) {
+        std::memset(d, 0, static_cast<size_t>(nd + 1));
+        return KEL_NUM_OVERFLOW;
+    }
+    store4(r, d + 1, nd);
+    d[0] = neg && !is_zero4(r) ? 1 : 0;
+    return fits_precision4(r, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+// kel__exctnume_mul when dst's scale is the product's: the product must
+// fit dst as it stands, so fitting dst's bytes and precision is the whole
+// test.  kFull: all three are of the full 33-byte form, so that the
+// loads and the store are four whole limbs.
+template <bool kFull>
+[[gnu::always_inline]] inline int32_t mul_core(const uint8_t *da, int32_t na, const uint8_t *db, int32_t nb,
+                                               uint8_t *dd, int32_t nd, int32_t precision) {
+    const int32_t nbytes = kFull ? kFullBytes : nd;  // [1, 32]
+    const L4 x = load4(da + 1, kFull ? kFullBytes : na);
+    const L4 y = load4(db + 1, kFull ? kFullBytes : nb);
+    const bool neg = (da[0] != 0) != (db[0] != 0);  // both sign bytes are there: lengths of 2 or more
+    // The rows of products go over the operand with fewer high limbs.
+    const bool swap = (y.w2 | y.w3) > (x.w2 | x.w3);
+    uint64_t beyond;  // nonzero when the product has more than four limbs
+    const L4 r = swap ? mul4(y, x, &beyond) : mul4(x, y, &beyond);
+    if (beyond != 0 || !fits_bytes4(r, nbytes)) return KEL_NUM_OVERFLOW;
+    store4(r, dd + 1, nbytes);
+    dd[0] = neg && !is_zero4(r) ? 1 : 0;
+    return fits_precision4(r, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+// kel__exctnume_mul into dst at the product's scale: a, b and dst each a
+// sign byte then na, nb and nd magnitude bytes, in [1, 32]; the same codes
+// and bytes.
+[[gnu::always_inline]] inline int32_t mul_stored(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb,
+                                                 uint8_t *dst, int32_t nd, int32_t dst_precision) {
+    if (na <= 8 && nb <= 8) {
+        // Factors of at most eight bytes, precisions up to 19: one product.
+        const uint64_t x = na == 8 ? be64_at(a + 1) : be_partial_at(a + 1, na);
+        const uint64_t y = nb == 8 ? be64_at(b + 1) : be_partial_at(b + 1, nb);
+        const u128 p = u128(x) * y;
+        const L4 r{static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), 0, 0};
+        if (!fits_bytes4(r, nd)) return KEL_NUM_OVERFLOW;
+        store4(r, dst + 1, nd);
+        dst[0] = (a[0] != 0) != (b[0] != 0) && p != 0 ? 1 : 0;
+        return fits_precision4(r, dst_precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+    }
+    return mul_core<false>(a, na, b, nb, dst, nd, dst_precision);
+}
+
+// ---- Products of operands of known limb counts ------------------------
+// mul_stored with the limb counts of both operands' stored lengths fixed
+// at compile time, for the pairs whose full product has at most five
+// limbs: the loads are whole limbs and one shifted top limb, and the
+// product is the plain schoolbook one, with no tests of which limbs are
+// nonzero.  The same codes and bytes as mul_stored.
+
+// The big-endian magnitude mag[0..nbytes) as kL limbs w[0..kL), nbytes in
+// [8 kL - 7, 8 kL] and at least 1.  Every load lies inside the range; the
+// top limb is the first eight bytes shifted down to the bytes it holds.
+template <int32_t kL>
+[[gnu::always_inline]] inline void load_limbs(const uint8_t *mag, int32_t nbytes, uint64_t *w) {
+    static_assert(kL >= 1 && kL <= kLoadLimbs);
+    KEL_DEBUG_REQUIRE(nbytes >= 1 && nbytes >= 8 * kL - 7 && nbytes <= 8 * kL);
+    if constexpr (kL == 1) {
+        w[0] = nbytes == 8 ? be64_at(mag) : be_partial_at(mag, nbytes);
+    } else {
+        const uint8_t *end = mag + nbytes;
+        for (int32_t i = 0; i < kL - 1; ++i) w[i] = be64_at(end - 8 * (i + 1));
+        w[kL - 1] = be64_at(mag) >> (8 * (8 * kL - nbytes));  // a shift of 0 to 56
+    }
+}
+
+// Limbs of the stored length of nbytes magnitude bytes, nbytes in [1, 32].
+constexpr int32_t stored_limbs(int32_t nbytes) { return (nbytes + 7) / 8; }
+
+// kFull: dst is of the full 33-byte form (nd is 32).
+template <int32_t kLa, int32_t kLb, bool kFull>
+[[gnu::always_inline]] inline int32_t mul_limbs(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb,
+                                                uint8_t *dst, int32_t nd, int32_t dst_precision) {
+    KEL_DEBUG_REQUIRE(!kFull || nd == kFullBytes);
+    if constexpr (kFull) nd = kFullBytes;
+    static_assert(kLa + kLb <= kLoadLimbs + 1);
+    constexpr int32_t kN = kLa + kLb;
+    uint64_t x[kLa], y[kLb], r[kN];
+    load_limbs<kLa>(a + 1, na, x);
+    load_limbs<kLb>(b + 1, nb, y);
+    for (int32_t j = 0; j < kLb; ++j) {
+        uint64_t carry = 0;
+        for (int32_t i = 0; i < kLa; ++i) {
+            // At most (2^64 - 1)^2 + 2 (2^64 - 1) = 2^128 - 1: no wrap.
+            const u128 t = u128(x[i]) * y[j] + (j != 0 ? r[i + j] : 0) + carry;
+            r[i + j] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
+        }
+        r[j + kLa] = carry;
+    }
+    const L4 p{r[0], r[1], kN > 2 ? r[kN > 2 ? 2 : 0] : 0, kN > 3 ? r[kN > 3 ? 3 : 0] : 0};
+    const uint64_t beyond = kN > kLoadLimbs ? r[kN - 1] : 0;  // nonzero when the product has five limbs
+    if (beyond != 0 || !fits_bytes4(p, nd)) return KEL_NUM_OVERFLOW;
+    store4(p, dst + 1, nd);
+    dst[0] = (a[0] != 0) != (b[0] != 0) && !is_zero4(p) ? 1 : 0;
+    return fits_precision4(p, dst_precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+// ---- Quotients of short forms ------------------------------------------
+
+// The quotient of the dividend x (pre-scaled already where it is) by the
+// magnitude of the stored value b (sign byte, then nb bytes), stored at dst
+// (sign byte, then nd bytes; sign negative when neg) with kel__exctnume_div's
+// codes and bytes; the lengths are in [1, 32].  *rem gets the remainder
+// except for a division by zero.
+[[gnu::always_inline]] inline int32_t div_short_core(const L4 &x, bool neg, const uint8_t *b, int32_t nb,
+                                                     uint8_t *dst, int32_t nd, int32_t precision, L4 *rem) {
+    const L4 y = load4(b + 1, nb);
+    const int32_t ny = limbs4(y);
+    if (ny == 0) return KEL_NUM_DIVZERO;
+    L4 q, r;
+    if (cmp4(x, y) < 0) {
+        q = L4{0, 0, 0, 0};
+        r = x;
+    } else if (ny == 1) {
+        q = div4_by1(x, y.w0, &r.w0);
+        r.w1 = r.w2 = r.w3 = 0;
+    } else if (ny == 2) {
+        q = div4_by2(x, y.w1, y.w0, &r.w1, &r.w0);
+        r.w2 = r.w3 = 0;
+    } else {
+        Mag mx, my, mq, mr;
+        to_mag(mx, x);
+        to_mag(my, y);
+        divmod(mq, mr, mx, my);  // quotient and remainder of at most four limbs
+        q = L4{mq.n > 0 ? mq.w[0] : 0, mq.n > 1 ? mq.w[1] : 0, 0, 0};
+        r = L4{mr.n > 0 ? mr.w[0] : 0, mr.n > 1 ? mr.w[1] : 0, mr.n > 2 ? mr.w[2] : 0, mr.n > 3 ? mr.w[3] : 0};
+    }
+    *rem = r;
+    if (is_zero4(q)) {
+        std::memset(dst, 0, static_cast<size_t>(nd + 1));
+        return KEL_NUM_OK;
+    }
+    if (!fits_bytes4(q, nd)) return KEL_NUM_OVERFLOW;
+    store4(q, dst + 1, nd);
+    dst[0] = neg ? 1 : 0;
+    return fits_precision4(q, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+}
+
+// x 10^k into *n, k in [1, 77]; false when the product has more than four
+// limbs (38 digits at scale 39 and the like stay within them).
+[[gnu::always_inline]] inline bool prescale4(const L4 &x, int32_t k, L4 *n) {
+    KEL_DEBUG_REQUIRE(k >= 1 && k <= KEL_NUM_MAXPREC);
+    const uint64_t *p = pow10(k).w;
+    const L4 t{p[0], p[1], p[2], p[3]};
+    uint64_t beyond;
+    *n = (t.w2 | t.w3) > (x.w2 | x.w3) ? mul4(t, x, &beyond) : mul4(x, t, &beyond);
+    return beyond == 0;
+}
+
 // Element routines kept inside the library (numfuncs.cpp).
 // magnitude := magnitude x 10 + digit; 1 when a carry is left above byte 1.
 int32_t kel__exctnume_mul10_add(kel_exctnume *e, int16_t digit);
@@ -877,11 +1073,6 @@ int32_t addorsub_any_lengths(const uint8_t *a, const uint8_t *b, uint8_t *dst, i
     return addorsub_any_lengths(a, b, dst, nbytes, dst_nbytes, dst_precision, op);
 }
 
-// kel__exctnume_mul into dst at the product's scale: a, b and dst each a
-// sign byte then na, nb and nd magnitude bytes, in [1, 32]; the same codes
-// and bytes.
-int32_t mul_stored(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb, uint8_t *dst, int32_t nd,
-                   int32_t dst_precision);
 // 1 when every magnitude byte is 0xFF (the next increment would carry out).
 int32_t kel__exctnume_allones(const kel_exctnume *e);
 

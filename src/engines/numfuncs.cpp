@@ -123,49 +123,9 @@ int32_t cmp_bytes(const kel_exctnume *a, const kel_exctnume *b) {
 
 // ---- Fast paths ---------------------------------------------------------
 
-constexpr int32_t kFullBytes = KEL_NUM_MAXLEN - 1;  // magnitude bytes of the full form
 // Operands and destination of at most 33 bytes (four limbs) and no
 // rescaling: the usual case.  They give exactly the codes and bytes of the
 // general paths below, without trimming loops or copies of magnitudes.
-
-// The sum (op 0) or difference (op 1) of the values at a and b (sign byte,
-// then na and nb magnitude bytes) stored at d (nd magnitude bytes), all of
-// one scale; the lengths are in [1, 32].  Inlined both with lengths known
-// only at run time and with lengths fixed at compile time.
-[[gnu::always_inline]] inline int32_t addorsub_core(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb,
-                                                    uint8_t *d, int32_t nd, int32_t precision, uint32_t op) {
-    const L4 x = load4(a + 1, na), y = load4(b + 1, nb);
-    const bool neg_a = a[0] != 0, neg_b = b[0] != 0;
-    const bool subtract = op != 0;
-    L4 r;
-    bool neg = neg_a;
-    if (subtract ? neg_a != neg_b : neg_a == neg_b) {
-        uint64_t carry;
-        r = add4(x, y, &carry);
-        if (carry != 0) {
-            std::memset(d, 0, static_cast<size_t>(nd + 1));
-            return KEL_NUM_OVERFLOW;
-        }
-    } else {
-        // |x| - |y| without comparing first: a borrow out means |y| was the
-        // larger, and the two's complement of the wrapped difference is
-        // |y| - |x|, of the other sign.  Equal magnitudes give zero, stored
-        // as zero with a positive sign below.
-        uint64_t borrow;
-        r = sub4(x, y, &borrow);
-        if (borrow != 0) {
-            r = sub4(L4{0, 0, 0, 0}, r, &borrow);
-            neg = !neg_a;
-        }
-    }
-    if (!fits_bytes4(r, nd)) {
-        std::memset(d, 0, static_cast<size_t>(nd + 1));
-        return KEL_NUM_OVERFLOW;
-    }
-    store4(r, d + 1, nd);
-    d[0] = neg && !is_zero4(r) ? 1 : 0;
-    return fits_precision4(r, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
-}
 
 // addorsub_core with the lengths known only at run time.
 [[gnu::noinline]] int32_t addorsub_lengths(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb, uint8_t *d,
@@ -202,28 +162,6 @@ constexpr AddOneFormTable make_add_table(std::integer_sequence<int32_t, kI...>) 
     return AddOneFormTable{{{&addorsub_fixed<kI + 1, 0>, add_wider<kI + 1>()}...}};
 }
 
-// kel__exctnume_mul when dst's scale is the product's: the product must
-// fit dst as it stands, so fitting dst's bytes and precision is the whole
-// test.  kFull: all three are of the full 33-byte form, so that the
-// loads and the store are four whole limbs.  Each form is kept out of line,
-// where it has the registers to itself.
-template <bool kFull>
-[[gnu::always_inline]] inline int32_t mul_core(const uint8_t *da, int32_t na, const uint8_t *db, int32_t nb,
-                                               uint8_t *dd, int32_t nd, int32_t precision) {
-    const int32_t nbytes = kFull ? kFullBytes : nd;  // [1, 32]
-    const L4 x = load4(da + 1, kFull ? kFullBytes : na);
-    const L4 y = load4(db + 1, kFull ? kFullBytes : nb);
-    const bool neg = (da[0] != 0) != (db[0] != 0);  // both sign bytes are there: lengths of 2 or more
-    // The rows of products go over the operand with fewer high limbs.
-    const bool swap = (y.w2 | y.w3) > (x.w2 | x.w3);
-    uint64_t beyond;  // nonzero when the product has more than four limbs
-    const L4 r = swap ? mul4(y, x, &beyond) : mul4(x, y, &beyond);
-    if (beyond != 0 || !fits_bytes4(r, nbytes)) return KEL_NUM_OVERFLOW;
-    store4(r, dd + 1, nbytes);
-    dd[0] = neg && !is_zero4(r) ? 1 : 0;
-    return fits_precision4(r, precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
-}
-
 // True when the 32 magnitude bytes at mag hold a value below 2^64: their
 // top 24 bytes are zero, seen without byte swaps.
 [[gnu::always_inline]] inline bool one_limb_full(const uint8_t *mag) {
@@ -252,40 +190,14 @@ template <bool kFull>
 }
 
 // kel__exctnume_div of short forms whose dividend, pre-scaled or not, is
-// x, of at most four limbs: the work area then always suffices.
+// x, of at most four limbs.
 [[gnu::always_inline]] inline int32_t div_short(const L4 &x, const kel_exctnume *a, const kel_exctnume *b,
                                                 kel_exctnume *dst, kel_exctnume *rem) {
-    const L4 y = load4(b);
-    const int32_t ny = limbs4(y);
-    if (ny == 0) return KEL_NUM_DIVZERO;
-    L4 q, r;
-    if (cmp4(x, y) < 0) {
-        q = L4{0, 0, 0, 0};
-        r = x;
-    } else if (ny == 1) {
-        q = div4_by1(x, y.w0, &r.w0);
-        r.w1 = r.w2 = r.w3 = 0;
-    } else if (ny == 2) {
-        q = div4_by2(x, y.w1, y.w0, &r.w1, &r.w0);
-        r.w2 = r.w3 = 0;
-    } else {
-        Mag mx, my, mq, mr;
-        to_mag(mx, x);
-        to_mag(my, y);
-        divmod(mq, mr, mx, my);  // quotient and remainder of at most four limbs
-        q = L4{mq.n > 0 ? mq.w[0] : 0, mq.n > 1 ? mq.w[1] : 0, 0, 0};
-        r = L4{mr.n > 0 ? mr.w[0] : 0, mr.n > 1 ? mr.w[1] : 0, mr.n > 2 ? mr.w[2] : 0, mr.n > 3 ? mr.w[3] : 0};
-    }
-    if (rem != nullptr) rem->len_bytes = is_zero4(r) ? 0 : byte_count4(r) + 1;
-    if (is_zero4(q)) {
-        clear_bytes(dst);
-        return KEL_NUM_OK;
-    }
-    const int32_t nbytes = dst->len_bytes - 1;  // [1, 32]
-    if (!fits_bytes4(q, nbytes)) return KEL_NUM_OVERFLOW;
-    store4(q, dst->data + 1, nbytes);
-    dst->data[0] = negative(a) != negative(b) ? 1 : 0;
-    return fits_precision4(q, dst->precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
+    L4 r;
+    const int32_t code = div_short_core(x, negative(a) != negative(b), b->data, b->len_bytes - 1, dst->data,
+                                        dst->len_bytes - 1, dst->precision, &r);
+    if (code != KEL_NUM_DIVZERO && rem != nullptr) rem->len_bytes = is_zero4(r) ? 0 : byte_count4(r) + 1;
+    return code;
 }
 
 // The general path of kel__exctnume_addorsub: any lengths and scales.
@@ -356,22 +268,6 @@ constinit const AddOneFormTable kAddOneForm = make_add_table(std::make_integer_s
 int32_t addorsub_any_lengths(const uint8_t *a, const uint8_t *b, uint8_t *dst, int32_t nbytes, int32_t dst_nbytes,
                              int32_t dst_precision, uint32_t op) {
     return addorsub_lengths(a, nbytes, b, nbytes, dst, dst_nbytes, dst_precision, op);
-}
-
-int32_t mul_stored(const uint8_t *a, int32_t na, const uint8_t *b, int32_t nb, uint8_t *dst, int32_t nd,
-                   int32_t dst_precision) {
-    if (na <= 8 && nb <= 8) {
-        // Factors of at most eight bytes, precisions up to 19: one product.
-        const uint64_t x = na == 8 ? be64_at(a + 1) : be_partial_at(a + 1, na);
-        const uint64_t y = nb == 8 ? be64_at(b + 1) : be_partial_at(b + 1, nb);
-        const u128 p = u128(x) * y;
-        const L4 r{static_cast<uint64_t>(p), static_cast<uint64_t>(p >> 64), 0, 0};
-        if (!fits_bytes4(r, nd)) return KEL_NUM_OVERFLOW;
-        store4(r, dst + 1, nd);
-        dst[0] = (a[0] != 0) != (b[0] != 0) && p != 0 ? 1 : 0;
-        return fits_precision4(r, dst_precision) ? KEL_NUM_OK : KEL_NUM_OVERFLOW;
-    }
-    return mul_core<false>(a, na, b, nb, dst, nd, dst_precision);
 }
 
 // 1 when every magnitude byte is 0xFF.
@@ -575,14 +471,8 @@ KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, 
     const bool short_forms = short_form(a) && short_form(b) && short_form(dst);
     if (k == 0 && short_forms) return div_short(load4(a), a, b, dst, rem);
     if (k > 0 && k <= KEL_NUM_MAXSCALE && short_forms) {
-        // A dividend pre-scaled by 10^k within four limbs (38 digits at
-        // scale 39 and the like) keeps to the four-limb division.
-        const L4 x = load4(a);
-        const uint64_t *p = pow10(k).w;
-        const L4 t{p[0], p[1], p[2], p[3]};
-        uint64_t beyond;
-        const L4 n = (t.w2 | t.w3) > (x.w2 | x.w3) ? mul4(t, x, &beyond) : mul4(x, t, &beyond);
-        if (beyond == 0) return div_short(n, a, b, dst, rem);
+        L4 n;
+        if (prescale4(load4(a), k, &n)) return div_short(n, a, b, dst, rem);
     }
     if (k > KEL_NUM_MAXSCALE || k < -KEL_NUM_MAXSCALE) return KEL_NUM_OVERFLOW;
     Mag ma, mb, n, d, q, r;
