@@ -16,7 +16,6 @@
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -57,13 +56,13 @@ constexpr size_t kFirstListBlock = 4096;
 constexpr size_t kLargestListBlock = 96 * 1024;
 // Past kMappedAfter bytes of blocks (a large file: a parse takes some 360
 // bytes of list memory per entry, so some 45,000 entries), blocks are
-// mappings of their own of kMappedBlock bytes backed by huge pages where
-// the system offers them on request: a fresh 4 KiB page costs a fault, and
-// a parse of a large file would fault in every page of its copy, at each
-// load, since the heap gives the pages of a dropped copy back.  Smaller
-// copies stay on the heap, which keeps their pages for the next one and
-// wastes nothing on a block's unused end.  The mappings are the copy's
-// alone and go when it is dropped; without huge pages the heap serves.
+// mappings of their own of kMappedBlock bytes with huge pages asked for: a
+// fresh 4 KiB page costs a fault, and a parse of a large file would fault
+// in every page of its copy at each load, since the heap gives the pages
+// of a dropped copy back.  Smaller copies stay on the heap, which keeps
+// their pages for the next one and wastes nothing on a block's unused end.
+// The mappings are the copy's alone and go when it is dropped; where no
+// mapping is made the heap serves.
 constexpr size_t kMappedAfter = size_t(16) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kMappedBlock = 2 * kHugePage;
@@ -85,21 +84,6 @@ struct cfg__list_block {
 namespace {
 
 size_t round_up(size_t n, size_t to) { return (n + to - 1) & ~(to - 1); }
-
-// Whether anonymous memory gets huge pages on request (the system's
-// setting "always" or "madvise"), read once.
-bool huge_pages_on_request() {
-    static const bool on = [] {
-        char text[64] = {};
-        FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
-        if (f == nullptr) return false;
-        const size_t n = std::fread(text, 1, sizeof text - 1, f);
-        std::fclose(f);
-        text[n] = '\0';
-        return std::strstr(text, "[always]") != nullptr || std::strstr(text, "[madvise]") != nullptr;
-    }();
-    return on;
-}
 
 // A mapping of at least `bytes` (a multiple of the huge page) whose huge
 // pages are asked for; null when the system refuses it.
@@ -126,7 +110,7 @@ void *list_alloc(void *arg, size_t size) {
         if (bytes < header + size) bytes = header + size;
         cfg__list_block *block = nullptr;
         size_t mapped = 0;
-        if (data->list_total >= kMappedAfter && huge_pages_on_request()) {
+        if (data->list_total >= kMappedAfter) {
             mapped = round_up(bytes > kMappedBlock ? bytes : kMappedBlock, kHugePage);
             block = static_cast<cfg__list_block *>(map_block(mapped));
             if (block == nullptr) mapped = 0;
