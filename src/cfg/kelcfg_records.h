@@ -78,6 +78,8 @@ struct keln_cfg_section {
     lm_list *includes;          // linked list of keln_cfg_value naming earlier sections
     lm_list *entries;           // chained hash of keln_cfg_entry by key
     struct keln_cfg_entry *first_entry;  // the same entries, newest first, for walks
+    uint32_t entry_count;       // entries in `entries`
+    uint32_t table_size;        // buckets of `entries`
     uint64_t empty_gen;         // look-up stamp under which this section gave nothing
 };
 

@@ -451,6 +451,7 @@ int32_t cfg__add_section(cfg__readstate *st, cfg__token *name) {
     auto *section = static_cast<keln_cfg_section *>(mem);
     bool ok = cfg__catbuf(st, name, &section->name, &section->name_len) == 1;
     if (ok) ok = lm_list_alloc(data->lm, LM_HASH_CHAINED, kEntriesName, sizeof kEntriesName, &section->entries) == 1;
+    if (ok) ok = lm_list_prop(section->entries, LM_GET, LM_PROP_TABLE_SIZE, &section->table_size, 4, nullptr) == 1;
     if (ok) ok = lm_list_alloc(data->lm, LM_LINKED_LIST, kIncludesName, sizeof kIncludesName, &section->includes) == 1;
     if (ok)
         ok = lm_list_op(data->sections, LM_ADD, section->name, int32_t(section->name_len), section, nullptr) == 1;
@@ -485,6 +486,24 @@ keln_cfg_entry *new_entry_block(cfg__readstate *st, uint32_t key_len, uint32_t t
     val->text = entry->key + key_len;
     val->len = text_len;
     return entry;
+}
+
+// A section's entries are found through a chained table, made with the
+// list manager's default size.  It grows eightfold whenever the entries
+// would reach eight a bucket, so that finding a key in a section of many
+// thousands of entries (each new entry is looked up first) stays as short
+// as in a small one, and a large section loads in linear time.  Only finds
+// and adds use the table: walks go by first_entry.
+int32_t room_for_entry(keln_cfg_section *section) {
+    constexpr uint32_t kPerBucket = 8;
+    constexpr uint32_t kGrowth = 8;
+    const uint32_t size = section->table_size;
+    if (size == 0 || section->entry_count < kPerBucket * uint64_t(size) || size > UINT32_MAX / kGrowth) return 1;
+    uint32_t larger = size * kGrowth;
+    if (lm_list_prop(section->entries, LM_SET, LM_PROP_TABLE_SIZE, &larger, int32_t(sizeof larger), nullptr) != 1)
+        return 0;
+    section->table_size = larger;
+    return 1;
 }
 
 }  // namespace
@@ -538,12 +557,14 @@ int32_t cfg__add_entry(cfg__readstate *st, cfg__token *key, cfg__token *value) {
     copy_chain(st, value, val->text);
     bool ok = lm_list_alloc(data->lm, LM_LINKED_LIST, kValuesName, sizeof kValuesName, &entry->values) == 1;
     if (ok) ok = lm_list_op(entry->values, LM_ADD, nullptr, LM_LAST, val, nullptr) == 1;
+    if (ok) ok = room_for_entry(section) == 1;
     if (ok) ok = lm_list_op(section->entries, LM_ADD, entry->key, int32_t(key_len), entry, nullptr) == 1;
     if (!ok) {
         kel__cfg_raise(st->ctx, KEL_CFG_E_NOMEM, "keln_init_cfg");
         kel__cfg_drop_entry(data, entry);
         return 0;
     }
+    ++section->entry_count;
     entry->next_in_section = section->first_entry;
     section->first_entry = entry;
     return 1;

@@ -243,6 +243,27 @@ TEST(CfgParser, SixteenMebibyteOneLineValue) {
     EXPECT_EQ(out.sections, "[s]{k=x" + value + ";z=1;}");
 }
 
+// A section of 50,000 entries, then a second value for every fifth key: the
+// section's table grows as it fills (a table of ten buckets made this take
+// many seconds), and the keys added before each growth are still found.
+TEST(CfgParser, LargeSectionFindsEveryKeyAfterItsTableGrows) {
+    auto key = [](int i) {
+        char k[16];
+        std::snprintf(k, sizeof k, "k%06d", i);
+        return std::string(k);
+    };
+    constexpr int kKeys = 50000;
+    std::string text = "[s]\n";
+    for (int i = 0; i < kKeys; ++i) text += key(i) + " = v\n";
+    for (int i = 0; i < kKeys; i += 5) text += key(i) + " = w\n";
+    std::string expect = "[s]{";
+    for (int i = 0; i < kKeys; ++i) expect += key(i) + (i % 5 == 0 ? "=v|w;" : "=v;");
+    const Outcome out = parse_text(text);
+    EXPECT_EQ(out.rc, 1);
+    EXPECT_EQ(out.reports, std::vector<uint32_t>{});
+    EXPECT_TRUE(out.sections == expect + "}");
+}
+
 // One token of 16 MiB after other lines: the scanner reads it again from its
 // start after each read, so this takes seconds only while reads fill the
 // whole, doubling buffer (fixed-size reads made it minutes).
@@ -680,4 +701,3 @@ TEST(CfgWholeLines, RandomFilesParseAsThroughTheScanner) {
 }
 
 }  // namespace
-
