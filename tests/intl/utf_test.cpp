@@ -347,6 +347,17 @@ Outcome model(Dir dir, const std::string &src, uint32_t room) {
     return {flags, uint32_t(i), uint32_t(out.size()), out};
 }
 
+// The converter and the model agree on one text in one room: flags, source
+// used and the bytes written.
+testing::AssertionResult like_model(Dir dir, const std::string &src, uint32_t room) {
+    const Outcome want = model(dir, src, room);
+    const Outcome got = run(dir, src, room);
+    if (got.flags == want.flags && got.used == want.used && got.out == want.out) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "room " << room << ": flags " << got.flags << " (model " << want.flags
+                                       << "), used " << got.used << " (model " << want.used << "), output "
+                                       << (got.out == want.out ? "the same" : "different");
+}
+
 // Pieces of text of every width, and the faults the converters stop at.
 std::string utf8_piece(std::mt19937 &rng) {
     static const std::vector<std::string> pieces = {
@@ -381,11 +392,7 @@ TEST(Utf, LongTextsMatchTheModel) {
         if (rng() % 8 == 0) src.push_back('\x01');  // an odd length for UTF-16
         const uint32_t most = dir == Dir::k8to16 ? 2 * uint32_t(src.size()) : 3 * uint32_t(src.size());
         for (uint32_t room : {most, uint32_t(rng() % (most + 1)), uint32_t(rng() % 200)}) {
-            const Outcome want = model(dir, src, room);
-            const Outcome got = run(dir, src, room);
-            ASSERT_EQ(got.flags, want.flags) << "room " << room;
-            ASSERT_EQ(got.used, want.used) << "room " << room;
-            ASSERT_EQ(got.out, want.out) << "room " << room;
+            ASSERT_TRUE(like_model(dir, src, room));
         }
     }
 }
@@ -403,21 +410,13 @@ TEST(Utf, CharactersAtBlockEdges) {
                 std::string src;
                 while (src.size() < at) src += cjk && at - src.size() >= 3 ? bytes({0xE4, 0xB8, 0x80}) : "q";
                 src += piece + std::string(90, 'r');
-                const Outcome want = model(Dir::k8to16, src, 2 * uint32_t(src.size()));
-                const Outcome got = run(Dir::k8to16, src, 2 * uint32_t(src.size()));
-                ASSERT_EQ(got.flags, want.flags) << at;
-                ASSERT_EQ(got.used, want.used) << at;
-                ASSERT_EQ(got.out, want.out) << at;
+                ASSERT_TRUE(like_model(Dir::k8to16, src, 2 * uint32_t(src.size()))) << at;
             }
             for (const std::u16string &piece : utf16) {
                 std::u16string text(at, cjk ? u'丁' : u'q');
                 text += piece + std::u16string(40, u'r');
                 const std::string src = units_bytes(text);
-                const Outcome want = model(Dir::k16to8, src, 3 * uint32_t(src.size()));
-                const Outcome got = run(Dir::k16to8, src, 3 * uint32_t(src.size()));
-                ASSERT_EQ(got.flags, want.flags) << at;
-                ASSERT_EQ(got.used, want.used) << at;
-                ASSERT_EQ(got.out, want.out) << at;
+                ASSERT_TRUE(like_model(Dir::k16to8, src, 3 * uint32_t(src.size()))) << at;
             }
         }
     }
@@ -457,11 +456,7 @@ TEST(Utf, SurrogatesInsideUtf16Steps) {
                     for (uint32_t r = before; r < before + 8; ++r) rooms.push_back(r);
                     for (uint32_t r = before + 40; r < before + 124 && tail != 0; ++r) rooms.push_back(r);
                     for (const uint32_t room : rooms) {
-                        const Outcome want = model(Dir::k16to8, src, room);
-                        const Outcome got = run(Dir::k16to8, src, room);
-                        ASSERT_EQ(got.flags, want.flags) << at << " room " << room;
-                        ASSERT_EQ(got.used, want.used) << at << " room " << room;
-                        ASSERT_EQ(got.out, want.out) << at << " room " << room;
+                        ASSERT_TRUE(like_model(Dir::k16to8, src, room)) << at;
                     }
                 }
             }
@@ -493,11 +488,7 @@ TEST(Utf, RandomSurrogateTextMatchesTheModel) {
         const std::string src = units_bytes(text);
         const uint32_t most = 3 * uint32_t(src.size());
         for (uint32_t room : {most, uint32_t(rng() % (most + 1)), uint32_t(rng() % (most + 1))}) {
-            const Outcome want = model(Dir::k16to8, src, room);
-            const Outcome got = run(Dir::k16to8, src, room);
-            ASSERT_EQ(got.flags, want.flags) << "room " << room;
-            ASSERT_EQ(got.used, want.used) << "room " << room;
-            ASSERT_EQ(got.out, want.out) << "room " << room;
+            ASSERT_TRUE(like_model(Dir::k16to8, src, room));
         }
     }
 }
@@ -527,11 +518,7 @@ TEST(Utf, FourByteSequencesAtBlockEdges) {
             for (const std::string &four : fours) {
                 const std::string src = lead_in + four + pair + "a" + pair + pair + std::string(90, 'r');
                 for (uint32_t room : {2 * uint32_t(src.size()), before, before + 2, before + 3, before + 14}) {
-                    const Outcome want = model(Dir::k8to16, src, room);
-                    const Outcome got = run(Dir::k8to16, src, room);
-                    ASSERT_EQ(got.flags, want.flags) << at << " room " << room;
-                    ASSERT_EQ(got.used, want.used) << at << " room " << room;
-                    ASSERT_EQ(got.out, want.out) << at << " room " << room;
+                    ASSERT_TRUE(like_model(Dir::k8to16, src, room)) << at;
                 }
             }
         }
@@ -558,11 +545,7 @@ TEST(Utf, DenseFourByteTextMatchesTheModel) {
         }
         const uint32_t most = 2 * uint32_t(src.size());
         for (uint32_t room : {most, uint32_t(rng() % (most + 1)), uint32_t(rng() % (most + 1)) | 2}) {
-            const Outcome want = model(Dir::k8to16, src, room);
-            const Outcome got = run(Dir::k8to16, src, room);
-            ASSERT_EQ(got.flags, want.flags) << "room " << room;
-            ASSERT_EQ(got.used, want.used) << "room " << room;
-            ASSERT_EQ(got.out, want.out) << "room " << room;
+            ASSERT_TRUE(like_model(Dir::k8to16, src, room));
         }
     }
 }
