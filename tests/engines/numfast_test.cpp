@@ -115,6 +115,16 @@ struct Gen {
 
 std::string signed_text(bool neg, const std::string &mag) { return (neg && mag != "0" ? "-" : "") + mag; }
 
+// A value of up to p digits with s of them after the point, of either sign.
+std::string random_value(Gen &g, int32_t p, int32_t s) {
+    std::string m = g.magnitude(p);
+    if (s > 0) {
+        while (static_cast<int32_t>(m.size()) <= s) m.insert(m.begin(), '0');
+        m.insert(m.end() - s, '.');
+    }
+    return signed_text(g.below(2) != 0, m);
+}
+
 // ---- Division steps against the hardware division -------------------------
 
 TEST(NumFastSteps, ReciprocalAndTwoByOneStepMatchDivision) {
@@ -228,15 +238,7 @@ TEST(NumFastArith, SameCodesAndBytesAsTheGeneralPath) {
         // Fast-path shapes: one scale for add and divide, the product's for multiply.
         const int32_t sa = g.below(pa + 1), sb = op == 2 ? g.below(pb + 1) : op == 3 ? 0 : sa;
         const int32_t sd = op == 2 ? sa + sb : sa;
-        auto value = [&](int32_t p, int32_t s) {
-            std::string m = g.magnitude(p);
-            if (s > 0) {
-                while (static_cast<int32_t>(m.size()) <= s) m.insert(m.begin(), '0');
-                m.insert(m.end() - s, '.');
-            }
-            return signed_text(g.below(2) != 0, m);
-        };
-        Num a(value(pa, sa), pa, sa), b(value(pb, sb), pb, sb);
+        Num a(random_value(g, pa, sa), pa, sa), b(random_value(g, pb, sb), pb, sb);
         if (sd > 77) continue;
         Num d1 = numtest::dest(pd, sd), d2 = numtest::dest(pd, sd);
         if (g.below(4) == 0) d1.e.len_bytes = d2.e.len_bytes = 2 + g.below(32);  // any room, even too little
@@ -278,15 +280,7 @@ TEST(NumFastArith, PreScaledQuotientsMatchTheGeneralPath) {
         const int32_t sa = g.below(pa + 1), sb = g.below(pb + 1);
         const int32_t sd = sa - sb + 1 + g.below(77);  // k = sd - sa + sb in [1, 77]
         if (sd < 0 || sd > 77) continue;
-        auto value = [&](int32_t p, int32_t s) {
-            std::string m = g.magnitude(p);
-            if (s > 0) {
-                while (static_cast<int32_t>(m.size()) <= s) m.insert(m.begin(), '0');
-                m.insert(m.end() - s, '.');
-            }
-            return signed_text(g.below(2) != 0, m);
-        };
-        Num a(value(pa, sa), pa, sa), b(value(pb, sb), pb, sb);
+        Num a(random_value(g, pa, sa), pa, sa), b(random_value(g, pb, sb), pb, sb);
         Num d1 = numtest::dest(pd, sd), d2 = numtest::dest(pd, sd);
         if (g.below(4) == 0) d1.e.len_bytes = d2.e.len_bytes = 2 + g.below(32);  // any room, even too little
         const Num la = long_form(a), lb = long_form(b);
