@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 // Defines the label of the current source file.
 #define KEL_SOURCE_PATH(label) \
@@ -95,6 +96,19 @@ inline int32_t trace(int32_t code, const char *path, int32_t line) {
 
 namespace kel {
 inline constexpr bool kDebugChecks = KEL_DEBUG_CHECKS != 0;
+
+// Values in callers' buffers are read and written with memcpy: the buffers
+// need no alignment.
+template <class T>
+inline T load(const void *p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class T>
+inline void store(void *p, const T &v) {
+    std::memcpy(p, &v, sizeof v);
+}
 }  // namespace kel
 
 #if KEL_DEBUG_CHECKS

@@ -60,17 +60,6 @@ constexpr bool is_known_style(int32_t s) {
 
 namespace {
 
-template <typename T>
-T load(const void *p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <typename T>
-void store(void *p, const T &v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
 // ---- Date and time destinations ----------------------------------------------
 // Each cell returns the member's code; the destination is written as the
 // comments say.

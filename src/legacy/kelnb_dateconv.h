@@ -56,13 +56,6 @@ constexpr bool rule_holds(DRule r) {
     else return r == (int(S) == int(D) ? DRule::COPY : DRule::CONVERT);
 }
 
-template <class T>
-inline T load(const uint8_t *p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // Stores a value and sets the length to its size.
 template <class T>
 inline void store(kelnb_value *dst, const T &v) {

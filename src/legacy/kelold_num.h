@@ -66,11 +66,11 @@ constexpr bool is_bytes(Kind k) { return k == Kind::BIN || k == Kind::VARYBIN ||
 // The stored size of a fixed value: the result of a successful conversion.
 template <Kind K> constexpr int32_t kSize = int32_t(sizeof(value_t<K>));
 
-// A kind's value, read and written through the older interface's
+// A kind's value, read and written through the library's
 // unaligned accessors; store gives the size a success returns.
-template <Kind K> value_t<K> load(const void *p) { return old::load<value_t<K>>(p); }
+template <Kind K> value_t<K> load(const void *p) { return kel::load<value_t<K>>(p); }
 template <Kind K> int32_t store(void *p, value_t<K> v) {
-    old::store(p, v);
+    kel::store(p, v);
     return kSize<K>;
 }
 

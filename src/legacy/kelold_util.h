@@ -47,21 +47,6 @@ constexpr Room string_room(int32_t dstlen) {
 
 constexpr bool fits(Room room, int64_t text_len) { return room.unbounded || text_len <= room.bytes; }
 
-// ---- Values -------------------------------------------------------------
-
-// Values are read and written with memcpy: the caller's buffers need no
-// alignment.
-template <class T>
-inline T load(const void *p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class T>
-inline void store(void *p, const T &v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
 // ---- Length words -------------------------------------------------------
 
 inline constexpr int32_t kVaryMax = KEL_VARY_MAXLEN;
