@@ -50,6 +50,22 @@ bool holds_item(const lm_node *node) { return node != nullptr && node->state == 
 bool own_routines(const lm_buckets *rec) { return rec->bucket_fn == lm__hash_bucket; }
 bool own_routines(const lm_slots *rec) { return rec->bucket_fn == lm__hash_bucket && rec->step_fn == lm__hash_step; }
 
+// The table record of a live list of each kind, into *rec; false for any
+// other list (the exported routines are reached by name as well, and a list
+// of another kind holds another record).
+bool chained_table(lm_list *list, lm_buckets **rec) {
+    using kel::lm::live;
+    if (!live(list) || !live(list->info) || list->info->type != LM_HASH_CHAINED) return false;
+    *rec = static_cast<lm_buckets *>(list->storage);
+    return live(*rec) && (*rec)->buckets != nullptr;
+}
+bool open_table(lm_list *list, lm_slots **rec) {
+    using kel::lm::live;
+    if (!live(list) || !live(list->info) || list->info->type != LM_HASH_OPEN) return false;
+    *rec = static_cast<lm_slots *>(list->storage);
+    return live(*rec) && (*rec)->slots != nullptr && (*rec)->size >= kel::lm::kMinOpenSize;
+}
+
 [[gnu::always_inline]] inline int32_t hash_find(lm_list *list, lm_buckets *rec, const Key &k, uint32_t *out_bucket);
 void hash_unlink(lm_list *list, lm_buckets *rec, lm_node *node);
 int32_t hash_print_all(const lm_buckets *rec, lm_item_fn fn);
@@ -91,11 +107,8 @@ KEL_API int32_t lm__hash_step(const void *key, int32_t len, uint32_t size, uint3
 }
 
 KEL_API int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
-    using kel::lm::live;
-    // Reached by name as well: a list of another kind holds another record.
-    KEL_EXPECT(live(list) && live(list->info) && list->info->type == LM_HASH_CHAINED, PV_FAIL);
-    auto *rec = static_cast<lm_buckets *>(list->storage);
-    KEL_EXPECT(live(rec) && rec->buckets != nullptr, PV_FAIL);
+    lm_buckets *rec = nullptr;
+    KEL_EXPECT(chained_table(list, &rec), PV_FAIL);
     Key k;
     KEL_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
     uint32_t bucket = 0;
@@ -150,10 +163,8 @@ KEL_API int32_t lm__hash_op(lm_list *list, int32_t op, void *key, int32_t key_le
 }
 
 KEL_API int32_t lm__slot_op(lm_list *list, int32_t op, void *key, int32_t key_len, void *data, void **out_data) {
-    using kel::lm::live;
-    KEL_EXPECT(live(list) && live(list->info) && list->info->type == LM_HASH_OPEN, PV_FAIL);
-    auto *rec = static_cast<lm_slots *>(list->storage);
-    KEL_EXPECT(live(rec) && rec->slots != nullptr && rec->size >= kel::lm::kMinOpenSize, PV_FAIL);
+    lm_slots *rec = nullptr;
+    KEL_EXPECT(open_table(list, &rec), PV_FAIL);
     Key k;
     KEL_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
     int32_t rc = PV_SUCCEED;
@@ -410,21 +421,16 @@ int32_t slot_apply(const lm_slots *rec, lm_item_fn fn) {
 // The look-ups behind LM_FIND, by name: the item of the key becomes the
 // list's current one.
 KEL_API int32_t lm__hash_find(lm_list *list, void *key, int32_t key_len, uint32_t *out_bucket) {
-    using kel::lm::live;
-    KEL_EXPECT(live(list) && live(list->info) && list->info->type == LM_HASH_CHAINED && out_bucket != nullptr,
-               PV_FAIL);
-    auto *rec = static_cast<lm_buckets *>(list->storage);
-    KEL_EXPECT(live(rec) && rec->buckets != nullptr, PV_FAIL);
+    lm_buckets *rec = nullptr;
+    KEL_EXPECT(chained_table(list, &rec) && out_bucket != nullptr, PV_FAIL);
     Key k;
     KEL_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
     return KEL_TRACE(hash_find(list, rec, k, out_bucket));
 }
 
 KEL_API int32_t lm__slot_find(lm_list *list, void *key, int32_t key_len) {
-    using kel::lm::live;
-    KEL_EXPECT(live(list) && live(list->info) && list->info->type == LM_HASH_OPEN, PV_FAIL);
-    auto *rec = static_cast<lm_slots *>(list->storage);
-    KEL_EXPECT(live(rec) && rec->slots != nullptr && rec->size >= kel::lm::kMinOpenSize, PV_FAIL);
+    lm_slots *rec = nullptr;
+    KEL_EXPECT(open_table(list, &rec), PV_FAIL);
     Key k;
     KEL_EXPECT(resolve_key(key, key_len, &k), PV_FAIL);
     return KEL_TRACE(slot_find(list, rec, k));
