@@ -8,11 +8,9 @@
 #define LM_INTERNAL_H
 
 #include <bit>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 #include <type_traits>
 
 #include "kel_internal.h"
