@@ -413,6 +413,9 @@ bool overlaps(const char *a, int32_t alen, const char *b, int32_t blen) {
     return alen > 0 && blen > 0 && pa < pb + uintptr_t(blen) && pb < pa + uintptr_t(alen);
 }
 
+// The single quote, which flag 0x20 doubles.
+constexpr int32_t kQuote = '\'';
+
 // Copies text into the destination doubling its single quotes.  Text that
 // shares bytes with the destination (a conversion in place, or text the
 // engine has just written there) is first copied aside, so the copy never
@@ -429,7 +432,7 @@ int32_t copy_doubling_quotes(const char *text, int32_t len, const Out &out, cons
     }
     kel_datafmt src_fmt{};
     src_fmt.maxlength = len;
-    return kel__char_copy_quoted(text, &src_fmt, dst, out.fmt, out.result_len, attr, '\'');
+    return kel__char_copy_quoted(text, &src_fmt, dst, out.fmt, out.result_len, attr, kQuote);
 }
 
 // Character text into character text.  Text in one character set is
@@ -437,7 +440,9 @@ int32_t copy_doubling_quotes(const char *text, int32_t len, const Out &out, cons
 // text between two sets goes through the character-set engine.  With
 // quote doubling (character source, flag 0x20) the copy doubles every
 // single quote.  A cut anywhere gives -113 after the finisher has
-// terminated or padded the text as the destination asks.
+// terminated or padded the text as the destination asks.  A terminator
+// that must take the last character of a full room takes a doubled quote
+// whole (both bytes), never one of its two quotes.
 int32_t core_char(const TextIn &in, const Out &out, const Twin &twin) {
     const kel_datafmt &df = *out.fmt;
     const int32_t room = df.maxlength;
@@ -488,7 +493,8 @@ int32_t core_char(const TextIn &in, const Out &out, const Twin &twin) {
         *out.result_len = n;
         cut = n < in.len;
     }
-    const int32_t fc = kel::finish::char_result(*out.result_len, &df, dst, out.result_len, dst_attr);
+    const int32_t fc = kel::finish::char_result(*out.result_len, &df, dst, out.result_len, dst_attr,
+                                                quotes ? kQuote : kel::finish::kNoQuote);
     if (fc == KEL_E_OVERFLOW) return KEL_E_TRUNCATED;  // the terminator took the last character
     if (fc != PV_SUCCEED) return fc;
     return cut ? KEL_E_TRUNCATED : PV_SUCCEED;
