@@ -444,8 +444,8 @@ KEL_OLD_DATETEXT_DECL(kel_date4tovarychar)
  * Returns the size; -3 for text that is no date (a char source with a
  * negative srclen included); -1 for a date or time that cannot be built or
  * lies outside the destination (a datetime before 1753-01-01, a date4
- * outside 1900-01-01 to 2079-06-06 23:59:29).  The
- * destination is written on success only; dstlen is not read. */
+ * outside 1900-01-01 to 2079-06-06 23:59:29).  The destination is written
+ * on success only; dstlen is not read. */
 KEL_OLD_TEXTDATE_DECL(kel_chartodatetime)
 KEL_OLD_TEXTDATE_DECL(kel_chartodate4)
 KEL_OLD_TEXTDATE_DECL(kel_varychartodatetime)

@@ -413,9 +413,6 @@ bool overlaps(const char *a, int32_t alen, const char *b, int32_t blen) {
     return alen > 0 && blen > 0 && pa < pb + uintptr_t(blen) && pb < pa + uintptr_t(alen);
 }
 
-// The single quote, which flag 0x20 doubles.
-constexpr int32_t kQuote = '\'';
-
 // Copies text into the destination doubling its single quotes.  Text that
 // shares bytes with the destination (a conversion in place, or text the
 // engine has just written there) is first copied aside, so the copy never
@@ -432,7 +429,7 @@ int32_t copy_doubling_quotes(const char *text, int32_t len, const Out &out, cons
     }
     kel_datafmt src_fmt{};
     src_fmt.maxlength = len;
-    return kel__char_copy_quoted(text, &src_fmt, dst, out.fmt, out.result_len, attr, kQuote);
+    return kel__char_copy_quoted(text, &src_fmt, dst, out.fmt, out.result_len, attr, kel::finish::kQuote);
 }
 
 // Character text into character text.  Text in one character set is
@@ -494,7 +491,7 @@ int32_t core_char(const TextIn &in, const Out &out, const Twin &twin) {
         cut = n < in.len;
     }
     const int32_t fc = kel::finish::char_result(*out.result_len, &df, dst, out.result_len, dst_attr,
-                                                quotes ? kQuote : kel::finish::kNoQuote);
+                                                quotes ? kel::finish::kQuote : kel::finish::kNoQuote);
     if (fc == KEL_E_OVERFLOW) return KEL_E_TRUNCATED;  // the terminator took the last character
     if (fc != PV_SUCCEED) return fc;
     return cut ? KEL_E_TRUNCATED : PV_SUCCEED;

@@ -12,7 +12,9 @@
 
 namespace kel::finish {
 
-// No quote byte: the text's single quotes are not doubled.
+// The single quote, which destination flag 0x20 doubles in character
+// copies; kNoQuote when the text's quotes are not doubled.
+inline constexpr int32_t kQuote = '\'';
 inline constexpr int32_t kNoQuote = -1;
 
 // kel__char_result_finish with the text's character attributes (null:
