@@ -214,12 +214,14 @@ KEL_CONV_MEMBER_DECL(keln_varchartovarbin)
  * destination flag 0x20 keln_chartochar doubles every single quote.  The
  * character-text result is finished as its format asks (terminator, blank
  * or zero padding; a terminator that needs the last byte of a full room
- * takes the place of the last character).  Returns 1; -113 the text was cut
- * (by the room, the 256 bytes of a varchar or the terminator), finished
- * all the same, also for a room of 0 (nothing written); -106 both pad
- * flags; -1 no memory for the copy aside of quote doubling; the engine's
- * codes other than 1 and -113 (result length 0, a varchar's length word 0).
- * A destination maximum length below 0 is a programming error.
+ * takes the place of the last character, of a doubled quote the place of
+ * both quotes, so that no lone quote is left before it).  Returns 1;
+ * -113 the text was cut (by the room, the 256 bytes of a varchar or the
+ * terminator), finished all the same, also for a room of 0 (nothing
+ * written); -106 both pad flags; -1 no memory for the copy aside of quote
+ * doubling; the engine's codes other than 1 and -113 (result length 0, a
+ * varchar's length word 0).  A destination maximum length below 0 is a
+ * programming error.
  *
  * Text to dates and times: keln_chartodate4 (13), keln_chartodatetime (12
  * datetime, 35 bigdatetime), keln_chartodatea (27), keln_chartotimea (28

@@ -6,6 +6,12 @@
  * them from the built-in defaults); the caller's datatypes (40 and above)
  * live in a list made by kel_null_set.  Every row owns a copy of its value.
  * The table belongs to its context and takes no lock: one thread at a time.
+ *
+ * The UTF-16 text datatypes (unichar 25 and unitext 29) have the empty value
+ * (length 0), finished in whole 2-byte units: nothing without flags, one
+ * U+0000 unit (result length 2) with null termination, U+0020 units with
+ * blank padding.  They never hold a single zero byte, which would be half a
+ * unit and no UTF-16 text.
  */
 #ifndef KEL_NULL_H
 #define KEL_NULL_H

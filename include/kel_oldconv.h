@@ -285,7 +285,8 @@ KEL_OLD_PAIR_DECL(kel_varybintomny4)
  * -1).  A varying source holds the smaller of srclen and its length word;
  * a negative length word is KEL_OLD_DOMAIN, nothing written.  A varychar
  * destination's dstlen counts the bytes after its length word, which never
- * exceeds 32767 (a longer text is cut there, KEL_OLD_OVERFLOW). */
+ * exceeds 32767 (a longer text is cut there, KEL_OLD_OVERFLOW).  A negative
+ * srclen is a null value: KEL_OLD_NULL, nothing written. */
 KEL_OLD_PAIR_DECL(kel_i1tochar)
 KEL_OLD_PAIR_DECL(kel_i1tostring)
 KEL_OLD_PAIR_DECL(kel_i1tontbstring)
@@ -440,10 +441,11 @@ KEL_OLD_DATETEXT_DECL(kel_date4tovarychar)
  * length word, read as a date and time (style 0 with the date order given)
  * into a kel_datetime (8) or kel_date4 (4, rounded to the minute).  The
  * kel_mb_ forms read the text through the character attributes given.
- * Returns the size; -3 for text that is no date; -1 for a date or time
- * that cannot be built or lies outside the destination (a datetime before
- * 1753-01-01, a date4 outside 1900-01-01 to 2079-06-06 23:59:29).  The
- * destination is written on success only; dstlen is not read. */
+ * Returns the size; -3 for text that is no date (a char source with a
+ * negative srclen included); -1 for a date or time that cannot be built or
+ * lies outside the destination (a datetime before 1753-01-01, a date4
+ * outside 1900-01-01 to 2079-06-06 23:59:29).  The destination is written
+ * on success only; dstlen is not read. */
 KEL_OLD_TEXTDATE_DECL(kel_chartodatetime)
 KEL_OLD_TEXTDATE_DECL(kel_chartodate4)
 KEL_OLD_TEXTDATE_DECL(kel_varychartodatetime)

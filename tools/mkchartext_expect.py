@@ -10,7 +10,9 @@ The model of a conversion, as the library's users see it:
      by character, while the doubled text fits the room (else -113);
   3. with flag 0x1 a NUL follows the text when a byte of the room is left;
      when the text fills the room, the NUL takes the place of its last
-     character (-113) and the result length stays the room.
+     character (-113) and the result length stays the room; a doubled
+     quote gives its place whole, both of its bytes zero, so that no lone
+     quote is left in front of the NUL.
 Run: tools/mkchartext_expect.py
 """
 import os
@@ -47,6 +49,16 @@ CASES = [
     ("sjis_copy_cut_terminated", "sjis", "sjis", "\u65e5\u672cX\u8a9e", 6, NULLTERM),
     ("sjis_copy_quotes_cut", "sjis", "sjis", "\u65e5'\u672c", 5, QUOTES),
 ]
+# A doubled quote at the end of the room, terminated: every room around the
+# pair, in one single-byte set, in one multibyte set and between two sets.
+for _name, _src, _dst, _text, _rooms in [
+        ("latin1_copy_pair", "iso_1", "iso_1", "it's", range(1, 7)),
+        ("latin1_copy_pair_at_end", "iso_1", "iso_1", "it'", range(2, 6)),
+        ("latin1_copy_two_pairs", "iso_1", "iso_1", "''", range(1, 6)),
+        ("sjis_copy_pair", "sjis", "sjis", "\u65e5'\u672c", range(2, 8)),
+        ("latin1_to_utf8_pair", "iso_1", "utf8", "\u00e9'a", range(2, 7)),
+]:
+    CASES += [("%s_room_%d" % (_name, r), _src, _dst, _text, r, QUOTES | NULLTERM) for r in _rooms]
 
 CODECS = {"iso_1": "latin-1", "utf8": "utf-8", "sjis": "shift_jis"}
 
@@ -81,7 +93,8 @@ def model(src, dst, text, room, flags):
             length += 1
         else:
             start = length - len(out[-1])  # the last character gives its place
-            data = data[:start] + b"\0" + data[start + 1:]
+            width = 2 if out[-1] == bytes([QUOTE]) * 2 else 1
+            data = data[:start] + b"\0" * width + data[start + width:]
             code = -113
     return text.encode(CODECS[src]), code, length, data
 

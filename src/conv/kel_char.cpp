@@ -429,7 +429,7 @@ int32_t copy_doubling_quotes(const char *text, int32_t len, const Out &out, cons
     }
     kel_datafmt src_fmt{};
     src_fmt.maxlength = len;
-    return kel__char_copy_quoted(text, &src_fmt, dst, out.fmt, out.result_len, attr, '\'');
+    return kel__char_copy_quoted(text, &src_fmt, dst, out.fmt, out.result_len, attr, kel::finish::kQuote);
 }
 
 // Character text into character text.  Text in one character set is
@@ -437,7 +437,9 @@ int32_t copy_doubling_quotes(const char *text, int32_t len, const Out &out, cons
 // text between two sets goes through the character-set engine.  With
 // quote doubling (character source, flag 0x20) the copy doubles every
 // single quote.  A cut anywhere gives -113 after the finisher has
-// terminated or padded the text as the destination asks.
+// terminated or padded the text as the destination asks.  A terminator
+// that must take the last character of a full room takes a doubled quote
+// whole (both bytes), never one of its two quotes.
 int32_t core_char(const TextIn &in, const Out &out, const Twin &twin) {
     const kel_datafmt &df = *out.fmt;
     const int32_t room = df.maxlength;
@@ -488,7 +490,8 @@ int32_t core_char(const TextIn &in, const Out &out, const Twin &twin) {
         *out.result_len = n;
         cut = n < in.len;
     }
-    const int32_t fc = kel::finish::char_result(*out.result_len, &df, dst, out.result_len, dst_attr);
+    const int32_t fc = kel::finish::char_result(*out.result_len, &df, dst, out.result_len, dst_attr,
+                                                quotes ? kel::finish::kQuote : kel::finish::kNoQuote);
     if (fc == KEL_E_OVERFLOW) return KEL_E_TRUNCATED;  // the terminator took the last character
     if (fc != PV_SUCCEED) return fc;
     return cut ? KEL_E_TRUNCATED : PV_SUCCEED;

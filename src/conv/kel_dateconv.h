@@ -324,7 +324,8 @@ struct DateText {
                                                 result_len);
     if (conv != PV_SUCCEED && conv != KEL_E_USERCONV) return conv;
     const kel_char_attrib *attr = entry->charset != nullptr ? entry->charset->attrib : nullptr;
-    const int32_t fin = kel::finish::char_result(*result_len, dst_fmt, dst, result_len, attr);
+    const int32_t fin =
+        kel::finish::char_result(*result_len, dst_fmt, dst, result_len, attr, kel::finish::kNoQuote);
     if (t.cut) return KEL_E_TRUNCATED;
     return conv == PV_SUCCEED ? fin : conv;
 }

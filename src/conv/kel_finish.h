@@ -12,11 +12,19 @@
 
 namespace kel::finish {
 
+// The single quote, which destination flag 0x20 doubles in character
+// copies; kNoQuote when the text's quotes are not doubled.
+inline constexpr int32_t kQuote = '\'';
+inline constexpr int32_t kNoQuote = -1;
+
 // kel__char_result_finish with the text's character attributes (null:
 // single-byte): when a terminator must take the last byte of a full room,
-// it goes at the start of the character that holds that byte.
+// it goes at the start of the character that holds that byte.  `quote`
+// names the one-byte character that the text holds doubled (kNoQuote when
+// none): a pair of it gives its place whole, both bytes zeroed, so that a
+// cut never leaves one of a pair behind.
 int32_t char_result(int32_t len, const kel_datafmt *dst_fmt, void *buf, int32_t *result_len,
-                    const kel_char_attrib *attr);
+                    const kel_char_attrib *attr, int32_t quote);
 
 // The byte length of the character at text[pos], never reaching past
 // text[len - 1]: 1 without a length table or for an entry of 0.

@@ -245,7 +245,9 @@ int32_t chunks_to_text(kel_context *ctx, const kel_datafmt *src_fmt, const kel_l
         }
         finish = kel__unichar_result_finish(total, dst_fmt, dst, result_len);
     } else {
-        finish = kel::finish::char_result(total, dst_fmt, dst, result_len, kel::intl::charattr(ctx, dst_fmt));
+        const bool quotes = (dst_fmt->format & KEL_FMT_QUOTES) != 0;  // every chunk's quotes doubled
+        finish = kel::finish::char_result(total, dst_fmt, dst, result_len, kel::intl::charattr(ctx, dst_fmt),
+                                          quotes ? kel::finish::kQuote : kel::finish::kNoQuote);
     }
     if (finish == KEL_E_OVERFLOW) return KEL_E_TRUNCATED;  // the terminator took the last character
     return finish != PV_SUCCEED ? finish : code;

@@ -218,7 +218,7 @@ KEL_API int32_t kel_null_get(kel_context *ctx, const kel_datafmt *fmt, void *buf
         // A terminator in a full room goes before the character it would cut.
         const bool has_locale = fmt->locale != nullptr || ctx->default_locale != nullptr;
         const kel_char_attrib *attr = has_locale ? kel_intl_charattr(ctx, fmt) : nullptr;
-        return kel::finish::char_result(r, &within, out, result_len, attr);
+        return kel::finish::char_result(r, &within, out, result_len, attr, kel::finish::kNoQuote);
     }
     case KEL_NULL_KIND_BIN: return kel__bin_result_pad(r, &within, out, result_len);
     case KEL_NULL_KIND_UNICHAR: return kel__unichar_result_finish(r, &within, out, result_len);

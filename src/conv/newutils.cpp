@@ -36,15 +36,24 @@ bool finisher_args_ok(const kel_datafmt *fmt, const void *buf, const int32_t *re
     return len >= 0 && fmt->maxlength >= 0;
 }
 
-// The start of the character that holds byte `at` of text[0, len).
-int32_t char_start(const kel_char_attrib *attr, const char *text, int32_t len, int32_t at) {
+// The character of text[0, len) that holds byte `at`: its start, and
+// whether it is a doubled quote.  A one-byte `quote` character is read with
+// the one after it as a pair (the text holds every quote doubled), so a
+// pair is one unit here.
+struct Unit {
+    int32_t pos;
+    bool pair;  // a doubled quote, two bytes
+};
+Unit unit_at(const kel_char_attrib *attr, const char *text, int32_t len, int32_t at, int32_t quote) {
     int32_t pos = 0;
     while (pos < len) {
         const int32_t w = kel::finish::char_width(attr, text, pos, len);
-        if (pos + w > at) return pos;
-        pos += w;
+        const bool pair = w == 1 && static_cast<unsigned char>(text[pos]) == quote && pos + 1 < len;
+        const int32_t unit = pair ? 2 : w;
+        if (pos + unit > at) return {pos, pair};
+        pos += unit;
     }
-    return at;
+    return {at, false};
 }
 
 }  // namespace
@@ -63,14 +72,19 @@ int32_t char_width(const kel_char_attrib *attr, const char *text, int32_t pos, i
 }
 
 int32_t char_result(int32_t len, const kel_datafmt *dst_fmt, void *buf, int32_t *result_len,
-                    const kel_char_attrib *attr) {
+                    const kel_char_attrib *attr, int32_t quote) {
     if (!finisher_args_ok(dst_fmt, buf, result_len, len)) return KEL_E_DOMAIN;
     auto *b = static_cast<char *>(buf);
     const int32_t max = dst_fmt->maxlength;
     const uint32_t f = dst_fmt->format;
     const bool fits = len < max || (len == max && (f & kTerm) == 0);
     if (!fits) {
-        if ((f & kTerm) != 0 && max >= 1) b[char_start(attr, b, max, max - 1)] = '\0';
+        if ((f & kTerm) != 0 && max >= 1) {
+            // The terminator takes the place of the last character; a
+            // doubled quote gives up both of its bytes.
+            const Unit u = unit_at(attr, b, max, max - 1, quote);
+            std::memset(b + u.pos, 0, u.pair ? 2 : 1);
+        }
         return KEL_E_OVERFLOW;
     }
     const int32_t r = *result_len;
@@ -104,7 +118,7 @@ int32_t char_result(int32_t len, const kel_datafmt *dst_fmt, void *buf, int32_t 
 extern "C" {
 
 KEL_API int32_t kel__char_result_finish(int32_t len, const kel_datafmt *dst_fmt, void *buf, int32_t *result_len) {
-    return kel::finish::char_result(len, dst_fmt, buf, result_len, nullptr);
+    return kel::finish::char_result(len, dst_fmt, buf, result_len, nullptr, kel::finish::kNoQuote);
 }
 
 KEL_API int32_t kel__unichar_result_finish(int32_t len, const kel_datafmt *dst_fmt, void *buf,

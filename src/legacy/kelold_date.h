@@ -166,8 +166,7 @@ int32_t from_text(const void *src, int32_t srclen, void *dst, int32_t style, con
                   const char *const *shortmonths, int32_t order, const kel_char_attrib *attrib) {
     const int32_t len = Src::length(src, srclen);
     if (len == 0) return KEL_OLD_NULL;
-    KEL_DEBUG_REQUIRE(srclen > 0);
-    if (len < 0) return len;  // a refused length word
+    if (len < 0) return len;  // a refused length word, or a negative srclen of char text
     typename Dst::Value value{};
     const int32_t rc = Dst::parse(&value, Src::text(src), len, style, dateorder_or_default(order),
                                   months_or_default(months), shortmonths_or_default(shortmonths),

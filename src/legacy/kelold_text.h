@@ -259,9 +259,9 @@ struct Made {
 template <Src S>
 inline int32_t convert(const Row &row, Shape shape, const void *src, int32_t srclen, void *dst, int32_t dstlen,
                        int32_t nopoint) {
-    if (src == nullptr || srclen == 0) return KEL_OLD_NULL;
-    KEL_DEBUG_REQUIRE(srclen > 0);
-    if (srclen < 0) return KEL_OLD_NULL;  // a caller's fault: nothing read, nothing written
+    // A negative srclen is no source at all: a null value, nothing read and
+    // nothing written, in every build.
+    if (src == nullptr || srclen <= 0) return KEL_OLD_NULL;
     if constexpr (S == Src::I1 || S == Src::I2 || S == Src::I4 || S == Src::BIT) {
         using T = std::conditional_t<S == Src::I2, int16_t, std::conditional_t<S == Src::I4, int32_t, uint8_t>>;
         char b[kIntRoom];

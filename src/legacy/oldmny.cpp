@@ -37,7 +37,6 @@ void set_zero(kel_mny4 *m) { keln_mny4zero(m); }
 
 template <class M, Binary<M> Op>
 int32_t zero_on_failure(const M *a, const M *b, M *result) {
-    KEL_DEBUG_REQUIRE(a != nullptr && b != nullptr && result != nullptr);
     const int32_t code = Op(a, b, result);
     if (code != KEL_MNY_OK) set_zero(result);
     return code;

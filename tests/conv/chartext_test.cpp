@@ -79,7 +79,9 @@ TEST(CharToChar, OneSetCases) {
         {"quotes fill the room", "it's", 5, kQuotes, 1, 5, "it''s"},
         {"quotes: room ends inside the pair", "it's", 3, kQuotes, -113, 2, "it"},
         {"quotes cut, then terminated", "it's", 3, kQuotes | kTerm, -113, 3, "it\0"s},
-        {"quotes cut to the room, terminated", "it's", 4, kQuotes | kTerm, -113, 4, "it'\0"s},
+        // The terminator takes the doubled quote whole: no lone quote is
+        // left in front of it.
+        {"quotes cut to the room, terminated", "it's", 4, kQuotes | kTerm, -113, 4, "it\0\0"s},
         {"blank padding", "ab", 5, kBlank, 1, 5, "ab   "},
         {"blank padding, terminated", "ab", 5, kBlank | kTerm, 1, 5, "ab  \0"s},
         {"zero padding", "ab", 4, kZero, 1, 4, "ab\0\0"s},

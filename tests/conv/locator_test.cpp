@@ -292,6 +292,18 @@ TEST_F(Locator, ChunksToText) {
         {10, {"a'", std::string("b\0c", 3), "d"}, 10, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, 1, 6,
          std::string("a''b\0\0", 6)},
         {11, {"abc"}, 0, KEL_FMT_PADBLANK | KEL_FMT_PADZERO, -113, 0, ""},
+        // A doubled quote at the end of a full, terminated room gives its
+        // place whole, whether the chunk ends after it or inside the text.
+        {12, {"it'", "s"}, 1, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, -113, 1, std::string("\0", 1)},
+        {13, {"it'", "s"}, 2, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, -113, 2, std::string("i\0", 2)},
+        {14, {"it'", "s"}, 3, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, -113, 3, std::string("it\0", 3)},
+        {15, {"it'", "s"}, 4, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, -113, 4, std::string("it\0\0", 4)},
+        {16, {"it'", "s"}, 5, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, -113, 5, std::string("it''\0", 5)},
+        {17, {"it'", "s"}, 6, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, 1, 6, std::string("it''s\0", 6)},
+        {18, {"it's"}, 4, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, -113, 4, std::string("it\0\0", 4)},
+        {19, {"a'", "'"}, 4, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, -113, 4, std::string("a''\0", 4)},
+        {20, {"a'", "'"}, 5, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, -113, 5, std::string("a''\0\0", 5)},
+        {21, {"a'", "'"}, 6, KEL_FMT_QUOTES | KEL_FMT_NULLTERM, 1, 6, std::string("a''''\0", 6)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.n);

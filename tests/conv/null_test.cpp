@@ -103,6 +103,12 @@ TEST_F(Null, Get) {
         {14, 25, 10, KEL_FMT_NULLTERM, 0, 0, 10, 1, 2, std::string("\0\0", 2)},
         {15, 25, 10, 0, 0, 0, 10, 1, 0, ""},
         {16, 18, 258, 0, 0, 0, 4, 1, 4, zeros.substr(0, 4)},  // cut to the buffer, no error
+        // UTF-16 text (25, 29) has the empty value: no half unit, only
+        // what the 2-byte finisher adds in whole units.
+        {17, 29, 10, 0, 0, 0, 10, 1, 0, ""},
+        {18, 29, 10, KEL_FMT_NULLTERM, 0, 0, 10, 1, 2, std::string("\0\0", 2)},
+        {19, 29, 6, KEL_FMT_PADBLANK, 0, 0, 6, 1, 6, std::string(" \0 \0 \0", 6)},
+        {20, 25, 1, KEL_FMT_NULLTERM, 0, 0, 1, -101, 0, "\x5A"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.n);

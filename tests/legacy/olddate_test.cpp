@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -200,6 +201,36 @@ TEST(OldDate, NullSourcesWriteNothing) {
         EXPECT_EQ(member<PairFn>(name)(&v, 0, dst, 8), 0) << name;
     }
     for (uint8_t b : dst) ASSERT_EQ(b, kFill);
+}
+
+// A negative srclen, in every build: char text is no text (-3), a varychar
+// source reads none of its text (a null value, 0); nothing is written.
+TEST(OldDate, NegativeSrclenOfTextSources) {
+    const char text[] = "Jan 1 2000";
+    const char vary[12] = {10, 0, 'J', 'a', 'n', ' ', '1', ' ', '2', '0', '0', '0'};
+    struct Case {
+        const char *member;
+        const void *src;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"kel_chartodatetime", text, -3},     {"kel_chartodate4", text, -3},
+        {"kel_mb_chartodatetime", text, -3},  {"kel_mb_chartodate4", text, -3},
+        {"kel_varychartodatetime", vary, 0},  {"kel_varychartodate4", vary, 0},
+        {"kel_mb_varychartodatetime", vary, 0}, {"kel_mb_varychartodate4", vary, 0},
+    };
+    for (const Case &c : cases) {
+        for (int32_t srclen : {-1, -10, std::numeric_limits<int32_t>::min()}) {
+            SCOPED_TRACE(std::string(c.member) + " " + std::to_string(srclen));
+            uint8_t dst[16];
+            std::memset(dst, kFill, sizeof dst);
+            const int32_t r = is_mb(c.member)
+                                  ? member<MbFromFn>(c.member)(c.src, srclen, dst, 8, nullptr, nullptr, -1, nullptr)
+                                  : member<FromFn>(c.member)(c.src, srclen, dst, 8, nullptr, nullptr, -1);
+            EXPECT_EQ(r, c.result);
+            for (uint8_t b : dst) ASSERT_EQ(b, kFill);
+        }
+    }
 }
 
 // The examples of the older interface's documentation, as texts.

@@ -83,8 +83,9 @@ TEST(OldText, RoomBoundariesOfEveryForm) {
     }
 }
 
-// A null pointer, a srclen of 0 and a varying source whose length word is
-// 0 are null values: 0, nothing written, whatever the room.
+// A null pointer, a srclen of 0 or below and a varying source whose length
+// word is 0 are null values: 0, nothing written, whatever the room, in every
+// build.
 TEST(OldText, NullValuesWriteNothing) {
     const unsigned char zeros[16] = {};
     const unsigned char some[16] = {3, 0, 'a', 'b', 'c', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -96,6 +97,8 @@ TEST(OldText, NullValuesWriteNothing) {
             std::memset(dst, 0xA5, sizeof dst);
             EXPECT_EQ(m.call(nullptr, 8, dst, dstlen, 0), KEL_OLD_NULL);
             EXPECT_EQ(m.call(some, 0, dst, dstlen, 0), KEL_OLD_NULL);
+            for (int32_t negative : {-1, -8, std::numeric_limits<int32_t>::min()})
+                EXPECT_EQ(m.call(some, negative, dst, dstlen, 0), KEL_OLD_NULL) << negative;
             if (vary) {
                 EXPECT_EQ(m.call(zeros, 8, dst, dstlen, 0), KEL_OLD_NULL);
             }
