@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ int32_t load_fixture(LocContext &lc, const std::string &dir, kel_intl_entry **en
     const int32_t rc = kel_intl_chardesc_load(&lc.ctx, lc.id(dir), e, path, sizeof path);
     if (entry_out != nullptr) *entry_out = e;
     return rc;
+}
+
+// Whether the two bytes of `two` are one of the n sequences of `list`.
+bool listed(const char *two, const char *const *list, uint32_t n) {
+    return std::any_of(list, list + n, [two](const char *e) { return std::strncmp(e, two, 2) == 0; });
 }
 
 struct FileCase {
@@ -250,9 +256,11 @@ TEST(CharDescTree, OtherCaseNamesAndTheSortOrderStep) {
     EXPECT_EQ(rc, 1);
 }
 
-// The loaded descriptors against the codecs: case forms and classes of
-// every single-byte character, the length of every first byte, and the
-// case forms and ASCII equivalents of sample multibyte characters.
+// The loaded descriptors against the codecs: the longest character, case
+// forms and classes of every single-byte character, the length and display
+// width of every first byte, the digits and hexadecimal digits among the
+// two-byte characters, and the case forms and ASCII equivalents of sample
+// multibyte characters.
 TEST(CharDescTree, DescriptorsAgreeWithTheirCodecs) {
     HomeVar home(tree_home());
     LocContext lc;
@@ -264,11 +272,20 @@ TEST(CharDescTree, DescriptorsAgreeWithTheirCodecs) {
         ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, lc.lookup(s.name, KEL_GID_CHARSET), e, path, sizeof path), 1);
         const kel_char_attrib *a = e->charset->attrib;
         EXPECT_EQ(a->charset_class, s.multibyte ? 2 : 1);
+        EXPECT_EQ(a->attrib[0], s.max_len);
         for (int b = 1; b < 256; ++b) {
             SCOPED_TRACE(b);
             const kel_expect::Byte &x = s.bytes[b];
             const char text[4] = {char(b), '\x40', '\x40', '\x40'};
             EXPECT_EQ(keln_char_width(a, text), x.len);
+            EXPECT_EQ(keln_disp_width(a, text), x.columns);
+            if (x.len == 2) {
+                for (int t = 0; t < 256; ++t) {
+                    const char two[3] = {char(b), char(t), '\0'};
+                    EXPECT_EQ(keln_isdigit(a, two) != 0, listed(two, s.wide.digits, s.wide.digit_count)) << t;
+                    EXPECT_EQ(keln_isxdigit(a, two) != 0, listed(two, s.wide.xdigits, s.wide.xdigit_count)) << t;
+                }
+            }
             if (x.len != 1) continue;
             char up = 0, low = 0;
             keln_toupper(a, text, &up);
@@ -277,6 +294,7 @@ TEST(CharDescTree, DescriptorsAgreeWithTheirCodecs) {
             EXPECT_EQ(uint8_t(low), x.lower);
             EXPECT_EQ(keln_isalpha(a, text) != 0, x.cased != 0);
             EXPECT_EQ(keln_isdigit(a, text) != 0, x.digit != 0);
+            EXPECT_EQ(keln_isxdigit(a, text) != 0, x.xdigit != 0);
             EXPECT_EQ(keln_isspace(a, text) != 0, x.space != 0);
         }
         for (uint32_t i = 0; i < s.sample_count; ++i) {
