@@ -6,7 +6,13 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "intl/dtloc_expect.h"
 #include "intl/dtloc_session.h"
@@ -27,6 +33,22 @@ constexpr LangLocale kLocales[] = {
     {"us_english", "us_english", "ISO-8859-1"}, {"us_english", "default", "UTF-8"},
     {"french", "french", "ISO-8859-1"},         {"german", "german", "ISO-8859-1"},
     {"spanish", "spanish", "ISO-8859-1"},       {"japanese", "japanese", "SHIFT_JIS"},
+};
+
+// The iconv name of each character set the tree's locales.dat uses; null
+// for tis620, which the Unicode library has no converter for (ICU knows
+// TIS-620 only as Windows 874), so that no text converts into it.
+struct IconvName {
+    const char *charset;
+    const char *iconv_set;
+};
+constexpr IconvName kIconvNames[] = {
+    {"utf8", "UTF-8"},        {"iso_1", "ISO-8859-1"},  {"iso88592", "ISO-8859-2"}, {"iso88595", "ISO-8859-5"},
+    {"iso88596", "ISO-8859-6"}, {"iso88597", "ISO-8859-7"}, {"iso88598", "ISO-8859-8"}, {"iso88599", "ISO-8859-9"},
+    {"iso13", "ISO-8859-13"}, {"iso15", "ISO-8859-15"}, {"cp850", "CP850"},         {"cp1251", "CP1251"},
+    {"cp1252", "CP1252"},     {"koi8", "KOI8-R"},       {"tis620", nullptr},      {"eucjis", "EUC-JP"},
+    {"sjis", "SHIFT_JIS"},    {"eucgb", "GB2312"},      {"gb18030", "GB18030"},     {"big5", "BIG5"},
+    {"eucksc", "EUC-KR"},
 };
 
 std::string iconv_to(const char *set, const std::string &utf8) {
@@ -130,6 +152,47 @@ TEST(DtQuery, NamesInEachLanguageInTheLocalesSet) {
         EXPECT_EQ(keln_intl_dateorder(&s.ctx, nullptr, buf, sizeof buf, &len), 1);
         EXPECT_EQ(std::string(buf, size_t(len)), x->dateorder);
     }
+}
+
+// dtquery 3.5: every locale of the tree's locales.dat hands out every name
+// of its language in its own character set.
+TEST(DtQuery, EveryLocaleOfTheTreeHoldsItsNames) {
+    std::ifstream in(tree_home() + "/locales/locales.dat");
+    std::string line;
+    DtSession s;
+    size_t locales = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("locale = ", 0) != 0) continue;
+        std::vector<std::string> f;
+        std::istringstream fields(line.substr(9));
+        for (std::string v; std::getline(fields, v, ',');) f.push_back(v.erase(0, v.find_first_not_of(' ')));
+        SCOPED_TRACE(line);
+        ++locales;
+        std::string charset = f[2];
+        for (char &c : charset) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const IconvName *set = std::find_if(std::begin(kIconvNames), std::end(kIconvNames),
+                                            [&](const IconvName &n) { return charset == n.charset; });
+        ASSERT_NE(set, std::end(kIconvNames));
+        if (set->iconv_set == nullptr) continue;
+        const DtlocExpect *x = expect_of(f[1].c_str());
+        ASSERT_NE(x, nullptr);
+        kel_intl_entry *e = nullptr;
+        ASSERT_EQ(s.load(f[0], &e), 1) << s.path;
+        kel_locale loc{e, e, e, e, e, e, nullptr, nullptr};
+        char buf[64];
+        int32_t len = 0;
+        for (int32_t i = 0; i < 12; ++i) {
+            int32_t rc = keln_intl_month(&s.ctx, &loc, KEL_DTNAME_MONTHS, i, buf, sizeof buf, &len);
+            EXPECT_EQ(copied(rc, buf, len), iconv_to(set->iconv_set, x->months[i])) << i;
+            rc = keln_intl_month(&s.ctx, &loc, KEL_DTNAME_SHORTMONTHS, i, buf, sizeof buf, &len);
+            EXPECT_EQ(copied(rc, buf, len), iconv_to(set->iconv_set, x->shortmonths[i])) << i;
+        }
+        for (uint32_t i = 0; i < 7; ++i) {
+            const int32_t rc = keln_intl_day(&s.ctx, &loc, KEL_DTNAME_DAYS, int32_t(i), buf, sizeof buf, &len);
+            EXPECT_EQ(copied(rc, buf, len), iconv_to(set->iconv_set, x->days[(x->firstday - 1 + i) % 7])) << i;
+        }
+    }
+    EXPECT_GT(locales, 100u);
 }
 
 // dtquery 4.x: a buffer too short is the conversion's code, not success.
