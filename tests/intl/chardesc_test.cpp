@@ -15,6 +15,7 @@
 #include "chardesc_home.h"
 #include "charset_expect.h"
 #include "kel_charattr.h"
+#include "kel_test_util.h"
 
 namespace {
 
@@ -311,6 +312,63 @@ TEST(CharDescTree, DescriptorsAgreeWithTheirCodecs) {
                 EXPECT_EQ(uint8_t(keln_to_ascii(a, m.bytes)), m.ascii);
             }
         }
+    }
+}
+
+// Characters the number readers turn on: only ASCII digits and letters and
+// their full-width forms are digits and hexadecimal digits, not the
+// superscripts, ordinal indicators and circled numbers whose compatibility
+// forms are digits or letters; half-width katakana are one column wide;
+// each set's longest character.
+TEST(CharDescTree, DigitsWidthsAndLongestCharacters) {
+    struct Case {
+        const char *set;
+        const char *bytes;
+        int32_t digit, xdigit, columns;
+    } cases[] = {
+        {"iso_1", "\xb2", 0, 0, 1},       // superscript two
+        {"iso_1", "\xaa", 0, 0, 1},       // feminine ordinal indicator
+        {"iso_1", "7", 1, 1, 1},
+        {"cp850", "\xfd", 0, 0, 1},       // superscript two
+        {"cp850", "\xa6", 0, 0, 1},       // feminine ordinal indicator
+        {"big5", "\xc7\xe9", 0, 0, 2},    // circled one
+        {"big5", "\xa2\xb0", 1, 1, 2},    // full-width one
+        {"cp932", "\x87\x40", 0, 0, 2},   // circled one
+        {"sjis", "\x82\x60", 0, 1, 2},    // full-width A
+        {"sjis", "\x82\x66", 0, 0, 2},    // full-width G
+        {"eucksc", "\xa8\xe7", 0, 0, 2},  // circled one
+        {"eucgb", "\xa2\xd9", 0, 0, 2},   // circled one
+        {"eucjis", "\x8e\xb1", 0, 0, 1},  // half-width katakana a
+        {"eucjis", "\xa5\xa2", 0, 0, 2},  // katakana a
+        {"utf8", "\xc2\xb2", 0, 0, 2},    // superscript two
+        {"utf8", "\xc2\xaa", 0, 0, 2},    // feminine ordinal indicator
+    };
+    struct Longest {
+        const char *set;
+        uint8_t bytes;
+    } longest[] = {{"iso_1", 1}, {"sjis", 2}, {"big5", 2}, {"eucjis", 3}, {"gb18030", 4}, {"utf8", 4}};
+    HomeVar home(tree_home());
+    LocContext lc;
+    ASSERT_EQ(lc.load_table(), 1);
+    auto attrib = [&lc](const char *set) -> const kel_char_attrib * {
+        kel_intl_entry *e = lc.entry(set);
+        char path[KEL_PATH_OPEN_ROOM];
+        if (kel_intl_chardesc_load(&lc.ctx, lc.lookup(set, KEL_GID_CHARSET), e, path, sizeof path) != 1) return nullptr;
+        return e->charset->attrib;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " " + kel_test::to_hex(c.bytes, std::strlen(c.bytes)));
+        const kel_char_attrib *a = attrib(c.set);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(keln_isdigit(a, c.bytes) != 0, c.digit != 0);
+        EXPECT_EQ(keln_isxdigit(a, c.bytes) != 0, c.xdigit != 0);
+        EXPECT_EQ(keln_disp_width(a, c.bytes), c.columns);
+    }
+    for (const Longest &l : longest) {
+        SCOPED_TRACE(l.set);
+        const kel_char_attrib *a = attrib(l.set);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->attrib[0], l.bytes);
     }
 }
 
