@@ -5,10 +5,9 @@
 // and every allocation failing in turn.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "intl/dtloc_expect.h"
 #include "intl/dtloc_session.h"
@@ -54,28 +53,20 @@ TEST(Dtloc, EveryLanguageMatchesItsSource) {
 // language: a row of the ICU table for each language, and the names loaded
 // are that row's.
 TEST(Dtloc, EveryLocaleOfTheTreeHasItsLanguagesRecord) {
-    std::ifstream in(tree_home() + "/locales/locales.dat");
-    std::string line;
     DtSession s;
-    size_t locales = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("locale = ", 0) != 0) continue;
-        const std::string locale = line.substr(9, line.find(',') - 9);
-        const size_t from = line.find(", ") + 2;
-        const std::string language = line.substr(from, line.find(',', from) - from);
-        SCOPED_TRACE(locale + " " + language);
-        ++locales;
-        const DtlocExpect *x = std::find_if(std::begin(kDtlocExpect), std::end(kDtlocExpect),
-                                            [&](const DtlocExpect &r) { return language == r.language; });
-        ASSERT_NE(x, std::end(kDtlocExpect));
+    const std::vector<TreeLocale> locales = tree_locales();
+    for (const TreeLocale &l : locales) {
+        SCOPED_TRACE(l.name + " " + l.language);
+        const DtlocExpect *x = expect_of(l.language);
+        ASSERT_NE(x, nullptr);
         kel_intl_entry *e = nullptr;
-        ASSERT_EQ(s.load(locale, &e), 1) << s.path;
+        ASSERT_EQ(s.load(l.name, &e), 1) << s.path;
         ASSERT_NE(e->datetime, nullptr);
         EXPECT_EQ(e->datetime->id, e->messages->language_id);
         EXPECT_EQ(name(e->datetime->months[0], e->datetime->months_len[0]), x->months[0]);
         EXPECT_EQ(name(e->datetime->days[0], e->datetime->days_len[0]), x->days[x->firstday - 1]);
     }
-    EXPECT_GT(locales, 100u);
+    EXPECT_GT(locales.size(), 100u);
     EXPECT_EQ(s.chain_size(), std::size(kDtlocExpect));
 }
 

@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,12 +60,6 @@ std::string iconv_to(const char *set, const std::string &utf8) {
     iconv_close(cd);
     if (rc == size_t(-1)) return "<iconv failed>";
     return std::string(out, size_t(op - out));
-}
-
-const DtlocExpect *expect_of(const char *language) {
-    for (const DtlocExpect &x : kDtlocExpect)
-        if (std::string(x.language) == language) return &x;
-    return nullptr;
 }
 
 std::string copied(int32_t rc, const char *buf, int32_t len) {
@@ -157,27 +149,20 @@ TEST(DtQuery, NamesInEachLanguageInTheLocalesSet) {
 // dtquery 3.5: every locale of the tree's locales.dat hands out every name
 // of its language in its own character set.
 TEST(DtQuery, EveryLocaleOfTheTreeHoldsItsNames) {
-    std::ifstream in(tree_home() + "/locales/locales.dat");
-    std::string line;
     DtSession s;
-    size_t locales = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("locale = ", 0) != 0) continue;
-        std::vector<std::string> f;
-        std::istringstream fields(line.substr(9));
-        for (std::string v; std::getline(fields, v, ',');) f.push_back(v.erase(0, v.find_first_not_of(' ')));
-        SCOPED_TRACE(line);
-        ++locales;
-        std::string charset = f[2];
+    const std::vector<TreeLocale> locales = tree_locales();
+    for (const TreeLocale &l : locales) {
+        SCOPED_TRACE(l.name + " " + l.language + " " + l.charset);
+        std::string charset = l.charset;
         for (char &c : charset) c = char(std::tolower(static_cast<unsigned char>(c)));
         const IconvName *set = std::find_if(std::begin(kIconvNames), std::end(kIconvNames),
                                             [&](const IconvName &n) { return charset == n.charset; });
         ASSERT_NE(set, std::end(kIconvNames));
         if (set->iconv_set == nullptr) continue;
-        const DtlocExpect *x = expect_of(f[1].c_str());
+        const DtlocExpect *x = expect_of(l.language);
         ASSERT_NE(x, nullptr);
         kel_intl_entry *e = nullptr;
-        ASSERT_EQ(s.load(f[0], &e), 1) << s.path;
+        ASSERT_EQ(s.load(l.name, &e), 1) << s.path;
         kel_locale loc{e, e, e, e, e, e, nullptr, nullptr};
         char buf[64];
         int32_t len = 0;
@@ -192,7 +177,7 @@ TEST(DtQuery, EveryLocaleOfTheTreeHoldsItsNames) {
             EXPECT_EQ(copied(rc, buf, len), iconv_to(set->iconv_set, x->days[(x->firstday - 1 + i) % 7])) << i;
         }
     }
-    EXPECT_GT(locales, 100u);
+    EXPECT_GT(locales.size(), 100u);
 }
 
 // dtquery 4.x: a buffer too short is the conversion's code, not success.
