@@ -50,13 +50,6 @@ KEL_API int32_t kel__dtloc_order_style(uint32_t order_id);
  * path. */
 KEL_API int32_t kel__dtloc_load(kel_context *ctx, kel_intl_entry *entry, char *path, uint32_t path_size);
 
-/* Gives the entry the record of its language made from the built-in
- * English names (kel_dtnames.h; first day 7 Sunday, "mdy", 12-hour clock): the
- * language's record on the chain when there is one, else a new one pushed
- * on the chain.  Used when the language has no datetime section or no
- * kelmar.loc.  1; -1 no memory (chain unchanged). */
-KEL_API int32_t kel__dtloc_english(kel_context *ctx, kel_intl_entry *entry);
-
 /* Deep copy of src into the zero-filled dst: every field, the names as
  * fresh copies; dst->next stays null.  1; -1 when a name cannot be
  * allocated, after freeing dst and what it held (dst is then gone). */

@@ -3,13 +3,21 @@
 character set of the installation tree says about its characters, for the
 tests that check the descriptions loaded from share/charsets against it.
 
-Per set and byte value: the character length of a first byte, and for a
-byte that is a character by itself its upper- and lower-case byte (the byte
-itself when the other case is not one byte of the set) and whether it is a
-cased letter, an ASCII digit or white space.  Per multibyte set: sample
-characters (full-width letters and digits, and a character of each length)
-with their bytes, the bytes of their other case and their ASCII
-equivalent.
+Per set: the most bytes one character takes.  Per set and byte value: the
+character length of a first byte and the display width of the characters
+it starts (by Unicode's East Asian width: 1 when every character is
+half-width or narrow, else 2), and for a byte that is a character by itself
+its upper- and lower-case byte (the byte itself when the other case is not
+one byte of the set) and whether it is a cased letter, a digit, a
+hexadecimal digit or white space.  Per multibyte set: sample characters
+(full-width letters and digits, and a character of each length) with their
+bytes, the bytes of their other case and their ASCII equivalent; and every
+two-byte character that is a digit or a hexadecimal digit.
+
+A digit is one a number reader accepts: an ASCII digit or its full-width
+form (Unicode decomposition <wide>); a hexadecimal digit is a digit or one
+of a-f and A-F, also in full-width form.  Superscripts, circled numbers and
+the like, whose decompositions are <super>, <circle> ..., are neither.
 
 Usage: tools/mkcharset_expect.py [OUTPUT]
 """
@@ -53,20 +61,70 @@ def first_byte_length(b, codec, utf8):
     return 1
 
 
-def byte_row(b, codec, length):
+def plain(ch):
+    """The ASCII character ch is or is the full-width form of, else None."""
+    if ch.isascii():
+        return ch
+    d = unicodedata.decomposition(ch).split()
+    if len(d) == 2 and d[0] == "<wide>" and int(d[1], 16) < 0x80:
+        return chr(int(d[1], 16))
+    return None
+
+
+def is_digit(ch):
+    p = plain(ch)
+    return p is not None and p in "0123456789"
+
+
+def is_xdigit(ch):
+    p = plain(ch)
+    return p is not None and p in "0123456789abcdefABCDEF"
+
+
+def first_byte_chars(b, codec, length):
+    """The two-byte characters that start with b, as (bytes, character)."""
+    if length != 2:
+        return []
+    out = []
+    for t in range(256):
+        ch = dec(bytes([b, t]), codec)
+        if ch is not None:
+            out.append((bytes([b, t]), ch))
+    return out
+
+
+def columns(b, codec, length):
+    if length == 1:
+        return 1
+    chars = [ch for _, ch in first_byte_chars(b, codec, length)]
+    if chars and all(unicodedata.east_asian_width(ch) in ("H", "Na") for ch in chars):
+        return 1
+    return 2
+
+
+def max_length(codec, utf8):
+    if utf8:
+        return 4
+    if dec(b"\x81\x30\x81\x30", codec) is not None:  # GB 18030's four-byte characters
+        return 4
+    return max(first_byte_length(b, codec, utf8) for b in range(256))
+
+
+def byte_row(b, codec, length, multi):
+    width = columns(b, codec, length) if multi else 1
     if length != 1:
-        return (length, b, b, 0, 0, 0)
+        return (length, width, b, b, 0, 0, 0, 0)
     ch = dec(bytes([b]), codec)
     if ch is None:
-        return (1, b, b, 0, 0, 0)
+        return (1, width, b, b, 0, 0, 0, 0)
 
     def other(s):
         e = enc(s, codec) if len(s) == 1 else None
         return e[0] if e is not None and len(e) == 1 else b
 
     cased = unicodedata.category(ch) in ("Lu", "Ll")
-    return (1, other(ch.upper()), other(ch.lower()), int(cased), int(ch in "0123456789"),
-            int(ch.isspace() or ch == "\u3000"))
+    return (1, width, other(ch.upper()), other(ch.lower()), int(cased), int(is_digit(ch)),
+            int(is_xdigit(ch)), int(ch.isspace() or ch == "\u3000"))
 
 
 def samples(codec):
@@ -104,14 +162,17 @@ def main():
             "#ifndef KEL_CHARSET_EXPECT_H", "#define KEL_CHARSET_EXPECT_H", "",
             "#include <cstdint>", "",
             "namespace kel_expect {", "",
-            "// One byte value: length of a character it starts, and as a character",
-            "// by itself its upper- and lower-case byte and classes.",
-            "struct Byte { uint8_t len, upper, lower, cased, digit, space; };",
+            "// One byte value: length and display width of a character it starts,",
+            "// and as a character by itself its upper- and lower-case byte and classes.",
+            "struct Byte { uint8_t len, columns, upper, lower, cased, digit, xdigit, space; };",
             "// A sample multibyte character: its bytes, those of its other cases,",
             "// its ASCII equivalent (0 none).",
             "struct Sample { const char *bytes; const char *upper; const char *lower; uint8_t ascii; };",
-            "struct Set { const char *name; const char *codec; bool multibyte; Byte bytes[256];",
-            "             const Sample *samples; uint32_t sample_count; };", ""]
+            "// The two-byte digits and hexadecimal digits of a multibyte set.",
+            "struct Digits { const char *const *digits; uint32_t digit_count;",
+            "                const char *const *xdigits; uint32_t xdigit_count; };",
+            "struct Set { const char *name; const char *codec; bool multibyte; uint8_t max_len;",
+            "             Byte bytes[256]; const Sample *samples; uint32_t sample_count; Digits wide; };", ""]
     rows = []
     for name, codec, utf8 in sets:
         multi = name in mkshare.MULTI
@@ -122,14 +183,31 @@ def main():
             for e, up, low, a in smp:
                 text.append("    {%s, %s, %s, %d}," % (c_str(e), c_str(up), c_str(low), a))
             text.append("};")
-        bytes_rows = []
+        bytes_rows, digits, xdigits = [], [], []
         for b in range(256):
-            r = byte_row(b, codec, first_byte_length(b, codec, utf8))
-            bytes_rows.append("{%d,%d,%d,%d,%d,%d}" % r)
+            length = first_byte_length(b, codec, utf8)
+            r = byte_row(b, codec, length, multi)
+            if b == 255 and not utf8 and max_length(codec, utf8) == 4:
+                r = (r[0], 15) + r[2:]  # the width 15 of entry 255 marks the four-byte rule
+            bytes_rows.append("{%d,%d,%d,%d,%d,%d,%d,%d}" % r)
+            for e, ch in first_byte_chars(b, codec, length) if multi else []:
+                if is_digit(ch):
+                    digits.append(e)
+                if is_xdigit(ch):
+                    xdigits.append(e)
+        wide = "{nullptr, 0, nullptr, 0}"
+        if multi:
+            refs = []
+            for kind, seqs in (("Digits", digits), ("Xdigits", xdigits)):
+                if seqs:
+                    text.append("inline constexpr const char *%s%s[] = {%s};" % (
+                        ident, kind, ", ".join(c_str(e) for e in seqs)))
+                refs += [ident + kind if seqs else "nullptr", str(len(seqs))]
+            wide = "{%s}" % ", ".join(refs)
         body = ["        " + ", ".join(bytes_rows[i:i + 8]) + "," for i in range(0, 256, 8)]
-        rows.append("    {\"%s\", \"%s\", %s, {\n%s\n    }, %s, %d}," % (
-            name, codec, "true" if multi else "false", "\n".join(body),
-            ident + "Samples" if smp else "nullptr", len(smp)))
+        rows.append("    {\"%s\", \"%s\", %s, %d, {\n%s\n    }, %s, %d, %s}," % (
+            name, codec, "true" if multi else "false", max_length(codec, utf8), "\n".join(body),
+            ident + "Samples" if smp else "nullptr", len(smp), wide))
     text.append("inline constexpr Set kSets[] = {")
     text += rows
     text += ["};", "", "}  // namespace kel_expect", "", "#endif  // KEL_CHARSET_EXPECT_H"]

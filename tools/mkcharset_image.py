@@ -56,6 +56,15 @@ TM_UPPER, TM_LOWER, TM_DIGIT, TM_SPACE, TM_XDIGIT, TM_PUNCT, TM_GRAPH, TM_LEAD =
 
 SOUNDEX = "01230120022455012623010202"
 
+# The digits a number reader accepts, ASCII and their full-width forms, and
+# with the letters a-f and A-F (also full-width) the hexadecimal digits.
+# Other characters whose compatibility form is a digit or such a letter
+# (superscripts, subscripts, circled numbers, the ordinal indicators) are
+# neither.
+DIGITS = "0123456789" + "".join(chr(0xFF10 + i) for i in range(10))
+XDIGITS = DIGITS + "abcdefABCDEF" + "".join(chr(0xFF21 + i) for i in range(6)) + \
+    "".join(chr(0xFF41 + i) for i in range(6))
+
 # Text samples the tests use, encoded by the same codec.
 SAMPLES = [
     ("fw_minus_123", "－１２３"),
@@ -92,9 +101,9 @@ def classify(ch):
         flags |= TM_UPPER
     elif cat == "Ll":
         flags |= TM_LOWER
-    if len(folded) == 1 and folded in "0123456789":
+    if ch in DIGITS:
         flags |= TM_DIGIT
-    if len(folded) == 1 and folded in "0123456789abcdefABCDEF":
+    if ch in XDIGITS:
         flags |= TM_XDIGIT
     if cat[0] in "PS":
         flags |= TM_PUNCT
@@ -170,11 +179,34 @@ def double_byte_page(lead, L=SJIS):
     return bytes(page)
 
 
+def display_width(b, L=SJIS):
+    """Columns of a character that starts with byte b: 1 for a single byte;
+    for a lead byte of two-byte characters 1 when all of them are half-width
+    or narrow by Unicode's East Asian width (EUC-JP's 8E, half-width
+    katakana), else 2; 2 for the first byte of a longer character."""
+    n = L.lengths.get(b, 2 if b in L.leads else 1)
+    if n == 1:
+        return 1
+    if n == 2:
+        chars = [c for c in (decode2(b, t, L) for t in L.trails) if c is not None]
+        if chars and all(unicodedata.east_asian_width(c) in ("H", "Na") for c in chars):
+            return 1
+    return 2
+
+
+def max_length(L=SJIS):
+    """The most bytes of one character: 4 under the four-byte rule, else the
+    longest first-byte length (2 for the lead bytes)."""
+    if L.four_byte:
+        return 4
+    return max([2] + list(L.lengths.values()))
+
+
 def build_image(L=SJIS):
     lentable = bytearray(256)
     for b in range(256):
         n = L.lengths.get(b, 2 if b in L.leads else 1)
-        lentable[b] = (0x20 if n > 1 else 0x10) | n
+        lentable[b] = (display_width(b, L) << 4) | n
     if L.four_byte:
         lentable[255] = 0xF0 | (lentable[255] & 0x0F)
 
@@ -223,7 +255,7 @@ def build_image(L=SJIS):
     header = bytearray(44)
     header[0:2] = b"\0\0"          # status
     header[2] = 2                   # class: multibyte
-    header[3] = 2                   # attribute [0]: bytes per character
+    header[3] = max_length(L)       # attribute [0]: bytes per character
     header[4] = 1                   # attribute [1]
     header[5] = len(pages)          # attribute [3]: typemap pages
     header[6] = 0                   # attribute [2]

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Generate tests/intl/dtloc_expect.h: the date-time names of every language
-of the tree with a datetime section, read again from ICU's locale data
+that share/locales/locales.dat names, read again from ICU's locale data
 (PyICU) the way tools/mkmsgfiles.py reads them for kelmar.loc, so that the
-tests check the loaded records against the source, not against the files.
+tests check the loaded records against the source, not against the files;
+with a locale of each language for the tests to load.
 
 Run with /usr/bin/python3 from the top of the source tree.
 """
@@ -36,6 +37,7 @@ def main():
         "",
         "struct DtlocExpect {",
         "    const char *language;     // the language of the tree",
+        "    const char *locale;       // a locale of locales.dat in that language",
         "    const char *icu_locale;   // the ICU locale the names come from",
         "    const char *months[12];",
         "    const char *shortmonths[12];",
@@ -47,9 +49,9 @@ def main():
         "",
         "inline constexpr DtlocExpect kDtlocExpect[] = {",
     ]
-    for language, icu_name in mkmsgfiles.DATETIME_LOCALES:
-        v = mkmsgfiles.datetime_names(icu_name)
-        lines.append("    {%s, %s," % (c_string(language), c_string(icu_name)))
+    for language, icu_name, locale, charsets in mkmsgfiles.tree_languages():
+        v = mkmsgfiles.datetime_names(icu_name, charsets)
+        lines.append("    {%s, %s, %s," % (c_string(language), c_string(locale), c_string(icu_name)))
         for key in ("months", "shortmonths", "days"):
             lines.append("     {%s}," % ", ".join(c_string(n) for n in v[key]))
         lines.append("     %d, %s, %d}," % (v["firstday"], c_string(v["dateorder"]), v["hour12"]))

@@ -361,8 +361,6 @@ def single_tables(codec):
             row = [b, b, mci.LEX_OTHER, 0]
         else:
             lex, flags = mci.classify(ch)
-            if not ch.isascii() and lex == mci.LEX_DIGIT:  # superscripts: no digits of text
-                lex, flags = mci.LEX_IDENT, flags & ~(mci.TM_DIGIT | mci.TM_XDIGIT)
             up = encode1(codec, ch.upper()) if len(ch.upper()) == 1 else None
             low = encode1(codec, ch.lower()) if len(ch.lower()) == 1 else None
             row = [up if up is not None else b, low if low is not None else b, lex, flags]

@@ -1,6 +1,6 @@
 // kel_dtloc.cpp - date-time locale records: loading them from a language's
-// kelmar.loc, the built-in English record, copies, comparisons, the drop,
-// and the derived entries of keln_intl_set_dtfmt.
+// kelmar.loc, copies, comparisons, the drop, and the derived entries of
+// keln_intl_set_dtfmt.
 //
 // A kel_dtloc holds its names as owned UTF-8 copies with their lengths, in
 // contiguous pointer arrays (the older queries hand out the arrays), the
@@ -13,7 +13,6 @@
 
 #include <cstring>
 
-#include "kel_dtnames.h"
 #include "kel_internal.h"
 #include "kel_msg.h"
 #include "kel_path.h"
@@ -55,19 +54,18 @@ bool copy_text(const char *src, size_t len, char **dst, uint32_t *dst_len) {
     return true;
 }
 
-// Fills the names of rec from the month, short month and day texts (days
-// given Monday first, rotated to start at firstday 1 Monday to 7 Sunday); false on no
-// memory, with what was copied left in rec for kel__dtloc_free.
-template <typename Month, typename Short, typename Day>
-bool fill_names(kel_dtloc *rec, Month month, Short shortmonth, Day day, uint32_t firstday) {
+// Fills the names of rec from the reader's record (days in the file's
+// order, Monday first, rotated to start at firstday, 1 Monday to 7 Sunday);
+// false on no memory, with what was copied left in rec for kel__dtloc_free.
+bool fill_names(kel_dtloc *rec, const RawRecord &raw, uint32_t firstday) {
     for (int i = 0; i < 12; ++i) {
-        const char *m = month(i);
-        const char *s = shortmonth(i);
+        const char *m = raw.months[i];
+        const char *s = raw.shortmonths[i];
         if (!copy_text(m, std::strlen(m), &rec->months[i], &rec->months_len[i])) return false;
         if (!copy_text(s, std::strlen(s), &rec->shortmonths[i], &rec->shortmonths_len[i])) return false;
     }
     for (uint32_t i = 0; i < 7; ++i) {
-        const char *d = day(int((firstday - 1 + i) % 7));  // [0, 6]
+        const char *d = raw.days[(firstday - 1 + i) % 7];  // [0, 6]
         if (!copy_text(d, std::strlen(d), &rec->days[i], &rec->days_len[i])) return false;
     }
     return true;
@@ -233,10 +231,7 @@ KEL_API int32_t kel__dtloc_load(kel_context *ctx, kel_intl_entry *entry, char *p
     }
     auto *rec = static_cast<kel_dtloc *>(keln_calloc(1, sizeof(kel_dtloc)));
     if (rec == nullptr) return KEL_TRACE(PV_MEM_ERROR);
-    if (!fill_names(
-            rec, [raw](int i) { return static_cast<const char *>(raw->months[i]); },
-            [raw](int i) { return static_cast<const char *>(raw->shortmonths[i]); },
-            [raw](int i) { return static_cast<const char *>(raw->days[i]); }, uint32_t(raw->firstday))) {
+    if (!fill_names(rec, *raw, uint32_t(raw->firstday))) {
         kel__dtloc_free(rec);
         return KEL_TRACE(PV_MEM_ERROR);
     }
@@ -252,41 +247,6 @@ KEL_API int32_t kel__dtloc_load(kel_context *ctx, kel_intl_entry *entry, char *p
         kel__dtloc_free(rec);
         return KEL_TRACE(KEL_E_LOCREAD);
     }
-    rec->next = g->datetimes;
-    g->datetimes = rec;
-    entry->datetime = rec;
-    return KEL_TRACE(PV_SUCCEED);
-}
-
-// Contract in kel_dtloc.h.
-KEL_API int32_t kel__dtloc_english(kel_context *ctx, kel_intl_entry *entry) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(entry);
-    if (ctx == nullptr || entry == nullptr) return KEL_TRACE(PV_FAIL);
-    kel_intl_globals *g = ctx->intl_globals;
-    KEL_REQUIRE_PTR(g);
-    KEL_REQUIRE_PTR(entry->messages);
-    if (g == nullptr || entry->messages == nullptr) return KEL_TRACE(PV_FAIL);
-    keln_gid_entry *language = entry->messages->language_id;
-    if (kel_dtloc *found = find_language(g, language)) {
-        entry->datetime = found;
-        return PV_SUCCEED;
-    }
-    auto *rec = static_cast<kel_dtloc *>(keln_calloc(1, sizeof(kel_dtloc)));
-    if (rec == nullptr) return KEL_TRACE(PV_MEM_ERROR);
-    const char *const *months = kel__get_months();
-    const char *const *shorts = kel__get_shortmonths();
-    const char *const *days = kel__get_weekdays();
-    if (!fill_names(
-            rec, [months](int i) { return months[i]; }, [shorts](int i) { return shorts[i]; },
-            [days](int i) { return days[(i + 1) % 7]; }, 7)) {
-        kel__dtloc_free(rec);
-        return KEL_TRACE(PV_MEM_ERROR);
-    }
-    set_order(rec, "mdy");
-    rec->firstday = 7;
-    rec->is12hour = 1;
-    rec->id = language;
     rec->next = g->datetimes;
     g->datetimes = rec;
     entry->datetime = rec;

@@ -122,16 +122,6 @@ int32_t lookup(kel_context *ctx, int32_t cls, char *name, int32_t len, keln_gid_
 int32_t load_entry(kel_context *ctx, const char *name, int32_t name_len, kel_localesdat_rec *rec,
                    kel_intl_entry **out, char *path, uint32_t path_size);
 
-// Gives the entry the date-time record of its language: the one read from
-// its kelmar.loc, or, when the language has no such file or no datetime
-// section, the built-in English names.  Never leaves the record null on
-// success.
-int32_t attach_datetime(kel_context *ctx, kel_intl_entry *e, char *path, uint32_t path_size) {
-    const int32_t rc = kel__dtloc_load(ctx, e, path, path_size);
-    if (rc == PV_FAIL || rc == KEL_E_LOCOPEN) return kel__dtloc_english(ctx, e);
-    return rc;
-}
-
 int32_t release_mnemonic(void *item) {
     void **record = static_cast<void **>(item);
     keln_free(record[1]);
@@ -360,7 +350,7 @@ KEL_API int32_t keln_intl_load_tbxtypes(kel_context *ctx, int32_t category, cons
     // The date-time record follows the language.
     entry->datetime = base->datetime;
     if ((category == KEL_LC_LANGUAGE || entry->datetime == nullptr) &&
-        (rc = attach_datetime(ctx, entry, path, path_size)) != PV_SUCCEED)
+        (rc = kel__dtloc_load(ctx, entry, path, path_size)) != PV_SUCCEED)
         return KEL_TRACE(rc);
     // A sort order's tables belong to its character set: with a new set the
     // entry takes the same sort order of that set, never the base's.
@@ -430,7 +420,7 @@ int32_t load_entry(kel_context *ctx, const char *name, int32_t name_len, kel_loc
         return PV_MEM_ERROR;
     if ((rc = lookup(ctx, KEL_GID_NATLANG, rec->language, rec->language_len, &id)) != PV_SUCCEED) return rc;
     if ((rc = kel__msg_node_attach(ctx, id, e, nullptr)) != PV_SUCCEED) return rc;
-    if ((rc = attach_datetime(ctx, e, path, path_size)) != PV_SUCCEED) return rc;
+    if ((rc = kel__dtloc_load(ctx, e, path, path_size)) != PV_SUCCEED) return rc;
 
     if (!copy_name(rec->sortorder, rec->sortorder_len, &e->sortorder_name, &e->sortorder_name_len))
         return PV_MEM_ERROR;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "chardesc_home.h"
 #include "charset_expect.h"
 #include "kel_charattr.h"
+#include "kel_test_util.h"
 
 namespace {
 
@@ -28,6 +30,11 @@ int32_t load_fixture(LocContext &lc, const std::string &dir, kel_intl_entry **en
     const int32_t rc = kel_intl_chardesc_load(&lc.ctx, lc.id(dir), e, path, sizeof path);
     if (entry_out != nullptr) *entry_out = e;
     return rc;
+}
+
+// Whether the two bytes of `two` are one of the n sequences of `list`.
+bool listed(const char *two, const char *const *list, uint32_t n) {
+    return std::any_of(list, list + n, [two](const char *e) { return std::strncmp(e, two, 2) == 0; });
 }
 
 struct FileCase {
@@ -250,9 +257,11 @@ TEST(CharDescTree, OtherCaseNamesAndTheSortOrderStep) {
     EXPECT_EQ(rc, 1);
 }
 
-// The loaded descriptors against the codecs: case forms and classes of
-// every single-byte character, the length of every first byte, and the
-// case forms and ASCII equivalents of sample multibyte characters.
+// The loaded descriptors against the codecs: the longest character, case
+// forms and classes of every single-byte character, the length and display
+// width of every first byte, the digits and hexadecimal digits among the
+// two-byte characters, and the case forms and ASCII equivalents of sample
+// multibyte characters.
 TEST(CharDescTree, DescriptorsAgreeWithTheirCodecs) {
     HomeVar home(tree_home());
     LocContext lc;
@@ -264,11 +273,20 @@ TEST(CharDescTree, DescriptorsAgreeWithTheirCodecs) {
         ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, lc.lookup(s.name, KEL_GID_CHARSET), e, path, sizeof path), 1);
         const kel_char_attrib *a = e->charset->attrib;
         EXPECT_EQ(a->charset_class, s.multibyte ? 2 : 1);
+        EXPECT_EQ(a->attrib[0], s.max_len);
         for (int b = 1; b < 256; ++b) {
             SCOPED_TRACE(b);
             const kel_expect::Byte &x = s.bytes[b];
             const char text[4] = {char(b), '\x40', '\x40', '\x40'};
             EXPECT_EQ(keln_char_width(a, text), x.len);
+            EXPECT_EQ(keln_disp_width(a, text), x.columns);
+            if (x.len == 2) {
+                for (int t = 0; t < 256; ++t) {
+                    const char two[3] = {char(b), char(t), '\0'};
+                    EXPECT_EQ(keln_isdigit(a, two) != 0, listed(two, s.wide.digits, s.wide.digit_count)) << t;
+                    EXPECT_EQ(keln_isxdigit(a, two) != 0, listed(two, s.wide.xdigits, s.wide.xdigit_count)) << t;
+                }
+            }
             if (x.len != 1) continue;
             char up = 0, low = 0;
             keln_toupper(a, text, &up);
@@ -277,6 +295,7 @@ TEST(CharDescTree, DescriptorsAgreeWithTheirCodecs) {
             EXPECT_EQ(uint8_t(low), x.lower);
             EXPECT_EQ(keln_isalpha(a, text) != 0, x.cased != 0);
             EXPECT_EQ(keln_isdigit(a, text) != 0, x.digit != 0);
+            EXPECT_EQ(keln_isxdigit(a, text) != 0, x.xdigit != 0);
             EXPECT_EQ(keln_isspace(a, text) != 0, x.space != 0);
         }
         for (uint32_t i = 0; i < s.sample_count; ++i) {
@@ -293,6 +312,63 @@ TEST(CharDescTree, DescriptorsAgreeWithTheirCodecs) {
                 EXPECT_EQ(uint8_t(keln_to_ascii(a, m.bytes)), m.ascii);
             }
         }
+    }
+}
+
+// Characters the number readers turn on: only ASCII digits and letters and
+// their full-width forms are digits and hexadecimal digits, not the
+// superscripts, ordinal indicators and circled numbers whose compatibility
+// forms are digits or letters; half-width katakana are one column wide;
+// each set's longest character.
+TEST(CharDescTree, DigitsWidthsAndLongestCharacters) {
+    struct Case {
+        const char *set;
+        const char *bytes;
+        int32_t digit, xdigit, columns;
+    } cases[] = {
+        {"iso_1", "\xb2", 0, 0, 1},       // superscript two
+        {"iso_1", "\xaa", 0, 0, 1},       // feminine ordinal indicator
+        {"iso_1", "7", 1, 1, 1},
+        {"cp850", "\xfd", 0, 0, 1},       // superscript two
+        {"cp850", "\xa6", 0, 0, 1},       // feminine ordinal indicator
+        {"big5", "\xc7\xe9", 0, 0, 2},    // circled one
+        {"big5", "\xa2\xb0", 1, 1, 2},    // full-width one
+        {"cp932", "\x87\x40", 0, 0, 2},   // circled one
+        {"sjis", "\x82\x60", 0, 1, 2},    // full-width A
+        {"sjis", "\x82\x66", 0, 0, 2},    // full-width G
+        {"eucksc", "\xa8\xe7", 0, 0, 2},  // circled one
+        {"eucgb", "\xa2\xd9", 0, 0, 2},   // circled one
+        {"eucjis", "\x8e\xb1", 0, 0, 1},  // half-width katakana a
+        {"eucjis", "\xa5\xa2", 0, 0, 2},  // katakana a
+        {"utf8", "\xc2\xb2", 0, 0, 2},    // superscript two
+        {"utf8", "\xc2\xaa", 0, 0, 2},    // feminine ordinal indicator
+    };
+    struct Longest {
+        const char *set;
+        uint8_t bytes;
+    } longest[] = {{"iso_1", 1}, {"sjis", 2}, {"big5", 2}, {"eucjis", 3}, {"gb18030", 4}, {"utf8", 4}};
+    HomeVar home(tree_home());
+    LocContext lc;
+    ASSERT_EQ(lc.load_table(), 1);
+    auto attrib = [&lc](const char *set) -> const kel_char_attrib * {
+        kel_intl_entry *e = lc.entry(set);
+        char path[KEL_PATH_OPEN_ROOM];
+        if (kel_intl_chardesc_load(&lc.ctx, lc.lookup(set, KEL_GID_CHARSET), e, path, sizeof path) != 1) return nullptr;
+        return e->charset->attrib;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " " + kel_test::to_hex(c.bytes, std::strlen(c.bytes)));
+        const kel_char_attrib *a = attrib(c.set);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(keln_isdigit(a, c.bytes) != 0, c.digit != 0);
+        EXPECT_EQ(keln_isxdigit(a, c.bytes) != 0, c.xdigit != 0);
+        EXPECT_EQ(keln_disp_width(a, c.bytes), c.columns);
+    }
+    for (const Longest &l : longest) {
+        SCOPED_TRACE(l.set);
+        const kel_char_attrib *a = attrib(l.set);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->attrib[0], l.bytes);
     }
 }
 

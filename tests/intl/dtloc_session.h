@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "intl/chardesc_home.h"
+#include "intl/dtloc_expect.h"
 #include "kel_dtloc.h"
 #include "kel_intlcat.h"
 #include "kel_intload.h"
@@ -76,6 +80,33 @@ struct DtSession {
 };
 
 inline std::string name(const char *p, uint32_t len) { return p != nullptr ? std::string(p, len) : "<null>"; }
+
+// One locale of the tree's locales.dat: its name, language and character
+// set as the file writes them.
+struct TreeLocale {
+    std::string name, language, charset;
+};
+
+inline std::vector<TreeLocale> tree_locales() {
+    std::ifstream in(tree_home() + "/locales/locales.dat");
+    std::vector<TreeLocale> out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("locale = ", 0) != 0) continue;
+        std::vector<std::string> f;
+        std::istringstream fields(line.substr(9));
+        for (std::string v; std::getline(fields, v, ',');) f.push_back(v.erase(0, v.find_first_not_of(' ')));
+        f.resize(3);
+        out.push_back(TreeLocale{f[0], f[1], f[2]});
+    }
+    return out;
+}
+
+// The row of a language in the ICU table, or null.
+inline const DtlocExpect *expect_of(const std::string &language) {
+    for (const DtlocExpect &x : kDtlocExpect)
+        if (language == x.language) return &x;
+    return nullptr;
+}
 
 }  // namespace kel_test
 

@@ -1,11 +1,13 @@
 // Date-time locale records: the records of every language of the tree
 // checked against ICU's locale data they were generated from, sharing per
-// language, the English record of languages without one, the date orders,
+// language, the date orders,
 // copies and comparisons, keln_intl_set_dtfmt's derived entries, the drop,
 // and every allocation failing in turn.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "intl/dtloc_expect.h"
 #include "intl/dtloc_session.h"
@@ -20,13 +22,14 @@
 
 using namespace kel_test;
 
-// dtloc 1.x: every language with a datetime section, against ICU.
+// dtloc 1.x: every language of the tree, against ICU.
 TEST(Dtloc, EveryLanguageMatchesItsSource) {
     for (const DtlocExpect &x : kDtlocExpect) {
         SCOPED_TRACE(x.language);
         DtSession s;
         kel_intl_entry *e = nullptr;
-        ASSERT_EQ(s.load(x.language, &e), 1) << s.path;
+        ASSERT_EQ(s.load(x.locale, &e), 1) << s.path;
+        EXPECT_EQ(name(e->language_name, uint32_t(e->language_name_len)), x.language);
         const kel_dtloc *r = e->datetime;
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->id, e->messages->language_id);
@@ -44,6 +47,27 @@ TEST(Dtloc, EveryLanguageMatchesItsSource) {
         EXPECT_EQ(r->set_by_user, 0u);
         EXPECT_EQ(s.chain_size(), 1u);
     }
+}
+
+// dtloc 1.5: every locale of the tree's locales.dat has the record of its
+// language: a row of the ICU table for each language, and the names loaded
+// are that row's.
+TEST(Dtloc, EveryLocaleOfTheTreeHasItsLanguagesRecord) {
+    DtSession s;
+    const std::vector<TreeLocale> locales = tree_locales();
+    for (const TreeLocale &l : locales) {
+        SCOPED_TRACE(l.name + " " + l.language);
+        const DtlocExpect *x = expect_of(l.language);
+        ASSERT_NE(x, nullptr);
+        kel_intl_entry *e = nullptr;
+        ASSERT_EQ(s.load(l.name, &e), 1) << s.path;
+        ASSERT_NE(e->datetime, nullptr);
+        EXPECT_EQ(e->datetime->id, e->messages->language_id);
+        EXPECT_EQ(name(e->datetime->months[0], e->datetime->months_len[0]), x->months[0]);
+        EXPECT_EQ(name(e->datetime->days[0], e->datetime->days_len[0]), x->days[x->firstday - 1]);
+    }
+    EXPECT_GT(locales.size(), 100u);
+    EXPECT_EQ(s.chain_size(), std::size(kDtlocExpect));
 }
 
 // dtloc 2.x: the date order table.
@@ -65,27 +89,23 @@ TEST(Dtloc, DateOrders) {
     EXPECT_DEATH(kel__dtloc_order_style(7), "kel_dtloc");
 }
 
-// dtloc 3.x: sharing, and languages without a datetime section.
-TEST(Dtloc, SharedPerLanguageAndEnglishWhereThereIsNone) {
+// dtloc 3.x: one record a language, shared by its locales and read once.
+TEST(Dtloc, SharedPerLanguage) {
     DtSession s;
     kel_intl_entry *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
     ASSERT_EQ(s.load("us_english", &a), 1);
     ASSERT_EQ(s.load("cp850", &b), 1);
     EXPECT_EQ(a->datetime, b->datetime);
     EXPECT_EQ(s.chain_size(), 1u);
-    // chinese has no kelmar.loc: the built-in English names, never null.
+    // Chinese and traditional Chinese are two languages with a record each.
     ASSERT_EQ(s.load("chinese", &c), 1);
-    ASSERT_NE(c->datetime, nullptr);
-    EXPECT_NE(c->datetime, a->datetime);
-    EXPECT_EQ(c->datetime->id, c->messages->language_id);
-    const char *const *months = kel__get_months();
-    const char *const *days = kel__get_weekdays();
-    for (int i = 0; i < 12; ++i) EXPECT_STREQ(c->datetime->months[i], months[i]);
-    for (int i = 0; i < 7; ++i) EXPECT_STREQ(c->datetime->days[i], days[i]);
-    EXPECT_STREQ(c->datetime->dateorder, "mdy");
-    EXPECT_EQ(c->datetime->firstday, 7u);
     ASSERT_EQ(s.load("tchinese", &d), 1);
-    EXPECT_NE(d->datetime, nullptr);
+    ASSERT_NE(c->datetime, nullptr);
+    ASSERT_NE(d->datetime, nullptr);
+    EXPECT_NE(c->datetime, a->datetime);
+    EXPECT_NE(c->datetime, d->datetime);
+    EXPECT_EQ(c->datetime->id, c->messages->language_id);
+    EXPECT_EQ(d->datetime->id, d->messages->language_id);
     EXPECT_EQ(s.chain_size(), 3u);
 }
 

@@ -6,7 +6,11 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "intl/dtloc_expect.h"
 #include "intl/dtloc_session.h"
@@ -29,6 +33,22 @@ constexpr LangLocale kLocales[] = {
     {"spanish", "spanish", "ISO-8859-1"},       {"japanese", "japanese", "SHIFT_JIS"},
 };
 
+// The iconv name of each character set the tree's locales.dat uses; null
+// for tis620, which the Unicode library has no converter for (ICU knows
+// TIS-620 only as Windows 874), so that no text converts into it.
+struct IconvName {
+    const char *charset;
+    const char *iconv_set;
+};
+constexpr IconvName kIconvNames[] = {
+    {"utf8", "UTF-8"},        {"iso_1", "ISO-8859-1"},  {"iso88592", "ISO-8859-2"}, {"iso88595", "ISO-8859-5"},
+    {"iso88596", "ISO-8859-6"}, {"iso88597", "ISO-8859-7"}, {"iso88598", "ISO-8859-8"}, {"iso88599", "ISO-8859-9"},
+    {"iso13", "ISO-8859-13"}, {"iso15", "ISO-8859-15"}, {"cp850", "CP850"},         {"cp1251", "CP1251"},
+    {"cp1252", "CP1252"},     {"koi8", "KOI8-R"},       {"tis620", nullptr},      {"eucjis", "EUC-JP"},
+    {"sjis", "SHIFT_JIS"},    {"eucgb", "GB2312"},      {"gb18030", "GB18030"},     {"big5", "BIG5"},
+    {"eucksc", "EUC-KR"},
+};
+
 std::string iconv_to(const char *set, const std::string &utf8) {
     iconv_t cd = iconv_open(set, "UTF-8");
     if (cd == iconv_t(-1)) return "<no iconv>";
@@ -40,12 +60,6 @@ std::string iconv_to(const char *set, const std::string &utf8) {
     iconv_close(cd);
     if (rc == size_t(-1)) return "<iconv failed>";
     return std::string(out, size_t(op - out));
-}
-
-const DtlocExpect *expect_of(const char *language) {
-    for (const DtlocExpect &x : kDtlocExpect)
-        if (std::string(x.language) == language) return &x;
-    return nullptr;
 }
 
 std::string copied(int32_t rc, const char *buf, int32_t len) {
@@ -130,6 +144,40 @@ TEST(DtQuery, NamesInEachLanguageInTheLocalesSet) {
         EXPECT_EQ(keln_intl_dateorder(&s.ctx, nullptr, buf, sizeof buf, &len), 1);
         EXPECT_EQ(std::string(buf, size_t(len)), x->dateorder);
     }
+}
+
+// dtquery 3.5: every locale of the tree's locales.dat hands out every name
+// of its language in its own character set.
+TEST(DtQuery, EveryLocaleOfTheTreeHoldsItsNames) {
+    DtSession s;
+    const std::vector<TreeLocale> locales = tree_locales();
+    for (const TreeLocale &l : locales) {
+        SCOPED_TRACE(l.name + " " + l.language + " " + l.charset);
+        std::string charset = l.charset;
+        for (char &c : charset) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const IconvName *set = std::find_if(std::begin(kIconvNames), std::end(kIconvNames),
+                                            [&](const IconvName &n) { return charset == n.charset; });
+        ASSERT_NE(set, std::end(kIconvNames));
+        if (set->iconv_set == nullptr) continue;
+        const DtlocExpect *x = expect_of(l.language);
+        ASSERT_NE(x, nullptr);
+        kel_intl_entry *e = nullptr;
+        ASSERT_EQ(s.load(l.name, &e), 1) << s.path;
+        kel_locale loc{e, e, e, e, e, e, nullptr, nullptr};
+        char buf[64];
+        int32_t len = 0;
+        for (int32_t i = 0; i < 12; ++i) {
+            int32_t rc = keln_intl_month(&s.ctx, &loc, KEL_DTNAME_MONTHS, i, buf, sizeof buf, &len);
+            EXPECT_EQ(copied(rc, buf, len), iconv_to(set->iconv_set, x->months[i])) << i;
+            rc = keln_intl_month(&s.ctx, &loc, KEL_DTNAME_SHORTMONTHS, i, buf, sizeof buf, &len);
+            EXPECT_EQ(copied(rc, buf, len), iconv_to(set->iconv_set, x->shortmonths[i])) << i;
+        }
+        for (uint32_t i = 0; i < 7; ++i) {
+            const int32_t rc = keln_intl_day(&s.ctx, &loc, KEL_DTNAME_DAYS, int32_t(i), buf, sizeof buf, &len);
+            EXPECT_EQ(copied(rc, buf, len), iconv_to(set->iconv_set, x->days[(x->firstday - 1 + i) % 7])) << i;
+        }
+    }
+    EXPECT_GT(locales.size(), 100u);
 }
 
 // dtquery 4.x: a buffer too short is the conversion's code, not success.

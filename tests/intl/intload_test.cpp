@@ -28,8 +28,9 @@ using namespace kel_test;
 
 namespace {
 
-// A home whose locales.dat (and optionally objectid.dat) the test writes;
-// the character sets and message files are the default tree's.
+// A home whose locales.dat (and optionally objectid.dat and message files)
+// the test writes; the character sets and the languages' message files are
+// the default tree's.
 class LoadHome {
 public:
     explicit LoadHome(const std::string &name)
@@ -40,7 +41,9 @@ public:
         fs::create_directories(root_ / "ini");
         const fs::path share(KEL_SHARE_DIR);
         fs::create_directory_symlink(share / "charsets", root_ / "charsets");
-        fs::create_directory_symlink(share / "locales" / "message", root_ / "locales" / "message");
+        fs::create_directories(root_ / "locales" / "message");
+        for (const fs::directory_entry &d : fs::directory_iterator(share / "locales" / "message"))
+            fs::create_directory_symlink(d.path(), root_ / "locales" / "message" / d.path().filename());
         write_objectid(read(share / "ini" / "objectid.dat"));
     }
     ~LoadHome() {
@@ -64,6 +67,11 @@ public:
         if (body.empty()) body = "; a category file\n";
         std::filesystem::create_directories(root_ / "locales" / dir);
         std::ofstream(root_ / "locales" / dir / file, std::ios::binary) << body;
+    }
+    // A message file of a language of its own.
+    void write_message(const std::string &language, const std::string &file, const std::string &body) const {
+        std::filesystem::create_directories(root_ / "locales" / "message" / language);
+        std::ofstream(root_ / "locales" / "message" / language / file, std::ios::binary) << body;
     }
     void write_objectid(const std::string &text) const {
         std::ofstream(root_ / "ini" / "objectid.dat", std::ios::binary) << text;
@@ -316,6 +324,52 @@ TEST(IntlLoad, LocalesDatRecords) {
             EXPECT_EQ(s.g.cache, nullptr);
         }
         if (c.rc == KEL_E_LOCREAD) { EXPECT_EQ(s.ctx.last_reader_error, INTL_E_SYNTAX); }
+    }
+}
+
+// A language without its date-time record fails the load of its locales,
+// and a derived entry of that language, with the record loader's code;
+// nothing is cached.
+TEST(IntlLoad, ALanguageWithoutItsDateTimeRecordFails) {
+    const std::string names = "months = a, b, c, d, e, f, g, h, i, j, k, l\n"
+                              "shortmonths = a, b, c, d, e, f, g, h, i, j, k, l\n"
+                              "days = a, b, c, d, e, f, g\nfirstday = 1\ndateorder = dmy\nhour12 = 0\n";
+    struct Case {
+        const char *what;
+        const char *kelmar;  // null: the language has no directory
+        int32_t rc;
+        int32_t reader_error;
+    } cases[] = {
+        {"no kelmar.loc", nullptr, KEL_E_LOCOPEN, 0},
+        {"no datetime section", "[kelmar]\n-414 = HY000, \"cannot be opened\"\n", 0, 0},
+        {"a section named Datetime", "[Datetime]\nfirstday = 1\n", 0, 0},
+        {"datetime section without its keys", "[datetime]\n", KEL_E_LOCREAD, INTL_E_SYNTAX},
+        {"a datetime section", "", 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadHome h("nodt");
+        std::string objectid = LoadHome::read(std::filesystem::path(KEL_SHARE_DIR) / "ini" / "objectid.dat");
+        const size_t at = objectid.find("[natlang]\n");
+        ASSERT_NE(at, std::string::npos);
+        objectid.insert(at + 10, "1.3.6.1.4.1.99999.6.900 = klingon\n");
+        h.write_objectid(objectid);
+        h.write_localesdat("[NT]\nlocale = en, us_english, iso_1\nlocale = tlh, klingon, iso_1\n");
+        if (c.kelmar != nullptr) h.write_message("klingon", "kelmar.loc", *c.kelmar ? c.kelmar : "[datetime]\n" + names);
+        Session s(h.path());
+        kel_intl_entry *e = nullptr, *base = nullptr, *d = nullptr;
+        EXPECT_EQ(s.load("tlh", &e), c.rc);
+        if (c.rc != 1) {
+            EXPECT_EQ(e, nullptr);
+            EXPECT_EQ(s.g.cache, nullptr);
+            EXPECT_EQ(s.g.datetimes, nullptr);
+            EXPECT_NE(std::string(s.path).find("klingon/kelmar.loc"), std::string::npos) << s.path;
+        }
+        if (c.reader_error != 0) { EXPECT_EQ(s.ctx.last_reader_error, c.reader_error); }
+        ASSERT_EQ(s.load("en", &base), 1);
+        const size_t cached = s.cache_size();
+        EXPECT_EQ(s.derive(KEL_LC_LANGUAGE, "klingon", base, &d), c.rc);
+        if (c.rc != 1) { EXPECT_EQ(s.cache_size(), cached); }
     }
 }
 
