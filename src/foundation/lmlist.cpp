@@ -31,7 +31,7 @@ KEL_SOURCE_PATH("generic\\src\\lmlist")
 
 namespace {
 
-int32_t list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len, lm_list *list);
+int32_t lm__list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len, lm_list *list);
 int32_t chain_build(lm_list *list);
 int32_t chain_drop(lm_list *list);
 int32_t release_storage(lm_list *list);
@@ -66,7 +66,7 @@ KEL_API int32_t lm_list_alloc_ex(lm_ctx *ctx, int32_t type, const char *name, in
     list->free_fn = free_fn;
     list->cb_arg = cb_arg;
 
-    const int32_t rc = list_setup(ctx, type, name, name_len, list);
+    const int32_t rc = lm__list_setup(ctx, type, name, name_len, list);
     if (rc != PV_SUCCEED) {
         free_fn(cb_arg, list);
         return KEL_TRACE(rc);
@@ -307,7 +307,7 @@ void release_node(lm_list *list, lm_node *node) {
 
 // Builds the description and the storage of a new list; on failure nothing
 // of them stays allocated.
-int32_t list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len, lm_list *list) {
+int32_t lm__list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len, lm_list *list) {
     list->info = nullptr;
     list->storage = nullptr;
     list->pool = nullptr;
