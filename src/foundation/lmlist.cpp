@@ -32,7 +32,7 @@ KEL_SOURCE_PATH("generic\\src\\lmlist")
 namespace {
 
 int32_t lm__list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len, lm_list *list);
-int32_t chain_build(lm_list *list);
+int32_t lm__chain_build(lm_list *list);
 int32_t chain_drop(lm_list *list);
 int32_t release_storage(lm_list *list);
 void release_node(lm_list *list, lm_node *node);
@@ -371,7 +371,7 @@ int32_t lm__list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name
             break;
         }
         default:
-            rc = chain_build(list);
+            rc = lm__chain_build(list);
             break;
     }
     if (rc != PV_SUCCEED) {
@@ -382,7 +382,7 @@ int32_t lm__list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name
     return rc;
 }
 
-int32_t chain_build(lm_list *list) {
+int32_t lm__chain_build(lm_list *list) {
     auto *rec = static_cast<lm_chain *>(lm__take(list, sizeof(lm_chain)));
     if (rec == nullptr) return KEL_TRACE(PV_MEM_ERROR);
     *rec = lm_chain{};
