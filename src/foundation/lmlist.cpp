@@ -33,7 +33,7 @@ namespace {
 
 int32_t lm__list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len, lm_list *list);
 int32_t lm__chain_build(lm_list *list);
-int32_t chain_drop(lm_list *list);
+int32_t lm__chain_drop(lm_list *list);
 int32_t release_storage(lm_list *list);
 void release_node(lm_list *list, lm_node *node);
 void unlink_from_context(lm_ctx *ctx, lm_list *list);
@@ -401,7 +401,7 @@ int32_t lm__chain_build(lm_list *list) {
     return KEL_TRACE(PV_SUCCEED);
 }
 
-int32_t chain_drop(lm_list *list) {
+int32_t lm__chain_drop(lm_list *list) {
     auto *rec = static_cast<lm_chain *>(list->storage);
     KEL_EXPECT(kel::lm::live(rec), PV_FAIL);
     for (lm_node *node = rec->head; node != nullptr;) {
@@ -432,7 +432,7 @@ int32_t release_storage(lm_list *list) {
         case LM_LINKED_LIST:
         case LM_QUEUE:
         case LM_STACK:
-            return chain_drop(list);
+            return lm__chain_drop(list);
         case LM_HASH_CHAINED:
             rc = lm__buckets_release(list, static_cast<lm_buckets *>(list->storage), &items);
             break;
