@@ -190,7 +190,7 @@ int32_t lm__slots_build(lm_list *list, lm_slots **out) {
     return KEL_TRACE(PV_SUCCEED);
 }
 
-int32_t lm__buckets_release(lm_list *list, lm_buckets *rec, int32_t *out_items) {
+int32_t lm__buckets_drop(lm_list *list, lm_buckets *rec, int32_t *out_items) {
     KEL_EXPECT(kel::lm::live(rec) && rec->buckets != nullptr, PV_FAIL);
     int32_t items = 0;
     for (uint32_t i = 0; i < rec->size; ++i) {
@@ -358,7 +358,7 @@ int32_t lm__list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name
                 if (info->prefill > 0) rc = lm__pool_fill(list, 0);
                 if (rc != PV_SUCCEED) {
                     int32_t items = 0;
-                    lm__buckets_release(list, rec, &items);
+                    lm__buckets_drop(list, rec, &items);
                     list->storage = nullptr;
                 }
             }
@@ -434,7 +434,7 @@ int32_t release_storage(lm_list *list) {
         case LM_STACK:
             return lm__chain_drop(list);
         case LM_HASH_CHAINED:
-            rc = lm__buckets_release(list, static_cast<lm_buckets *>(list->storage), &items);
+            rc = lm__buckets_drop(list, static_cast<lm_buckets *>(list->storage), &items);
             break;
         case LM_HASH_OPEN:
             rc = lm__slots_release(list, static_cast<lm_slots *>(list->storage), &items);

@@ -199,7 +199,7 @@ int32_t rehash(lm_list *list, Build build, Release release, ForEachItem for_each
 
 int32_t buckets_rehash(lm_list *list) {
     return rehash<lm_buckets>(
-        list, lm__buckets_build, lm__buckets_release,
+        list, lm__buckets_build, lm__buckets_drop,
         [](lm_buckets *rec, auto &&visit) {
             for (uint32_t i = 0; i < rec->size; ++i)
                 for (lm_node *n = rec->buckets[i]; n != nullptr; n = n->next)
