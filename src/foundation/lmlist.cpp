@@ -209,7 +209,7 @@ int32_t lm__buckets_drop(lm_list *list, lm_buckets *rec, int32_t *out_items) {
     return KEL_TRACE(PV_SUCCEED);
 }
 
-int32_t lm__slots_release(lm_list *list, lm_slots *rec, int32_t *out_items) {
+int32_t lm__slots_drop(lm_list *list, lm_slots *rec, int32_t *out_items) {
     KEL_EXPECT(kel::lm::live(rec) && rec->slots != nullptr, PV_FAIL);
     int32_t items = 0;
     for (uint32_t i = 0; i < rec->size; ++i) {
@@ -437,7 +437,7 @@ int32_t release_storage(lm_list *list) {
             rc = lm__buckets_drop(list, static_cast<lm_buckets *>(list->storage), &items);
             break;
         case LM_HASH_OPEN:
-            rc = lm__slots_release(list, static_cast<lm_slots *>(list->storage), &items);
+            rc = lm__slots_drop(list, static_cast<lm_slots *>(list->storage), &items);
             break;
         default:
             KEL_UNREACHED(PV_FAIL);

@@ -210,7 +210,7 @@ int32_t buckets_rehash(lm_list *list) {
 
 int32_t slots_rehash(lm_list *list) {
     return rehash<lm_slots>(
-        list, lm__slots_build, lm__slots_release,
+        list, lm__slots_build, lm__slots_drop,
         [](lm_slots *rec, auto &&visit) {
             for (uint32_t i = 0; i < rec->size; ++i)
                 if (rec->slots[i]->state == LM_STORED && !visit(rec->slots[i])) return;
