@@ -22,7 +22,7 @@ int32_t table_size_property(lm_list *list, int32_t action, void *buffer, int32_t
 int32_t prefill_property(lm_list *list, int32_t action, void *buffer, int32_t *out_len);
 int32_t pointer_property(void **field, int32_t action, void *buffer, int32_t *out_len);
 int32_t lm__buckets_rehash(lm_list *list);
-int32_t slots_rehash(lm_list *list);
+int32_t lm__slots_rehash(lm_list *list);
 
 }  // namespace
 
@@ -104,7 +104,7 @@ int32_t table_size_property(lm_list *list, int32_t action, void *buffer, int32_t
     if (!chained && size < static_cast<uint32_t>(info->item_count)) return PV_FAIL;
     const uint32_t old_size = info->table_size;
     info->table_size = size;
-    const int32_t rc = chained ? lm__buckets_rehash(list) : slots_rehash(list);
+    const int32_t rc = chained ? lm__buckets_rehash(list) : lm__slots_rehash(list);
     if (rc != PV_SUCCEED) info->table_size = old_size;
     return rc;
 }
@@ -208,7 +208,7 @@ int32_t lm__buckets_rehash(lm_list *list) {
         [](lm_list *l, lm_node *n) { return lm__hash_op(l, LM_ADD, n->key, n->key_len, n->data, nullptr); });
 }
 
-int32_t slots_rehash(lm_list *list) {
+int32_t lm__slots_rehash(lm_list *list) {
     return rehash<lm_slots>(
         list, lm__slots_build, lm__slots_drop,
         [](lm_slots *rec, auto &&visit) {
