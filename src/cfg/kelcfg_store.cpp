@@ -77,7 +77,7 @@ void leave_chain(kel_appglobal *g, int chain_delta) {
     if (chain_delta <= 0) kel_appglobal_drop(g, KEL_APPGLOBAL_STATIC);
 }
 
-void ring_insert(keln_cfg_file *node, keln_cfg *h) {
+void kel__cfg_attach_handle(keln_cfg_file *node, keln_cfg *h) {
     set_link(h, node);
     if (node->head == nullptr) {
         h->next = h->prev = h;
@@ -203,7 +203,7 @@ int32_t kel__cfg_find_file(kel_context *ctx, const char *name, int32_t len, keln
         keln_take_mutex(n->mutex);
         const int32_t state = n->state;
         const bool usable = state != KEL_CFG_FAILED && same_name(n, name, len);
-        if (usable) ring_insert(n, h);
+        if (usable) kel__cfg_attach_handle(n, h);
         keln_release_mutex(n->mutex);
         if (usable) {
             leave_chain(g, 0);
@@ -233,7 +233,7 @@ int32_t kel__cfg_find_file(kel_context *ctx, const char *name, int32_t len, keln
         return KEL_TRACE(0);
     }
     node->state = KEL_CFG_LOADING;
-    ring_insert(node, h);
+    kel__cfg_attach_handle(node, h);
     const bool was_empty = g->first_file == nullptr;
     node->next = g->first_file;
     if (node->next != nullptr) node->next->prev = node;
