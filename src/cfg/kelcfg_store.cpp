@@ -107,7 +107,7 @@ void ring_remove(keln_cfg_file *node, keln_cfg *h) {
 
 // Takes the node off the chain (the chain's lock held).  Returns true when
 // the chain is now empty.
-bool chain_unlink(kel_appglobal *g, keln_cfg_file *node) {
+bool kel__cfg_unlink_file(kel_appglobal *g, keln_cfg_file *node) {
     if (node->prev != nullptr) node->prev->next = node->next;
     else if (g->first_file == node) g->first_file = node->next;
     if (node->next != nullptr) node->next->prev = node->prev;
@@ -146,7 +146,7 @@ void leave_node(kel_context *ctx, keln_cfg_file *node, keln_cfg *h) {
     const bool last = node->count == 0;
     bool emptied = false;
     if (node->state == KEL_CFG_FAILED && (node->prev != nullptr || g->first_file == node))
-        emptied = chain_unlink(g, node);
+        emptied = kel__cfg_unlink_file(g, node);
     keln_release_mutex(node->mutex);
     leave_chain(g, emptied ? -1 : 0);
     if (last) free_node(node);
@@ -173,7 +173,7 @@ bool settle(kel_context *ctx, keln_cfg *h) {
     ring_remove(node, h);
     const bool last = node->count == 0;
     bool emptied = false;
-    if (node->prev != nullptr || g->first_file == node) emptied = chain_unlink(g, node);
+    if (node->prev != nullptr || g->first_file == node) emptied = kel__cfg_unlink_file(g, node);
     keln_release_mutex(node->mutex);
     leave_chain(g, emptied ? -1 : 0);
     if (last) free_node(node);
@@ -352,7 +352,7 @@ KEL_API int32_t keln_drop_cfg(keln_cfg *cfg, int32_t option) {
         while (node->head != nullptr) ring_remove(node, node->head);
     }
     const bool last = node->count == 0;
-    const bool emptied = last && chain_unlink(g, node);
+    const bool emptied = last && kel__cfg_unlink_file(g, node);
     keln_release_mutex(node->mutex);
     leave_chain(g, emptied ? -1 : 0);
     if (last) free_node(node);
