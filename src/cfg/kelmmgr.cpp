@@ -676,7 +676,7 @@ void init_manager(kel_mm *mm, kel_mm_header *h, uint32_t flags) {
     mm->flags = flags;
 }
 
-void *ctx_alloc(kel_mm *mm, void *arg, uint32_t size) {
+void *kel__mm_ctx_alloc(kel_mm *mm, void *arg, uint32_t size) {
     auto *ctx = static_cast<kel_context *>(arg);
     (void)mm;
     if (ctx == nullptr || ctx->alloc_fn == nullptr) return nullptr;
@@ -905,7 +905,7 @@ int32_t kel__mm_create(kel_context *ctx, kel_mm **out) {
         init_manager(mm, h, KEL_MM_IN_BUFFER);
     }
     h->ctx = ctx;
-    h->alloc_fn = ctx_alloc;
+    h->alloc_fn = kel__mm_ctx_alloc;
     h->free_fn = ctx_free;
     h->cb_arg = ctx;
     if (ctx->locks != nullptr) {
