@@ -683,7 +683,7 @@ void *kel__mm_ctx_alloc(kel_mm *mm, void *arg, uint32_t size) {
     return ctx->alloc_fn(ctx, size);
 }
 
-void ctx_free(kel_mm *mm, void *arg, void *block) {
+void kel__mm_ctx_free(kel_mm *mm, void *arg, void *block) {
     auto *ctx = static_cast<kel_context *>(arg);
     (void)mm;
     if (ctx != nullptr && ctx->free_fn != nullptr) ctx->free_fn(ctx, block);
@@ -906,7 +906,7 @@ int32_t kel__mm_create(kel_context *ctx, kel_mm **out) {
     }
     h->ctx = ctx;
     h->alloc_fn = kel__mm_ctx_alloc;
-    h->free_fn = ctx_free;
+    h->free_fn = kel__mm_ctx_free;
     h->cb_arg = ctx;
     if (ctx->locks != nullptr) {
         if (ctx->locks->create != nullptr) {
