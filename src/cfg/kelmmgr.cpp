@@ -689,7 +689,7 @@ void kel__mm_ctx_free(kel_mm *mm, void *arg, void *block) {
     if (ctx != nullptr && ctx->free_fn != nullptr) ctx->free_fn(ctx, block);
 }
 
-int32_t ctx_lock(kel_mm *mm, void *lock) {
+int32_t kel__mm_ctx_lock(kel_mm *mm, void *lock) {
     const kel_context *ctx = mm->header->ctx;
     if (ctx == nullptr || ctx->locks == nullptr || ctx->locks->take == nullptr) return 1;
     return ctx->locks->take(lock);
@@ -920,7 +920,7 @@ int32_t kel__mm_create(kel_context *ctx, kel_mm **out) {
             }
             h->flags |= KEL_MMH_CTX_LOCK;
         }
-        h->take_fn = ctx_lock;
+        h->take_fn = kel__mm_ctx_lock;
         h->release_fn = ctx_unlock;
     }
     *out = mm;
