@@ -695,7 +695,7 @@ int32_t kel__mm_ctx_lock(kel_mm *mm, void *lock) {
     return ctx->locks->take(lock);
 }
 
-int32_t ctx_unlock(kel_mm *mm, void *lock) {
+int32_t kel__mm_ctx_unlock(kel_mm *mm, void *lock) {
     const kel_context *ctx = mm->header->ctx;
     if (ctx == nullptr || ctx->locks == nullptr || ctx->locks->release == nullptr) return 1;
     return ctx->locks->release(lock);
@@ -921,7 +921,7 @@ int32_t kel__mm_create(kel_context *ctx, kel_mm **out) {
             h->flags |= KEL_MMH_CTX_LOCK;
         }
         h->take_fn = kel__mm_ctx_lock;
-        h->release_fn = ctx_unlock;
+        h->release_fn = kel__mm_ctx_unlock;
     }
     *out = mm;
     return KEL_MM_OK;
