@@ -132,7 +132,7 @@ int32_t attach_datetime(kel_context *ctx, kel_intl_entry *e, char *path, uint32_
     return rc;
 }
 
-int32_t release_mnemonic(void *item) {
+int32_t kel__mnemdb_free_item(void *item) {
     void **record = static_cast<void **>(item);
     keln_free(record[1]);
     keln_free(record);
@@ -385,7 +385,7 @@ KEL_API void keln_intl_drop_mnemdb(kel_context *ctx) {
     kel_intl_globals *g = ctx->intl_globals;
     KEL_REQUIRE_PTR(g);
     if (g == nullptr || g->mnemonics == nullptr) return;
-    lm_item_fn release = release_mnemonic;
+    lm_item_fn release = kel__mnemdb_free_item;
     lm_list_op(g->mnemonics, LM_APPLY, nullptr, KEL_UNUSED, reinterpret_cast<void *>(&release), nullptr);
     lm_list_drop(g->mnemonics, LM_DROP_FORCE);
     // Cleared so that a second drop finds nothing to free again.
