@@ -253,7 +253,7 @@ inline int32_t cmp(const Mag &a, const Mag &b) {
 }
 
 // r = a + b.  Needs max(a.n, b.n) < kMagLimbs.  r may alias a or b.
-inline void add(Mag &r, const Mag &a, const Mag &b) {
+inline void kel__exctnume_addmag(Mag &r, const Mag &a, const Mag &b) {
     KEL_DEBUG_REQUIRE(a.n < kMagLimbs && b.n < kMagLimbs);
     const Mag &x = a.n >= b.n ? a : b;
     const Mag &y = a.n >= b.n ? b : a;

@@ -826,7 +826,7 @@ KEL_API int32_t kel__exctnumetomny(const kel_exctnume *e, kel_mny *m) {
         Mag r, twice;
         const Mag &p = pow10(scale - 4);
         divmod(q, r, v, p);
-        add(twice, r, r);
+        kel__exctnume_addmag(twice, r, r);
         if (cmp(twice, p) >= 0) mul_small_add(q, 1, 1);
     } else if (scale < 4 && !is_zero(v)) {
         mul(q, v, pow10(4 - scale));
@@ -864,7 +864,7 @@ KEL_API int32_t kel__mnytoexctnume(const kel_mny *m, uint8_t *data, int32_t len_
         Mag r, twice;
         const Mag &p = pow10(4 - s);
         divmod(q, r, v, p);
-        add(twice, r, r);
+        kel__exctnume_addmag(twice, r, r);
         if (cmp(twice, p) >= 0) mul_small_add(q, 1, 1);
     } else if (s > 4 && !is_zero(v)) {
         mul(q, v, pow10(s - 4));

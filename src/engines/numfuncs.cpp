@@ -212,7 +212,7 @@ template <bool kFull>
     const int32_t a_scale = a->scale;
     bool neg;
     if (subtract ? na != nb : na == nb) {
-        add(r, ma, mb);
+        kel__exctnume_addmag(r, ma, mb);
         neg = na;
     } else {
         const int32_t c = cmp(ma, mb);
@@ -512,11 +512,11 @@ KEL_API int32_t kel__exctnume_round(const kel_exctnume *src, int32_t newscale, k
         const int32_t n = static_cast<int32_t>(dropped);
         Mag q, r, twice;
         divmod(q, r, m, pow10(n));
-        add(twice, r, r);
+        kel__exctnume_addmag(twice, r, r);
         if (cmp(twice, pow10(n)) >= 0) {  // first dropped digit 5 or more
             Mag one;
             set_u64(one, 1);
-            add(q, q, one);
+            kel__exctnume_addmag(q, q, one);
         }
         if (is_zero(q))
             out.n = 0;
@@ -544,7 +544,7 @@ KEL_API int32_t kel__exctnume_ceilingfloor(const kel_exctnume *src, kel_exctnume
     if (!is_zero(r) && (ceiling != 0) != neg) {
         Mag one;
         set_u64(one, 1);
-        add(q, q, one);
+        kel__exctnume_addmag(q, q, one);
     }
     dst->len_bytes = len;
     dst->precision = static_cast<uint8_t>(precision);
