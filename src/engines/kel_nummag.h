@@ -269,7 +269,7 @@ inline void kel__exctnume_addmag(Mag &r, const Mag &a, const Mag &b) {
 }
 
 // r = a - b, a >= b.  r may alias a or b.
-inline void sub(Mag &r, const Mag &a, const Mag &b) {
+inline void kel__exctnume_submag(Mag &r, const Mag &a, const Mag &b) {
     KEL_DEBUG_REQUIRE(cmp(a, b) >= 0);
     const int32_t na = a.n, nb = b.n;
     uint64_t borrow = 0;

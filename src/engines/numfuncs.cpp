@@ -221,10 +221,10 @@ template <bool kFull>
             return KEL_NUM_OK;
         }
         if (c < 0) {
-            sub(r, mb, ma);
+            kel__exctnume_submag(r, mb, ma);
             neg = subtract != nb;
         } else {
-            sub(r, ma, mb);
+            kel__exctnume_submag(r, ma, mb);
             neg = na;
         }
     }

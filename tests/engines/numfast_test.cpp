@@ -592,7 +592,7 @@ TEST(NumMagPreconditionDeathTest, BrokenPreconditionsAreCaught) {
     Mag full{};
     full.n = kel::num::kMagLimbs;
     EXPECT_DEATH(kel::num::kel__exctnume_addmag(r, full, b), "assertion failed, file '.*kel_nummag\\.h'");
-    EXPECT_DEATH(kel::num::sub(r, a, b), "assertion failed, file '.*kel_nummag\\.h'");  // 3 - 5
+    EXPECT_DEATH(kel::num::kel__exctnume_submag(r, a, b), "assertion failed, file '.*kel_nummag\\.h'");  // 3 - 5
     EXPECT_DEATH(kel::num::pow10(KEL_NUM_MAXPREC + 1), "assertion failed, file '.*kel_nummag\\.h'");
 }
 
