@@ -284,7 +284,7 @@ inline void kel__exctnume_submag(Mag &r, const Mag &a, const Mag &b) {
 }
 
 // r = a x b.  Needs a.n + b.n <= kMagLimbs; r must not alias a or b.
-inline void mul(Mag &r, const Mag &a, const Mag &b) {
+inline void kel__exctnume_mulmag(Mag &r, const Mag &a, const Mag &b) {
     KEL_DEBUG_REQUIRE(a.n + b.n <= kMagLimbs && &r != &a && &r != &b);
     if (a.n == 0 || b.n == 0) {
         r.n = 0;

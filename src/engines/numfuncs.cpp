@@ -94,7 +94,7 @@ int32_t place(const Mag &r, bool neg, int32_t shift, kel_exctnume *dst, bool che
             out.n = 0;
         } else {
             if (r.n + pow10(shift).n > kMagLimbs) return KEL_NUM_OVERFLOW;
-            mul(out, r, pow10(shift));
+            kel__exctnume_mulmag(out, r, pow10(shift));
         }
     } else {
         Mag rem;
@@ -241,7 +241,7 @@ template <bool kFull>
     if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
     const bool neg = negative(a) != negative(b);
     const int32_t product_scale = int32_t(a->scale) + b->scale;
-    mul(r, ma, mb);  // at most eight limbs: the whole product
+    kel__exctnume_mulmag(r, ma, mb);  // at most eight limbs: the whole product
     return place(r, neg, int32_t(dst->scale) - product_scale, dst, true);
 }
 
@@ -417,7 +417,7 @@ KEL_API int32_t kel__exctnume_cmp(const kel_exctnume *a, const kel_exctnume *b, 
             c = !is_zero(lo) ? 1 : (is_zero(hi) ? 0 : -1);
         } else {
             Mag scaled;
-            mul(scaled, lo, pow10(d));
+            kel__exctnume_mulmag(scaled, lo, pow10(d));
             c = cmp(scaled, hi);
         }
         return outer * (a_lo ? c : -c);
@@ -480,11 +480,11 @@ KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, 
     if (is_zero(mb)) return KEL_NUM_DIVZERO;
     const Mag *dividend = &ma, *divisor = &mb;  // pre-scaled only when k asks
     if (k > 0 && !is_zero(ma)) {
-        mul(n, ma, pow10(k));
+        kel__exctnume_mulmag(n, ma, pow10(k));
         dividend = &n;
     }
     if (k < 0) {
-        mul(d, mb, pow10(-k));
+        kel__exctnume_mulmag(d, mb, pow10(-k));
         divisor = &d;
     }
     divmod(q, r, *dividend, *divisor);
@@ -521,7 +521,7 @@ KEL_API int32_t kel__exctnume_round(const kel_exctnume *src, int32_t newscale, k
         if (is_zero(q))
             out.n = 0;
         else
-            mul(out, q, pow10(n));
+            kel__exctnume_mulmag(out, q, pow10(n));
     }
     if (!store(out, dst)) return KEL_NUM_OVERFLOW;
     set_sign(dst, neg, out);

@@ -585,9 +585,9 @@ TEST(NumMagPreconditionDeathTest, BrokenPreconditionsAreCaught) {
     Mag a{}, b{}, r{};
     kel::num::set_u64(a, 3);
     kel::num::set_u64(b, 5);
-    kel::num::mul(r, a, b);  // distinct operands: no report
+    kel::num::kel__exctnume_mulmag(r, a, b);  // distinct operands: no report
     EXPECT_EQ(r.w[0], 15u);
-    EXPECT_DEATH(kel::num::mul(a, a, b), "assertion failed, file '.*kel_nummag\\.h'");
+    EXPECT_DEATH(kel::num::kel__exctnume_mulmag(a, a, b), "assertion failed, file '.*kel_nummag\\.h'");
     EXPECT_DEATH(kel::num::divmod(a, r, a, b), "assertion failed, file '.*kel_nummag\\.h'");
     Mag full{};
     full.n = kel::num::kMagLimbs;
