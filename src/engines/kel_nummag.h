@@ -483,7 +483,7 @@ inline void divmod_2limb(Mag &q, Mag &r, const Mag &a, const Mag &b) {
 
 // q = a / b, r = a % b; b nonzero, a.n < kMagLimbs.  q and r must not alias
 // a, b or each other.
-inline void divmod(Mag &q, Mag &r, const Mag &a, const Mag &b) {
+inline void kel__exctnume_divmag(Mag &q, Mag &r, const Mag &a, const Mag &b) {
     KEL_DEBUG_REQUIRE(b.n != 0 && a.n < kMagLimbs);
     KEL_DEBUG_REQUIRE(&q != &a && &q != &b && &r != &a && &r != &b && &q != &r);
     if (cmp(a, b) < 0) {
@@ -1023,7 +1023,7 @@ template <int32_t kLa, int32_t kLb, bool kFull>
         Mag mx, my, mq, mr;
         to_mag(mx, x);
         to_mag(my, y);
-        divmod(mq, mr, mx, my);  // quotient and remainder of at most four limbs
+        kel__exctnume_divmag(mq, mr, mx, my);  // quotient and remainder of at most four limbs
         q = L4{mq.n > 0 ? mq.w[0] : 0, mq.n > 1 ? mq.w[1] : 0, 0, 0};
         r = L4{mr.n > 0 ? mr.w[0] : 0, mr.n > 1 ? mr.w[1] : 0, mr.n > 2 ? mr.w[2] : 0, mr.n > 3 ? mr.w[3] : 0};
     }

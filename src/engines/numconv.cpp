@@ -825,7 +825,7 @@ KEL_API int32_t kel__exctnumetomny(const kel_exctnume *e, kel_mny *m) {
     if (scale > 4) {  // round half away from zero to four decimals
         Mag r, twice;
         const Mag &p = pow10(scale - 4);
-        divmod(q, r, v, p);
+        kel__exctnume_divmag(q, r, v, p);
         kel__exctnume_addmag(twice, r, r);
         if (cmp(twice, p) >= 0) mul_small_add(q, 1, 1);
     } else if (scale < 4 && !is_zero(v)) {
@@ -863,7 +863,7 @@ KEL_API int32_t kel__mnytoexctnume(const kel_mny *m, uint8_t *data, int32_t len_
     if (s < 4) {  // round half away from zero to s decimals
         Mag r, twice;
         const Mag &p = pow10(4 - s);
-        divmod(q, r, v, p);
+        kel__exctnume_divmag(q, r, v, p);
         kel__exctnume_addmag(twice, r, r);
         if (cmp(twice, p) >= 0) mul_small_add(q, 1, 1);
     } else if (s > 4 && !is_zero(v)) {

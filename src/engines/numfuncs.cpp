@@ -98,7 +98,7 @@ int32_t place(const Mag &r, bool neg, int32_t shift, kel_exctnume *dst, bool che
         }
     } else {
         Mag rem;
-        divmod(out, rem, r, pow10(-shift));
+        kel__exctnume_divmag(out, rem, r, pow10(-shift));
         if (!fits_precision(out, dst->precision)) return KEL_NUM_OVERFLOW;
         if (!is_zero(rem)) code = KEL_NUM_LOST;
     }
@@ -487,7 +487,7 @@ KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, 
         kel__exctnume_mulmag(d, mb, pow10(-k));
         divisor = &d;
     }
-    divmod(q, r, *dividend, *divisor);
+    kel__exctnume_divmag(q, r, *dividend, *divisor);
     if (rem != nullptr) rem->len_bytes = is_zero(r) ? 0 : byte_count(r) + 1;
     if (is_zero(q)) {
         clear_bytes(dst);
@@ -511,7 +511,7 @@ KEL_API int32_t kel__exctnume_round(const kel_exctnume *src, int32_t newscale, k
     } else {
         const int32_t n = static_cast<int32_t>(dropped);
         Mag q, r, twice;
-        divmod(q, r, m, pow10(n));
+        kel__exctnume_divmag(q, r, m, pow10(n));
         kel__exctnume_addmag(twice, r, r);
         if (cmp(twice, pow10(n)) >= 0) {  // first dropped digit 5 or more
             Mag one;
@@ -539,7 +539,7 @@ KEL_API int32_t kel__exctnume_ceilingfloor(const kel_exctnume *src, kel_exctnume
         q.n = 0;
         r = m;
     } else {
-        divmod(q, r, m, pow10(scale));
+        kel__exctnume_divmag(q, r, m, pow10(scale));
     }
     if (!is_zero(r) && (ceiling != 0) != neg) {
         Mag one;

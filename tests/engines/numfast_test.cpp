@@ -588,7 +588,7 @@ TEST(NumMagPreconditionDeathTest, BrokenPreconditionsAreCaught) {
     kel::num::kel__exctnume_mulmag(r, a, b);  // distinct operands: no report
     EXPECT_EQ(r.w[0], 15u);
     EXPECT_DEATH(kel::num::kel__exctnume_mulmag(a, a, b), "assertion failed, file '.*kel_nummag\\.h'");
-    EXPECT_DEATH(kel::num::divmod(a, r, a, b), "assertion failed, file '.*kel_nummag\\.h'");
+    EXPECT_DEATH(kel::num::kel__exctnume_divmag(a, r, a, b), "assertion failed, file '.*kel_nummag\\.h'");
     Mag full{};
     full.n = kel::num::kMagLimbs;
     EXPECT_DEATH(kel::num::kel__exctnume_addmag(r, full, b), "assertion failed, file '.*kel_nummag\\.h'");
