@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs in Release, runs every one of them with
-# repetitions and prints the README's performance table: for each row, the
-# median time of our benchmark over the median time of the peer's, from the
-# one run.
+# repetitions and prints the performance table of docs/performance.md: for
+# each row, the median time of our benchmark over the median time of the
+# peer's, from the one run.
 #
 # Usage: bench/run.sh [-r REPETITIONS] [-t MIN_TIME_SECONDS] [-b BUILD_DIR]
 #

@@ -77,7 +77,7 @@ void leave_chain(kel_appglobal *g, int chain_delta) {
     if (chain_delta <= 0) kel_appglobal_drop(g, KEL_APPGLOBAL_STATIC);
 }
 
-void ring_insert(keln_cfg_file *node, keln_cfg *h) {
+void kel__cfg_attach_handle(keln_cfg_file *node, keln_cfg *h) {
     set_link(h, node);
     if (node->head == nullptr) {
         h->next = h->prev = h;
@@ -107,7 +107,7 @@ void ring_remove(keln_cfg_file *node, keln_cfg *h) {
 
 // Takes the node off the chain (the chain's lock held).  Returns true when
 // the chain is now empty.
-bool chain_unlink(kel_appglobal *g, keln_cfg_file *node) {
+bool kel__cfg_unlink_file(kel_appglobal *g, keln_cfg_file *node) {
     if (node->prev != nullptr) node->prev->next = node->next;
     else if (g->first_file == node) g->first_file = node->next;
     if (node->next != nullptr) node->next->prev = node->prev;
@@ -146,7 +146,7 @@ void leave_node(kel_context *ctx, keln_cfg_file *node, keln_cfg *h) {
     const bool last = node->count == 0;
     bool emptied = false;
     if (node->state == KEL_CFG_FAILED && (node->prev != nullptr || g->first_file == node))
-        emptied = chain_unlink(g, node);
+        emptied = kel__cfg_unlink_file(g, node);
     keln_release_mutex(node->mutex);
     leave_chain(g, emptied ? -1 : 0);
     if (last) free_node(node);
@@ -173,7 +173,7 @@ bool settle(kel_context *ctx, keln_cfg *h) {
     ring_remove(node, h);
     const bool last = node->count == 0;
     bool emptied = false;
-    if (node->prev != nullptr || g->first_file == node) emptied = chain_unlink(g, node);
+    if (node->prev != nullptr || g->first_file == node) emptied = kel__cfg_unlink_file(g, node);
     keln_release_mutex(node->mutex);
     leave_chain(g, emptied ? -1 : 0);
     if (last) free_node(node);
@@ -203,7 +203,7 @@ int32_t kel__cfg_find_file(kel_context *ctx, const char *name, int32_t len, keln
         keln_take_mutex(n->mutex);
         const int32_t state = n->state;
         const bool usable = state != KEL_CFG_FAILED && same_name(n, name, len);
-        if (usable) ring_insert(n, h);
+        if (usable) kel__cfg_attach_handle(n, h);
         keln_release_mutex(n->mutex);
         if (usable) {
             leave_chain(g, 0);
@@ -233,7 +233,7 @@ int32_t kel__cfg_find_file(kel_context *ctx, const char *name, int32_t len, keln
         return KEL_TRACE(0);
     }
     node->state = KEL_CFG_LOADING;
-    ring_insert(node, h);
+    kel__cfg_attach_handle(node, h);
     const bool was_empty = g->first_file == nullptr;
     node->next = g->first_file;
     if (node->next != nullptr) node->next->prev = node;
@@ -352,7 +352,7 @@ KEL_API int32_t keln_drop_cfg(keln_cfg *cfg, int32_t option) {
         while (node->head != nullptr) ring_remove(node, node->head);
     }
     const bool last = node->count == 0;
-    const bool emptied = last && chain_unlink(g, node);
+    const bool emptied = last && kel__cfg_unlink_file(g, node);
     keln_release_mutex(node->mutex);
     leave_chain(g, emptied ? -1 : 0);
     if (last) free_node(node);

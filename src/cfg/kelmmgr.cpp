@@ -676,26 +676,26 @@ void init_manager(kel_mm *mm, kel_mm_header *h, uint32_t flags) {
     mm->flags = flags;
 }
 
-void *ctx_alloc(kel_mm *mm, void *arg, uint32_t size) {
+void *kel__mm_ctx_alloc(kel_mm *mm, void *arg, uint32_t size) {
     auto *ctx = static_cast<kel_context *>(arg);
     (void)mm;
     if (ctx == nullptr || ctx->alloc_fn == nullptr) return nullptr;
     return ctx->alloc_fn(ctx, size);
 }
 
-void ctx_free(kel_mm *mm, void *arg, void *block) {
+void kel__mm_ctx_free(kel_mm *mm, void *arg, void *block) {
     auto *ctx = static_cast<kel_context *>(arg);
     (void)mm;
     if (ctx != nullptr && ctx->free_fn != nullptr) ctx->free_fn(ctx, block);
 }
 
-int32_t ctx_lock(kel_mm *mm, void *lock) {
+int32_t kel__mm_ctx_lock(kel_mm *mm, void *lock) {
     const kel_context *ctx = mm->header->ctx;
     if (ctx == nullptr || ctx->locks == nullptr || ctx->locks->take == nullptr) return 1;
     return ctx->locks->take(lock);
 }
 
-int32_t ctx_unlock(kel_mm *mm, void *lock) {
+int32_t kel__mm_ctx_unlock(kel_mm *mm, void *lock) {
     const kel_context *ctx = mm->header->ctx;
     if (ctx == nullptr || ctx->locks == nullptr || ctx->locks->release == nullptr) return 1;
     return ctx->locks->release(lock);
@@ -905,8 +905,8 @@ int32_t kel__mm_create(kel_context *ctx, kel_mm **out) {
         init_manager(mm, h, KEL_MM_IN_BUFFER);
     }
     h->ctx = ctx;
-    h->alloc_fn = ctx_alloc;
-    h->free_fn = ctx_free;
+    h->alloc_fn = kel__mm_ctx_alloc;
+    h->free_fn = kel__mm_ctx_free;
     h->cb_arg = ctx;
     if (ctx->locks != nullptr) {
         if (ctx->locks->create != nullptr) {
@@ -920,8 +920,8 @@ int32_t kel__mm_create(kel_context *ctx, kel_mm **out) {
             }
             h->flags |= KEL_MMH_CTX_LOCK;
         }
-        h->take_fn = ctx_lock;
-        h->release_fn = ctx_unlock;
+        h->take_fn = kel__mm_ctx_lock;
+        h->release_fn = kel__mm_ctx_unlock;
     }
     *out = mm;
     return KEL_MM_OK;

@@ -29,7 +29,7 @@ int32_t add_months(kel_daterec *r, int64_t months);
 int32_t datediff_value(int32_t part, const kel_datetime *start, const kel_datetime *end,
                        int64_t *result);
 int32_t bigdatediff_value(int32_t part, uint64_t start, uint64_t end, int64_t *result);
-int32_t bigdate_add(int32_t part, int32_t count, uint64_t *value, uint8_t token);
+int32_t kel__bigdate_add(int32_t part, int32_t count, uint64_t *value, uint8_t token);
 
 }  // namespace
 
@@ -170,7 +170,7 @@ KEL_API int32_t kel__bigdateadd_both(int32_t part, int32_t count, const kelnb_va
                                      kelnb_value *dst) {
     if (src->len_bytes != 8) return KEL_DT_RANGE;
     uint64_t v = load_u64(src->data);
-    if (bigdate_add(part, count, &v, dst->token) != KEL_DT_OK) return KEL_DT_RANGE;
+    if (kel__bigdate_add(part, count, &v, dst->token) != KEL_DT_OK) return KEL_DT_RANGE;
     if (dst->maxlen_bytes != 8) return KEL_DT_RANGE;
     if (dst->token == KEL_TOKEN_BIGDATETIME) {
         store_u64(dst->data, v);
@@ -317,7 +317,7 @@ int32_t bigdatediff_value(int32_t part, uint64_t start, uint64_t end, int64_t *r
 // calendar, so a value that lies before 0001-01-01 (a time of day) bound
 // for a bigtime is left unchanged.  A bigdatetime bound for a bigtime is
 // moved in its calendar first, and fails when that leaves years 1 to 9999.
-int32_t bigdate_add(int32_t part, int32_t count, uint64_t *value, uint8_t token) {
+int32_t kel__bigdate_add(int32_t part, int32_t count, uint64_t *value, uint8_t token) {
     const uint64_t v = *value;
     switch (part) {
     case KEL_DP_YEAR:

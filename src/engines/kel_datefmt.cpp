@@ -33,6 +33,14 @@ namespace {
 
 enum class Engine { kDate, kTime };
 
+// The two formatting engines: kel__daterec_format lays out a value that
+// carries a date by the date styles, kel__timerec_format one of the two
+// time-of-day forms by the time styles.  frac_scale is 300 (ticks) or
+// 1000000 (microseconds).
+int32_t kel__daterec_format(const kel_daterec *rec, char *out, int32_t out_len, int32_t style,
+                            const char *const *months, int32_t frac_scale);
+int32_t kel__timerec_format(const kel_daterec *rec, char *out, int32_t out_len, int32_t style,
+                            const char *const *months, int32_t frac_scale);
 int32_t format_record(const kel_daterec *rec, char *out, int32_t out_len, int32_t style,
                       const char *const *months, int32_t frac_scale, Engine engine);
 int32_t format_layout(const kel_daterec &rec, const char *layout, char *out, int32_t out_len,
@@ -95,7 +103,7 @@ KEL_API int32_t kel__datetochar(const kel_datetime *value, char *out, int32_t ou
     kel_daterec rec{};
     kel::dt::crack_days(kel::dt::load_i32(value), &rec);
     kel::dt::crack_ticks(kel::dt::load_u32(reinterpret_cast<const unsigned char *>(value) + 4), &rec);
-    return format_record(&rec, out, out_len, style, months, 300, Engine::kDate);
+    return kel__daterec_format(&rec, out, out_len, style, months, 300);
 }
 
 KEL_API int32_t kel__bigdatetimetochar(const kel_bigdatetime *value, char *out, int32_t out_len,
@@ -103,7 +111,7 @@ KEL_API int32_t kel__bigdatetimetochar(const kel_bigdatetime *value, char *out, 
     kel_daterec rec{};
     kel__bigdatecrack(value, &rec);
     kel__bigtimecrack(value, &rec);
-    return format_record(&rec, out, out_len, style, months, 1000000, Engine::kDate);
+    return kel__daterec_format(&rec, out, out_len, style, months, 1000000);
 }
 
 KEL_API int32_t kel__date4tochar(const kel_date4 *value, char *out, int32_t out_len, int32_t style,
@@ -130,7 +138,7 @@ KEL_API int32_t kel__timeatochar(const kel_timea *value, char *out, int32_t out_
     kel_daterec rec{};
     kel__datecrack(&dt, &rec);
     kel__timecrack(&dt, &rec);
-    return format_record(&rec, out, out_len, style, months, 300, Engine::kTime);
+    return kel__timerec_format(&rec, out, out_len, style, months, 300);
 }
 
 KEL_API int32_t kel__bigtimetochar(const kel_bigtime *value, char *out, int32_t out_len,
@@ -142,7 +150,7 @@ KEL_API int32_t kel__bigtimetochar(const kel_bigtime *value, char *out, int32_t 
     rec.yday = 1;
     rec.wday = 1;
     kel__bigtimecrack(value, &rec);
-    return format_record(&rec, out, out_len, style, months, 1000000, Engine::kTime);
+    return kel__timerec_format(&rec, out, out_len, style, months, 1000000);
 }
 
 }  // extern "C"
@@ -242,6 +250,16 @@ bool needs_names(const char *layout) {
     for (; *layout != '\0'; ++layout)
         if (*layout == 'N') return true;
     return false;
+}
+
+int32_t kel__daterec_format(const kel_daterec *rec, char *out, int32_t out_len, int32_t style,
+                            const char *const *months, int32_t frac_scale) {
+    return format_record(rec, out, out_len, style, months, frac_scale, Engine::kDate);
+}
+
+int32_t kel__timerec_format(const kel_daterec *rec, char *out, int32_t out_len, int32_t style,
+                            const char *const *months, int32_t frac_scale) {
+    return format_record(rec, out, out_len, style, months, frac_scale, Engine::kTime);
 }
 
 int32_t format_record(const kel_daterec *rec, char *out, int32_t out_len, int32_t style,

@@ -253,7 +253,7 @@ inline int32_t cmp(const Mag &a, const Mag &b) {
 }
 
 // r = a + b.  Needs max(a.n, b.n) < kMagLimbs.  r may alias a or b.
-inline void add(Mag &r, const Mag &a, const Mag &b) {
+inline void kel__exctnume_addmag(Mag &r, const Mag &a, const Mag &b) {
     KEL_DEBUG_REQUIRE(a.n < kMagLimbs && b.n < kMagLimbs);
     const Mag &x = a.n >= b.n ? a : b;
     const Mag &y = a.n >= b.n ? b : a;
@@ -269,7 +269,7 @@ inline void add(Mag &r, const Mag &a, const Mag &b) {
 }
 
 // r = a - b, a >= b.  r may alias a or b.
-inline void sub(Mag &r, const Mag &a, const Mag &b) {
+inline void kel__exctnume_submag(Mag &r, const Mag &a, const Mag &b) {
     KEL_DEBUG_REQUIRE(cmp(a, b) >= 0);
     const int32_t na = a.n, nb = b.n;
     uint64_t borrow = 0;
@@ -284,7 +284,7 @@ inline void sub(Mag &r, const Mag &a, const Mag &b) {
 }
 
 // r = a x b.  Needs a.n + b.n <= kMagLimbs; r must not alias a or b.
-inline void mul(Mag &r, const Mag &a, const Mag &b) {
+inline void kel__exctnume_mulmag(Mag &r, const Mag &a, const Mag &b) {
     KEL_DEBUG_REQUIRE(a.n + b.n <= kMagLimbs && &r != &a && &r != &b);
     if (a.n == 0 || b.n == 0) {
         r.n = 0;
@@ -483,7 +483,7 @@ inline void divmod_2limb(Mag &q, Mag &r, const Mag &a, const Mag &b) {
 
 // q = a / b, r = a % b; b nonzero, a.n < kMagLimbs.  q and r must not alias
 // a, b or each other.
-inline void divmod(Mag &q, Mag &r, const Mag &a, const Mag &b) {
+inline void kel__exctnume_divmag(Mag &q, Mag &r, const Mag &a, const Mag &b) {
     KEL_DEBUG_REQUIRE(b.n != 0 && a.n < kMagLimbs);
     KEL_DEBUG_REQUIRE(&q != &a && &q != &b && &r != &a && &r != &b && &q != &r);
     if (cmp(a, b) < 0) {
@@ -1023,7 +1023,7 @@ template <int32_t kLa, int32_t kLb, bool kFull>
         Mag mx, my, mq, mr;
         to_mag(mx, x);
         to_mag(my, y);
-        divmod(mq, mr, mx, my);  // quotient and remainder of at most four limbs
+        kel__exctnume_divmag(mq, mr, mx, my);  // quotient and remainder of at most four limbs
         q = L4{mq.n > 0 ? mq.w[0] : 0, mq.n > 1 ? mq.w[1] : 0, 0, 0};
         r = L4{mr.n > 0 ? mr.w[0] : 0, mr.n > 1 ? mr.w[1] : 0, mr.n > 2 ? mr.w[2] : 0, mr.n > 3 ? mr.w[3] : 0};
     }

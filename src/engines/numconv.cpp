@@ -179,7 +179,7 @@ int32_t integer_to_num(bool neg, uint64_t mag, uint8_t *data, int32_t len_bytes,
     if (*scale > KEL_NUM_MAXSCALE) return KEL_NUM_BADLEN;
     if (*scale > 0 && !is_zero(m)) {
         Mag r;
-        mul(r, m, pow10(*scale));
+        kel__exctnume_mulmag(r, m, pow10(*scale));
         m = r;
     }
     if (!store(m, data + 1, len_bytes - 1)) return KEL_NUM_OVERFLOW;
@@ -515,7 +515,7 @@ int32_t read_general(const char *text, int32_t len, int32_t max_digits, bool sca
             }
             if (zeros > 0) {
                 Mag r;
-                mul(r, v, pow10(static_cast<int32_t>(zeros)));
+                kel__exctnume_mulmag(r, v, pow10(static_cast<int32_t>(zeros)));
                 v = r;
             }
             if (keep < nd) {
@@ -609,7 +609,7 @@ KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **
         r.scale = scale_given ? *scale : r.frac_taken;
         if (r.scale > r.frac_taken && !is_zero(r.v)) {
             Mag t;
-            mul(t, r.v, pow10(static_cast<int32_t>(r.scale - r.frac_taken)));
+            kel__exctnume_mulmag(t, r.v, pow10(static_cast<int32_t>(r.scale - r.frac_taken)));
             r.v = t;
         }
     } else {
@@ -825,11 +825,11 @@ KEL_API int32_t kel__exctnumetomny(const kel_exctnume *e, kel_mny *m) {
     if (scale > 4) {  // round half away from zero to four decimals
         Mag r, twice;
         const Mag &p = pow10(scale - 4);
-        divmod(q, r, v, p);
-        add(twice, r, r);
+        kel__exctnume_divmag(q, r, v, p);
+        kel__exctnume_addmag(twice, r, r);
         if (cmp(twice, p) >= 0) mul_small_add(q, 1, 1);
     } else if (scale < 4 && !is_zero(v)) {
-        mul(q, v, pow10(4 - scale));
+        kel__exctnume_mulmag(q, v, pow10(4 - scale));
     } else {
         q = v;
     }
@@ -863,11 +863,11 @@ KEL_API int32_t kel__mnytoexctnume(const kel_mny *m, uint8_t *data, int32_t len_
     if (s < 4) {  // round half away from zero to s decimals
         Mag r, twice;
         const Mag &p = pow10(4 - s);
-        divmod(q, r, v, p);
-        add(twice, r, r);
+        kel__exctnume_divmag(q, r, v, p);
+        kel__exctnume_addmag(twice, r, r);
         if (cmp(twice, p) >= 0) mul_small_add(q, 1, 1);
     } else if (s > 4 && !is_zero(v)) {
-        mul(q, v, pow10(s - 4));
+        kel__exctnume_mulmag(q, v, pow10(s - 4));
     } else {
         q = v;
     }

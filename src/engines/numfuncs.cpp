@@ -94,11 +94,11 @@ int32_t place(const Mag &r, bool neg, int32_t shift, kel_exctnume *dst, bool che
             out.n = 0;
         } else {
             if (r.n + pow10(shift).n > kMagLimbs) return KEL_NUM_OVERFLOW;
-            mul(out, r, pow10(shift));
+            kel__exctnume_mulmag(out, r, pow10(shift));
         }
     } else {
         Mag rem;
-        divmod(out, rem, r, pow10(-shift));
+        kel__exctnume_divmag(out, rem, r, pow10(-shift));
         if (!fits_precision(out, dst->precision)) return KEL_NUM_OVERFLOW;
         if (!is_zero(rem)) code = KEL_NUM_LOST;
     }
@@ -212,7 +212,7 @@ template <bool kFull>
     const int32_t a_scale = a->scale;
     bool neg;
     if (subtract ? na != nb : na == nb) {
-        add(r, ma, mb);
+        kel__exctnume_addmag(r, ma, mb);
         neg = na;
     } else {
         const int32_t c = cmp(ma, mb);
@@ -221,10 +221,10 @@ template <bool kFull>
             return KEL_NUM_OK;
         }
         if (c < 0) {
-            sub(r, mb, ma);
+            kel__exctnume_submag(r, mb, ma);
             neg = subtract != nb;
         } else {
-            sub(r, ma, mb);
+            kel__exctnume_submag(r, ma, mb);
             neg = na;
         }
     }
@@ -241,7 +241,7 @@ template <bool kFull>
     if (!load(ma, a) || !load(mb, b)) return KEL_NUM_OVERFLOW;
     const bool neg = negative(a) != negative(b);
     const int32_t product_scale = int32_t(a->scale) + b->scale;
-    mul(r, ma, mb);  // at most eight limbs: the whole product
+    kel__exctnume_mulmag(r, ma, mb);  // at most eight limbs: the whole product
     return place(r, neg, int32_t(dst->scale) - product_scale, dst, true);
 }
 
@@ -417,7 +417,7 @@ KEL_API int32_t kel__exctnume_cmp(const kel_exctnume *a, const kel_exctnume *b, 
             c = !is_zero(lo) ? 1 : (is_zero(hi) ? 0 : -1);
         } else {
             Mag scaled;
-            mul(scaled, lo, pow10(d));
+            kel__exctnume_mulmag(scaled, lo, pow10(d));
             c = cmp(scaled, hi);
         }
         return outer * (a_lo ? c : -c);
@@ -480,14 +480,14 @@ KEL_API int32_t kel__exctnume_div(const kel_exctnume *a, const kel_exctnume *b, 
     if (is_zero(mb)) return KEL_NUM_DIVZERO;
     const Mag *dividend = &ma, *divisor = &mb;  // pre-scaled only when k asks
     if (k > 0 && !is_zero(ma)) {
-        mul(n, ma, pow10(k));
+        kel__exctnume_mulmag(n, ma, pow10(k));
         dividend = &n;
     }
     if (k < 0) {
-        mul(d, mb, pow10(-k));
+        kel__exctnume_mulmag(d, mb, pow10(-k));
         divisor = &d;
     }
-    divmod(q, r, *dividend, *divisor);
+    kel__exctnume_divmag(q, r, *dividend, *divisor);
     if (rem != nullptr) rem->len_bytes = is_zero(r) ? 0 : byte_count(r) + 1;
     if (is_zero(q)) {
         clear_bytes(dst);
@@ -511,17 +511,17 @@ KEL_API int32_t kel__exctnume_round(const kel_exctnume *src, int32_t newscale, k
     } else {
         const int32_t n = static_cast<int32_t>(dropped);
         Mag q, r, twice;
-        divmod(q, r, m, pow10(n));
-        add(twice, r, r);
+        kel__exctnume_divmag(q, r, m, pow10(n));
+        kel__exctnume_addmag(twice, r, r);
         if (cmp(twice, pow10(n)) >= 0) {  // first dropped digit 5 or more
             Mag one;
             set_u64(one, 1);
-            add(q, q, one);
+            kel__exctnume_addmag(q, q, one);
         }
         if (is_zero(q))
             out.n = 0;
         else
-            mul(out, q, pow10(n));
+            kel__exctnume_mulmag(out, q, pow10(n));
     }
     if (!store(out, dst)) return KEL_NUM_OVERFLOW;
     set_sign(dst, neg, out);
@@ -539,12 +539,12 @@ KEL_API int32_t kel__exctnume_ceilingfloor(const kel_exctnume *src, kel_exctnume
         q.n = 0;
         r = m;
     } else {
-        divmod(q, r, m, pow10(scale));
+        kel__exctnume_divmag(q, r, m, pow10(scale));
     }
     if (!is_zero(r) && (ceiling != 0) != neg) {
         Mag one;
         set_u64(one, 1);
-        add(q, q, one);
+        kel__exctnume_addmag(q, q, one);
     }
     dst->len_bytes = len;
     dst->precision = static_cast<uint8_t>(precision);

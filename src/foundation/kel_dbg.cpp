@@ -42,7 +42,7 @@ FILE *debug_stream() {
 
 // Ends the process by SIGABRT, or returns when the mode is continuable and
 // a handler of the caller let execution go on.
-void kel_abort() {
+void kel__abort() {
     if (g_abort_mode.load(std::memory_order_relaxed) == 1) {
         std::fclose(stderr);
         std::abort();
@@ -184,12 +184,12 @@ extern "C" {
 
 KEL_API void kel_bomb(const char *path, int32_t line) {
     std::fprintf(stderr, "\n\rassertion failed, file '%s' line %d\n\r", path ? path : "(null)", line);
-    kel_abort();
+    kel__abort();
 }
 
 KEL_API void kel_raise_invalid_null_pointer(const char *path, int32_t line) {
     std::fprintf(stderr, "\nInvalid NULL pointer , file '%s' line %d\n", path ? path : "(null)", line);
-    kel_abort();
+    kel__abort();
 }
 
 KEL_API void kel_toggle_abort(int32_t mode) { g_abort_mode.store(mode, std::memory_order_relaxed); }

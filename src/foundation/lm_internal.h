@@ -156,8 +156,8 @@ void lm__give(lm_list *list, void *block);
 // how many held items through *out_items, without touching the item count.
 int32_t lm__buckets_build(lm_list *list, lm_buckets **out);
 int32_t lm__slots_build(lm_list *list, lm_slots **out);
-int32_t lm__buckets_release(lm_list *list, lm_buckets *rec, int32_t *out_items);
-int32_t lm__slots_release(lm_list *list, lm_slots *rec, int32_t *out_items);
+int32_t lm__buckets_drop(lm_list *list, lm_buckets *rec, int32_t *out_items);
+int32_t lm__slots_drop(lm_list *list, lm_slots *rec, int32_t *out_items);
 
 // The node pool.  lm__pool_fill makes prefill - counted nodes (at least 1);
 // lm__pool_shrink releases nodes after the prefill fell from `previous`, or

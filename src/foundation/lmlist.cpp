@@ -31,9 +31,9 @@ KEL_SOURCE_PATH("generic\\src\\lmlist")
 
 namespace {
 
-int32_t list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len, lm_list *list);
-int32_t chain_build(lm_list *list);
-int32_t chain_drop(lm_list *list);
+int32_t lm__list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len, lm_list *list);
+int32_t lm__chain_build(lm_list *list);
+int32_t lm__chain_drop(lm_list *list);
 int32_t release_storage(lm_list *list);
 void release_node(lm_list *list, lm_node *node);
 void unlink_from_context(lm_ctx *ctx, lm_list *list);
@@ -66,7 +66,7 @@ KEL_API int32_t lm_list_alloc_ex(lm_ctx *ctx, int32_t type, const char *name, in
     list->free_fn = free_fn;
     list->cb_arg = cb_arg;
 
-    const int32_t rc = list_setup(ctx, type, name, name_len, list);
+    const int32_t rc = lm__list_setup(ctx, type, name, name_len, list);
     if (rc != PV_SUCCEED) {
         free_fn(cb_arg, list);
         return KEL_TRACE(rc);
@@ -190,7 +190,7 @@ int32_t lm__slots_build(lm_list *list, lm_slots **out) {
     return KEL_TRACE(PV_SUCCEED);
 }
 
-int32_t lm__buckets_release(lm_list *list, lm_buckets *rec, int32_t *out_items) {
+int32_t lm__buckets_drop(lm_list *list, lm_buckets *rec, int32_t *out_items) {
     KEL_EXPECT(kel::lm::live(rec) && rec->buckets != nullptr, PV_FAIL);
     int32_t items = 0;
     for (uint32_t i = 0; i < rec->size; ++i) {
@@ -209,7 +209,7 @@ int32_t lm__buckets_release(lm_list *list, lm_buckets *rec, int32_t *out_items) 
     return KEL_TRACE(PV_SUCCEED);
 }
 
-int32_t lm__slots_release(lm_list *list, lm_slots *rec, int32_t *out_items) {
+int32_t lm__slots_drop(lm_list *list, lm_slots *rec, int32_t *out_items) {
     KEL_EXPECT(kel::lm::live(rec) && rec->slots != nullptr, PV_FAIL);
     int32_t items = 0;
     for (uint32_t i = 0; i < rec->size; ++i) {
@@ -307,7 +307,7 @@ void release_node(lm_list *list, lm_node *node) {
 
 // Builds the description and the storage of a new list; on failure nothing
 // of them stays allocated.
-int32_t list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len, lm_list *list) {
+int32_t lm__list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len, lm_list *list) {
     list->info = nullptr;
     list->storage = nullptr;
     list->pool = nullptr;
@@ -358,7 +358,7 @@ int32_t list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len
                 if (info->prefill > 0) rc = lm__pool_fill(list, 0);
                 if (rc != PV_SUCCEED) {
                     int32_t items = 0;
-                    lm__buckets_release(list, rec, &items);
+                    lm__buckets_drop(list, rec, &items);
                     list->storage = nullptr;
                 }
             }
@@ -371,7 +371,7 @@ int32_t list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len
             break;
         }
         default:
-            rc = chain_build(list);
+            rc = lm__chain_build(list);
             break;
     }
     if (rc != PV_SUCCEED) {
@@ -382,7 +382,7 @@ int32_t list_setup(lm_ctx *ctx, int32_t type, const char *name, int32_t name_len
     return rc;
 }
 
-int32_t chain_build(lm_list *list) {
+int32_t lm__chain_build(lm_list *list) {
     auto *rec = static_cast<lm_chain *>(lm__take(list, sizeof(lm_chain)));
     if (rec == nullptr) return KEL_TRACE(PV_MEM_ERROR);
     *rec = lm_chain{};
@@ -401,7 +401,7 @@ int32_t chain_build(lm_list *list) {
     return KEL_TRACE(PV_SUCCEED);
 }
 
-int32_t chain_drop(lm_list *list) {
+int32_t lm__chain_drop(lm_list *list) {
     auto *rec = static_cast<lm_chain *>(list->storage);
     KEL_EXPECT(kel::lm::live(rec), PV_FAIL);
     for (lm_node *node = rec->head; node != nullptr;) {
@@ -432,12 +432,12 @@ int32_t release_storage(lm_list *list) {
         case LM_LINKED_LIST:
         case LM_QUEUE:
         case LM_STACK:
-            return chain_drop(list);
+            return lm__chain_drop(list);
         case LM_HASH_CHAINED:
-            rc = lm__buckets_release(list, static_cast<lm_buckets *>(list->storage), &items);
+            rc = lm__buckets_drop(list, static_cast<lm_buckets *>(list->storage), &items);
             break;
         case LM_HASH_OPEN:
-            rc = lm__slots_release(list, static_cast<lm_slots *>(list->storage), &items);
+            rc = lm__slots_drop(list, static_cast<lm_slots *>(list->storage), &items);
             break;
         default:
             KEL_UNREACHED(PV_FAIL);

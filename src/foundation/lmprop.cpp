@@ -21,8 +21,8 @@ namespace {
 int32_t table_size_property(lm_list *list, int32_t action, void *buffer, int32_t *out_len);
 int32_t prefill_property(lm_list *list, int32_t action, void *buffer, int32_t *out_len);
 int32_t pointer_property(void **field, int32_t action, void *buffer, int32_t *out_len);
-int32_t buckets_rehash(lm_list *list);
-int32_t slots_rehash(lm_list *list);
+int32_t lm__buckets_rehash(lm_list *list);
+int32_t lm__slots_rehash(lm_list *list);
 
 }  // namespace
 
@@ -104,7 +104,7 @@ int32_t table_size_property(lm_list *list, int32_t action, void *buffer, int32_t
     if (!chained && size < static_cast<uint32_t>(info->item_count)) return PV_FAIL;
     const uint32_t old_size = info->table_size;
     info->table_size = size;
-    const int32_t rc = chained ? buckets_rehash(list) : slots_rehash(list);
+    const int32_t rc = chained ? lm__buckets_rehash(list) : lm__slots_rehash(list);
     if (rc != PV_SUCCEED) info->table_size = old_size;
     return rc;
 }
@@ -197,9 +197,9 @@ int32_t rehash(lm_list *list, Build build, Release release, ForEachItem for_each
     return PV_SUCCEED;
 }
 
-int32_t buckets_rehash(lm_list *list) {
+int32_t lm__buckets_rehash(lm_list *list) {
     return rehash<lm_buckets>(
-        list, lm__buckets_build, lm__buckets_release,
+        list, lm__buckets_build, lm__buckets_drop,
         [](lm_buckets *rec, auto &&visit) {
             for (uint32_t i = 0; i < rec->size; ++i)
                 for (lm_node *n = rec->buckets[i]; n != nullptr; n = n->next)
@@ -208,9 +208,9 @@ int32_t buckets_rehash(lm_list *list) {
         [](lm_list *l, lm_node *n) { return lm__hash_op(l, LM_ADD, n->key, n->key_len, n->data, nullptr); });
 }
 
-int32_t slots_rehash(lm_list *list) {
+int32_t lm__slots_rehash(lm_list *list) {
     return rehash<lm_slots>(
-        list, lm__slots_build, lm__slots_release,
+        list, lm__slots_build, lm__slots_drop,
         [](lm_slots *rec, auto &&visit) {
             for (uint32_t i = 0; i < rec->size; ++i)
                 if (rec->slots[i]->state == LM_STORED && !visit(rec->slots[i])) return;

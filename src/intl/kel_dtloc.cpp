@@ -78,7 +78,7 @@ void set_order(kel_dtloc *rec, const char *order) {
     rec->set_by_user = 0;
 }
 
-kel_dtloc *find_language(kel_intl_globals *g, keln_gid_entry *id) {
+kel_dtloc *kel__dtloc_find(kel_intl_globals *g, keln_gid_entry *id) {
     for (kel_dtloc *r = g->datetimes; r != nullptr; r = r->next)
         if (r->id == id) return r;
     return nullptr;
@@ -185,7 +185,7 @@ KEL_API int32_t kel__dtloc_load(kel_context *ctx, kel_intl_entry *entry, char *p
     KEL_REQUIRE(entry->charset != nullptr && entry->messages != nullptr);
     if (g == nullptr || entry->charset == nullptr || entry->messages == nullptr) return KEL_TRACE(PV_FAIL);
     keln_gid_entry *language = entry->messages->language_id;
-    if (kel_dtloc *found = find_language(g, language)) {
+    if (kel_dtloc *found = kel__dtloc_find(g, language)) {
         entry->datetime = found;
         return PV_SUCCEED;
     }

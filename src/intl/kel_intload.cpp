@@ -122,7 +122,7 @@ int32_t lookup(kel_context *ctx, int32_t cls, char *name, int32_t len, keln_gid_
 int32_t load_entry(kel_context *ctx, const char *name, int32_t name_len, kel_localesdat_rec *rec,
                    kel_intl_entry **out, char *path, uint32_t path_size);
 
-int32_t release_mnemonic(void *item) {
+int32_t kel__mnemdb_free_item(void *item) {
     void **record = static_cast<void **>(item);
     keln_free(record[1]);
     keln_free(record);
@@ -375,7 +375,7 @@ KEL_API void keln_intl_drop_mnemdb(kel_context *ctx) {
     kel_intl_globals *g = ctx->intl_globals;
     KEL_REQUIRE_PTR(g);
     if (g == nullptr || g->mnemonics == nullptr) return;
-    lm_item_fn release = release_mnemonic;
+    lm_item_fn release = kel__mnemdb_free_item;
     lm_list_op(g->mnemonics, LM_APPLY, nullptr, KEL_UNUSED, reinterpret_cast<void *>(&release), nullptr);
     lm_list_drop(g->mnemonics, LM_DROP_FORCE);
     // Cleared so that a second drop finds nothing to free again.

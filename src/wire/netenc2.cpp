@@ -148,6 +148,13 @@ bool kel__ext_keys_destroy(kel_ext_handle *h) {
     return ok;
 }
 
+// Destroys the holder's factory, when it has one (its result is of no use
+// here), and frees the holder.
+void kel__ext_factory_destroy(kel_ext_holder *h) {
+    if (h->factory != nullptr) tbxksv_factory_destroy(h->factory);
+    keln_free(h);
+}
+
 bool kel__ext_factory_create(kel_ext_holder **holder) {
     tbxksv_initialize_library(&kCallbacks);
     kel_ext_holder *h = static_cast<kel_ext_holder *>(keln_calloc(1, sizeof(kel_ext_holder)));
@@ -160,8 +167,7 @@ bool kel__ext_factory_create(kel_ext_holder **holder) {
     ok = ok && tbxksv_factory_set_config_property(h->factory, "KSV.profiler.1.provider", "tbxksv_profiler") ==
                    TBXKSV_OK;
     if (!ok) {
-        if (h->factory != nullptr) tbxksv_factory_destroy(h->factory);
-        keln_free(h);
+        kel__ext_factory_destroy(h);
         return false;
     }
     *holder = h;
@@ -326,8 +332,7 @@ KEL_API int32_t kel_extended_alloc_factory(kel_ext_holder **holder) {
 
 KEL_API int32_t kel_extended_drop_factory(kel_ext_holder *holder) {
     if (holder == nullptr) return 1;
-    if (holder->factory != nullptr) tbxksv_factory_destroy(holder->factory);
-    keln_free(holder);
+    kel__ext_factory_destroy(holder);
     return 1;
 }
 

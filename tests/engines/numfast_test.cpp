@@ -585,14 +585,14 @@ TEST(NumMagPreconditionDeathTest, BrokenPreconditionsAreCaught) {
     Mag a{}, b{}, r{};
     kel::num::set_u64(a, 3);
     kel::num::set_u64(b, 5);
-    kel::num::mul(r, a, b);  // distinct operands: no report
+    kel::num::kel__exctnume_mulmag(r, a, b);  // distinct operands: no report
     EXPECT_EQ(r.w[0], 15u);
-    EXPECT_DEATH(kel::num::mul(a, a, b), "assertion failed, file '.*kel_nummag\\.h'");
-    EXPECT_DEATH(kel::num::divmod(a, r, a, b), "assertion failed, file '.*kel_nummag\\.h'");
+    EXPECT_DEATH(kel::num::kel__exctnume_mulmag(a, a, b), "assertion failed, file '.*kel_nummag\\.h'");
+    EXPECT_DEATH(kel::num::kel__exctnume_divmag(a, r, a, b), "assertion failed, file '.*kel_nummag\\.h'");
     Mag full{};
     full.n = kel::num::kMagLimbs;
-    EXPECT_DEATH(kel::num::add(r, full, b), "assertion failed, file '.*kel_nummag\\.h'");
-    EXPECT_DEATH(kel::num::sub(r, a, b), "assertion failed, file '.*kel_nummag\\.h'");  // 3 - 5
+    EXPECT_DEATH(kel::num::kel__exctnume_addmag(r, full, b), "assertion failed, file '.*kel_nummag\\.h'");
+    EXPECT_DEATH(kel::num::kel__exctnume_submag(r, a, b), "assertion failed, file '.*kel_nummag\\.h'");  // 3 - 5
     EXPECT_DEATH(kel::num::pow10(KEL_NUM_MAXPREC + 1), "assertion failed, file '.*kel_nummag\\.h'");
 }
 
