@@ -11,7 +11,10 @@
 // An include whose section is already on the chain of levels is skipped
 // (a file may name a section twice and so make includes form a cycle), and
 // a section that gave nothing during one call is not searched again in that
-// call, so an absent key costs time linear in the sections.
+// call, so an absent key costs time linear in the sections.  A section is
+// only taken as giving nothing when its search skipped no include for a
+// section above it on the chain: reached by another path, where that
+// section is not above it, it may give values.
 
 #include <cstring>
 
@@ -101,10 +104,15 @@ keln_cfg_iter *new_level(Walk &w, keln_cfg_section *section, keln_cfg_iter *pare
     return level;
 }
 
-bool on_chain(const keln_cfg_iter *level, const keln_cfg_section *section) {
-    for (; level != nullptr; level = level->parent)
-        if (level->section == section) return true;
-    return false;
+// Whether `section` is searched by `level` or one of its parents.  When it
+// is, every level below the one searching it is marked cut: what those
+// levels give depends on that section being above them.
+bool on_chain(keln_cfg_iter *level, const keln_cfg_section *section) {
+    keln_cfg_iter *holder = level;
+    while (holder != nullptr && holder->section != section) holder = holder->parent;
+    if (holder == nullptr) return false;
+    for (; level != holder; level = level->parent) level->cut = 1;
+    return true;
 }
 
 int32_t copy_value(const keln_cfg_value *v, char *buf, int32_t buf_len, int32_t *full_len) {
@@ -177,9 +185,10 @@ keln_cfg_iter *advance(Walk &w, keln_cfg_iter *cur, int32_t *rc) {
             cur = descend;
             continue;
         }
-        // Exhausted: a section searched from its start in this call gave
-        // nothing, whatever chain reaches it again.
-        if (cur->fresh) cur->section->empty_gen = w.gen;
+        // Exhausted: a section searched from its start in this call, and
+        // not cut short by the chain above it, gave nothing, whatever chain
+        // reaches it again.
+        if (cur->fresh && !cur->cut) cur->section->empty_gen = w.gen;
         keln_cfg_iter *parent = cur->parent;
         free_level(w.data, cur);
         if (parent == nullptr) {

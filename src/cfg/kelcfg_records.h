@@ -122,6 +122,7 @@ struct keln_cfg_iter {
     int32_t phase;              // 0 values, 1 includes not started, 2 includes
     int32_t fresh;              // made by the current call
     int32_t local;              // the root of a single look-up, on its caller's stack
+    int32_t cut;                // an include below was skipped for a section above this level
 };
 
 // Error numbers of the configuration reader (layer 1, origin 4).

@@ -444,6 +444,9 @@ TEST(CfgLookup, ValuesInOrderThroughIncludes) {
          "s", "k", {"T", "T"}},
         {"include cycle through a namesake", "[a]\nk=1\n[b]\ninclude=a\nk=2\n[a]\ninclude=b\nk=3\n", "a", "k",
          {"3", "2"}},
+        {"a cycle on one path hides no later path",
+         "[d]\n[a]\nj=A\ninclude=d\n[b]\ninclude=a\n[e]\ninclude=a\ninclude=b\n[d]\ninclude=b\n", "e", "j",
+         {"A", "A"}},
     };
     for (const LookupCase &c : cases) {
         CfgFile f(c.text);
