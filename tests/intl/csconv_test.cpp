@@ -30,6 +30,15 @@ namespace {
 
 constexpr uint32_t kUntouched = 0xDEADu;
 
+// Whether the destination, filled with '#' before the call, still holds
+// '#' past the first n bytes: a conversion writes what it reports and no
+// byte more (no terminating zero either).
+bool untouched_past(const std::vector<char> &dst, size_t n) {
+    for (size_t i = n; i < dst.size(); ++i)
+        if (dst[i] != '#') return false;
+    return true;
+}
+
 uint32_t charset_id_named(const std::string &name) {
     for (const kel_charset_entry &row : kel_charset_table)
         if (name == row.name) return row.charset_id;
@@ -107,6 +116,9 @@ protected:
         int32_t code = keln_charset_convert(&ctx, category, &s, text.data(), &d, dst.data(), &out);
         EXPECT_EQ(dst[size_t(room)], '#') << "written past the room";
         size_t n = out == kUntouched ? 0 : out;
+        if (out != kUntouched) {
+            EXPECT_TRUE(untouched_past(dst, n)) << from << " -> " << to << ": written past the out length";
+        }
         return {code, out, std::string(dst.data(), n)};
     }
     Result to_utf8(const std::string &from, const std::string &text, uint32_t room) {
@@ -115,6 +127,9 @@ protected:
         uint32_t out = kUntouched;
         int32_t code = kel__charset_to_utf8(&ctx, 1, &s, &set(from).entry, text.data(), dst.data(), room, &out);
         EXPECT_EQ(dst[room], '#') << "written past the room";
+        if (out != kUntouched) {
+            EXPECT_TRUE(untouched_past(dst, out)) << from << " -> utf8: written past the out length";
+        }
         return {code, out, std::string(dst.data(), out == kUntouched ? 0 : out)};
     }
     Result from_utf8(const std::string &to, const std::string &text, int32_t room) {
@@ -125,6 +140,9 @@ protected:
                                               dst.data(), &out);
         EXPECT_EQ(dst[size_t(room)], '#') << "written past the room";
         uint32_t u = uint32_t(out);
+        if (u != kUntouched) {
+            EXPECT_TRUE(untouched_past(dst, u)) << "utf8 -> " << to << ": written past the out length";
+        }
         return {code, u, std::string(dst.data(), u == kUntouched ? 0 : u)};
     }
 
@@ -348,6 +366,8 @@ TEST_F(Csconv, PathsAndCodes) {
         // into UTF-8
         {"cp850", "utf8", "\x82t\x82", 8, 1, "\xc3\xa9t\xc3\xa9"},
         {"cp850", "utf8", "\x82\x82", 3, -113, "\xc3\xa9"},
+        {"cp037", "utf8", std::string("\0", 1), 8, 1, std::string("\0", 1)},
+        {"cp037", "utf8", "\xc1\xc2", 2, 1, "AB"},  // exactly the room
         // out of UTF-8 through UTF-16, cut after a whole double-byte character
         {"utf8", "sjis", "a\xe3\x81\x82\xe3\x81\x84", 4, -113, "a\x82\xa0"},
         {"utf8", "sjis", "a\xe3\x81\x82\xe3\x81\x84", 5, 1, "a\x82\xa0\x82\xa2"},
@@ -395,6 +415,7 @@ TEST_F(Csconv, VarcharSourceAndDestination) {
     src.len = 4;
     std::memcpy(src.str, "caf\xe9", 4);
     kel_varchar dst{};
+    std::memset(dst.str, '#', sizeof dst.str);
     kel_datafmt s = fmt("iso_1", 999, KEL_DT_VARCHAR);  // the length word counts, not maxlength
     kel_datafmt d = fmt("utf8", 1, KEL_DT_VARCHAR);     // the room is 256 whatever maxlength says
     uint32_t out = 0;
@@ -402,6 +423,7 @@ TEST_F(Csconv, VarcharSourceAndDestination) {
     EXPECT_EQ(out, 5u);
     EXPECT_EQ(dst.len, 5);
     EXPECT_EQ(std::string(dst.str, 5), "caf\xc3\xa9");
+    EXPECT_EQ(std::string(dst.str + 5, 4), "####") << "written past the text";
     // 256 bytes of iso_1 double in UTF-8: cut to 256, whole characters.
     src.len = 256;
     std::memset(src.str, 0xe9, 256);
@@ -482,6 +504,8 @@ TEST_F(Csconv, ToUtf8Leg) {
         {"iso_1", "plain", 5, 1, "plain"},
         {"iso_1", "\xe9\xe9", 3, -113, "\xc3\xa9"},
         {"cp037", "\xc1\xc2", 4, 1, "AB"},
+        {"cp037", std::string("\0", 1), 8, 1, std::string("\0", 1)},
+        {"iso_1", "caf\xe9", 8, 1, "caf\xc3\xa9"},
         {"sjis", "\x82\xa0", 8, 1, "\xe3\x81\x82"},
         {"gb18030", "\x81\x30\x81\x30", 8, 1, "\xc2\x80"},
         {"iso_1", "", 0, 1, ""},
