@@ -368,6 +368,13 @@ TEST_F(Csconv, PathsAndCodes) {
         {"cp850", "utf8", "\x82\x82", 3, -113, "\xc3\xa9"},
         {"cp037", "utf8", std::string("\0", 1), 8, 1, std::string("\0", 1)},
         {"cp037", "utf8", "\xc1\xc2", 2, 1, "AB"},  // exactly the room
+        // characters the destination lacks become "?", invisible ones too
+        {"utf8", "koi8", "a\xc2\xad" "b", 8, 1, "a?b"},        // soft hyphen
+        {"utf8", "koi8", "a\xe2\x80\x8b" "b", 8, 1, "a?b"},    // zero-width space
+        {"utf8", "cp850", "a\xe2\x80\x8d" "b", 8, 1, "a?b"},   // zero-width joiner
+        {"utf8", "iso_1", "a\xe2\x81\xa0" "b", 8, 1, "a?b"},   // word joiner
+        {"utf8", "cp037", "a\xef\xbb\xbf" "b", 8, 1, "\x81\x6f\x82"},  // byte-order mark, in EBCDIC
+        {"cp1252", "koi8", "a\xad" "b", 8, 1, "a?b"},           // soft hyphen between two sets
         // out of UTF-8 through UTF-16, cut after a whole double-byte character
         {"utf8", "sjis", "a\xe3\x81\x82\xe3\x81\x84", 4, -113, "a\x82\xa0"},
         {"utf8", "sjis", "a\xe3\x81\x82\xe3\x81\x84", 5, 1, "a\x82\xa0\x82\xa2"},
@@ -537,6 +544,7 @@ TEST_F(Csconv, FromUtf8Leg) {
         {"cp850", std::string("a\0\xc3\xa9", 4), 8, 1, std::string("a\0\x82", 3)},
         {"iso_1", "", 4, 1, ""},
         {"iso_1", "\xff\xfe", 4, 1, "??"},  // malformed UTF-8 becomes substitutes
+        {"koi8", "a\xc2\xad" "b\xef\xbb\xbf", 8, 1, "a?b?"},  // invisible characters the set lacks
     };
     for (const Case &c : cases) {
         Result r = from_utf8(c.to, c.text, c.room);
@@ -670,6 +678,20 @@ TEST_F(Csconv, EndToEndAgainstPythonCodecs) {
         EXPECT_EQ(e.bytes, utf8) << c.codec << " " << utf8;
         Result back = convert("utf8", c.set, utf8, int32_t(bytes.size()) + 4);
         EXPECT_EQ(back.bytes, bytes) << c.codec << " " << utf8;
+    }
+}
+
+// Out of UTF-8 into a set that lacks some of the characters, through the
+// from-UTF-8 leg and through the engine: one "?" for each of them.
+TEST_F(Csconv, SubstitutesAgainstPythonCodecs) {
+    for (const kel_test::CsconvCase &c : kel_test::kCsconvSubstitutedCases) {
+        const std::string utf8(c.utf8), bytes(c.bytes);
+        Result f = from_utf8(c.set, utf8, int32_t(bytes.size()) + 4);
+        EXPECT_EQ(f.code, 1) << c.codec << " " << utf8;
+        EXPECT_EQ(f.bytes, bytes) << c.codec << " " << utf8;
+        Result e = convert("utf8", c.set, utf8, int32_t(bytes.size()) + 4);
+        EXPECT_EQ(e.code, 1) << c.codec << " " << utf8;
+        EXPECT_EQ(e.bytes, bytes) << c.codec << " " << utf8;
     }
 }
 
