@@ -146,6 +146,17 @@ protected:
         return {code, u, std::string(dst.data(), u == kUntouched ? 0 : u)};
     }
 
+    // A row of the codec tables out of UTF-8, through the from-UTF-8 leg
+    // and through the engine: code 1 and the row's bytes both ways.
+    void expect_out_of_utf8(const kel_test::CsconvCase &c) {
+        const std::string utf8(c.utf8), bytes(c.bytes);
+        const int32_t room = int32_t(bytes.size()) + 4;
+        for (const Result &r : {from_utf8(c.set, utf8, room), convert("utf8", c.set, utf8, room)}) {
+            EXPECT_EQ(r.code, 1) << c.codec << " " << utf8;
+            EXPECT_EQ(r.bytes, bytes) << c.codec << " " << utf8;
+        }
+    }
+
     kel_intl_globals globals{};
     kel_context ctx{};
 
@@ -664,35 +675,22 @@ TEST_F(CsconvThreads, ConcurrentConversions) {
 }
 
 // Python's codecs: every text of the table into each set and back, through
-// both UTF-8 legs and through the engine between the set and cp1252 / utf8.
+// both UTF-8 legs and through the engine between the set and utf8.
 TEST_F(Csconv, EndToEndAgainstPythonCodecs) {
     for (const kel_test::CsconvCase &c : kel_test::kCsconvCases) {
+        expect_out_of_utf8(c);
         const std::string utf8(c.utf8), bytes(c.bytes);
-        Result f = from_utf8(c.set, utf8, int32_t(bytes.size()) + 4);
-        EXPECT_EQ(f.code, 1) << c.codec << " " << utf8;
-        EXPECT_EQ(f.bytes, bytes) << c.codec << " " << utf8;
         Result t = to_utf8(c.set, bytes, uint32_t(utf8.size()) + 4);
         EXPECT_EQ(t.code, 1) << c.codec << " " << utf8;
         EXPECT_EQ(t.bytes, utf8) << c.codec << " " << utf8;
         Result e = convert(c.set, "utf8", bytes, int32_t(utf8.size()) + 4);
         EXPECT_EQ(e.bytes, utf8) << c.codec << " " << utf8;
-        Result back = convert("utf8", c.set, utf8, int32_t(bytes.size()) + 4);
-        EXPECT_EQ(back.bytes, bytes) << c.codec << " " << utf8;
     }
 }
 
-// Out of UTF-8 into a set that lacks some of the characters, through the
-// from-UTF-8 leg and through the engine: one "?" for each of them.
+// Texts holding characters the set lacks, out of UTF-8: one "?" for each.
 TEST_F(Csconv, SubstitutesAgainstPythonCodecs) {
-    for (const kel_test::CsconvCase &c : kel_test::kCsconvSubstitutedCases) {
-        const std::string utf8(c.utf8), bytes(c.bytes);
-        Result f = from_utf8(c.set, utf8, int32_t(bytes.size()) + 4);
-        EXPECT_EQ(f.code, 1) << c.codec << " " << utf8;
-        EXPECT_EQ(f.bytes, bytes) << c.codec << " " << utf8;
-        Result e = convert("utf8", c.set, utf8, int32_t(bytes.size()) + 4);
-        EXPECT_EQ(e.code, 1) << c.codec << " " << utf8;
-        EXPECT_EQ(e.bytes, bytes) << c.codec << " " << utf8;
-    }
+    for (const kel_test::CsconvCase &c : kel_test::kCsconvSubstitutedCases) expect_out_of_utf8(c);
 }
 
 }  // namespace
