@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Writes tests/intl/csconv_expect.h: texts and their bytes in ten
+"""Writes tests/intl/csconv_expect.h: texts and their bytes in eleven
 character sets, encoded by Python's codecs, for the end-to-end checks of the
 character-set conversion engine.
 
 Each set gets the texts of the table that its codec can encode; a row holds
-the text in UTF-8 and in the set.  Run: tools/mkcsconv_expect.py
+the text in UTF-8 and in the set.  The texts a codec cannot encode make the
+rows of a second table, encoded with "?" for each character the set lacks
+(Python's "replace" handler), which is what the engine writes out of UTF-8.
+Run: tools/mkcsconv_expect.py
 """
 import os
 import sys
@@ -20,6 +23,7 @@ SETS = [
     ("eucjis", "euc_jp"),
     ("gb18030", "gb18030"),
     ("big5", "big5"),
+    ("koi8", "koi8_r"),
     ("utf8", "utf-8"),
 ]
 
@@ -41,6 +45,10 @@ TEXTS = [
     "\u041c\u043e\u0441\u043a\u0432\u0430",              # Cyrillic
     "\U0001F600 emoji",
     "\u00bf\u00a1 \u00d1and\u00fa!",
+    # invisible characters: soft hyphen, zero-width space and joiner, word
+    # joiner, byte-order mark
+    "soft\u00adhyphen",
+    "zero\u200bwidth join\u200d word\u2060joiner \ufeffmark",
 ]
 
 
@@ -54,14 +62,15 @@ TEXTS = [
 #   big5       0xA246/0xA247: Python U+00A2/U+00A3, ICU's Windows 950
 #              U+FFE0/U+FFE1; and the ETEN rows 0xC6A1 to 0xC8FE (kana,
 #              Cyrillic), which Python decodes and Windows 950 leaves to the
-#              private-use area.
+#              private-use area; and the euro sign, which Python's big5
+#              lacks and Windows 950 holds at 0xA3E1.
 def disagrees(codec, text):
     if codec == "hp_roman8":
         return "\u00b0" in text
     if codec in ("shift_jis", "euc_jp"):
         return any(c in text for c in "\u00a2\u00a3\u00ac")
     if codec == "big5":
-        return any(c in "\u00a2\u00a3" or "\u3040" <= c <= "\u30ff" or "\u0400" <= c <= "\u04ff" for c in text)
+        return any(c in "\u00a2\u00a3\u20ac" or "\u3040" <= c <= "\u30ff" or "\u0400" <= c <= "\u04ff" for c in text)
     return False
 
 
@@ -97,15 +106,24 @@ def main():
         "",
         "inline constexpr CsconvCase kCsconvCases[] = {",
     ]
+    lacking = []
     for name, codec in SETS:
         for t in TEXTS:
-            try:
-                b = t.encode(codec)
-            except UnicodeEncodeError:
-                continue
             if disagrees(codec, t):
                 continue
-            lines.append("    {\"%s\", \"%s\", %ssv, %ssv}," % (name, codec, c_bytes(t.encode("utf-8")), c_bytes(b)))
+            row = "    {\"%s\", \"%s\", %ssv, %%ssv}," % (name, codec, c_bytes(t.encode("utf-8")))
+            try:
+                lines.append(row % c_bytes(t.encode(codec)))
+            except UnicodeEncodeError:
+                lacking.append(row % c_bytes(t.encode(codec, "replace")))
+    lines += [
+        "};",
+        "",
+        "// Texts holding characters the set lacks, out of UTF-8: each of them",
+        "// is one \"?\" (Python's \"replace\" error handler).",
+        "inline constexpr CsconvCase kCsconvSubstitutedCases[] = {",
+    ]
+    lines += lacking
     lines += ["};", "", "}  // namespace kel_test", "", "#endif  // KEL_TEST_CSCONV_EXPECT_H", ""]
     with open(out, "w", encoding="ascii") as f:
         f.write("\n".join(lines))

@@ -9,10 +9,16 @@
 // A prototype converter per id is opened once, on first use, and never
 // converts; every handle is a clone of it with its own lock, so that a
 // handle shared by threads is used by one at a time.
+//
+// A character the set lacks becomes the handle's substitute, whatever the
+// character: ICU's own substitution callback drops the default-ignorable
+// ones (soft hyphen, zero-width space and joiners, word joiner, byte-order
+// mark) instead, so every handle gets a callback of its own.
 
 #include "tbxunic.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -200,6 +206,16 @@ struct uniconv_handle {
 
 namespace {
 
+// From Unicode: an unmappable or malformed character is written as the
+// converter's substitute; the other calls (reset, close, clone) need nothing.
+void substitute_every_character(const void *, UConverterFromUnicodeArgs *args, const UChar *, int32_t, UChar32,
+                                UConverterCallbackReason reason, UErrorCode *err) {
+    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
+    if (*err != U_INVALID_CHAR_FOUND && *err != U_ILLEGAL_CHAR_FOUND) return;
+    *err = U_ZERO_ERROR;
+    ucnv_cbFromUWriteSub(args, 0, err);
+}
+
 int32_t open_handle(int32_t id, uniconv_handle **out) {
     if (out == nullptr) return UNICONV_E_ARG;
     *out = nullptr;
@@ -212,6 +228,11 @@ int32_t open_handle(int32_t id, uniconv_handle **out) {
     if (U_FAILURE(err) || h->conv == nullptr) {
         delete h;
         return UNICONV_E_MEMORY;
+    }
+    ucnv_setFromUCallBack(h->conv, substitute_every_character, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) {
+        delete h;
+        return UNICONV_E_CONVERT;
     }
     h->id = id;
     *out = h;

@@ -11,7 +11,16 @@
 // An include whose section is already on the chain of levels is skipped
 // (a file may name a section twice and so make includes form a cycle), and
 // a section that gave nothing during one call is not searched again in that
-// call, so an absent key costs time linear in the sections.
+// call while what it owed that to is unchanged, so an absent key costs time
+// linear in the sections.  What a section gives can depend on the chain
+// above it: an include it skipped for a section above it may, on another
+// path, be searched and give values.  Each level therefore records its
+// anchor, the deepest level above it whose presence its search relied on
+// (through a skipped include or a section passed over as empty); the chain
+// is a stack, so while that level is on it, so is every level above it.  A
+// section that gave nothing is passed over again only while its anchor
+// level is on the chain; without an anchor, on any chain.  It would give
+// nothing there either: more sections above can only skip more includes.
 
 #include <cstring>
 
@@ -79,6 +88,9 @@ keln_cfg_iter *new_level(Walk &w, keln_cfg_section *section, keln_cfg_iter *pare
     level->local = local != nullptr ? 1 : 0;
     level->section = section;
     level->parent = parent;
+    level->depth = parent != nullptr ? parent->depth + 1 : 0;
+    level->anchor = -1;
+    level->serial = ++w.data->level_serial;
     level->fresh = 1;
     level->phase = kIncludesFirst;
     void *item = nullptr;
@@ -101,10 +113,32 @@ keln_cfg_iter *new_level(Walk &w, keln_cfg_section *section, keln_cfg_iter *pare
     return level;
 }
 
-bool on_chain(const keln_cfg_iter *level, const keln_cfg_section *section) {
-    for (; level != nullptr; level = level->parent)
-        if (level->section == section) return true;
-    return false;
+// The level of `level`'s chain that searches `section`, or null.
+keln_cfg_iter *searching(keln_cfg_iter *level, const keln_cfg_section *section) {
+    while (level != nullptr && level->section != section) level = level->parent;
+    return level;
+}
+
+// The level of `level`'s chain at `depth` (at most level->depth).
+keln_cfg_iter *level_at(keln_cfg_iter *level, int32_t depth) {
+    while (level->depth > depth) level = level->parent;
+    return level;
+}
+
+// `level` relies on the levels down to `depth` staying on its chain; a
+// level's own presence is no condition on what it gives.
+void rely_on(keln_cfg_iter *level, int32_t depth) {
+    const int32_t above = depth < level->depth ? depth : level->depth - 1;  // [-1, level->depth - 1]
+    if (above > level->anchor) level->anchor = above;
+}
+
+// Whether `section`, searched from `level`, is known to give nothing in
+// this look-up.
+bool known_empty(const Walk &w, keln_cfg_iter *level, const keln_cfg_section *section) {
+    if (section->empty_gen != w.gen) return false;
+    if (section->empty_anchor < 0) return true;
+    return section->empty_anchor <= level->depth &&
+           level_at(level, section->empty_anchor)->serial == section->empty_serial;
 }
 
 int32_t copy_value(const keln_cfg_value *v, char *buf, int32_t buf_len, int32_t *full_len) {
@@ -157,7 +191,11 @@ keln_cfg_iter *advance(Walk &w, keln_cfg_iter *cur, int32_t *rc) {
                 name_cut(inc->text, int32_t(inc->len), cut);
                 kel__cfg_raise(w.ctx, frc < 0 ? KEL_CFG_E_LIST : KEL_CFG_E_NOSECTION, "keln_get_cfg",
                                frc < 0 ? nullptr : cut);
-            } else if (!on_chain(cur, s) && s->empty_gen != w.gen) {
+            } else if (keln_cfg_iter *holder = searching(cur, s)) {
+                if (holder != cur) rely_on(cur, holder->depth);
+            } else if (known_empty(w, cur, s)) {
+                if (s->empty_anchor >= 0) rely_on(cur, s->empty_anchor);
+            } else {
                 int32_t lrc = 0;
                 descend = new_level(w, s, cur, &lrc);
                 if (descend == nullptr) {
@@ -178,9 +216,15 @@ keln_cfg_iter *advance(Walk &w, keln_cfg_iter *cur, int32_t *rc) {
             continue;
         }
         // Exhausted: a section searched from its start in this call gave
-        // nothing, whatever chain reaches it again.
-        if (cur->fresh) cur->section->empty_gen = w.gen;
+        // nothing, and gives nothing again while its anchor is on the chain.
         keln_cfg_iter *parent = cur->parent;
+        if (cur->fresh) {
+            keln_cfg_section *section = cur->section;
+            section->empty_gen = w.gen;
+            section->empty_anchor = cur->anchor;
+            section->empty_serial = cur->anchor >= 0 ? level_at(cur, cur->anchor)->serial : 0;
+        }
+        if (parent != nullptr && cur->anchor >= 0) rely_on(parent, cur->anchor);
         free_level(w.data, cur);
         if (parent == nullptr) {
             *rc = kNoMore;

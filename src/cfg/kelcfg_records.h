@@ -70,6 +70,7 @@ struct keln_cfg_data {
     size_t list_room;
     size_t list_total;          // bytes of all the blocks
     uint64_t lookup_gen;        // stamp of the current look-up (under the mutex)
+    uint64_t level_serial;      // serial of the newest look-up level (under the mutex)
 };
 
 struct keln_cfg_section {
@@ -81,6 +82,8 @@ struct keln_cfg_section {
     uint32_t entry_count;       // entries in `entries`
     uint32_t table_size;        // buckets of `entries`
     uint64_t empty_gen;         // look-up stamp under which this section gave nothing
+    int32_t empty_anchor;       // ... while the level of this depth, of serial empty_serial,
+    uint64_t empty_serial;      //     is on the chain (-1: on any chain)
 };
 
 struct keln_cfg_entry {
@@ -122,6 +125,10 @@ struct keln_cfg_iter {
     int32_t phase;              // 0 values, 1 includes not started, 2 includes
     int32_t fresh;              // made by the current call
     int32_t local;              // the root of a single look-up, on its caller's stack
+    int32_t depth;              // levels above this one: 0 at the root
+    int32_t anchor;             // what this level gave depends on the levels down to this depth
+                                // staying on the chain; -1 when it depends on none
+    uint64_t serial;            // tells this level from a later one at the same depth
 };
 
 // Error numbers of the configuration reader (layer 1, origin 4).

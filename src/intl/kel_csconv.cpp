@@ -403,13 +403,21 @@ Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char
     if (!u16) return untouched(PV_MEM_ERROR);
     Utf16 t = to_utf16(h.get(), text, len, u16, false);
     if (t.code != PV_SUCCEED) return untouched(t.code);
-    // Straight into the destination: the converter writes whole characters
-    // within the room, and a terminating zero only when room is left.
+    // The converter writes whole characters within its room and then a
+    // terminating zero when room is left, so it writes into a buffer of its
+    // own and the destination receives only the characters.  A unit becomes
+    // at most three bytes, which bounds the buffer by the text.
+    const int32_t cap = int32_t(std::min<int64_t>(room, int64_t(t.units) * 3));  // [0, room]
+    TempBuffer<char> out(size_t(cap) + 1);
+    if (!out) return untouched(PV_MEM_ERROR);
     int32_t written = 0;
-    int32_t r = uniutf8_unistrToUTF8(dst, room, u16.get(), t.units, &written);
-    if (r == UNIUTF8_E_NOROOM) return {KEL_E_TRUNCATED, written};
-    if (r >= 0) return {PV_SUCCEED, r};
-    return {PV_FAIL, 0};
+    const int32_t r = uniutf8_unistrToUTF8(out.get(), cap, u16.get(), t.units, &written);
+    Outcome o{PV_FAIL, 0};
+    if (r == UNIUTF8_E_NOROOM) o = {KEL_E_TRUNCATED, written};
+    else if (r >= 0) o = {PV_SUCCEED, r};
+    if (o.produced < 0 || o.produced > cap) o = {PV_FAIL, 0};  // a count the converter cannot give
+    if (o.produced > 0) std::memcpy(dst, out.get(), size_t(o.produced));
+    return o;
 }
 
 // A temporary character format of `len` bytes, without a locale.

@@ -200,25 +200,19 @@ KEL_API int32_t keln_id_to_string(kel_context *ctx, const keln_id_string_row *ta
 
 namespace {
 
-// Reads every class section of objectid.dat into the table.  A section of a
-// class already read is refused: its records would land beside those of the
-// first without a rule for which spelling wins.
+// Reads every class section of objectid.dat into the table.  A class may
+// have several sections: each one adds to the class read so far, and an
+// identifier already there takes the new names (kel__gid_insert).
 int32_t kel__gid_read_file(kel_context *ctx, keln_gid_table *table) {
     intl_reader reader;
     const int32_t opened = kel__open_cfgfile(ctx, kFileName, &reader, 0);
     if (opened != PV_SUCCEED) return opened;
 
-    std::array<bool, KEL_GID_CLASS_COUNT> seen{};
     int32_t rc = PV_SUCCEED;
     int32_t status = 0;
     while (const char *section = intl_nextsection(&reader, &status)) {
         int32_t cls = KEL_UNUSED;
         if (keln_string_to_id(ctx, keln_gid_class_names, section, &cls) != PV_SUCCEED) continue;
-        if (seen[size_t(cls)]) {
-            rc = KEL_TRACE(KEL_E_SYNTAX);
-            break;
-        }
-        seen[size_t(cls)] = true;
         rc = kel__gid_read_section(ctx, &reader, cls, table);
         if (rc != PV_SUCCEED) break;
     }

@@ -444,6 +444,9 @@ TEST(CfgLookup, ValuesInOrderThroughIncludes) {
          "s", "k", {"T", "T"}},
         {"include cycle through a namesake", "[a]\nk=1\n[b]\ninclude=a\nk=2\n[a]\ninclude=b\nk=3\n", "a", "k",
          {"3", "2"}},
+        {"a cycle on one path hides no later path",
+         "[d]\n[a]\nj=A\ninclude=d\n[b]\ninclude=a\n[e]\ninclude=a\ninclude=b\n[d]\ninclude=b\n", "e", "j",
+         {"A", "A"}},
     };
     for (const LookupCase &c : cases) {
         CfgFile f(c.text);
@@ -578,6 +581,30 @@ TEST(CfgLookup, AbsentKeyInALadderIsAnsweredAtOnce) {
     single(h, "s60", "absent", &rc);
     EXPECT_EQ(rc, KEL_CFG_NO_MORE);
     EXPECT_EQ(single(h, "s60", "x", &rc), "0");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    keln_drop_cfg(h, KEL_CFG_DROP_NORMAL);
+}
+
+TEST(CfgLookup, CyclesInALadderAreAnsweredAtOnce) {
+    // The ladder again, its top s34 giving x, and a later [s0] that
+    // includes s34: every path down ends in a cycle through the top.
+    std::string text = "[s0]\ny=0\n[s1]\ninclude=s0\n";
+    for (int i = 2; i <= 34; ++i)
+        text += "[s" + std::to_string(i) + "]\n" + (i == 34 ? "x=top\n" : "") + "include=s" + std::to_string(i - 1) +
+                "\ninclude=s" + std::to_string(i - 2) + "\n";
+    text += "[s0]\ninclude=s34\n";
+    CfgFile f(text);
+    Context ctx;
+    keln_cfg *h = open_cfg(ctx.get(), f.path);
+    ASSERT_NE(h, nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    int32_t rc = 0;
+    single(h, "s34", "absent", &rc);
+    EXPECT_EQ(rc, KEL_CFG_NO_MORE);
+    int32_t end = 0;
+    EXPECT_EQ(values(h, "s34", "x", &end), std::vector<std::string>{"top"});
+    EXPECT_EQ(end, KEL_CFG_NO_MORE);
+    EXPECT_EQ(values(h, "s0", "y", &end), std::vector<std::string>{});  // the later [s0]
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     keln_drop_cfg(h, KEL_CFG_DROP_NORMAL);
 }

@@ -30,6 +30,15 @@ namespace {
 
 constexpr uint32_t kUntouched = 0xDEADu;
 
+// Whether the destination, filled with '#' before the call, still holds
+// '#' past the first n bytes: a conversion writes what it reports and no
+// byte more (no terminating zero either).
+bool untouched_past(const std::vector<char> &dst, size_t n) {
+    for (size_t i = n; i < dst.size(); ++i)
+        if (dst[i] != '#') return false;
+    return true;
+}
+
 uint32_t charset_id_named(const std::string &name) {
     for (const kel_charset_entry &row : kel_charset_table)
         if (name == row.name) return row.charset_id;
@@ -107,6 +116,9 @@ protected:
         int32_t code = keln_charset_convert(&ctx, category, &s, text.data(), &d, dst.data(), &out);
         EXPECT_EQ(dst[size_t(room)], '#') << "written past the room";
         size_t n = out == kUntouched ? 0 : out;
+        if (out != kUntouched) {
+            EXPECT_TRUE(untouched_past(dst, n)) << from << " -> " << to << ": written past the out length";
+        }
         return {code, out, std::string(dst.data(), n)};
     }
     Result to_utf8(const std::string &from, const std::string &text, uint32_t room) {
@@ -115,6 +127,9 @@ protected:
         uint32_t out = kUntouched;
         int32_t code = kel__charset_to_utf8(&ctx, 1, &s, &set(from).entry, text.data(), dst.data(), room, &out);
         EXPECT_EQ(dst[room], '#') << "written past the room";
+        if (out != kUntouched) {
+            EXPECT_TRUE(untouched_past(dst, out)) << from << " -> utf8: written past the out length";
+        }
         return {code, out, std::string(dst.data(), out == kUntouched ? 0 : out)};
     }
     Result from_utf8(const std::string &to, const std::string &text, int32_t room) {
@@ -125,7 +140,21 @@ protected:
                                               dst.data(), &out);
         EXPECT_EQ(dst[size_t(room)], '#') << "written past the room";
         uint32_t u = uint32_t(out);
+        if (u != kUntouched) {
+            EXPECT_TRUE(untouched_past(dst, u)) << "utf8 -> " << to << ": written past the out length";
+        }
         return {code, u, std::string(dst.data(), u == kUntouched ? 0 : u)};
+    }
+
+    // A row of the codec tables out of UTF-8, through the from-UTF-8 leg
+    // and through the engine: code 1 and the row's bytes both ways.
+    void expect_out_of_utf8(const kel_test::CsconvCase &c) {
+        const std::string utf8(c.utf8), bytes(c.bytes);
+        const int32_t room = int32_t(bytes.size()) + 4;
+        for (const Result &r : {from_utf8(c.set, utf8, room), convert("utf8", c.set, utf8, room)}) {
+            EXPECT_EQ(r.code, 1) << c.codec << " " << utf8;
+            EXPECT_EQ(r.bytes, bytes) << c.codec << " " << utf8;
+        }
     }
 
     kel_intl_globals globals{};
@@ -348,6 +377,15 @@ TEST_F(Csconv, PathsAndCodes) {
         // into UTF-8
         {"cp850", "utf8", "\x82t\x82", 8, 1, "\xc3\xa9t\xc3\xa9"},
         {"cp850", "utf8", "\x82\x82", 3, -113, "\xc3\xa9"},
+        {"cp037", "utf8", std::string("\0", 1), 8, 1, std::string("\0", 1)},
+        {"cp037", "utf8", "\xc1\xc2", 2, 1, "AB"},  // exactly the room
+        // characters the destination lacks become "?", invisible ones too
+        {"utf8", "koi8", "a\xc2\xad" "b", 8, 1, "a?b"},        // soft hyphen
+        {"utf8", "koi8", "a\xe2\x80\x8b" "b", 8, 1, "a?b"},    // zero-width space
+        {"utf8", "cp850", "a\xe2\x80\x8d" "b", 8, 1, "a?b"},   // zero-width joiner
+        {"utf8", "iso_1", "a\xe2\x81\xa0" "b", 8, 1, "a?b"},   // word joiner
+        {"utf8", "cp037", "a\xef\xbb\xbf" "b", 8, 1, "\x81\x6f\x82"},  // byte-order mark, in EBCDIC
+        {"cp1252", "koi8", "a\xad" "b", 8, 1, "a?b"},           // soft hyphen between two sets
         // out of UTF-8 through UTF-16, cut after a whole double-byte character
         {"utf8", "sjis", "a\xe3\x81\x82\xe3\x81\x84", 4, -113, "a\x82\xa0"},
         {"utf8", "sjis", "a\xe3\x81\x82\xe3\x81\x84", 5, 1, "a\x82\xa0\x82\xa2"},
@@ -395,6 +433,7 @@ TEST_F(Csconv, VarcharSourceAndDestination) {
     src.len = 4;
     std::memcpy(src.str, "caf\xe9", 4);
     kel_varchar dst{};
+    std::memset(dst.str, '#', sizeof dst.str);
     kel_datafmt s = fmt("iso_1", 999, KEL_DT_VARCHAR);  // the length word counts, not maxlength
     kel_datafmt d = fmt("utf8", 1, KEL_DT_VARCHAR);     // the room is 256 whatever maxlength says
     uint32_t out = 0;
@@ -402,6 +441,7 @@ TEST_F(Csconv, VarcharSourceAndDestination) {
     EXPECT_EQ(out, 5u);
     EXPECT_EQ(dst.len, 5);
     EXPECT_EQ(std::string(dst.str, 5), "caf\xc3\xa9");
+    EXPECT_EQ(std::string(dst.str + 5, 4), "####") << "written past the text";
     // 256 bytes of iso_1 double in UTF-8: cut to 256, whole characters.
     src.len = 256;
     std::memset(src.str, 0xe9, 256);
@@ -482,6 +522,8 @@ TEST_F(Csconv, ToUtf8Leg) {
         {"iso_1", "plain", 5, 1, "plain"},
         {"iso_1", "\xe9\xe9", 3, -113, "\xc3\xa9"},
         {"cp037", "\xc1\xc2", 4, 1, "AB"},
+        {"cp037", std::string("\0", 1), 8, 1, std::string("\0", 1)},
+        {"iso_1", "caf\xe9", 8, 1, "caf\xc3\xa9"},
         {"sjis", "\x82\xa0", 8, 1, "\xe3\x81\x82"},
         {"gb18030", "\x81\x30\x81\x30", 8, 1, "\xc2\x80"},
         {"iso_1", "", 0, 1, ""},
@@ -513,6 +555,7 @@ TEST_F(Csconv, FromUtf8Leg) {
         {"cp850", std::string("a\0\xc3\xa9", 4), 8, 1, std::string("a\0\x82", 3)},
         {"iso_1", "", 4, 1, ""},
         {"iso_1", "\xff\xfe", 4, 1, "??"},  // malformed UTF-8 becomes substitutes
+        {"koi8", "a\xc2\xad" "b\xef\xbb\xbf", 8, 1, "a?b?"},  // invisible characters the set lacks
     };
     for (const Case &c : cases) {
         Result r = from_utf8(c.to, c.text, c.room);
@@ -632,21 +675,22 @@ TEST_F(CsconvThreads, ConcurrentConversions) {
 }
 
 // Python's codecs: every text of the table into each set and back, through
-// both UTF-8 legs and through the engine between the set and cp1252 / utf8.
+// both UTF-8 legs and through the engine between the set and utf8.
 TEST_F(Csconv, EndToEndAgainstPythonCodecs) {
     for (const kel_test::CsconvCase &c : kel_test::kCsconvCases) {
+        expect_out_of_utf8(c);
         const std::string utf8(c.utf8), bytes(c.bytes);
-        Result f = from_utf8(c.set, utf8, int32_t(bytes.size()) + 4);
-        EXPECT_EQ(f.code, 1) << c.codec << " " << utf8;
-        EXPECT_EQ(f.bytes, bytes) << c.codec << " " << utf8;
         Result t = to_utf8(c.set, bytes, uint32_t(utf8.size()) + 4);
         EXPECT_EQ(t.code, 1) << c.codec << " " << utf8;
         EXPECT_EQ(t.bytes, utf8) << c.codec << " " << utf8;
         Result e = convert(c.set, "utf8", bytes, int32_t(utf8.size()) + 4);
         EXPECT_EQ(e.bytes, utf8) << c.codec << " " << utf8;
-        Result back = convert("utf8", c.set, utf8, int32_t(bytes.size()) + 4);
-        EXPECT_EQ(back.bytes, bytes) << c.codec << " " << utf8;
     }
+}
+
+// Texts holding characters the set lacks, out of UTF-8: one "?" for each.
+TEST_F(Csconv, SubstitutesAgainstPythonCodecs) {
+    for (const kel_test::CsconvCase &c : kel_test::kCsconvSubstitutedCases) expect_out_of_utf8(c);
 }
 
 }  // namespace

@@ -194,6 +194,32 @@ TEST(ObjidLoad, GoodFileBuildsTheClassChains) {
     EXPECT_EQ(c.by_name("skipped"), nullptr);
 }
 
+// A class given in several sections is one class: each section adds its
+// identifiers, and one met again takes the later names after its own.
+TEST(ObjidLoad, ClassInSeveralSectionsIsOneClass) {
+    Ctx c;
+    ASSERT_EQ(c.load(kHomes + "class_twice"), 1);
+    const keln_gid_table *t = c.globals.gid_table;
+    const struct {
+        int32_t cls;
+        std::vector<std::string> texts;               // the chain in order
+        std::vector<std::vector<std::string>> names;  // the names of each record
+    } cases[] = {
+        {KEL_GID_CHARSET, {"1.3.6.1", "1.3.6.3"}, {{"a", "a2"}, {"c"}}},
+        {KEL_GID_NATLANG, {"1.3.6.2", "1.3.6.4"}, {{"b", "b2"}, {"d"}}},
+    };
+    for (const auto &k : cases) {
+        const keln_gid_entry *e = t->classes[k.cls];
+        ASSERT_EQ(chain_len(e), k.texts.size()) << k.cls;
+        for (size_t i = 0; i < k.texts.size(); ++i, e = e->next) {
+            EXPECT_EQ(std::string(e->text, e->text_len), k.texts[i]) << k.cls;
+            EXPECT_EQ(names_of(e), k.names[i]) << k.cls << ' ' << k.texts[i];
+            EXPECT_EQ(e->name_count, k.names[i].size()) << k.cls << ' ' << k.texts[i];
+        }
+    }
+    EXPECT_EQ(c.by_name("B2", KEL_GID_NATLANG), t->classes[KEL_GID_NATLANG]);
+}
+
 TEST(ObjidLoad, FaultyHomesAreRefused) {
     const struct {
         const char *home;
@@ -204,7 +230,6 @@ TEST(ObjidLoad, FaultyHomesAreRefused) {
         {"big_arc", KEL_E_OVERFLOW, 0},
         {"one_arc", 0, 0},
         {"long_content", 0, 0},
-        {"class_twice", KEL_E_SYNTAX, 0},
         {"malformed", KEL_E_LOCREAD, INTL_E_SYNTAX},
         {"no_file", KEL_E_LOCOPEN, INTL_E_OPEN},
     };

@@ -126,6 +126,39 @@ TEST_F(UnicHandle, SubstitutesAndFactors) {
     uniconv_HandleFree(h);
 }
 
+// Every character a set lacks becomes one substitute, the invisible
+// (default-ignorable) ones too; a handle without a substitute of its own
+// writes its set's.
+TEST_F(UnicHandle, EveryLackingCharacterIsSubstituted) {
+    uniconv_handle *koi8 = open(32);
+    uniconv_handle *ebcdic = open(37);
+    uniconv_SetSubstituteChar(koi8, '?');
+    uniconv_SetSubstituteChar(ebcdic, '?');
+    uniconv_handle *latin1 = open(1);  // keeps its own, 0x1A
+    const struct {
+        uniconv_handle *h;
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {koi8, u"a\u00adb", "a?b"},  // soft hyphen
+        {koi8, u"a\u200bb", "a?b"},  // zero-width space
+        {koi8, u"a\u200db", "a?b"},  // zero-width joiner
+        {koi8, u"a\u2060b", "a?b"},  // word joiner
+        {koi8, u"a\ufeffb", "a?b"},  // byte-order mark
+        {koi8, u"a\u20acb", "a?b"},
+        {koi8, u"\u00ad\u00ad", "??"},
+        {koi8, std::u16string{u'a', char16_t(0xD800), u'b'}, "a?b"},  // a lone surrogate
+        {ebcdic, u"a\u200bb", "\x81\x6f\x82"},
+        {latin1, u"a\u200bb", "a\x1a" "b"},
+    };
+    for (const auto &c : cases) {
+        char b[8];
+        int32_t count = 0;
+        EXPECT_EQ(uniconv_unistrToS(c.h, b, 8, c.text.c_str(), int32_t(c.text.size()), &count), UNICONV_OK);
+        EXPECT_EQ(std::string(b, size_t(count - 1)), c.bytes) << c.bytes;
+    }
+}
+
 TEST(UnicUtf8, CutsKeepWholeCharacters) {
     char b[8];
     int32_t written = 0;

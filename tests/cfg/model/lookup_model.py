@@ -8,8 +8,11 @@ independent model of the format's meaning gives the values of a key in a
 section: the section's own values in file order, then, include by include
 in file order, the values of the included section, depth first.  Every
 (section, key) pair, and absent keys, are asked of lookup_dump and
-compared with the model.  Files without includes and repeated keys are
-also read by Python's configparser, whose value must be the first one.
+compared with the model.  A section may take the name of an earlier one;
+look-ups then find the later namesake, so includes can form cycles, and
+the model skips an include of a section already on its path.  Files
+without includes, namesakes and repeated keys are also read by Python's
+configparser, whose value must be the first one.
 
 usage: lookup_model.py LOOKUP_DUMP [COUNT] [SEED]
 """
@@ -28,13 +31,17 @@ def make_file(rng, plain):
     names = []
     text = []
     for s in range(rng.randint(1, 8)):
-        name = "s%d_%s" % (s, rng.choice(["a", "b", "cc", "Dd"]))
+        if not plain and names and rng.random() < 0.2:
+            name = rng.choice(names)
+        else:
+            name = "s%d_%s" % (s, rng.choice(["a", "b", "cc", "Dd"]))
         entries = []
         includes = []
         text.append("[%s]\n" % name)
         for _ in range(rng.randint(0, 6)):
-            if not plain and names and rng.random() < 0.3:
-                inc = rng.choice(names)
+            others = [n for n in names if n != name]  # a section naming itself is refused
+            if not plain and others and rng.random() < 0.3:
+                inc = rng.choice(others)
                 includes.append(inc)
                 text.append("include = %s\n" % inc)
                 continue
@@ -48,14 +55,15 @@ def make_file(rng, plain):
 
 
 def model_values(sections, name, key):
-    table = {n: (e, i) for n, e, i in sections}
-    def walk(n):
+    table = {n: (e, i) for n, e, i in sections}  # the later namesake wins
+    def walk(n, path):
         entries, includes = table[n]
         out = [v for k, v in entries if k == key]
         for inc in includes:
-            out += walk(inc)
+            if inc not in path:
+                out += walk(inc, path + [inc])
         return out
-    return walk(name)
+    return walk(name, [name])
 
 
 def main():
