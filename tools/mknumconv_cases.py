@@ -406,6 +406,15 @@ def arith_rows(rng):
         (Num(77, 0, False, 7, rng), Num(77, 77, False, 10**76, rng)),
         (Num(78, 0, False, 1, rng), Num(5, 0, False, 1, rng)),
         (Num(5, 0, False, 1, rng), Num(5, 78, False, 1, rng)),
+        # products at the largest scale, brought down more than 77 places:
+        # 0, 0.01, -0.01, 10^-77 x 0.1 (every digit lost), 0.99.. squared
+        # (lost digits), 0.5 x 1
+        (Num(77, 77, False, 0, rng), Num(77, 77, False, 0, rng)),
+        (Num(77, 77, False, 10**76, rng), Num(77, 77, False, 10**76, rng)),
+        (Num(77, 77, True, 10**76, rng), Num(77, 77, False, 10**76, rng)),
+        (Num(77, 77, False, 1, rng), Num(77, 77, False, 10**76, rng)),
+        (Num(77, 77, False, 10**77 - 1, rng), Num(77, 77, False, 10**77 - 1, rng)),
+        (Num(77, 77, False, 5 * 10**76, rng), Num(77, 40, False, 10**40, rng)),
     ]
     for a, b in pairs:
         for op in ("add", "sub", "mul", "div"):
