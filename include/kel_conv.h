@@ -535,7 +535,9 @@ KEL_CONV_MEMBER_DECL(keln_moneytoui8)
  * value truncated towards zero, exactly; above the range the largest value
  * and -101, below it the smallest (0 for the unsigned ones, which take
  * every negative value, -0.5 included, as below) and -102 for i8, ui2, ui4
- * and ui8, -101 for i1, i2 and i4.  Floats: the value correctly rounded
+ * and ui8, -101 for i1, i2 and i4.  i1, i2, i4, ui2 and ui4 compare the
+ * value itself with their range (255.5 into i1 is 255 and -101), i8 and
+ * ui8 its integer part.  Floats: the value correctly rounded
  * (flt4 beyond the largest single: that single and -101).  Exact numerics:
  * -2562 in the precision or the scale takes the source's; -103 for a
  * precision outside 1 to 77, -104 for a scale outside 0 to 77 (result

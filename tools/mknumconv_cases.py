@@ -118,13 +118,16 @@ def model(x, dkind, dtype, m, flags, p2, s2):
         _, code, lo, hi, below = INTS[dkind]
         size = struct.calcsize(code)
         whole = int(v.quantize(Decimal(1), rounding=ROUND_DOWN))
+        # i1 to i4, ui2 and ui4 compare the value with their limits, i8 and
+        # ui8 its integer part
+        bounded = v if size < 8 else whole
         if lo == 0 and x.negative():
             d.put(0, struct.pack(code, 0))
             return d.pattern(), size, below
-        if whole > hi:
+        if bounded > hi:
             d.put(0, struct.pack(code, hi))
             return d.pattern(), size, -101
-        if whole < lo:
+        if bounded < lo:
             d.put(0, struct.pack(code, lo))
             return d.pattern(), size, below
         d.put(0, struct.pack(code, whole))
@@ -261,6 +264,13 @@ def values(rng):
     out.append((Num(5, 2, True, 0, rng), True))
     for p, s in ((0, 0), (78, 0), (255, 0), (5, 78), (5, 255)):
         out.append((Num(p, s, False, 7, rng), True))
+    # beyond a small integer's limit by a fraction only (their own
+    # generator, so that the rows above keep their bytes)
+    own = random.Random(144)
+    for txt, p in (("255.999", 6), ("-32768.5", 6), ("32767.5", 6), ("65535.5", 6), ("2147483647.5", 11),
+                   ("-2147483648.5", 11), ("4294967295.5", 11), ("-0.5", 1)):
+        v = Decimal(txt)
+        out.append((num_of(v, p, max(0, -v.as_tuple().exponent), own), True))
     return out
 
 

@@ -93,10 +93,11 @@ def from_num(dest, value, p, s, dstlen=0):
         size = struct.calcsize(fmt)
         if lo == 0 and value < 0:
             return struct.pack(fmt, 0).hex(), OVERFLOW
+        # the value itself is compared with the limits, then truncated
         t = int(trunc(value))
-        if t > hi:
+        if value > hi:
             return struct.pack(fmt, hi).hex(), OVERFLOW
-        if t < lo:
+        if value < lo:
             return struct.pack(fmt, lo).hex(), OVERFLOW
         return struct.pack(fmt, t).hex(), size
     if dest == "flt8":
@@ -211,6 +212,11 @@ def rows_from_num(rng):
         (Fraction(10**76), 77, 0),
         (Fraction(1, 10**77), 77, 77),
         (Fraction(123456789, 10**4), 9, 4),
+        # beyond a limit by a fraction only
+        (Fraction(255999, 1000), 6, 3),
+        (Fraction(-65537, 2), 6, 1),
+        (Fraction(4294967295, 2), 11, 1),
+        (Fraction(-4294967297, 2), 11, 1),
     ]
     values = fixed + [rand_num(rng) for _ in range(40)]
     for v, p, s in values:
