@@ -544,7 +544,8 @@ KEL_CONV_MEMBER_DECL(keln_moneytoui8)
  * length unwritten); the value is rescaled, truncating, then checked:
  * -101 when it needs more than the precision, -113 when nonzero digits
  * were dropped; result length 2 + the used length.  Money: rounded half
- * away from zero to four decimals, beyond the range the nearest limit and
+ * away from zero to four decimals; beyond the range of 8-byte money -101
+ * with nothing written; mny4 beyond its own range the nearest limit and
  * -101.  Text: a '-' for a negative value, the integer digits (at least
  * one), then for a scale above 0 a point and exactly scale digits; as much
  * as the room holds, finished by the format flags (-101 when it does not

@@ -161,14 +161,13 @@ def model(x, dkind, dtype, m, flags, p2, s2):
         return d.pattern(), 2 + n, -113 if t != v else 1
     if dkind in ("money", "mny4"):
         count = int(v.scaleb(4).quantize(Decimal(1), rounding=ROUND_HALF_UP))
+        size = 8 if dkind == "money" else 4
+        # beyond 8-byte money nothing is written
+        if not -2**63 <= count <= 2**63 - 1:
+            return d.pattern(), size, -101
         if dkind == "money":
-            code = 1
-            if count > 2**63 - 1:
-                count, code = 2**63 - 1, -101
-            elif count < -2**63:
-                count, code = -2**63, -101
             d.put(0, struct.pack("<iI", count >> 32, count & 0xFFFFFFFF))
-            return d.pattern(), 8, code
+            return d.pattern(), 8, 1
         code = 1
         if count > 2**31 - 1:
             count, code = 2**31 - 1, -101
@@ -264,11 +263,12 @@ def values(rng):
     out.append((Num(5, 2, True, 0, rng), True))
     for p, s in ((0, 0), (78, 0), (255, 0), (5, 78), (5, 255)):
         out.append((Num(p, s, False, 7, rng), True))
-    # beyond a small integer's limit by a fraction only (their own
-    # generator, so that the rows above keep their bytes)
+    # beyond a small integer's limit by a fraction only, and beyond 8-byte
+    # money (their own generator, so that the rows above keep their bytes)
     own = random.Random(144)
     for txt, p in (("255.999", 6), ("-32768.5", 6), ("32767.5", 6), ("65535.5", 6), ("2147483647.5", 11),
-                   ("-2147483648.5", 11), ("4294967295.5", 11), ("-0.5", 1)):
+                   ("-2147483648.5", 11), ("4294967295.5", 11), ("-0.5", 1), ("100000000000000000000", 21),
+                   ("-100000000000000000000", 21)):
         v = Decimal(txt)
         out.append((num_of(v, p, max(0, -v.as_tuple().exponent), own), True))
     return out

@@ -20,8 +20,9 @@
 // gives 4.  A negative value into an unsigned destination (i1, ui2, ui4,
 // ui8), -0.5 included, gives 0 and the cell's code.  Floats get the value's
 // decimal text correctly rounded (std::from_chars, C locale).  Money gets
-// the value rounded half away from zero to four decimals; beyond the range
-// it gets the nearest limit and -101, as from every other source.  Exact
+// the value rounded half away from zero to four decimals; a count beyond
+// the range of 8-byte money gives -101 with the destination unwritten, and
+// mny4 gets its nearest limit and -101 for a count beyond 32 bits.  Exact
 // numerics are rescaled first (truncating) and then checked against the
 // destination's precision, so 9.99 into precision 2, scale 1 is 9.9 and
 // -113.  Text is built in a work buffer of KEL_NUM_TEXT_MAX + 1 bytes: the
@@ -233,13 +234,9 @@ int32_t num_to_num(NumValue &v, const Out &out) {
 
 // ---- Money --------------------------------------------------------------------
 
-// The count of ten-thousandths, rounded half away from zero; beyond the
-// range of 8-byte money the nearest limit and false.
-bool num_to_count(const NumValue &v, kel_mny *m) {
-    if (kel__exctnumetomny(&v.e, m) == 1) return true;
-    is_negative(v) ? kel__mnymaxneg(m) : kel__mnymaxpos(m);
-    return false;
-}
+// The count of ten-thousandths, rounded half away from zero; false when
+// it lies beyond the range of 8-byte money (*m then holds no amount).
+bool num_to_count(const NumValue &v, kel_mny *m) { return kel__exctnumetomny(&v.e, m) == 1; }
 
 // ---- Text ---------------------------------------------------------------------
 
@@ -272,15 +269,15 @@ int32_t apply_num(NumValue &v, const void *raw, int32_t below, kel_context *ctx,
     } else if constexpr (R == Rule::Money) {
         *out.result_len = int32_t(sizeof(kel_mny));
         kel_mny m{};
-        const bool fits = num_to_count(v, &m);
+        if (!num_to_count(v, &m)) return KEL_E_OVERFLOW;  // nothing written
         std::memcpy(out.buf, &m, sizeof m);
-        return fits ? PV_SUCCEED : KEL_E_OVERFLOW;
+        return PV_SUCCEED;
     } else if constexpr (R == Rule::Mny4) {
         *out.result_len = int32_t(sizeof(kel_mny4));
         kel_mny m{};
+        if (!num_to_count(v, &m)) return KEL_E_OVERFLOW;  // nothing written
         kel_mny4 m4{};
-        const bool fits = num_to_count(v, &m) && kel__mnytomny4(&m, &m4) == 4;
-        if (!fits) m4.count = is_negative(v) ? INT32_MIN : INT32_MAX;
+        const bool fits = kel__mnytomny4(&m, &m4) == 4;  // else m4 holds the nearest limit
         std::memcpy(out.buf, &m4, sizeof m4);
         return fits ? PV_SUCCEED : KEL_E_OVERFLOW;
     } else if constexpr (R == Rule::Char || R == Rule::Varchar) {

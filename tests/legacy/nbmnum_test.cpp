@@ -531,10 +531,6 @@ Difference difference(const std::string &name, int32_t nb_code, int32_t typed_co
     if (name.rfind("kelnb_numto", 0) == 0) {
         if (nb_code == -113 && typed_code == 1) return {true, true};
         if (nb_code == -101 && typed_code == -102) return {true, true};
-        // Beyond 8-byte money nothing is written; the typed family stores
-        // the limit.
-        if ((name == "kelnb_numtomoney" || name == "kelnb_numtomny4") && nb_code == -101 && typed_code == -101)
-            return {true, false};
     }
     // A negative value into ui8: -101 with nothing written here, 0 and -105
     // there.

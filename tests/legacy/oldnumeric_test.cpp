@@ -342,10 +342,7 @@ int32_t expect_twins_agree(const kel_numeric &n) {
         const int32_t rn = t.nb(&nctx, &src, &dst);
         const int32_t want_nb = (rt == 1 && t.nb_reports_fraction && has_fraction(n)) ? KEL_E_TRUNCATED : rt;
         EXPECT_EQ(rn, want_nb);
-        // Beyond 8-byte money the typed members store the limit, this
-        // family nothing.
-        const bool money = t.dst_type == 14 || t.dst_type == 15;
-        if (rn == 1 || rn == KEL_E_TRUNCATED || (rn == KEL_E_OVERFLOW && !money)) {
+        if (rn == 1 || rn == KEL_E_TRUNCATED || rn == KEL_E_OVERFLOW) {
             EXPECT_EQ(to_hex(a, 8), to_hex(c, 8));
             ++nb_compared;
         }
@@ -362,11 +359,13 @@ TEST(OldNumericParity, FromNumericAgainstBothTwins) {
     EXPECT_GT(nb_compared, 10000);
 }
 
-// Values beyond a small integer's limits by a fraction only: the limit
-// and -101 in all three families.
-TEST(OldNumericParity, LimitsPassedByAFraction) {
+// Values beyond a small integer's limits by a fraction only (the limit and
+// -101 in all three families), and beyond 8-byte money (-101 and nothing
+// written in all three).
+TEST(OldNumericParity, LimitsPassedByAFractionAndMoneyOverflow) {
     const char *const texts[] = {"255.999", "255.5", "-0.5", "32767.5", "-32768.5", "2147483647.5",
-                                 "-2147483648.5"};
+                                 "-2147483648.5", "922337203685477.58075", "-922337203685477.58085",
+                                 "100000000000000000000", "-100000000000000000000", "214748.36475"};
     for (const char *text : texts) {
         SCOPED_TRACE(text);
         kel_numeric n{};
@@ -376,7 +375,7 @@ TEST(OldNumericParity, LimitsPassedByAFraction) {
         int32_t len = keln_num_getlen(30);
         uint8_t p = n.precision, s = n.scale;
         ASSERT_EQ(kel__subchartoexctnume(text, int32_t(std::strlen(text)), &data, &len, &p, &s, 0), 0);
-        (void)expect_twins_agree(n);
+        EXPECT_EQ(expect_twins_agree(n), int32_t(std::size(kFromNum)));
     }
 }
 
