@@ -537,14 +537,17 @@ KEL_CONV_MEMBER_DECL(keln_moneytoui8)
  * value truncated towards zero, exactly; above the range the largest value
  * and -101, below it the smallest (0 for the unsigned ones, which take
  * every negative value, -0.5 included, as below) and -102 for i8, ui2, ui4
- * and ui8, -101 for i1, i2 and i4.  Floats: the value correctly rounded
+ * and ui8, -101 for i1, i2 and i4.  i1, i2, i4, ui2 and ui4 compare the
+ * value itself with their range (255.5 into i1 is 255 and -101), i8 and
+ * ui8 its integer part.  Floats: the value correctly rounded
  * (flt4 beyond the largest single: that single and -101).  Exact numerics:
  * -2562 in the precision or the scale takes the source's; -103 for a
  * precision outside 1 to 77, -104 for a scale outside 0 to 77 (result
  * length unwritten); the value is rescaled, truncating, then checked:
  * -101 when it needs more than the precision, -113 when nonzero digits
  * were dropped; result length 2 + the used length.  Money: rounded half
- * away from zero to four decimals, beyond the range the nearest limit and
+ * away from zero to four decimals; beyond the range of 8-byte money -101
+ * with nothing written; mny4 beyond its own range the nearest limit and
  * -101.  Text: a '-' for a negative value, the integer digits (at least
  * one), then for a scale above 0 a point and exactly scale digits; as much
  * as the room holds, finished by the format flags (-101 when it does not

@@ -177,10 +177,13 @@ KEL_API int32_t kel__subexctnumetochar(const kel_exctnume *e, char *buf, int32_t
  * the first fraction digit beyond it is then not examined).  Returns 0; 1
  * when the value does not fit the precision or the area; 2 for bad text, a
  * shift of more than 77 places, a negative text length or a bad area length;
- * 6 when nonzero digits are lost and round_flag is not 1: the area is left
- * cleared when the lost digit is a fraction digit (or, with the scale
- * inferred, any digit beyond the area's digit count), else the truncated
- * value stands.  Never reads text[len] or beyond. */
+ * 6 when nonzero digits are lost and round_flag is not 1: with a given
+ * scale the value truncated at that scale stands, its sign and an inferred
+ * precision written as for 0.  With the scale inferred the same holds
+ * when the digits lost are digits before the text's point that a negative
+ * exponent moves below the 77th decimal ("15e-78" stands as 1 at scale
+ * 77); any other loss leaves the area cleared and the precision and scale
+ * bytes as they came.  Never reads text[len] or beyond. */
 KEL_API int32_t kel__subchartoexctnume(const char *text, int32_t len, uint8_t **data, int32_t *len_bytes,
                                        uint8_t *precision, uint8_t *scale, int32_t round_flag);
 /* *out = the nearest double of e.  0 (a zero value gives +0.0; a length of 0

@@ -361,9 +361,12 @@ KEL_OLD_PAIR_DECL(kel_varychartovarychar)
  *             The kel_mb_ forms fold the text to ASCII through the
  *             attributes (null: read as it is), check its syntax first (-3,
  *             nothing written), and write the value the text opens with
- *             before a -3 for text left over.  Texts of more than 1024
- *             bytes that must be folded (a descriptor with a to-ASCII map)
- *             are refused with -3.
+ *             before a -3 for text left over.  They never clamp: an
+ *             overflow leaves the infinity of the sign with -1, a value
+ *             beyond the type's range the value as the type rounds it
+ *             (flt4: the largest single or an infinity) with -1.  Texts
+ *             of more than 1024 bytes that must be folded (a descriptor
+ *             with a to-ASCII map) are refused with -3.
  *  money mny4 money text (blanks, a sign, digits, grouping commas, one
  *             point): the size; -1 out of range (mny4: its nearest limit);
  *             -3 syntax.

@@ -43,9 +43,10 @@ KEL_API int32_t kel_mnyinc(kel_mny *m);
 KEL_API int32_t kel_mnydec(kel_mny *m);
 
 /* In place: the magnitude times multiplier plus addend taken as an
- * unsigned 32-bit number, the sign put back.  A multiplier of 0 sets m to
- * the addend itself.  0, or 1 with m unchanged when the magnitude would
- * reach 2^63. */
+ * unsigned 32-bit number, the sign put back.  A multiplier of 0 sets the
+ * high word to 0 and the low word to the addend (-1 gives 4294967295 ten-
+ * thousandths).  0, or 1 with m unchanged when the magnitude would reach
+ * 2^63. */
 KEL_API int32_t kel_mnyscale(kel_mny *m, uint32_t multiplier, int32_t addend);
 
 /* Divides m in place by a divisor of 1 to 65535, the magnitude truncated

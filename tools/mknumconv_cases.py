@@ -118,13 +118,16 @@ def model(x, dkind, dtype, m, flags, p2, s2):
         _, code, lo, hi, below = INTS[dkind]
         size = struct.calcsize(code)
         whole = int(v.quantize(Decimal(1), rounding=ROUND_DOWN))
+        # i1 to i4, ui2 and ui4 compare the value with their limits, i8 and
+        # ui8 its integer part
+        bounded = v if size < 8 else whole
         if lo == 0 and x.negative():
             d.put(0, struct.pack(code, 0))
             return d.pattern(), size, below
-        if whole > hi:
+        if bounded > hi:
             d.put(0, struct.pack(code, hi))
             return d.pattern(), size, -101
-        if whole < lo:
+        if bounded < lo:
             d.put(0, struct.pack(code, lo))
             return d.pattern(), size, below
         d.put(0, struct.pack(code, whole))
@@ -158,14 +161,13 @@ def model(x, dkind, dtype, m, flags, p2, s2):
         return d.pattern(), 2 + n, -113 if t != v else 1
     if dkind in ("money", "mny4"):
         count = int(v.scaleb(4).quantize(Decimal(1), rounding=ROUND_HALF_UP))
+        size = 8 if dkind == "money" else 4
+        # beyond 8-byte money nothing is written
+        if not -2**63 <= count <= 2**63 - 1:
+            return d.pattern(), size, -101
         if dkind == "money":
-            code = 1
-            if count > 2**63 - 1:
-                count, code = 2**63 - 1, -101
-            elif count < -2**63:
-                count, code = -2**63, -101
             d.put(0, struct.pack("<iI", count >> 32, count & 0xFFFFFFFF))
-            return d.pattern(), 8, code
+            return d.pattern(), 8, 1
         code = 1
         if count > 2**31 - 1:
             count, code = 2**31 - 1, -101
@@ -261,6 +263,14 @@ def values(rng):
     out.append((Num(5, 2, True, 0, rng), True))
     for p, s in ((0, 0), (78, 0), (255, 0), (5, 78), (5, 255)):
         out.append((Num(p, s, False, 7, rng), True))
+    # beyond a small integer's limit by a fraction only, and beyond 8-byte
+    # money (their own generator, so that the rows above keep their bytes)
+    own = random.Random(144)
+    for txt, p in (("255.999", 6), ("-32768.5", 6), ("32767.5", 6), ("65535.5", 6), ("2147483647.5", 11),
+                   ("-2147483648.5", 11), ("4294967295.5", 11), ("-0.5", 1), ("100000000000000000000", 21),
+                   ("-100000000000000000000", 21)):
+        v = Decimal(txt)
+        out.append((num_of(v, p, max(0, -v.as_tuple().exponent), own), True))
     return out
 
 
@@ -406,6 +416,15 @@ def arith_rows(rng):
         (Num(77, 0, False, 7, rng), Num(77, 77, False, 10**76, rng)),
         (Num(78, 0, False, 1, rng), Num(5, 0, False, 1, rng)),
         (Num(5, 0, False, 1, rng), Num(5, 78, False, 1, rng)),
+        # products at the largest scale, brought down more than 77 places:
+        # 0, 0.01, -0.01, 10^-77 x 0.1 (every digit lost), 0.99.. squared
+        # (lost digits), 0.5 x 1
+        (Num(77, 77, False, 0, rng), Num(77, 77, False, 0, rng)),
+        (Num(77, 77, False, 10**76, rng), Num(77, 77, False, 10**76, rng)),
+        (Num(77, 77, True, 10**76, rng), Num(77, 77, False, 10**76, rng)),
+        (Num(77, 77, False, 1, rng), Num(77, 77, False, 10**76, rng)),
+        (Num(77, 77, False, 10**77 - 1, rng), Num(77, 77, False, 10**77 - 1, rng)),
+        (Num(77, 77, False, 5 * 10**76, rng), Num(77, 40, False, 10**40, rng)),
     ]
     for a, b in pairs:
         for op in ("add", "sub", "mul", "div"):

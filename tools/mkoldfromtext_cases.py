@@ -121,7 +121,12 @@ def read_decimal_whole(text):
 
 
 def pack(dest, v):
-    return struct.pack("<f" if dest == "flt4" else "<d", v).hex()
+    if dest == "flt4":
+        try:
+            return struct.pack("<f", v).hex()
+        except OverflowError:  # rounds beyond the largest single: an infinity
+            return struct.pack("<f", math.copysign(math.inf, v)).hex()
+    return struct.pack("<d", v).hex()
 
 
 def clamp(dest, v):
@@ -192,11 +197,13 @@ def float_mb_case(dest, text):
     out, v, lead = read_decimal_whole(text)
     if out == "underflow":
         return pack(dest, 0.0), UNDERFLOW
+    # the value read is written as it is, never clamped: the infinity of an
+    # overflow, a single rounded from a value beyond the largest one
     if out == "overflow":
-        return clamp(dest, v), OVERFLOW
+        return pack(dest, v), OVERFLOW
     val = lead if out == "syntax" else v
     if beyond(dest, val):
-        return clamp(dest, val), OVERFLOW
+        return pack(dest, val), OVERFLOW
     return pack(dest, val), (SYNTAX if out == "syntax" else (4 if dest == "flt4" else 8))
 
 
@@ -330,7 +337,8 @@ def main(argv):
                  "0x1p3", "0x10", "1e", "1e+", "1.5e+3", "1.5E-3", ".5", "5.", ".", "+.5", "-.5e1", "+", "-",
                  "+-1", "+ 1", "- 1", "1 2", "1e5.5", "1e5e", "1.2.3", "e5", "1,5", "1.5\x00zz", "1\x00e400",
                  "1.5  \x00", "\x00", "1e39.", "1e400.", "00000000000000000000000000001.25",
-                 "0.1", "123456789012345678901234567890", "4e-324", "2e-324", "1e+05", "1.e5", "1d5", "1\x0b"]
+                 "0.1", "123456789012345678901234567890", "4e-324", "2e-324", "1e+05", "1.e5", "1d5", "1\x0b",
+                 "3.4028236e38", "-3.4028236e38", "1e308"]
     for _ in range(40):
         t = "".join(rng.choice("0123456789.eE+- ") for _ in range(rng.randrange(1, 14)))
         flt_texts.append(t)

@@ -78,8 +78,8 @@ def unary8(op, a):
 
 
 def scale(m, mult, addend):
-    if mult == 0:
-        return 0, addend
+    if mult == 0:  # high word 0, low word the addend's 32 bits
+        return 0, addend & 0xFFFFFFFF
     mag = abs(m) * mult
     if mag >= 2**64:
         return 1, m
@@ -215,7 +215,8 @@ def main(argv):
                   (MAX8 // 10, 10, 8), (MIN8 // 10, 10, 8), (MIN8 // 10, 10, 9), (2**32, 2**32 - 1, 0),
                   (2**33, 2**31, 0), (-(2**33), 2**31, 0), (MAX8, 1, 0), (MIN8, 1, 0), (1, 10000, MIN4),
                   (-1, 10000, MIN4), (1, 2**32 - 1, -1), (922337203685477, 10000, 5807),
-                  (922337203685477, 10000, 5808), (-922337203685477, 10000, 5808)]
+                  (922337203685477, 10000, 5808), (-922337203685477, 10000, 5808),
+                  (-12345, 0, -1), (7, 0, MIN4)]
     for _ in range(16):
         scale_rows.append((rng.choice(v8), rng.choice([1, 10, 10000, 65535, 2**32 - 1, rng.randrange(2**32)]),
                            rng.choice([0, 1, -1, MAX4, MIN4, rng.randrange(MIN4, MAX4 + 1)])))

@@ -93,10 +93,11 @@ def from_num(dest, value, p, s, dstlen=0):
         size = struct.calcsize(fmt)
         if lo == 0 and value < 0:
             return struct.pack(fmt, 0).hex(), OVERFLOW
+        # the value itself is compared with the limits, then truncated
         t = int(trunc(value))
-        if t > hi:
+        if value > hi:
             return struct.pack(fmt, hi).hex(), OVERFLOW
-        if t < lo:
+        if value < lo:
             return struct.pack(fmt, lo).hex(), OVERFLOW
         return struct.pack(fmt, t).hex(), size
     if dest == "flt8":
@@ -105,6 +106,8 @@ def from_num(dest, value, p, s, dstlen=0):
         if abs(float(value)) > FLT_MAX:
             return struct.pack("<f", -float(FLT_MAX) if value < 0 else float(FLT_MAX)).hex(), OVERFLOW
         return f32(value).hex(), 4
+    if dest in ("mny4", "mny") and not -2**63 <= int(rha(value, 4) * 10000) < 2**63:
+        return "", OVERFLOW  # beyond 8-byte money: nothing written
     if dest == "mny4":
         c = int(rha(value, 4) * 10000)
         if c > 2**31 - 1 or c < -2**31:
@@ -211,13 +214,18 @@ def rows_from_num(rng):
         (Fraction(10**76), 77, 0),
         (Fraction(1, 10**77), 77, 77),
         (Fraction(123456789, 10**4), 9, 4),
+        # beyond a limit by a fraction only; beyond 8-byte money
+        (Fraction(255999, 1000), 6, 3),
+        (Fraction(-65537, 2), 6, 1),
+        (Fraction(4294967295, 2), 11, 1),
+        (Fraction(-4294967297, 2), 11, 1),
+        (Fraction(10**20), 21, 0),
+        (Fraction(-10**20), 21, 0),
     ]
     values = fixed + [rand_num(rng) for _ in range(40)]
     for v, p, s in values:
         rec = num_record(v, p, s)
         for dest in ("bit", "i1", "i2", "i4", "flt4", "flt8", "mny4", "mny"):
-            if dest == "mny" and abs(rha(v, 4) * 10000) >= 2**63:
-                continue
             e, code = from_num(dest, v, p, s)
             rows.append(Case(f"kel_numto{dest}", rec, 35, 0, 0, 0, e, code))
     # Text at every room around the text's length, and the unbounded ones.

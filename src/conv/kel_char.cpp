@@ -150,9 +150,9 @@ int32_t store_float(const Out &out, F v, int32_t code) {
     return code;
 }
 
-// The smallest double that rounds to a 4-byte infinity: FLT_MAX plus half
-// of its last place.
-constexpr double kFlt4Overflow = 0x1.ffffffp127;
+// The largest 4-byte float as a double.  A value read above it (or below
+// its negative) is out of range even where it would round down to it.
+constexpr double kFlt4Max = double(std::numeric_limits<float>::max());
 
 template <class F>
 int32_t core_float(const TextIn &in, const Out &out, const Twin &) {
@@ -181,7 +181,7 @@ int32_t core_float(const TextIn &in, const Out &out, const Twin &) {
         break;
     }
     if constexpr (sizeof(F) == 4) {
-        if (std::fabs(r.value) >= kFlt4Overflow) return store_float<F>(out, r.value < 0 ? -kMax : kMax, KEL_E_OVERFLOW);
+        if (std::fabs(r.value) > kFlt4Max) return store_float<F>(out, r.value < 0 ? -kMax : kMax, KEL_E_OVERFLOW);
         const auto f = static_cast<float>(r.value);
         if (f == 0.0f && r.value != 0.0) return store_float<F>(out, 0.0f, KEL_E_UNDERFLOW);
         return store_float<F>(out, f, PV_SUCCEED);

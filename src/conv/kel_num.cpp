@@ -11,13 +11,18 @@
 // or scale byte gives -107 before anything is written, the result length
 // included.  The source format's precision, scale and length are not read.
 //
-// The value is never taken through a double on its way to an integer:
-// integers get the value truncated towards zero, exactly (4.99999999999999999999
-// gives 4); a negative value into an unsigned destination (i1, ui2, ui4,
+// The value is never taken through a double on its way to an integer.
+// The integers of one to four bytes compare the value itself with their
+// limits (255.5 is above i1's, -32768.5 below i2's: the limit and the
+// code) and truncate it towards zero only inside them; i8 and ui8 take the
+// integer part and compare that (9223372036854775807.5 gives
+// 9223372036854775807 and 1).  Either way exactly: 4.99999999999999999999
+// gives 4.  A negative value into an unsigned destination (i1, ui2, ui4,
 // ui8), -0.5 included, gives 0 and the cell's code.  Floats get the value's
 // decimal text correctly rounded (std::from_chars, C locale).  Money gets
-// the value rounded half away from zero to four decimals; beyond the range
-// it gets the nearest limit and -101, as from every other source.  Exact
+// the value rounded half away from zero to four decimals; a count beyond
+// the range of 8-byte money gives -101 with the destination unwritten, and
+// mny4 gets its nearest limit and -101 for a count beyond 32 bits.  Exact
 // numerics are rescaled first (truncating) and then checked against the
 // destination's precision, so 9.99 into precision 2, scale 1 is 9.9 and
 // -113.  Text is built in a work buffer of KEL_NUM_TEXT_MAX + 1 bytes: the
@@ -88,10 +93,12 @@ int32_t num_text(const NumValue &v, char (&text)[kTextRoom + 1], const char **fi
 // ---- Integers -----------------------------------------------------------------
 
 // The value truncated towards zero: its sign, whether its magnitude needs
-// more than 64 bits, and the magnitude when it does not.
+// more than 64 bits, the magnitude when it does not, and whether a nonzero
+// fraction was dropped.
 struct Whole {
-    bool neg;     // the value (not only its integer part) is below zero
-    bool beyond;  // the integer part is 2^64 or more
+    bool neg;       // the value (not only its integer part) is below zero
+    bool beyond;    // the integer part is 2^64 or more
+    bool fraction;  // the value is not a whole number
     uint64_t mag;
 };
 
@@ -105,21 +112,26 @@ Whole whole_part(NumValue &v) {
     // Shifting down only truncates (6 when digits were dropped): the 33-byte
     // work value holds any integer part.
     const int32_t r = kel__exctnume_scale(&v.e, &w, -int32_t(v.e.scale), 0);
-    Whole out{is_negative(v), r != KEL_NUM_OK && r != KEL_NUM_LOST, 0};
+    Whole out{is_negative(v), r != KEL_NUM_OK && r != KEL_NUM_LOST, r == KEL_NUM_LOST, 0};
     for (int32_t i = 1; i < kArea - 8 && !out.beyond; ++i) out.beyond = work[i] != 0;
     for (int32_t i = kArea - 8; i < kArea; ++i) out.mag = out.mag << 8 | work[i];
     return out;
 }
 
-// The truncated value into an integer of type D: in range it is stored
+// The value into an integer of type D: in range it is stored truncated
 // with 1; above the range the largest D with -101; below it the smallest D
 // with the cell's code.  An unsigned D takes every negative value as below.
+// The range is the value's own for D of up to four bytes (a limit plus a
+// fraction is beyond it) and the integer part's for the 8-byte integers.
 template <class D>
 int32_t whole_to_int(const Whole &w, int32_t below, const Out &out) {
     using L = std::numeric_limits<D>;
+    constexpr bool kValueBounds = sizeof(D) < 8;
+    // A magnitude at the limit is beyond it when a fraction follows.
+    const bool past_limit = kValueBounds && w.fraction;
     *out.result_len = int32_t(sizeof(D));
     if (!w.neg) {
-        if (w.beyond || w.mag > uint64_t(L::max())) {
+        if (w.beyond || w.mag > uint64_t(L::max()) || (w.mag == uint64_t(L::max()) && past_limit)) {
             store<D>(out.buf, L::max());
             return KEL_E_OVERFLOW;
         }
@@ -131,7 +143,7 @@ int32_t whole_to_int(const Whole &w, int32_t below, const Out &out) {
         return below;
     } else {
         constexpr uint64_t kBottom = uint64_t(0) - uint64_t(int64_t(L::min()));  // |min|
-        if (w.beyond || w.mag > kBottom) {
+        if (w.beyond || w.mag > kBottom || (w.mag == kBottom && past_limit)) {
             store<D>(out.buf, L::min());
             return below;
         }
@@ -222,13 +234,9 @@ int32_t num_to_num(NumValue &v, const Out &out) {
 
 // ---- Money --------------------------------------------------------------------
 
-// The count of ten-thousandths, rounded half away from zero; beyond the
-// range of 8-byte money the nearest limit and false.
-bool num_to_count(const NumValue &v, kel_mny *m) {
-    if (kel__exctnumetomny(&v.e, m) == 1) return true;
-    is_negative(v) ? kel__mnymaxneg(m) : kel__mnymaxpos(m);
-    return false;
-}
+// The count of ten-thousandths, rounded half away from zero; false when
+// it lies beyond the range of 8-byte money (*m then holds no amount).
+bool num_to_count(const NumValue &v, kel_mny *m) { return kel__exctnumetomny(&v.e, m) == 1; }
 
 // ---- Text ---------------------------------------------------------------------
 
@@ -261,15 +269,15 @@ int32_t apply_num(NumValue &v, const void *raw, int32_t below, kel_context *ctx,
     } else if constexpr (R == Rule::Money) {
         *out.result_len = int32_t(sizeof(kel_mny));
         kel_mny m{};
-        const bool fits = num_to_count(v, &m);
+        if (!num_to_count(v, &m)) return KEL_E_OVERFLOW;  // nothing written
         std::memcpy(out.buf, &m, sizeof m);
-        return fits ? PV_SUCCEED : KEL_E_OVERFLOW;
+        return PV_SUCCEED;
     } else if constexpr (R == Rule::Mny4) {
         *out.result_len = int32_t(sizeof(kel_mny4));
         kel_mny m{};
+        if (!num_to_count(v, &m)) return KEL_E_OVERFLOW;  // nothing written
         kel_mny4 m4{};
-        const bool fits = num_to_count(v, &m) && kel__mnytomny4(&m, &m4) == 4;
-        if (!fits) m4.count = is_negative(v) ? INT32_MIN : INT32_MAX;
+        const bool fits = kel__mnytomny4(&m, &m4) == 4;  // else m4 holds the nearest limit
         std::memcpy(out.buf, &m4, sizeof m4);
         return fits ? PV_SUCCEED : KEL_E_OVERFLOW;
     } else if constexpr (R == Rule::Char || R == Rule::Varchar) {

@@ -181,13 +181,29 @@ int32_t add_body(const kel_numeric &a, const kel_numeric &b, kel_numeric *result
     return add_same_form(a, b, result, flag);
 }
 
-// A product whose scale the result's form cuts, the form written.
+// A product whose scale the result's form cuts, the form written.  The
+// engine brings a product down at most 77 places at once; a product of two
+// scales summing to more than 77 above the result's (0.1 x 0.1 at scale 77
+// each: scale 154 cut to 76) is brought down in two steps, 77 places into
+// a full-size temporary and the rest into the result, both truncating.
+// Nonzero digits dropped by either step are lost digits (-101).
 [[gnu::noinline]] int32_t mul_described(const kel_numeric &a, const kel_numeric &b, kel_numeric *result) {
     kel_exctnume ea, eb, er;
     describe(&ea, a);
     describe(&eb, b);
     describe(&er, *result);
-    return answer_code(kel__exctnume_mul(&ea, &eb, &er));
+    const int32_t cut = int32_t(a.scale) + b.scale - result->scale;  // [-77, 154]
+    if (cut <= KEL_NUM_MAXSCALE) return answer_code(kel__exctnume_mul(&ea, &eb, &er));
+    // The product over 10^77 is below 10^77 (two factors below 10^77 each).
+    uint8_t work[KEL_NUM_MAXLEN];
+    kel_exctnume ew{};
+    ew.len_bytes = KEL_NUM_MAXLEN;
+    ew.precision = kMax;
+    ew.scale = uint8_t(a.scale + b.scale - KEL_NUM_MAXSCALE);
+    ew.data = work;
+    const int32_t first = kel__exctnume_mul(&ea, &eb, &ew);
+    if (first != KEL_NUM_OK) return answer_code(first);
+    return answer_code(kel__exctnume_scale(&ew, &er, int32_t(result->scale) - ew.scale, 0));
 }
 
 // A product at its own scale (the usual case) goes straight to the

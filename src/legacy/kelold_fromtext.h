@@ -201,18 +201,32 @@ template <Dst D> struct FloatOf;
 template <> struct FloatOf<Dst::FLT4> { using type = float; };
 template <> struct FloatOf<Dst::FLT8> { using type = double; };
 
+// v as an F: a double as it is, a single rounded to the nearest, an
+// infinity from the point where the rounding leaves the finite range.
 template <class F>
 inline void put_float(void *dst, double v) {
-    const auto f = static_cast<F>(v);
+    F f;
+    if constexpr (sizeof(F) == 4) {
+        constexpr double kInfinityFrom = 0x1.ffffffp127;  // the largest single plus half its last place
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        f = std::fabs(v) >= kInfinityFrom ? (v < 0 ? -kInf : kInf) : static_cast<float>(v);
+    } else {
+        f = v;
+    }
     std::memcpy(dst, &f, sizeof f);
 }
 
-// Beyond the type's largest finite value in either direction: that value
-// with the sign, and -1.
+// Whether v lies beyond the type's largest finite value in either direction.
+template <class F>
+inline bool beyond(double v) {
+    return std::fabs(v) > double(std::numeric_limits<F>::max());
+}
+
+// Beyond the type's range: that value with the sign, and true.
 template <class F>
 inline bool clamped(void *dst, double v) {
+    if (!beyond<F>(v)) return false;
     constexpr double kMax = double(std::numeric_limits<F>::max());
-    if (!(std::fabs(v) > kMax)) return false;
     put_float<F>(dst, v < 0 ? -kMax : kMax);
     return true;
 }
@@ -262,11 +276,14 @@ inline constexpr int32_t kFoldBytes = 1024;
 
 // Multibyte members.  With a descriptor digits are classed by its typemap,
 // and the text is first folded to ASCII through its to-ASCII map when it
-// has one; without a descriptor the text is read as it is.  Trailing white space is cut, a NUL ends the text, and what is left
-// must pass kel__mb_floatsyntax (else -3, nothing written).  Then: underflow
-// 0 and -2; overflow or a value beyond the type's range the largest finite
-// value of the sign and -1; the value written, then -3 when text is left
-// over after the number, else the size.
+// has one; without a descriptor the text is read as it is.  Trailing white
+// space is cut, a NUL ends the text, and what is left must pass
+// kel__mb_floatsyntax (else -3, nothing written).  Then the value read is
+// written as it is, never clamped (rounded to single for flt4): underflow 0
+// and -2; overflow the infinity of the sign and -1; a value beyond the
+// type's largest finite value -1 (a flt4 then holds the single it rounds
+// to, the largest or an infinity); -3 when text is left over after the
+// number; else the size.
 template <class F>
 inline int32_t mbtext_to_float(const Text &t, void *dst, const kel_char_attrib *attr) {
     if (t.n < 0) return KEL_OLD_SYNTAX;
@@ -291,12 +308,12 @@ inline int32_t mbtext_to_float(const Text &t, void *dst, const kel_char_attrib *
     double v = r.value;
     switch (r.outcome) {
     case decread::FltOutcome::Underflow: put_float<F>(dst, 0.0); return KEL_OLD_UNDERFLOW;
-    case decread::FltOutcome::Overflow: clamped<F>(dst, r.value); return KEL_OLD_OVERFLOW;
+    case decread::FltOutcome::Overflow: put_float<F>(dst, r.value); return KEL_OLD_OVERFLOW;  // +-HUGE_VAL
     case decread::FltOutcome::Syntax: v = decread::leading_value(p, n); break;
     case decread::FltOutcome::Value: break;
     }
-    if (clamped<F>(dst, v)) return KEL_OLD_OVERFLOW;
     put_float<F>(dst, v);
+    if (beyond<F>(v)) return KEL_OLD_OVERFLOW;
     return r.outcome == decread::FltOutcome::Syntax ? KEL_OLD_SYNTAX : int32_t(sizeof(F));
 }
 

@@ -85,8 +85,15 @@ KEL_API int32_t kel_mnyinc(kel_mny *m) { return kel__mnyinc(m); }
 KEL_API int32_t kel_mnydec(kel_mny *m) { return kel__mnydec(m); }
 
 // m = |m| x multiplier + (uint32_t)addend with m's sign; 0, or 1 with m
-// unchanged.  Thread-safe.
+// unchanged.  A multiplier of 0 makes m the addend's 32 bits as an
+// unsigned count (high word 0), as every other multiplier takes it; the
+// engine's kel__mnyscale sign-extends it there instead.  Thread-safe.
 KEL_API int32_t kel_mnyscale(kel_mny *m, uint32_t multiplier, int32_t addend) {
+    if (multiplier == 0) {
+        m->high = 0;
+        m->low = static_cast<uint32_t>(addend);
+        return KEL_MNY_OK;
+    }
     return kel__mnyscale(m, multiplier, addend);
 }
 

@@ -97,8 +97,13 @@ TEST(NumArithRoutes, ProductsAndQuotientsAtEveryPairOfPrecisions) {
             // product's form cuts; for quotients they pre-scale the dividend
             // within four limbs, beyond them, or not at all (a dividend of
             // scale 77 by one of scale 1 scales the divisor).
-            const std::array<std::array<int32_t, 2>, 4> scales = {
-                {{0, 0}, {int32_t(rng() % uint64_t(pa + 1)), int32_t(rng() % uint64_t(pb + 1))}, {40, 40}, {77, 1}}};
+            // Scales of 77 cut a product more than 77 places.
+            const std::array<std::array<int32_t, 2>, 5> scales = {{{0, 0},
+                                                                   {int32_t(rng() % uint64_t(pa + 1)),
+                                                                    int32_t(rng() % uint64_t(pb + 1))},
+                                                                   {40, 40},
+                                                                   {77, 1},
+                                                                   {77, 77}}};
             for (const auto &s : scales) {
                 for (int32_t i = 0; i < 3; ++i) {
                     const kel_numeric a = value(rng, pa, s[0]), b = value(rng, pb, s[1]);

@@ -198,10 +198,17 @@ TEST(NumConv, IntegersTruncateExactlyNeverThroughADouble) {
     const Row rows[] = {
         {"4.99999999999999999999", 21, 20, 8, 4, 1},
         {"-4.99999999999999999999", 21, 20, 7, -4, 1},
-        {"2147483647.9999999999", 20, 10, 8, 2147483647, 1},  // a double would make it 2^31
-        {"-2147483648.9999999999", 20, 10, 8, INT32_MIN, 1},
+        {"2147483647.9999999999", 20, 10, 8, 2147483647, -101},  // beyond the limit by a fraction
+        {"-2147483648.9999999999", 20, 10, 8, INT32_MIN, -101},
+        {"2147483646.9999999999", 20, 10, 8, 2147483646, 1},  // a double would make it 2147483647
         {"2147483648", 10, 0, 8, INT32_MAX, -101},
-        {"255.99999999999999999", 20, 17, 6, 255, 1},
+        {"255.99999999999999999", 20, 17, 6, 255, -101},
+        {"255.999", 6, 3, 6, 255, -101},
+        {"-32768.5", 6, 1, 7, -32768, -101},
+        {"65535.5", 6, 1, 31, 65535, -101},
+        {"4294967295.5", 11, 1, 32, 4294967295, -101},
+        {"9223372036854775807.5", 20, 1, 30, INT64_MAX, 1},  // i8 and ui8 take the integer part
+        {"-9223372036854775808.5", 20, 1, 30, INT64_MIN, 1},
         {"2.9", 2, 1, 8, 2, 1},
         {"-2.9", 2, 1, 8, -2, 1},
         {"-0.5", 1, 1, 6, 0, -101},
@@ -223,6 +230,7 @@ TEST(NumConv, IntegersTruncateExactlyNeverThroughADouble) {
         case 7: { int16_t v; std::memcpy(&v, c.dst, 2); got = v; break; }
         case 8: { int32_t v; std::memcpy(&v, c.dst, 4); got = v; break; }
         case 31: { uint16_t v; std::memcpy(&v, c.dst, 2); got = v; break; }
+        case 32: { uint32_t v; std::memcpy(&v, c.dst, 4); got = v; break; }
         default: std::memcpy(&got, c.dst, 8); break;
         }
         EXPECT_EQ(got, r.stored);

@@ -177,11 +177,15 @@ const Case kCases[] = {
     {48, "Flt8", k1024, 10, -105, 0, bytes_of(-3.0), 0, 0, 0, {}, {}, {}, true},
     {50, "Flt4", "1e39", 9, -101, 4, bytes_of(FLT_MAX)},
     {51, "Flt4", "-1e39", 9, -101, 4, bytes_of(-FLT_MAX)},
-    {52, "Flt4", "3.4028235e38", 9, 1, 4, bytes_of(FLT_MAX)},  // rounds to the bound
+    {52, "Flt4", "3.4028235e38", 9, -101, 4, bytes_of(FLT_MAX)},  // above the bound, though it rounds to it
     {53, "Flt4", "1e-50", 9, -102, 4, bytes_of(0.0f)},
     {54, "Flt4", "1.5", 9, 1, 4, bytes_of(1.5f)},
     {55, "Flt4", "1.5x", 9, -105, 0, bytes_of(-3.0f)},
     {56, "Flt4", k1024, 9, -105, 0, "", 0, 0, 0, {}, {}, {}, true},
+    {96, "Flt4", "-3.4028235e38", 9, -101, 4, bytes_of(-FLT_MAX)},
+    {97, "Flt4", "3.40282347e38", 9, -101, 4, bytes_of(FLT_MAX)},
+    {98, "Flt4", "3.402823466385289e38", 9, -101, 4, bytes_of(FLT_MAX)},
+    {99, "Flt4", "-3.4028234663852886e38", 9, 1, 4, bytes_of(-FLT_MAX)},  // the bound itself
     // Exact numerics.
     {60, "Num", "123.45", 16, 1, 6, raw({5, 2, 0, 0, 0x30, 0x39}), 5, 2, 0, {}, 35},
     {61, "Num", "123.45", 17, -113, 6, "", 5, 1, 0, -101, 35},

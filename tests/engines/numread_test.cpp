@@ -128,6 +128,45 @@ TEST(NumReadRounding, GivenScaleKeepsEveryDigitTheBytesHold) {
     }
 }
 
+// Lost digits without the round flag (code 6): at a given scale the value
+// truncated there stands, and so does one whose digits before the text's
+// point an exponent moves below the 77th decimal with the scale inferred;
+// any other loss with the scale inferred leaves the area cleared and the
+// precision and scale bytes as they came.
+TEST(NumReadLost, TruncatedValueOrClearedArea) {
+    const std::string tiny = "0." + std::string(76, '0') + "1";  // 10^-77
+    struct Case { int n; std::string in; int area, p, s; const char *out; int ep, es; };
+    const Case cases[] = {
+        {1, "1.239", 4, 8, 2, "1.23", 8, 2},
+        {2, "-1.239", 4, 0, 2, "-1.23", 3, 2},  // the inferred precision is written
+        {3, "15e-78", 0, 0, 255, nullptr, 77, 77},
+        {4, "1.239", 2, 2, 255, nullptr, 2, 255},
+        {5, "12.5e-78", 0, 0, 255, nullptr, 0, 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.n);
+        uint8_t area[KEL_NUM_MAXLEN];
+        std::memset(area, 0xEE, sizeof area);
+        uint8_t *data = area;
+        int32_t len = c.area;
+        uint8_t p = uint8_t(c.p), s = uint8_t(c.s);
+        EXPECT_EQ(kel__subchartoexctnume(c.in.data(), int32_t(c.in.size()), &data, &len, &p, &s, 0), KEL_NUM_LOST);
+        EXPECT_EQ(p, c.ep);
+        EXPECT_EQ(s, c.es);
+        if (c.es == 255) {  // nothing stored: the whole area cleared
+            const int32_t room = c.area == 0 ? KEL_NUM_MAXLEN : c.area;
+            for (int32_t i = 0; i < room; ++i) EXPECT_EQ(area[i], 0) << i;
+            continue;
+        }
+        kel_exctnume e{};
+        e.len_bytes = len;
+        e.precision = p;
+        e.scale = s;
+        e.data = data;
+        EXPECT_EQ(text_of(e), c.out != nullptr ? std::string(c.out) : tiny);
+    }
+}
+
 // An exponent text is the mantissa times ten to the exponent, rounded at
 // the destination's scale, whatever the mantissa's length.
 TEST(NumReadExponent, MantissaTimesPowerRoundedAtTheScale) {

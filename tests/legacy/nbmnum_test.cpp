@@ -531,16 +531,6 @@ Difference difference(const std::string &name, int32_t nb_code, int32_t typed_co
     if (name.rfind("kelnb_numto", 0) == 0) {
         if (nb_code == -113 && typed_code == 1) return {true, true};
         if (nb_code == -101 && typed_code == -102) return {true, true};
-        // A value beyond a small integer's limit by a fraction only (255.5
-        // into i1): the limit and -101 here, the truncated value (the same
-        // limit) and success there.
-        const bool small = name == "kelnb_numtoi1" || name == "kelnb_numtoi2" || name == "kelnb_numtoi4" ||
-                           name == "kelnb_numtoui2" || name == "kelnb_numtoui4";
-        if (small && nb_code == -101 && typed_code == 1) return {true, true};
-        // Beyond 8-byte money nothing is written; the typed family stores
-        // the limit.
-        if ((name == "kelnb_numtomoney" || name == "kelnb_numtomny4") && nb_code == -101 && typed_code == -101)
-            return {true, false};
     }
     // A negative value into ui8: -101 with nothing written here, 0 and -105
     // there.

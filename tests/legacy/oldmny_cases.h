@@ -643,7 +643,7 @@ inline constexpr Minus4Case kMinus4Cases[] = {
 
 struct ScaleCase { uint64_t m; uint32_t multiplier; int32_t addend; int32_t code; uint64_t result; };
 inline constexpr ScaleCase kScaleCases[] = {
-    {0x0000000000003039u, 0u, -7, 0, 0xfffffffffffffff9u},
+    {0x0000000000003039u, 0u, -7, 0, 0x00000000fffffff9u},
     {0x0000000000003039u, 0u, 7, 0, 0x0000000000000007u},
     {0xfffffffffffffffbu, 10u, 3, 0, 0xffffffffffffffcbu},
     {0xfffffffffffffffbu, 10u, -1, 0, 0xfffffffeffffffcfu},
@@ -663,6 +663,8 @@ inline constexpr ScaleCase kScaleCases[] = {
     {0x000346dc5d638865u, 10000u, 5807, 0, 0x7fffffffffffffffu},
     {0x000346dc5d638865u, 10000u, 5808, 1, 0x000346dc5d638865u},
     {0xfffcb923a29c779bu, 10000u, 5808, 1, 0xfffcb923a29c779bu},
+    {0xffffffffffffcfc7u, 0u, -1, 0, 0x00000000ffffffffu},
+    {0x0000000000000007u, 0u, (-2147483647 - 1), 0, 0x0000000080000000u},
     {0xffffd8e0e96cd102u, 10u, -1966136729, 0, 0xfffe78c8937107adu},
     {0xffffffffff6f2939u, 4294967295u, 2147483647, 0, 0xff6f29388090d6c8u},
     {0x7ffffffffffffffeu, 1u, -1, 1, 0x7ffffffffffffffeu},

@@ -424,7 +424,14 @@ TEST(OldMoney, AgreesWithTypedTwins) {
         for (const uint32_t mult : {0u, 3u, 10000u, 0xFFFFFFFFu}) {
             kel_mny so = a, st = a;
             EXPECT_EQ(typed_code(kel_mnyscale(&so, mult, -7)), keln_mnyscale(&st, mult, -7));
-            EXPECT_EQ(bits_of(so), bits_of(st));
+            // A multiplier of 0: the addend's 32 bits as an unsigned count
+            // here, the addend itself in the typed interface.
+            if (mult == 0) {
+                EXPECT_EQ(bits_of(so), 0xFFFFFFF9u);
+                EXPECT_EQ(count(st), -7);
+            } else {
+                EXPECT_EQ(bits_of(so), bits_of(st));
+            }
         }
         kel_mny d_o = a, d_t = a;
         EXPECT_EQ(kel_mnydown(&d_o, 977), keln_mnydown(&d_t, 977));

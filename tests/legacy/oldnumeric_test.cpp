@@ -314,40 +314,69 @@ bool has_fraction(const kel_numeric &n) {
     return kel__exctnume_scale(&e, &w, -int32_t(n.scale), 0) == KEL_NUM_LOST;
 }
 
+// One source through the three twins of every fixed-size destination:
+// the same bytes, the same code (translated, or -113 for a dropped fraction
+// in the no-bounds family); the no-bounds bytes are compared where it
+// writes or refuses alike.  The number of no-bounds comparisons.
+int32_t expect_twins_agree(const kel_numeric &n) {
+    int32_t nb_compared = 0;
+    for (const FromNumTwin &t : kFromNum) {
+        SCOPED_TRACE(std::string(t.name) + " " + to_hex(reinterpret_cast<const uint8_t *>(&n), 35));
+        uint8_t a[8] = {}, b[8] = {}, c[8] = {};
+        const int32_t ro = t.old(&n, 35, a, t.size);
+        kel_context ctx{};
+        kel_datafmt sf{}, df{};
+        sf.datatype = 16;
+        df.datatype = t.dst_type;
+        df.maxlength = t.size;
+        int32_t rl = 0;
+        const int32_t rt = t.typed(&ctx, &sf, &n, &df, b, &rl);
+        EXPECT_EQ(ro, rt == 1 ? t.size : kel::oldnum::old_code(rt));
+        EXPECT_EQ(to_hex(a, 8), to_hex(b, 8));
+
+        kelnb_conv_ctx nctx{};
+        kelnb_value src = nb_of(n);
+        kelnb_value dst{};
+        dst.data = c;
+        dst.maxlen_bytes = t.size;
+        const int32_t rn = t.nb(&nctx, &src, &dst);
+        const int32_t want_nb = (rt == 1 && t.nb_reports_fraction && has_fraction(n)) ? KEL_E_TRUNCATED : rt;
+        EXPECT_EQ(rn, want_nb);
+        if (rn == 1 || rn == KEL_E_TRUNCATED || rn == KEL_E_OVERFLOW) {
+            EXPECT_EQ(to_hex(a, 8), to_hex(c, 8));
+            ++nb_compared;
+        }
+    }
+    return nb_compared;
+}
+
 TEST(OldNumericParity, FromNumericAgainstBothTwins) {
     std::mt19937_64 rng(126);
     int32_t nb_compared = 0;
     for (int i = 0; i < 3000; ++i) {
-        const kel_numeric n = random_num(rng);
-        for (const FromNumTwin &t : kFromNum) {
-            SCOPED_TRACE(std::string(t.name) + " " + to_hex(reinterpret_cast<const uint8_t *>(&n), 35));
-            uint8_t a[8] = {}, b[8] = {}, c[8] = {};
-            const int32_t ro = t.old(&n, 35, a, t.size);
-            kel_context ctx{};
-            kel_datafmt sf{}, df{};
-            sf.datatype = 16;
-            df.datatype = t.dst_type;
-            df.maxlength = t.size;
-            int32_t rl = 0;
-            const int32_t rt = t.typed(&ctx, &sf, &n, &df, b, &rl);
-            EXPECT_EQ(ro, rt == 1 ? t.size : kel::oldnum::old_code(rt));
-            EXPECT_EQ(to_hex(a, 8), to_hex(b, 8));
-
-            kelnb_conv_ctx nctx{};
-            kelnb_value src = nb_of(n);
-            kelnb_value dst{};
-            dst.data = c;
-            dst.maxlen_bytes = t.size;
-            const int32_t rn = t.nb(&nctx, &src, &dst);
-            const int32_t want_nb = (rt == 1 && t.nb_reports_fraction && has_fraction(n)) ? KEL_E_TRUNCATED : rt;
-            EXPECT_EQ(rn, want_nb);
-            if (rn == 1 || rn == KEL_E_TRUNCATED) {
-                EXPECT_EQ(to_hex(a, 8), to_hex(c, 8));
-                ++nb_compared;
-            }
-        }
+        nb_compared += expect_twins_agree(random_num(rng));
     }
     EXPECT_GT(nb_compared, 10000);
+}
+
+// Values beyond a small integer's limits by a fraction only (the limit and
+// -101 in all three families), and beyond 8-byte money (-101 and nothing
+// written in all three).
+TEST(OldNumericParity, LimitsPassedByAFractionAndMoneyOverflow) {
+    const char *const texts[] = {"255.999", "255.5", "-0.5", "32767.5", "-32768.5", "2147483647.5",
+                                 "-2147483648.5", "922337203685477.58075", "-922337203685477.58085",
+                                 "100000000000000000000", "-100000000000000000000", "214748.36475"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        kel_numeric n{};
+        n.precision = 30;
+        n.scale = uint8_t(std::strchr(text, '.') != nullptr ? std::strlen(std::strchr(text, '.') + 1) : 0);
+        uint8_t *data = n.array;
+        int32_t len = keln_num_getlen(30);
+        uint8_t p = n.precision, s = n.scale;
+        ASSERT_EQ(kel__subchartoexctnume(text, int32_t(std::strlen(text)), &data, &len, &p, &s, 0), 0);
+        EXPECT_EQ(expect_twins_agree(n), int32_t(std::size(kFromNum)));
+    }
 }
 
 // Into a numeric from the fixed types: the no-bounds twin rounds only with
