@@ -24,6 +24,7 @@
 // too long.  Temporaries are owned by guards and released on every path.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "kel_unic.h"
@@ -428,14 +429,17 @@ int32_t copy_image(const kel_datafmt *src_fmt, const void *src, const kel_datafm
     return kel__bin_result_pad(len, dst_fmt, dst, result_len);
 }
 
-// Varchar: the char step into a buffer of a varchar's 256 bytes in the
-// destination's set, then keln_chartovarchar.
-int32_t to_varchar(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
-                   void *dst, int32_t *result_len) {
-    char work[KEL_VAR_MAXLEN];
+// Varchar: the char step into a buffer of 3/2 of the destination's
+// maximum length, then keln_chartovarchar.  The char step cuts its UTF-8
+// form at 3/2 of its own room, so that room must be more than the 256
+// bytes of text it may hand on (200 characters U+00E9 are 400 bytes of
+// UTF-8).  A maximum length below a varchar record's is read as that
+// record's, so a format left at 0 still takes a whole varchar.
+int32_t varchar_steps(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
+                      void *dst, int32_t *result_len, char *work, int32_t room) {
     kel_datafmt mid{};
     mid.datatype = 0;
-    mid.maxlength = KEL_VAR_MAXLEN;
+    mid.maxlength = room;
     mid.locale = dst_fmt->locale;
     int32_t mid_len = 0;
     const int32_t first = keln_unichartochar(ctx, src_fmt, src, &mid, work, &mid_len);
@@ -450,6 +454,19 @@ int32_t to_varchar(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
     mid.maxlength = mid_len;
     const int32_t second = keln_chartovarchar(ctx, &mid, work, dst_fmt, dst, result_len);
     return second == PV_SUCCEED && cut ? KEL_E_TRUNCATED : second;
+}
+
+int32_t to_varchar(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
+                   void *dst, int32_t *result_len) {
+    constexpr int32_t kRecord = int32_t(sizeof(kel_varchar));
+    const int64_t want = 3 * int64_t(std::max(dst_fmt->maxlength, kRecord)) / 2;  // [387, 3 * 2^31 / 2)
+    const auto room = int32_t(std::min<int64_t>(want, INT32_MAX));
+    char stack[3 * kRecord / 2];
+    if (room <= int32_t(sizeof stack))
+        return varchar_steps(ctx, src_fmt, src, dst_fmt, dst, result_len, stack, int32_t(sizeof stack));
+    HeapBuf heap{size_t(room)};
+    if (heap.get() == nullptr) return KEL_TRACE(PV_MEM_ERROR);
+    return varchar_steps(ctx, src_fmt, src, dst_fmt, dst, result_len, heap.get(), room);
 }
 
 // Varbinary: the bin step into a buffer of the source's length, then
