@@ -698,7 +698,9 @@ KEL_API int32_t keln__numaddorsub(const kel_numeric *first, const kel_numeric *s
  *         whole units that fit stay (never half a surrogate pair) and, with
  *         0x1 and a room of two bytes or more, U+0000 takes the first unit
  *         after them or else their last character; a room too small for
- *         anything gives result length 0;
+ *         anything gives result length 0.  The binary and image copies
+ *         copy as keln_unichartounichar does: unit by unit (a cut may keep
+ *         a pair's high half, counted), U+0000 on the last unit written;
  *  -115   the value's text is not valid UTF-8, binary bytes are not valid
  *         UTF-16 (odd length, U+FFFE, U+FFFF; the units before stay, the
  *         result length counts them), or the temporary locale cannot be

@@ -24,6 +24,7 @@
 #include "kel_dtloc.h"
 #include "kel_intload.h"
 #include "kel_money.h"
+#include "kel_unic.h"
 #include "tbxintl.h"
 #include "unicto_expect.h"
 
@@ -191,9 +192,9 @@ TEST(UnicTo, BinaryCopies) {
         {"lone low surrogate", "00dc4100", 10, 0, 1, 4, "00dc4100"},
         {"terminated", "41004200", 10, kTerm, 1, 6, "410042000000"},
         {"cut", "410042004300", 4, 0, -113, 4, "41004200"},
-        {"cut inside a pair: the pair stays out", "41003dd800de", 4, 0, -113, 2, "41003dd8"},
+        {"cut inside a pair: the high half is written and counted", "61003dd800de", 4, 0, -113, 4, "61003dd8"},
         {"cut inside a pair, terminated", "41003dd800de", 4, kTerm, -113, 4, "41000000"},
-        {"cut after a pair, terminated", "3dd800de4100", 5, kTerm, -113, 4, "000000de"},
+        {"cut after a pair, terminated on the last unit", "3dd800de4100", 5, kTerm, -113, 4, "3dd80000"},
         {"blank padding", "4100", 7, kBlank, 1, 6, "410020002000"},
     };
     kel_test::TestContext tc;
@@ -205,9 +206,44 @@ TEST(UnicTo, BinaryCopies) {
                                fmt(25, c.room, c.flags));
             EXPECT_EQ(o.code, c.code);
             EXPECT_EQ(o.result_len, c.result_len);
-            // The bytes before the result length are the image; a pair's
-            // high half taken back may stay after it.
-            EXPECT_EQ(to_hex(o.bytes.data(), c.image_hex.size() / 2), c.image_hex);
+            expect_image(o, c.image_hex);
+        }
+    }
+}
+
+// The binary and image copies copy as keln_unichartounichar does: the same
+// code, bytes and result length for every room and flag around the text
+// (the result length of -115 aside, which only the copies set).
+TEST(UnicTo, BinaryCopiesAgreeWithTheUtf16Copy) {
+    const char *const sources[] = {
+        "61003dd800de",  // a, then a pair the room may cut
+        "3dd800de4100",  // a pair, then a
+        "3dd800de3dd801de",
+        "00d800d8",      // two high surrogates
+        "00dc4100",      // a lone low surrogate
+        "41004200fffe",  // ends on U+FEFF, valid
+        "4100ffff",      // U+FFFF
+        "41004200430044",  // an odd byte at the end
+    };
+    const uint32_t flag_sets[] = {0, kTerm, kBlank, kZero, kTerm | kBlank, kZero | kBlank};
+    kel_test::TestContext tc;
+    for (const char *hex : sources) {
+        const std::vector<uint8_t> src = from_hex(hex);
+        const auto len = int32_t(src.size());
+        for (int32_t room = 0; room <= len + 4; ++room) {
+            for (const uint32_t flags : flag_sets) {
+                SCOPED_TRACE(std::string(hex) + " room " + std::to_string(room) + " flags " + std::to_string(flags));
+                const Out want = call(&keln_unichartounichar, tc.get(), fmt(25, len), src.data(), fmt(25, room, flags));
+                for (const kel_conv_fn fn : {cell(1, 25), cell(3, 29), cell(5, 25), cell(5, 29)}) {
+                    const Out got = call(fn, tc.get(), fmt(fn == &keln_imagetounichar ? 5 : 1, len), src.data(),
+                                         fmt(25, room, flags));
+                    EXPECT_EQ(got.code, want.code);
+                    if (want.code != -115) {
+                        EXPECT_EQ(got.result_len, want.result_len);
+                    }
+                    EXPECT_EQ(got.bytes, want.bytes);
+                }
+            }
         }
     }
 }
