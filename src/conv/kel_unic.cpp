@@ -31,6 +31,7 @@
 #include "kel_internal.h"
 #include "kel_locale.h"
 #include "kel_intload.h"
+#include "intl/kel_locale_internal.h"
 #include "kel_utf.h"
 #include "kel_ctype.h"
 #include "tbxintl.h"
@@ -59,21 +60,11 @@ KEL_API int32_t kel__unic_utf8_locale(kel_context *ctx, kel_locale **loc_out) {
     kel_locale *loc = nullptr;
     int32_t rc = keln_loc_alloc(ctx, &loc);
     if (rc != PV_SUCCEED) return KEL_TRACE(rc);
-    char path[1024];
-    static constexpr char kUtf8[] = "utf8";
-    kel_intl_entry *text_entry = nullptr;
-    rc = keln_intl_load_tbxtypes(ctx, KEL_LC_CHARSET, kUtf8, 4, path, sizeof path, loc->collate, &text_entry);
-    // The time slot gets its own UTF-8 entry when it differs from collate,
-    // so that its date names and order stay those of the default locale.
-    kel_intl_entry *time_entry = text_entry;
-    if (rc == PV_SUCCEED && loc->time != nullptr && loc->time != loc->collate)
-        rc = keln_intl_load_tbxtypes(ctx, KEL_LC_CHARSET, kUtf8, 4, path, sizeof path, loc->time, &time_entry);
+    rc = kel::intl::utf8_slots(ctx, loc);
     if (rc != PV_SUCCEED) {
         kel__unic_locale_drop(ctx, loc);
         return KEL_TRACE(rc);
     }
-    loc->collate = loc->ctype = text_entry;
-    loc->time = time_entry;
     *loc_out = loc;
     return PV_SUCCEED;
 }
@@ -175,23 +166,12 @@ class HeapBuf {
     char *p_;
 };
 
-// A temporary UTF-8 locale, dropped when the guard goes.
-class TempLocale {
-  public:
-    explicit TempLocale(kel_context *ctx) : ctx_(ctx), rc_(kel__unic_utf8_locale(ctx, &loc_)) {}
-    ~TempLocale() {
-        if (loc_ != nullptr) kel__unic_locale_drop(ctx_, loc_);
-    }
-    TempLocale(const TempLocale &) = delete;
-    TempLocale &operator=(const TempLocale &) = delete;
-    bool made() const { return rc_ == PV_SUCCEED && loc_ != nullptr; }
-    kel_locale *get() const { return loc_; }
-
-  private:
-    kel_context *ctx_;
-    kel_locale *loc_ = nullptr;
-    int32_t rc_;
-};
+// The context's UTF-8 locale, kept with its localisation state; null when
+// it cannot be made.
+kel_locale *utf8_locale(kel_context *ctx) {
+    kel_locale *loc = nullptr;
+    return kel::intl::utf8_locale(ctx, &loc) == PV_SUCCEED ? loc : nullptr;
+}
 
 // The record that describes UTF-8 text to a character member: every field
 // zero but the datatype (char), the terminator flag, the length and the
@@ -303,9 +283,9 @@ int32_t fixed_kind(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
             *result_len = 0;
             return KEL_E_SYNTAX;
         }
-        TempLocale loc(ctx);
-        if (!loc.made()) return KEL_E_NOCHARCONV;
-        const kel_datafmt text = utf8_record(int32_t(produced), loc.get());
+        kel_locale *loc = utf8_locale(ctx);
+        if (loc == nullptr) return KEL_E_NOCHARCONV;
+        const kel_datafmt text = utf8_record(int32_t(produced), loc);
         return date_member(R)(ctx, &text, work, dst_fmt, dst, result_len);
     } else {
         return to_number<R>(ctx, src, src_fmt->maxlength, dst_fmt, dst, result_len, work, kRoom);
@@ -343,13 +323,13 @@ int32_t to_char(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, c
         *result_len = 0;
         return KEL_E_TRUNCATED;
     }
-    TempLocale loc(ctx);
-    if (!loc.made()) {
+    kel_locale *loc = utf8_locale(ctx);
+    if (loc == nullptr) {
         // Nothing was written: no length beyond the room is left behind.
         *result_len = 0;
         return KEL_E_NOCHARCONV;
     }
-    const kel_datafmt text = utf8_record(int32_t(produced), loc.get());
+    const kel_datafmt text = utf8_record(int32_t(produced), loc);
     const int32_t rc = keln_chartochar(ctx, &text, work.get(), dst_fmt, dst, result_len);
     return rc == PV_SUCCEED && cut ? KEL_E_TRUNCATED : rc;
 }

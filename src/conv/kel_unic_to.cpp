@@ -46,6 +46,7 @@
 #include "kel_locale.h"
 #include "kel_unic.h"
 #include "kel_utf.h"
+#include "intl/kel_locale_internal.h"
 #include "tbxintl.h"
 
 KEL_SOURCE_PATH("generic\\src\\kel_unic")
@@ -75,30 +76,15 @@ constexpr bool measured(Road r) { return r == Road::TEXT || r == Road::COPY; }
 
 namespace {
 
-// ---- The temporary UTF-8 locale ---------------------------------------------
+// ---- The UTF-8 locale ------------------------------------------------------------
 
-// The temporary UTF-8 locale of the UTF-16 route (kel__unic_utf8_locale:
-// a copy of the context's default locale whose collate, ctype and time
-// slots hold their entries in the UTF-8 set), dropped when the guard goes.
-class Utf8Locale {
-  public:
-    explicit Utf8Locale(kel_context *ctx) : ctx_(ctx) {
-        rc_ = kel__unic_utf8_locale(ctx_, &loc_);
-        if (rc_ != PV_SUCCEED) loc_ = nullptr;
-    }
-    ~Utf8Locale() {
-        if (loc_ != nullptr) (void)kel__unic_locale_drop(ctx_, loc_);
-    }
-    Utf8Locale(const Utf8Locale &) = delete;
-    Utf8Locale &operator=(const Utf8Locale &) = delete;
-    bool ok() const { return rc_ == PV_SUCCEED; }
-    kel_locale *get() const { return loc_; }
-
-  private:
-    kel_context *ctx_;
-    kel_locale *loc_ = nullptr;
-    int32_t rc_ = PV_FAIL;
-};
+// The context's UTF-8 locale (a copy of its default locale whose collate,
+// ctype and time slots hold their entries in the UTF-8 set), kept with its
+// localisation state; null when it cannot be made.
+kel_locale *utf8_locale(kel_context *ctx) {
+    kel_locale *loc = nullptr;
+    return kel::intl::utf8_locale(ctx, &loc) == PV_SUCCEED ? loc : nullptr;
+}
 
 // ---- Finishing ----------------------------------------------------------------
 
@@ -246,16 +232,14 @@ int32_t text_road(kel_context *ctx, const kel_datafmt *sf, const void *src, kel_
     const int32_t room = int32_t(std::min<int64_t>(want, INT32_MAX));
     WorkBuffer work{size_t(room)};
     if (work.get() == nullptr) return PV_MEM_ERROR;
+    kel_locale *loc = utf8_locale(ctx);
+    if (loc == nullptr) return KEL_E_NOCHARCONV;
+    const kel_datafmt rec = step_record(inter, room, loc);
     int32_t n = 0;
-    {
-        Utf8Locale loc(ctx);
-        if (!loc.ok()) return KEL_E_NOCHARCONV;
-        const kel_datafmt rec = step_record(inter, room, loc.get());
-        const int32_t rc = keln_chartochar(ctx, sf, src, &rec, work.get(), &n);
-        if (rc != PV_SUCCEED) {
-            *result_len = n;
-            return rc;
-        }
+    const int32_t rc = keln_chartochar(ctx, sf, src, &rec, work.get(), &n);
+    if (rc != PV_SUCCEED) {
+        *result_len = n;
+        return rc;
     }
     return from_utf8(work.get(), n, df, dst, result_len);
 }
@@ -272,16 +256,14 @@ int32_t run_road(kel_context *ctx, const kel_datafmt *sf, const void *src, const
         return widen_ascii(work, *result_len, df, dst, result_len);
     } else if constexpr (R == Road::DATE) {
         char work[Work];
+        kel_locale *loc = utf8_locale(ctx);
+        if (loc == nullptr) return KEL_E_NOCHARCONV;
+        const kel_datafmt rec = step_record(Inter, Work, loc);
         int32_t n = 0;
-        {
-            Utf8Locale loc(ctx);
-            if (!loc.ok()) return KEL_E_NOCHARCONV;
-            const kel_datafmt rec = step_record(Inter, Work, loc.get());
-            const int32_t rc = First(ctx, sf, src, &rec, work, &n);
-            if (rc != PV_SUCCEED) {
-                *result_len = n;
-                return rc;
-            }
+        const int32_t rc = First(ctx, sf, src, &rec, work, &n);
+        if (rc != PV_SUCCEED) {
+            *result_len = n;
+            return rc;
         }
         return from_utf8(work, n, df, dst, result_len);
     } else if constexpr (R == Road::TEXT) {

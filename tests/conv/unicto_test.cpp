@@ -413,21 +413,21 @@ TEST(UnicTo, DatesInTheDefaultLocalesStyle) {
     EXPECT_EQ(t.locale_count(), locales);
 }
 
-// Allocation failures: the work buffer of long text (-1) and the temporary
-// locale (-115) are each reported, and nothing is left behind.
+// Allocation failures on a context that has not made its UTF-8 locale yet:
+// the work buffer of long text (-1) and the UTF-8 locale (-115) are each
+// reported, and nothing is left behind; once made, the locale is kept, and
+// the work buffer is the only allocation left.
 TEST(UnicTo, EachAllocationFailingInTurn) {
-    TreeLocales t;
     const std::string text(1000, 'a');
     kel_datafmt sf = fmt(0, int32_t(text.size()));
-    const size_t locales = t.locale_count();
-    Out o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
-    ASSERT_EQ(o.code, 1);
     bool failed = false;
     for (int32_t nth = 1; nth <= 6; ++nth) {
-        intl_fault_fail_nth(nth);
-        o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
-        intl_fault_fail_nth(0);
         SCOPED_TRACE(nth);
+        TreeLocales t;
+        const size_t locales = t.locale_count();
+        intl_fault_fail_nth(nth);
+        Out o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
+        intl_fault_fail_nth(0);
         EXPECT_TRUE(o.code == 1 || o.code == -1 || o.code == -115) << o.code;
         if (nth == 1) {
             EXPECT_EQ(o.code, -1);
@@ -436,15 +436,30 @@ TEST(UnicTo, EachAllocationFailingInTurn) {
         }
         failed |= o.code != 1;
         EXPECT_EQ(t.locale_count(), locales);
+        o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
+        EXPECT_EQ(o.code, 1);
     }
     EXPECT_TRUE(failed);
-    // A date: only the locale allocates.
-    const kel_date4 d{0, 0};
-    intl_fault_fail_nth(1);
-    o = call(&keln_date4tounichar, t.ctx(), fmt(13), &d, fmt(25, 100));
-    intl_fault_fail_nth(0);
-    EXPECT_EQ(o.code, -115);
-    EXPECT_EQ(t.locale_count(), locales);
+    {
+        // A date: only the locale allocates.
+        TreeLocales t;
+        const size_t locales = t.locale_count();
+        const kel_date4 d{0, 0};
+        intl_fault_fail_nth(1);
+        const Out o = call(&keln_date4tounichar, t.ctx(), fmt(13), &d, fmt(25, 100));
+        intl_fault_fail_nth(0);
+        EXPECT_EQ(o.code, -115);
+        EXPECT_EQ(t.locale_count(), locales);
+    }
+    TreeLocales t;
+    ASSERT_EQ(call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000)).code, 1);
+    for (int32_t nth = 1; nth <= 2; ++nth) {
+        SCOPED_TRACE(nth);
+        intl_fault_fail_nth(nth);
+        const Out o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
+        intl_fault_fail_nth(0);
+        EXPECT_EQ(o.code, nth == 1 ? -1 : 1);
+    }
 }
 
 // ---- Threads -------------------------------------------------------------------
