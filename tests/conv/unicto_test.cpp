@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -486,6 +487,61 @@ TEST(UnicThreads, ToUtf16OnOneContext) {
     a.join();
     b.join();
     EXPECT_EQ(bad1 + bad2, 0);
+    EXPECT_EQ(t.locale_count(), locales);
+}
+
+// The UTF-8 locale is kept with the context's localisation state and made
+// again whenever the entry cache has gained entries: conversions on three
+// threads of a context whose cache grows on a fourth all give the same
+// results, and leave the context's locale list as it was.
+TEST(UnicThreads, WhileTheEntryCacheGrows) {
+    TreeLocales t;
+    const size_t locales = t.locale_count();
+    const size_t cache = t.s.cache_size();
+    std::atomic<bool> done{false};
+    auto convert = [&t, &done](int32_t seed, int32_t *bad) {
+        for (int32_t i = 0; i < 300 || !done.load(); ++i) {
+            char16_t out[64];
+            int32_t rl = 0;
+            const kel_datafmt df = fmt(25, int32_t(sizeof out));
+            const char text[] = "caf\xe9";
+            kel_datafmt cf = fmt(0, 4);
+            cf.locale = t.loc.at("us_english");
+            if (keln_chartounichar(t.ctx(), &cf, text, &df, out, &rl) != 1 || rl != 8 || out[3] != 0xE9) ++*bad;
+            const kel_date4 d{uint16_t(seed + i % 1000), 0};
+            const kel_datafmt sf = fmt(13, 4);
+            if (keln_date4tounichar(t.ctx(), &sf, &d, &df, out, &rl) != 1) ++*bad;
+            const std::u16string u = u"\u00e9t\u00e9";
+            kel_datafmt uf = fmt(25, int32_t(2 * u.size()));
+            kel_datafmt lf = fmt(0, 8);
+            lf.locale = t.loc.at("us_english");
+            char bytes[8];
+            if (keln_unichartochar(t.ctx(), &uf, u.data(), &lf, bytes, &rl) != 1 || rl != 3 ||
+                std::memcmp(bytes, "\xe9t\xe9", 3) != 0)
+                ++*bad;
+        }
+    };
+    // Entries derived from the loaded locales in other sets, each one new
+    // to the cache (some sets have no tables for a language: skipped).
+    auto grow = [&t, &done] {
+        for (const char *base : {"german", "spanish", "japanese", "us_english"}) {
+            for (const char *set : {"cp850", "cp1252", "iso15", "mac", "roman8", "cp437"}) {
+                char path[1024];
+                kel_intl_entry *e = nullptr;
+                (void)keln_intl_load_tbxtypes(t.ctx(), KEL_LC_CHARSET, set, int32_t(std::strlen(set)), path,
+                                              sizeof path, t.entry.at(base), &e);
+            }
+        }
+        done = true;
+    };
+    int32_t bad[3] = {0, 0, 0};
+    std::thread a(convert, 0, &bad[0]), b(convert, 3000, &bad[1]), c(convert, 6000, &bad[2]), g(grow);
+    a.join();
+    b.join();
+    c.join();
+    g.join();
+    EXPECT_EQ(bad[0] + bad[1] + bad[2], 0);
+    EXPECT_GT(t.s.cache_size(), cache + 2) << "the cache did not grow";
     EXPECT_EQ(t.locale_count(), locales);
 }
 
