@@ -10,10 +10,12 @@
 //   - numbers, money and bit hand the UTF-8 text to the text core of their
 //     kind with the attributes of the context's UTF-8 set: what the
 //     character member would do under a UTF-8 locale, without making one;
-//   - dates and character text hand it to the character member under a
-//     temporary locale whose collate, ctype and time slots hold the UTF-8
-//     entry (the date readers and writers take their set from the time
-//     slot, the text copy from ctype);
+//   - dates and character text hand it to the character member under the
+//     context's UTF-8 locale, whose collate, ctype and time slots hold the
+//     UTF-8 entries (the date readers and writers take their set from the
+//     time slot, the text copy from ctype); it is made once per default
+//     locale and kept with the localisation state, so a call only finds
+//     it;
 //   - binary and UTF-16 destinations copy the units, checking them;
 //   - varchar and varbinary go through the char or bin member into a work
 //     buffer and then the varchar or varbinary step.
@@ -21,7 +23,7 @@
 // kind (64 bytes for the integers, 1024 for floats, 79 for exact numerics,
 // 24 for money, 2048 for dates); a run of trailing blanks of a
 // blank-padded value is read as one blank, so padding never makes a value
-// too long.  Temporaries are owned by guards and released on every path.
+// too long.  Work buffers are owned by guards and released on every path.
 
 #include <algorithm>
 #include <cstdint>

@@ -13,11 +13,12 @@
 //   MONEY   the same, the record taking the destination's precision, which
 //           sets the number of decimals of the text;
 //   DATE    dates and times: the first step writes month names in the set
-//           of its record's time category, so it runs under a temporary
-//           locale of the context whose collate, ctype and time categories
-//           are UTF-8 (made and dropped under the localisation mutex);
+//           of its record's time category, so it runs under the context's
+//           UTF-8 locale, whose collate, ctype and time categories are
+//           UTF-8 (made once per default locale and kept with the
+//           localisation state, found under the localisation mutex);
 //   TEXT    character text: converted from the set of its own locale into
-//           UTF-8 under the temporary locale, three bytes a source byte;
+//           UTF-8 under that locale, three bytes a source byte;
 //   COPY    binary and image bytes are taken as UTF-16 already and copied
 //           with kel__fou_utf16_to_utf16's checks (no odd byte, U+FFFE or
 //           U+FFFF);
