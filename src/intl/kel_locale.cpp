@@ -83,6 +83,22 @@ kel_intl_globals *list_owner(kel_context *ctx, const kel_locale *loc) {
     return globals;
 }
 
+// The globals of a context for a routine that makes a locale from its
+// default locale into *loc_out: each null argument reported, *loc_out
+// cleared, then the globals and the default locale; null when one of them
+// is missing.
+kel_intl_globals *maker_globals(kel_context *ctx, kel_locale **loc_out) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(loc_out);
+    if (ctx == nullptr || loc_out == nullptr) return nullptr;
+    *loc_out = nullptr;
+    kel_intl_globals *globals = ctx->intl_globals;
+    KEL_REQUIRE_PTR(globals);
+    KEL_REQUIRE_PTR(ctx->default_locale);
+    if (globals == nullptr || ctx->default_locale == nullptr) return nullptr;
+    return globals;
+}
+
 }  // namespace
 
 // A UTF-8 locale kept for the UTF-16 conversions: the locale, the default
@@ -129,14 +145,8 @@ int32_t utf8_slots(kel_context *ctx, kel_locale *loc) {
 }
 
 int32_t utf8_locale(kel_context *ctx, kel_locale **loc_out) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(loc_out);
-    if (ctx == nullptr || loc_out == nullptr) return KEL_TRACE(PV_FAIL);
-    *loc_out = nullptr;
-    kel_intl_globals *globals = ctx->intl_globals;
-    KEL_REQUIRE_PTR(globals);
-    KEL_REQUIRE_PTR(ctx->default_locale);
-    if (globals == nullptr || ctx->default_locale == nullptr) return KEL_TRACE(PV_FAIL);
+    kel_intl_globals *globals = maker_globals(ctx, loc_out);
+    if (globals == nullptr) return KEL_TRACE(PV_FAIL);
     const kel_intl_entry *slots[6];
     default_slots(ctx->default_locale, slots);
 
@@ -183,14 +193,8 @@ extern "C" {
 
 // Contract in kel_locale.h.
 KEL_API int32_t keln_loc_alloc(kel_context *ctx, kel_locale **loc_out) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(loc_out);
-    if (ctx == nullptr || loc_out == nullptr) return KEL_TRACE(PV_FAIL);
-    *loc_out = nullptr;
-    kel_intl_globals *globals = ctx->intl_globals;
-    KEL_REQUIRE_PTR(globals);
-    KEL_REQUIRE_PTR(ctx->default_locale);
-    if (globals == nullptr || ctx->default_locale == nullptr) return KEL_TRACE(PV_FAIL);
+    kel_intl_globals *globals = maker_globals(ctx, loc_out);
+    if (globals == nullptr) return KEL_TRACE(PV_FAIL);
 
     auto *loc = static_cast<kel_locale *>(keln_malloc(sizeof(kel_locale)));
     if (loc == nullptr) return KEL_TRACE(PV_MEM_ERROR);
