@@ -411,12 +411,15 @@ int32_t copy_image(const kel_datafmt *src_fmt, const void *src, const kel_datafm
     return kel__bin_result_pad(len, dst_fmt, dst, result_len);
 }
 
-// Varchar: the char step into a buffer of 3/2 of the destination's
-// maximum length, then keln_chartovarchar.  The char step cuts its UTF-8
-// form at 3/2 of its own room, so that room must be more than the 256
-// bytes of text it may hand on (200 characters U+00E9 are 400 bytes of
-// UTF-8).  A maximum length below a varchar record's is read as that
-// record's, so a format left at 0 still takes a whole varchar.
+// Varchar: the char step into a work buffer, then keln_chartovarchar.  A
+// varchar keeps at most 256 bytes of text, each byte of a character whose
+// UTF-8 form is at most 4 bytes long; the char step cuts its UTF-8 form at
+// 3/2 of its room, so a room of 683 bytes (1024 of UTF-8) never cuts a
+// text that the varchar could hold, whatever the set (200 characters
+// U+00E9 are 400 bytes of UTF-8, 200 U+FF76 600 bytes, and 200 bytes in
+// latin-1 or Shift-JIS).  The destination's maximum length does not size
+// it: a varchar format left at 0 still takes a whole varchar, and a larger
+// room would only hold bytes the varchar step drops.
 int32_t varchar_steps(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
                       void *dst, int32_t *result_len, char *work, int32_t room) {
     kel_datafmt mid{};
@@ -440,15 +443,10 @@ int32_t varchar_steps(kel_context *ctx, const kel_datafmt *src_fmt, const void *
 
 int32_t to_varchar(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
                    void *dst, int32_t *result_len) {
-    constexpr int32_t kRecord = int32_t(sizeof(kel_varchar));
-    const int64_t want = 3 * int64_t(std::max(dst_fmt->maxlength, kRecord)) / 2;  // [387, 3 * 2^31 / 2)
-    const auto room = int32_t(std::min<int64_t>(want, INT32_MAX));
-    char stack[3 * kRecord / 2];
-    if (room <= int32_t(sizeof stack))
-        return varchar_steps(ctx, src_fmt, src, dst_fmt, dst, result_len, stack, int32_t(sizeof stack));
-    HeapBuf heap{size_t(room)};
-    if (heap.get() == nullptr) return KEL_TRACE(PV_MEM_ERROR);
-    return varchar_steps(ctx, src_fmt, src, dst_fmt, dst, result_len, heap.get(), room);
+    constexpr int32_t kUtf8Room = 4 * KEL_VAR_MAXLEN;  // 1024
+    char work[(2 * kUtf8Room + 2) / 3];                // 683: 3 * 683 / 2 = 1024
+    static_assert(3 * int32_t(sizeof work) / 2 >= kUtf8Room);
+    return varchar_steps(ctx, src_fmt, src, dst_fmt, dst, result_len, work, int32_t(sizeof work));
 }
 
 // Varbinary: the bin step into a buffer of the source's length, then

@@ -304,6 +304,10 @@ TEST_F(Utf16Session, VarcharTakesWhatFitsItsRecord) {
         {"200 U+00E9, maximum length above a record", repeat(e_acute, 200), 1000, "iso_1", 1,
          std::string(200, '\xe9')},
         {"128 U+65E5 into Shift-JIS", repeat(sun, 128), 258, "sjis", 1, repeat("\x93\xfa", 128)},
+        {"200 U+FF76, three bytes of UTF-8 each, into Shift-JIS", repeat(units({0xFF76}), 200), 258, "sjis", 1,
+         std::string(200, '\xb6')},
+        {"256 U+FF76 fill the record", repeat(units({0xFF76}), 256), 258, "sjis", 1, std::string(256, '\xb6')},
+        {"300 U+FF76 are cut at 256", repeat(units({0xFF76}), 300), 258, "sjis", -113, std::string(256, '\xb6')},
         {"100 U+00E9 into UTF-8", repeat(e_acute, 100), 258, "utf8", 1, repeat("\xc3\xa9", 100)},
     };
     const size_t before = locale_count();
