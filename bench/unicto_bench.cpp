@@ -3,8 +3,15 @@
 //   keln_chartounichar of cp1252 text (the locale "cp1252": converted to
 //     UTF-8 under the temporary UTF-8 locale, then to UTF-16) beside ICU's
 //     ucnv_toUChars with a windows-1252 converter opened once;
+//   keln_varchartounichar of the same texts as cp1252 varchars (the
+//     varchar step, then the way of keln_chartounichar) beside the same
+//     ICU call on the varchar's text;
+//   keln_unichartochar of the same texts as UTF-16 into cp1252 text (the
+//     UTF-8 step, then keln_chartochar under the UTF-8 locale) beside
+//     ICU's ucnv_fromUChars with the windows-1252 converter;
 //   keln_i4tounichar beside std::to_chars and a widening loop.
-// Setup checks that each pair gives the same units on every input.
+// Setup checks that each pair gives the same units or bytes on every
+// input.
 
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>
@@ -22,6 +29,7 @@
 #include "kel_locale.h"
 #include "kel_objid.h"
 #include "kel_path.h"
+#include "kel_unic.h"
 
 namespace {
 
@@ -172,6 +180,146 @@ void BM_IcuToUChars(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_IcuToUChars);
+
+// ---- Varchar to UTF-16 -------------------------------------------------------------
+
+const std::vector<kel_varchar> &varchars() {
+    static const std::vector<kel_varchar> all = [] {
+        std::vector<kel_varchar> v;
+        for (const std::string &t : texts()) {
+            kel_varchar x{};
+            x.len = int16_t(t.size());
+            std::memcpy(x.str, t.data(), t.size());
+            v.push_back(x);
+        }
+        return v;
+    }();
+    return all;
+}
+
+std::u16string ours_varchar(const kel_varchar &v) {
+    Session &s = session();
+    const kel_datafmt sf = format(18, int32_t(sizeof v), s.cp1252);
+    const kel_datafmt df = format(25, kRoomBytes, nullptr);
+    char16_t out[kRoomBytes / 2];
+    int32_t rl = 0;
+    if (keln_varchartounichar(&s.ctx, &sf, &v, &df, out, &rl) != 1) die("keln_varchartounichar failed");
+    return std::u16string(out, size_t(rl) / 2);
+}
+
+void check_varchars() {
+    static const bool checked = [] {
+        for (const kel_varchar &v : varchars()) {
+            const std::string t(v.str, size_t(v.len));
+            if (ours_varchar(v) != theirs(t)) die(("varchar texts differ: " + t).c_str());
+        }
+        return true;
+    }();
+    (void)checked;
+}
+
+void BM_VarcharToUnichar(benchmark::State &state) {
+    check_varchars();
+    Session &s = session();
+    const kel_datafmt sf = format(18, int32_t(sizeof(kel_varchar)), s.cp1252);
+    const kel_datafmt df = format(25, kRoomBytes, nullptr);
+    char16_t out[kRoomBytes / 2];
+    size_t i = 0;
+    for (auto _ : state) {
+        int32_t rl = 0;
+        benchmark::DoNotOptimize(keln_varchartounichar(&s.ctx, &sf, &varchars()[i], &df, out, &rl));
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % varchars().size();
+    }
+}
+BENCHMARK(BM_VarcharToUnichar);
+
+void BM_IcuVarcharToUChars(benchmark::State &state) {
+    check_varchars();
+    UChar out[kRoomBytes / 2];
+    size_t i = 0;
+    for (auto _ : state) {
+        const kel_varchar &v = varchars()[i];
+        UErrorCode e = U_ZERO_ERROR;
+        benchmark::DoNotOptimize(ucnv_toUChars(icu_cp1252(), out, kRoomBytes / 2, v.str, v.len, &e));
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % varchars().size();
+    }
+}
+BENCHMARK(BM_IcuVarcharToUChars);
+
+// ---- UTF-16 to cp1252 text -----------------------------------------------------------
+
+const std::vector<std::u16string> &utf16_texts() {
+    static const std::vector<std::u16string> all = [] {
+        std::vector<std::u16string> v;
+        for (const std::string &t : texts()) v.push_back(theirs(t));
+        return v;
+    }();
+    return all;
+}
+
+std::string ours_char(const std::u16string &u) {
+    Session &s = session();
+    const kel_datafmt sf = format(25, int32_t(2 * u.size()), nullptr);
+    const kel_datafmt df = format(0, kRoomBytes, s.cp1252);
+    char out[kRoomBytes];
+    int32_t rl = 0;
+    if (keln_unichartochar(&s.ctx, &sf, u.data(), &df, out, &rl) != 1) die("keln_unichartochar failed");
+    return std::string(out, size_t(rl));
+}
+
+std::string theirs_char(const std::u16string &u) {
+    char out[kRoomBytes];
+    UErrorCode e = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(icu_cp1252(), out, kRoomBytes, reinterpret_cast<const UChar *>(u.data()),
+                                      int32_t(u.size()), &e);
+    if (U_FAILURE(e)) die("ucnv_fromUChars failed");
+    return std::string(out, size_t(n));
+}
+
+void check_utf16_texts() {
+    static const bool checked = [] {
+        for (size_t k = 0; k < texts().size(); ++k) {
+            const std::string a = ours_char(utf16_texts()[k]), b = theirs_char(utf16_texts()[k]);
+            if (a != b || a != texts()[k]) die(("UTF-16 texts differ: " + texts()[k]).c_str());
+        }
+        return true;
+    }();
+    (void)checked;
+}
+
+void BM_UnicharToChar(benchmark::State &state) {
+    check_utf16_texts();
+    Session &s = session();
+    const kel_datafmt df = format(0, kRoomBytes, s.cp1252);
+    char out[kRoomBytes];
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::u16string &u = utf16_texts()[i];
+        const kel_datafmt sf = format(25, int32_t(2 * u.size()), nullptr);
+        int32_t rl = 0;
+        benchmark::DoNotOptimize(keln_unichartochar(&s.ctx, &sf, u.data(), &df, out, &rl));
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % utf16_texts().size();
+    }
+}
+BENCHMARK(BM_UnicharToChar);
+
+void BM_IcuFromUChars(benchmark::State &state) {
+    check_utf16_texts();
+    char out[kRoomBytes];
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::u16string &u = utf16_texts()[i];
+        UErrorCode e = U_ZERO_ERROR;
+        benchmark::DoNotOptimize(ucnv_fromUChars(icu_cp1252(), out, kRoomBytes,
+                                                 reinterpret_cast<const UChar *>(u.data()), int32_t(u.size()), &e));
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % utf16_texts().size();
+    }
+}
+BENCHMARK(BM_IcuFromUChars);
 
 // ---- i4 -------------------------------------------------------------------------
 

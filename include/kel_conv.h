@@ -692,8 +692,8 @@ KEL_API int32_t keln__numaddorsub(const kel_numeric *first, const kel_numeric *s
  * number, bit or money value is written as its text (the text of the
  * source's character member, money with the destination's precision) and
  * turned into UTF-16; a date or time value as the text of its character
- * member under a temporary locale of the context whose text categories
- * are UTF-8; character text from the set of its own locale; binary and
+ * member under the context's UTF-8 locale (its default locale with text
+ * categories in UTF-8, kept with its localisation state); character text from the set of its own locale; binary and
  * image bytes are taken as UTF-16 and copied with the checks of
  * kel__fou_utf16_to_utf16; a varchar's or varbinary's own length word
  * bounds what is read.  The result is finished by the destination's
@@ -703,10 +703,12 @@ KEL_API int32_t keln__numaddorsub(const kel_numeric *first, const kel_numeric *s
  *         whole units that fit stay (never half a surrogate pair) and, with
  *         0x1 and a room of two bytes or more, U+0000 takes the first unit
  *         after them or else their last character; a room too small for
- *         anything gives result length 0;
+ *         anything gives result length 0.  The binary and image copies
+ *         copy as keln_unichartounichar does: unit by unit (a cut may keep
+ *         a pair's high half, counted), U+0000 on the last unit written;
  *  -115   the value's text is not valid UTF-8, binary bytes are not valid
  *         UTF-16 (odd length, U+FFFE, U+FFFF; the units before stay, the
- *         result length counts them), or the temporary locale cannot be
+ *         result length counts them), or the UTF-8 locale cannot be
  *         made;
  *  -106   both pad flags;
  *  -1     no memory for a work buffer (long character text);

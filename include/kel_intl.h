@@ -110,6 +110,8 @@ typedef struct kel_intl_globals {
     lm_list *mnemonics;                      /* dropped by keln_intl_drop_mnemdb */
     struct keln_gid_entry *ucs2_id;          /* the identifier of "ucs2" */
     struct keln_gid_table *gid_table;        /* stored by the caller */
+    struct kel_utf8_locale *utf8_locales;    /* the UTF-16 route's UTF-8 locales, newest
+                                                first; freed with the cache */
 } kel_intl_globals;
 
 /* The character attributes of a data format's text: those of the
@@ -188,8 +190,10 @@ KEL_API kel_intl_entry *kel__intl_cache_find(kel_context *ctx, const char *name,
  * a name present in the source must not be empty. */
 KEL_API int32_t kel__intl_entry_copy(const kel_intl_entry *src, kel_intl_entry *dst);
 
-/* Frees every entry of the locale cache and leaves it empty; the character
- * sets, sort orders, message nodes and category records stay loaded.  Run
+/* Frees every entry of the locale cache and leaves it empty, with the
+ * UTF-8 locales kept for the UTF-16 conversions (which point into it); the
+ * character sets, sort orders, message nodes and category records stay
+ * loaded.  Run
  * it after the locale objects are dropped and while no other thread uses
  * the context's localisation.  The context and its globals are required. */
 KEL_API void kel_intl_loccache_drop(kel_context *ctx);

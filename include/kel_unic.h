@@ -29,7 +29,9 @@ KEL_API uint64_t keln_unistrlen(const kel_utf16 *text);
  * that failed (keln_loc_alloc, keln_intl_load_tbxtypes), after which
  * nothing stays allocated and *loc_out is null.  Takes the localisation
  * mutex.  Both arguments are required; the context needs a default locale
- * whose localisation has started. */
+ * whose localisation has started.  The members do not call it: they use
+ * the same locale made once per default locale and kept with the context's
+ * localisation state, off the locale list. */
 KEL_API int32_t kel__unic_utf8_locale(kel_context *ctx, kel_locale **loc_out);
 /* Releases a locale of kel__unic_utf8_locale (keln_loc_drop's code). */
 KEL_API int32_t kel__unic_locale_drop(kel_context *ctx, kel_locale *loc);
@@ -45,13 +47,15 @@ KEL_API int32_t kel__unic_locale_drop(kel_context *ctx, kel_locale *loc);
  *     float members give -101 for it; nothing written then.  -1 no memory
  *     for a long bit text.  No locale is made.
  *   dates (keln_unichartodate4, ...datetime, ...datea, ...timea): the same
- *     with 2048 bytes, read under a temporary UTF-8 locale; -115 also when
+ *     with 2048 bytes, read under the context's UTF-8 locale (its default
+ *     locale with the text and time categories in UTF-8, made once per
+ *     default locale and kept until kel_intl_loccache_drop); -115 also when
  *     that locale cannot be made.
  *   keln_unichartochar, keln_unichartotext: into the set of the destination
  *     locale, finished by the destination's flags; the UTF-8 form is cut at
  *     3/2 of the destination room (-113 then, also when keln_chartochar
  *     kept all of it; result length 0 when not one character fits); -115
- *     invalid UTF-16 or no temporary locale; -1 no memory.
+ *     invalid UTF-16 or no UTF-8 locale; -1 no memory.
  *   keln_unichartobin, keln_unichartounichar: a checked copy of the units
  *     (result length the bytes copied); -115 invalid UTF-16; -113 the room
  *     ran out (the units that fit; a unichar destination asking for a

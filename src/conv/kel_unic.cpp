@@ -10,10 +10,12 @@
 //   - numbers, money and bit hand the UTF-8 text to the text core of their
 //     kind with the attributes of the context's UTF-8 set: what the
 //     character member would do under a UTF-8 locale, without making one;
-//   - dates and character text hand it to the character member under a
-//     temporary locale whose collate, ctype and time slots hold the UTF-8
-//     entry (the date readers and writers take their set from the time
-//     slot, the text copy from ctype);
+//   - dates and character text hand it to the character member under the
+//     context's UTF-8 locale, whose collate, ctype and time slots hold the
+//     UTF-8 entries (the date readers and writers take their set from the
+//     time slot, the text copy from ctype); it is made once per default
+//     locale and kept with the localisation state, so a call only finds
+//     it;
 //   - binary and UTF-16 destinations copy the units, checking them;
 //   - varchar and varbinary go through the char or bin member into a work
 //     buffer and then the varchar or varbinary step.
@@ -21,15 +23,17 @@
 // kind (64 bytes for the integers, 1024 for floats, 79 for exact numerics,
 // 24 for money, 2048 for dates); a run of trailing blanks of a
 // blank-padded value is read as one blank, so padding never makes a value
-// too long.  Temporaries are owned by guards and released on every path.
+// too long.  Work buffers are owned by guards and released on every path.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "kel_unic.h"
 #include "kel_internal.h"
 #include "kel_locale.h"
 #include "kel_intload.h"
+#include "intl/kel_locale_internal.h"
 #include "kel_utf.h"
 #include "kel_ctype.h"
 #include "tbxintl.h"
@@ -58,21 +62,11 @@ KEL_API int32_t kel__unic_utf8_locale(kel_context *ctx, kel_locale **loc_out) {
     kel_locale *loc = nullptr;
     int32_t rc = keln_loc_alloc(ctx, &loc);
     if (rc != PV_SUCCEED) return KEL_TRACE(rc);
-    char path[1024];
-    static constexpr char kUtf8[] = "utf8";
-    kel_intl_entry *text_entry = nullptr;
-    rc = keln_intl_load_tbxtypes(ctx, KEL_LC_CHARSET, kUtf8, 4, path, sizeof path, loc->collate, &text_entry);
-    // The time slot gets its own UTF-8 entry when it differs from collate,
-    // so that its date names and order stay those of the default locale.
-    kel_intl_entry *time_entry = text_entry;
-    if (rc == PV_SUCCEED && loc->time != nullptr && loc->time != loc->collate)
-        rc = keln_intl_load_tbxtypes(ctx, KEL_LC_CHARSET, kUtf8, 4, path, sizeof path, loc->time, &time_entry);
+    rc = kel::intl::utf8_slots(ctx, loc);
     if (rc != PV_SUCCEED) {
         kel__unic_locale_drop(ctx, loc);
         return KEL_TRACE(rc);
     }
-    loc->collate = loc->ctype = text_entry;
-    loc->time = time_entry;
     *loc_out = loc;
     return PV_SUCCEED;
 }
@@ -174,23 +168,12 @@ class HeapBuf {
     char *p_;
 };
 
-// A temporary UTF-8 locale, dropped when the guard goes.
-class TempLocale {
-  public:
-    explicit TempLocale(kel_context *ctx) : ctx_(ctx), rc_(kel__unic_utf8_locale(ctx, &loc_)) {}
-    ~TempLocale() {
-        if (loc_ != nullptr) kel__unic_locale_drop(ctx_, loc_);
-    }
-    TempLocale(const TempLocale &) = delete;
-    TempLocale &operator=(const TempLocale &) = delete;
-    bool made() const { return rc_ == PV_SUCCEED && loc_ != nullptr; }
-    kel_locale *get() const { return loc_; }
-
-  private:
-    kel_context *ctx_;
-    kel_locale *loc_ = nullptr;
-    int32_t rc_;
-};
+// The context's UTF-8 locale, kept with its localisation state; null when
+// it cannot be made.
+kel_locale *utf8_locale(kel_context *ctx) {
+    kel_locale *loc = nullptr;
+    return kel::intl::utf8_locale(ctx, &loc) == PV_SUCCEED ? loc : nullptr;
+}
 
 // The record that describes UTF-8 text to a character member: every field
 // zero but the datatype (char), the terminator flag, the length and the
@@ -302,9 +285,9 @@ int32_t fixed_kind(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
             *result_len = 0;
             return KEL_E_SYNTAX;
         }
-        TempLocale loc(ctx);
-        if (!loc.made()) return KEL_E_NOCHARCONV;
-        const kel_datafmt text = utf8_record(int32_t(produced), loc.get());
+        kel_locale *loc = utf8_locale(ctx);
+        if (loc == nullptr) return KEL_E_NOCHARCONV;
+        const kel_datafmt text = utf8_record(int32_t(produced), loc);
         return date_member(R)(ctx, &text, work, dst_fmt, dst, result_len);
     } else {
         return to_number<R>(ctx, src, src_fmt->maxlength, dst_fmt, dst, result_len, work, kRoom);
@@ -342,13 +325,13 @@ int32_t to_char(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, c
         *result_len = 0;
         return KEL_E_TRUNCATED;
     }
-    TempLocale loc(ctx);
-    if (!loc.made()) {
+    kel_locale *loc = utf8_locale(ctx);
+    if (loc == nullptr) {
         // Nothing was written: no length beyond the room is left behind.
         *result_len = 0;
         return KEL_E_NOCHARCONV;
     }
-    const kel_datafmt text = utf8_record(int32_t(produced), loc.get());
+    const kel_datafmt text = utf8_record(int32_t(produced), loc);
     const int32_t rc = keln_chartochar(ctx, &text, work.get(), dst_fmt, dst, result_len);
     return rc == PV_SUCCEED && cut ? KEL_E_TRUNCATED : rc;
 }
@@ -428,14 +411,20 @@ int32_t copy_image(const kel_datafmt *src_fmt, const void *src, const kel_datafm
     return kel__bin_result_pad(len, dst_fmt, dst, result_len);
 }
 
-// Varchar: the char step into a buffer of a varchar's 256 bytes in the
-// destination's set, then keln_chartovarchar.
-int32_t to_varchar(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
-                   void *dst, int32_t *result_len) {
-    char work[KEL_VAR_MAXLEN];
+// Varchar: the char step into a work buffer, then keln_chartovarchar.  A
+// varchar keeps at most 256 bytes of text, each byte of a character whose
+// UTF-8 form is at most 4 bytes long; the char step cuts its UTF-8 form at
+// 3/2 of its room, so a room of 683 bytes (1024 of UTF-8) never cuts a
+// text that the varchar could hold, whatever the set (200 characters
+// U+00E9 are 400 bytes of UTF-8, 200 U+FF76 600 bytes, and 200 bytes in
+// latin-1 or Shift-JIS).  The destination's maximum length does not size
+// it: a varchar format left at 0 still takes a whole varchar, and a larger
+// room would only hold bytes the varchar step drops.
+int32_t varchar_steps(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
+                      void *dst, int32_t *result_len, char *work, int32_t room) {
     kel_datafmt mid{};
     mid.datatype = 0;
-    mid.maxlength = KEL_VAR_MAXLEN;
+    mid.maxlength = room;
     mid.locale = dst_fmt->locale;
     int32_t mid_len = 0;
     const int32_t first = keln_unichartochar(ctx, src_fmt, src, &mid, work, &mid_len);
@@ -450,6 +439,14 @@ int32_t to_varchar(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
     mid.maxlength = mid_len;
     const int32_t second = keln_chartovarchar(ctx, &mid, work, dst_fmt, dst, result_len);
     return second == PV_SUCCEED && cut ? KEL_E_TRUNCATED : second;
+}
+
+int32_t to_varchar(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
+                   void *dst, int32_t *result_len) {
+    constexpr int32_t kUtf8Room = 4 * KEL_VAR_MAXLEN;  // 1024
+    char work[(2 * kUtf8Room + 2) / 3];                // 683: 3 * 683 / 2 = 1024
+    static_assert(3 * int32_t(sizeof work) / 2 >= kUtf8Room);
+    return varchar_steps(ctx, src_fmt, src, dst_fmt, dst, result_len, work, int32_t(sizeof work));
 }
 
 // Varbinary: the bin step into a buffer of the source's length, then

@@ -13,11 +13,12 @@
 //   MONEY   the same, the record taking the destination's precision, which
 //           sets the number of decimals of the text;
 //   DATE    dates and times: the first step writes month names in the set
-//           of its record's time category, so it runs under a temporary
-//           locale of the context whose collate, ctype and time categories
-//           are UTF-8 (made and dropped under the localisation mutex);
+//           of its record's time category, so it runs under the context's
+//           UTF-8 locale, whose collate, ctype and time categories are
+//           UTF-8 (made once per default locale and kept with the
+//           localisation state, found under the localisation mutex);
 //   TEXT    character text: converted from the set of its own locale into
-//           UTF-8 under the temporary locale, three bytes a source byte;
+//           UTF-8 under that locale, three bytes a source byte;
 //   COPY    binary and image bytes are taken as UTF-16 already and copied
 //           with kel__fou_utf16_to_utf16's checks (no odd byte, U+FFFE or
 //           U+FFFF);
@@ -29,8 +30,10 @@
 // destination that runs out keeps the whole characters that fit (the
 // converter never writes half a surrogate pair), and a terminator the
 // destination asks for goes on a whole unit, never between the two halves
-// of a pair.  An empty value gives an empty result, finished like any
-// other.
+// of a pair.  The copies are the exception: they copy unit by unit as
+// keln_unichartounichar does, so a cut may end on a high surrogate and a
+// terminator takes the last unit written, whatever it is.  An empty value
+// gives an empty result, finished like any other.
 
 #include <algorithm>
 #include <cstddef>
@@ -44,6 +47,7 @@
 #include "kel_locale.h"
 #include "kel_unic.h"
 #include "kel_utf.h"
+#include "intl/kel_locale_internal.h"
 #include "tbxintl.h"
 
 KEL_SOURCE_PATH("generic\\src\\kel_unic")
@@ -73,30 +77,15 @@ constexpr bool measured(Road r) { return r == Road::TEXT || r == Road::COPY; }
 
 namespace {
 
-// ---- The temporary UTF-8 locale ---------------------------------------------
+// ---- The UTF-8 locale ------------------------------------------------------------
 
-// The temporary UTF-8 locale of the UTF-16 route (kel__unic_utf8_locale:
-// a copy of the context's default locale whose collate, ctype and time
-// slots hold their entries in the UTF-8 set), dropped when the guard goes.
-class Utf8Locale {
-  public:
-    explicit Utf8Locale(kel_context *ctx) : ctx_(ctx) {
-        rc_ = kel__unic_utf8_locale(ctx_, &loc_);
-        if (rc_ != PV_SUCCEED) loc_ = nullptr;
-    }
-    ~Utf8Locale() {
-        if (loc_ != nullptr) (void)kel__unic_locale_drop(ctx_, loc_);
-    }
-    Utf8Locale(const Utf8Locale &) = delete;
-    Utf8Locale &operator=(const Utf8Locale &) = delete;
-    bool ok() const { return rc_ == PV_SUCCEED; }
-    kel_locale *get() const { return loc_; }
-
-  private:
-    kel_context *ctx_;
-    kel_locale *loc_ = nullptr;
-    int32_t rc_ = PV_FAIL;
-};
+// The context's UTF-8 locale (a copy of its default locale whose collate,
+// ctype and time slots hold their entries in the UTF-8 set), kept with its
+// localisation state; null when it cannot be made.
+kel_locale *utf8_locale(kel_context *ctx) {
+    kel_locale *loc = nullptr;
+    return kel::intl::utf8_locale(ctx, &loc) == PV_SUCCEED ? loc : nullptr;
+}
 
 // ---- Finishing ----------------------------------------------------------------
 
@@ -116,12 +105,17 @@ void put_zero_unit(unsigned char *b, int32_t pos) {
     std::memcpy(b + pos, &zero, sizeof zero);
 }
 
+// Where a terminator that takes the text's last unit goes: on the high
+// half of the pair that unit ends (text built from characters), or on that
+// unit whatever it is (a copy of units).
+enum class Pairs { WHOLE, UNITS };
+
 // The terminator of a result that leaves it no room after itself: written
 // bytes w (whole units) in a room of at least 2 bytes.  U+0000 takes the
 // room's last whole unit: the first unit after the text when that is free,
-// else the text's last unit, or the high half of the pair that unit ends.
-// Returns the result length: the bytes of the room in use.
-int32_t terminate_cut(unsigned char *b, int32_t w, int32_t room) {
+// else the text's last unit (or, for WHOLE, the high half of the pair that
+// unit ends).  Returns the result length: the bytes of the room in use.
+int32_t terminate_cut(unsigned char *b, int32_t w, int32_t room, Pairs pairs) {
     KEL_DEBUG_REQUIRE(room >= 2 && w >= 0 && w <= room && w % 2 == 0);
     int32_t t = (room - 2) & ~1;  // [0, room - 2]
     if (t >= w) {
@@ -129,7 +123,7 @@ int32_t terminate_cut(unsigned char *b, int32_t w, int32_t room) {
         return w + 2;
     }
     t = w - 2;
-    if (t >= 2) {
+    if (pairs == Pairs::WHOLE && t >= 2) {
         const char16_t last = unit_at(b, t), before = unit_at(b, t - 2);
         if (is_low(last) && is_high(before)) t -= 2;
     }
@@ -141,13 +135,14 @@ int32_t terminate_cut(unsigned char *b, int32_t w, int32_t room) {
 // that was cut, or that leaves no room for the terminator it asks for,
 // gives -113 (terminated on a whole unit when the room has one); else the
 // finisher's padding and terminator (-106 for both pad flags).
-int32_t finish(int32_t w, bool cut, const kel_datafmt *df, void *dst, int32_t *result_len) {
+int32_t finish(int32_t w, bool cut, const kel_datafmt *df, void *dst, int32_t *result_len,
+               Pairs pairs = Pairs::WHOLE) {
     const int32_t room = df->maxlength;
     auto *b = static_cast<unsigned char *>(dst);
     *result_len = w;
     const bool term = (df->format & kTerm) != 0;
     if (cut || (term && room - w < 2)) {
-        if (term && room >= 2) *result_len = terminate_cut(b, w, room);
+        if (term && room >= 2) *result_len = terminate_cut(b, w, room, pairs);
         return KEL_E_TRUNCATED;
     }
     if ((df->format & (KEL_FMT_NULLTERM | KEL_FMT_PADZERO | KEL_FMT_PADBLANK)) == 0) return PV_SUCCEED;
@@ -183,9 +178,10 @@ int32_t widen_ascii(const char *text, int32_t len, const kel_datafmt *df, void *
     return finish(2 * n, n < len, df, dst, result_len);
 }
 
-// UTF-16 bytes into the destination, checked and finished.  The copy goes
-// unit by unit; when the room ends between the two halves of a pair, the
-// high half is taken back, so a cut keeps whole characters.
+// UTF-16 bytes into the destination, checked and finished as
+// keln_unichartounichar copies them: unit by unit, so a room that ends
+// between the two halves of a pair keeps the high half, and the result
+// length is always the bytes written.
 int32_t copy_utf16(const void *src, int32_t len, const kel_datafmt *df, void *dst, int32_t *result_len) {
     uint32_t written = 0;
     uint32_t flags = 0;
@@ -195,12 +191,7 @@ int32_t copy_utf16(const void *src, int32_t len, const kel_datafmt *df, void *ds
         *result_len = int32_t(written);
         return KEL_E_NOCHARCONV;
     }
-    auto w = int32_t(written);
-    if (flags == 2 && w >= 2 && w + 2 <= len) {
-        const auto *s = static_cast<const unsigned char *>(src);
-        if (is_high(unit_at(s, w - 2)) && is_low(unit_at(s, w))) w -= 2;
-    }
-    return finish(w, flags == 2, df, dst, result_len);
+    return finish(int32_t(written), flags == 2, df, dst, result_len, Pairs::UNITS);
 }
 
 // ---- The roads ------------------------------------------------------------------
@@ -242,16 +233,14 @@ int32_t text_road(kel_context *ctx, const kel_datafmt *sf, const void *src, kel_
     const int32_t room = int32_t(std::min<int64_t>(want, INT32_MAX));
     WorkBuffer work{size_t(room)};
     if (work.get() == nullptr) return PV_MEM_ERROR;
+    kel_locale *loc = utf8_locale(ctx);
+    if (loc == nullptr) return KEL_E_NOCHARCONV;
+    const kel_datafmt rec = step_record(inter, room, loc);
     int32_t n = 0;
-    {
-        Utf8Locale loc(ctx);
-        if (!loc.ok()) return KEL_E_NOCHARCONV;
-        const kel_datafmt rec = step_record(inter, room, loc.get());
-        const int32_t rc = keln_chartochar(ctx, sf, src, &rec, work.get(), &n);
-        if (rc != PV_SUCCEED) {
-            *result_len = n;
-            return rc;
-        }
+    const int32_t rc = keln_chartochar(ctx, sf, src, &rec, work.get(), &n);
+    if (rc != PV_SUCCEED) {
+        *result_len = n;
+        return rc;
     }
     return from_utf8(work.get(), n, df, dst, result_len);
 }
@@ -268,16 +257,14 @@ int32_t run_road(kel_context *ctx, const kel_datafmt *sf, const void *src, const
         return widen_ascii(work, *result_len, df, dst, result_len);
     } else if constexpr (R == Road::DATE) {
         char work[Work];
+        kel_locale *loc = utf8_locale(ctx);
+        if (loc == nullptr) return KEL_E_NOCHARCONV;
+        const kel_datafmt rec = step_record(Inter, Work, loc);
         int32_t n = 0;
-        {
-            Utf8Locale loc(ctx);
-            if (!loc.ok()) return KEL_E_NOCHARCONV;
-            const kel_datafmt rec = step_record(Inter, Work, loc.get());
-            const int32_t rc = First(ctx, sf, src, &rec, work, &n);
-            if (rc != PV_SUCCEED) {
-                *result_len = n;
-                return rc;
-            }
+        const int32_t rc = First(ctx, sf, src, &rec, work, &n);
+        if (rc != PV_SUCCEED) {
+            *result_len = n;
+            return rc;
         }
         return from_utf8(work, n, df, dst, result_len);
     } else if constexpr (R == Road::TEXT) {

@@ -19,6 +19,7 @@
 // before it returns; the process-wide handle is never released here.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -282,7 +283,28 @@ const kel_char_attrib *attrib_of(const kel_chardesc_node *node) {
 
 uint32_t charset_id_of(const kel_chardesc_node *node) { return attrib_of(node)->charset_id; }
 
+// The row of each charset id below 256 whose library id a look-up takes:
+// the first row of that id (-1: none), so that the sets of a conversion
+// are found with one load each instead of a walk of the table.  Built on
+// first use (a constant of the table, as the table itself).
+const std::array<int16_t, 256> &rows_by_id() {
+    static const std::array<int16_t, 256> rows = [] {
+        std::array<int16_t, 256> r;
+        r.fill(-1);
+        for (size_t i = KEL_CHARSET_TABLE_ROWS; i-- > 0;)
+            if (kel_charset_table[i].charset_id < 256) r[kel_charset_table[i].charset_id] = int16_t(i);
+        return r;
+    }();
+    return rows;
+}
+
 bool library_id_of(uint32_t charset_id, int32_t *library_id) {
+    if (charset_id < 256) {
+        const int16_t row = rows_by_id()[charset_id];
+        if (row < 0) return false;
+        *library_id = kel_charset_table[row].library_id;
+        return true;
+    }
     for (const kel_charset_entry &row : kel_charset_table) {
         if (row.charset_id == charset_id) {
             *library_id = row.library_id;

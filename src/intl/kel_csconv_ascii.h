@@ -28,12 +28,24 @@ inline constexpr uint8_t kNotAsciiSets[] = {
     217,                                 // rcsu
 };
 
+// The same sets as a bitmap over the ids 0 to 255 (bit id % 64 of word
+// id / 64), so that each conversion tests its two sets with one load each
+// instead of a walk of the list.
+struct SetBits {
+    uint64_t words[4];
+};
+inline constexpr SetBits kNotAsciiBits = [] {
+    SetBits b{};
+    for (uint8_t id : kNotAsciiSets) b.words[id >> 6] |= uint64_t(1) << (id & 63);
+    return b;
+}();
+
 // True when the bytes 0x00 to 0x7F of the set are ASCII.
 constexpr bool ascii_compatible(uint32_t charset_id) {
-    for (uint8_t id : kNotAsciiSets)
-        if (id == charset_id) return false;
-    return true;
+    return charset_id > 255 || (kNotAsciiBits.words[charset_id >> 6] >> (charset_id & 63) & 1) == 0;
 }
+static_assert(!ascii_compatible(7) && !ascii_compatible(217) && ascii_compatible(1) && ascii_compatible(13) &&
+              ascii_compatible(1000));
 
 }  // namespace kel_csconv
 

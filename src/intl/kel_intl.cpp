@@ -20,6 +20,7 @@
 #include "kel_ctype.h"
 #include "kel_intl.h"
 #include "kel_internal.h"
+#include "kel_locale_internal.h"
 #include "tbxintl.h"
 
 KEL_SOURCE_PATH("generic\\src\\kel_intl")
@@ -114,6 +115,7 @@ KEL_API void kel_intl_loccache_drop(kel_context *ctx) {
     kel_intl_globals *globals = ctx->intl_globals;
     KEL_REQUIRE_PTR(globals);
     if (globals == nullptr) return;
+    kel::intl::utf8_locales_free(globals);
     kel_intl_entry *e = globals->cache;
     globals->cache = nullptr;
     while (e != nullptr) {

@@ -11,11 +11,20 @@
 //
 // An object is only ever freed after it has been found on the list, so a
 // stale or foreign pointer handed to keln_loc_drop frees nothing.
+//
+// Beside the list, the localisation state keeps the UTF-8 locales of the
+// UTF-16 conversions (kel_intl_globals.utf8_locales, kel_locale_internal.h):
+// one record per set of default slots and state of the entry cache, made
+// under the mutex on first use, never changed after, freed with the entry
+// cache.  A conversion thus finds its UTF-8 locale with one look-up under
+// the mutex instead of making, deriving and dropping one per call.
 
 #include <cstring>
 
 #include "kel_internal.h"
+#include "kel_intload.h"
 #include "kel_locale.h"
+#include "kel_locale_internal.h"
 #include "kel_thread.h"
 #include "tbxintl.h"
 
@@ -74,20 +83,118 @@ kel_intl_globals *list_owner(kel_context *ctx, const kel_locale *loc) {
     return globals;
 }
 
+// The globals of a context for a routine that makes a locale from its
+// default locale into *loc_out: each null argument reported, *loc_out
+// cleared, then the globals and the default locale; null when one of them
+// is missing.
+kel_intl_globals *maker_globals(kel_context *ctx, kel_locale **loc_out) {
+    KEL_REQUIRE_PTR(ctx);
+    KEL_REQUIRE_PTR(loc_out);
+    if (ctx == nullptr || loc_out == nullptr) return nullptr;
+    *loc_out = nullptr;
+    kel_intl_globals *globals = ctx->intl_globals;
+    KEL_REQUIRE_PTR(globals);
+    KEL_REQUIRE_PTR(ctx->default_locale);
+    if (globals == nullptr || ctx->default_locale == nullptr) return nullptr;
+    return globals;
+}
+
 }  // namespace
+
+// A UTF-8 locale kept for the UTF-16 conversions: the locale, the default
+// slots it was made from and the head of the entry cache when it was made
+// (a look-up against a cache with another head might find other entries).
+struct kel_utf8_locale {
+    kel_locale loc;
+    const kel_intl_entry *from[6];  // collate, ctype, message, monetary, numeric, time
+    const kel_intl_entry *cache_head;
+    kel_utf8_locale *next;
+};
+
+namespace {
+
+void default_slots(const kel_locale *def, const kel_intl_entry *(&out)[6]) {
+    out[0] = def->collate, out[1] = def->ctype, out[2] = def->message;
+    out[3] = def->monetary, out[4] = def->numeric, out[5] = def->time;
+}
+
+bool made_from(const kel_utf8_locale *r, const kel_intl_entry *const (&slots)[6]) {
+    for (int i = 0; i < 6; ++i)
+        if (r->from[i] != slots[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+namespace kel::intl {
+
+int32_t utf8_slots(kel_context *ctx, kel_locale *loc) {
+    static constexpr char kUtf8[] = "utf8";
+    char path[1024];
+    kel_intl_entry *text_entry = nullptr;
+    int32_t rc = keln_intl_load_tbxtypes(ctx, KEL_LC_CHARSET, kUtf8, 4, path, sizeof path, loc->collate, &text_entry);
+    // The time slot gets its own UTF-8 entry when it differs from collate,
+    // so that its date names and order stay those of the default locale.
+    kel_intl_entry *time_entry = text_entry;
+    if (rc == PV_SUCCEED && loc->time != nullptr && loc->time != loc->collate)
+        rc = keln_intl_load_tbxtypes(ctx, KEL_LC_CHARSET, kUtf8, 4, path, sizeof path, loc->time, &time_entry);
+    if (rc != PV_SUCCEED) return rc;
+    loc->collate = loc->ctype = text_entry;
+    loc->time = time_entry;
+    return PV_SUCCEED;
+}
+
+int32_t utf8_locale(kel_context *ctx, kel_locale **loc_out) {
+    kel_intl_globals *globals = maker_globals(ctx, loc_out);
+    if (globals == nullptr) return KEL_TRACE(PV_FAIL);
+    const kel_intl_entry *slots[6];
+    default_slots(ctx->default_locale, slots);
+
+    ListLock lock(globals->mutex);
+    if (lock.taken() != PV_SUCCEED) return KEL_TRACE(lock.taken());
+    for (kel_utf8_locale *r = globals->utf8_locales; r != nullptr; r = r->next) {
+        if (r->cache_head == globals->cache && made_from(r, slots)) {
+            *loc_out = &r->loc;
+            return lock.release();
+        }
+    }
+    auto *r = static_cast<kel_utf8_locale *>(keln_malloc(sizeof(kel_utf8_locale)));
+    if (r == nullptr) return KEL_TRACE(PV_MEM_ERROR);
+    std::memset(r, 0, sizeof *r);
+    copy_slots(&r->loc, ctx->default_locale);
+    r->loc.owner = ctx;
+    std::memcpy(r->from, slots, sizeof slots);
+    // The look-ups take the (re-entrant) mutex again and may add entries.
+    const int32_t rc = utf8_slots(ctx, &r->loc);
+    if (rc != PV_SUCCEED) {
+        keln_free(r);
+        return KEL_TRACE(rc);
+    }
+    r->cache_head = globals->cache;
+    r->next = globals->utf8_locales;
+    globals->utf8_locales = r;
+    *loc_out = &r->loc;
+    return lock.release();
+}
+
+void utf8_locales_free(kel_intl_globals *globals) {
+    kel_utf8_locale *r = globals->utf8_locales;
+    globals->utf8_locales = nullptr;
+    while (r != nullptr) {
+        kel_utf8_locale *next = r->next;
+        keln_free(r);
+        r = next;
+    }
+}
+
+}  // namespace kel::intl
 
 extern "C" {
 
 // Contract in kel_locale.h.
 KEL_API int32_t keln_loc_alloc(kel_context *ctx, kel_locale **loc_out) {
-    KEL_REQUIRE_PTR(ctx);
-    KEL_REQUIRE_PTR(loc_out);
-    if (ctx == nullptr || loc_out == nullptr) return KEL_TRACE(PV_FAIL);
-    *loc_out = nullptr;
-    kel_intl_globals *globals = ctx->intl_globals;
-    KEL_REQUIRE_PTR(globals);
-    KEL_REQUIRE_PTR(ctx->default_locale);
-    if (globals == nullptr || ctx->default_locale == nullptr) return KEL_TRACE(PV_FAIL);
+    kel_intl_globals *globals = maker_globals(ctx, loc_out);
+    if (globals == nullptr) return KEL_TRACE(PV_FAIL);
 
     auto *loc = static_cast<kel_locale *>(keln_malloc(sizeof(kel_locale)));
     if (loc == nullptr) return KEL_TRACE(PV_MEM_ERROR);

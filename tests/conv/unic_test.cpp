@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -277,6 +278,51 @@ TEST_F(Utf16Session, VarcharAndVarbinary) {
     df = fmt(19, 0);
     EXPECT_EQ(keln_unichartovarbin(&s.ctx, &sf, long_text.data(), &df, &vb, &rl), -113);
     EXPECT_EQ(vb.len, 256);
+}
+
+// A varchar takes every text whose form in the destination's set fits its
+// 256 bytes, whatever the UTF-8 form's length; a longer one is cut there.
+TEST_F(Utf16Session, VarcharTakesWhatFitsItsRecord) {
+    auto repeat = [](const std::string &s, size_t n) {
+        std::string r;
+        for (size_t i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const std::string e_acute = units({0xE9}), sun = units({0x65E5});
+    const struct Row {
+        const char *name;
+        std::string text;  // UTF-16
+        int32_t maxlength;
+        const char *set;
+        int32_t code;
+        std::string str;  // the varchar's text
+    } rows[] = {
+        {"200 U+00E9 into latin-1", repeat(e_acute, 200), 258, "iso_1", 1, std::string(200, '\xe9')},
+        {"256 U+00E9 fill the record", repeat(e_acute, 256), 258, "iso_1", 1, std::string(256, '\xe9')},
+        {"257 U+00E9 are cut at 256", repeat(e_acute, 257), 258, "iso_1", -113, std::string(256, '\xe9')},
+        {"200 U+00E9, maximum length left at 0", repeat(e_acute, 200), 0, "iso_1", 1, std::string(200, '\xe9')},
+        {"200 U+00E9, maximum length above a record", repeat(e_acute, 200), 1000, "iso_1", 1,
+         std::string(200, '\xe9')},
+        {"128 U+65E5 into Shift-JIS", repeat(sun, 128), 258, "sjis", 1, repeat("\x93\xfa", 128)},
+        {"200 U+FF76, three bytes of UTF-8 each, into Shift-JIS", repeat(units({0xFF76}), 200), 258, "sjis", 1,
+         std::string(200, '\xb6')},
+        {"256 U+FF76 fill the record", repeat(units({0xFF76}), 256), 258, "sjis", 1, std::string(256, '\xb6')},
+        {"300 U+FF76 are cut at 256", repeat(units({0xFF76}), 300), 258, "sjis", -113, std::string(256, '\xb6')},
+        {"100 U+00E9 into UTF-8", repeat(e_acute, 100), 258, "utf8", 1, repeat("\xc3\xa9", 100)},
+    };
+    const size_t before = locale_count();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        kel_datafmt df = fmt(18, r.maxlength);
+        df.locale = of_set(r.set);
+        kel_varchar v{};
+        int32_t rl = kUntouched;
+        const kel_datafmt sf = src_fmt(r.text);
+        EXPECT_EQ(keln_unichartovarchar(&s.ctx, &sf, r.text.data(), &df, &v, &rl), r.code);
+        EXPECT_EQ(std::string(v.str, size_t(std::clamp<int16_t>(v.len, 0, 256))), r.str);
+        EXPECT_EQ(rl, int32_t(sizeof(kel_varchar)));
+    }
+    EXPECT_EQ(locale_count(), before);
 }
 
 // ---- Numbers, bit and dates ----------------------------------------------------

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -24,6 +25,7 @@
 #include "kel_dtloc.h"
 #include "kel_intload.h"
 #include "kel_money.h"
+#include "kel_unic.h"
 #include "tbxintl.h"
 #include "unicto_expect.h"
 
@@ -191,9 +193,9 @@ TEST(UnicTo, BinaryCopies) {
         {"lone low surrogate", "00dc4100", 10, 0, 1, 4, "00dc4100"},
         {"terminated", "41004200", 10, kTerm, 1, 6, "410042000000"},
         {"cut", "410042004300", 4, 0, -113, 4, "41004200"},
-        {"cut inside a pair: the pair stays out", "41003dd800de", 4, 0, -113, 2, "41003dd8"},
+        {"cut inside a pair: the high half is written and counted", "61003dd800de", 4, 0, -113, 4, "61003dd8"},
         {"cut inside a pair, terminated", "41003dd800de", 4, kTerm, -113, 4, "41000000"},
-        {"cut after a pair, terminated", "3dd800de4100", 5, kTerm, -113, 4, "000000de"},
+        {"cut after a pair, terminated on the last unit", "3dd800de4100", 5, kTerm, -113, 4, "3dd80000"},
         {"blank padding", "4100", 7, kBlank, 1, 6, "410020002000"},
     };
     kel_test::TestContext tc;
@@ -205,9 +207,44 @@ TEST(UnicTo, BinaryCopies) {
                                fmt(25, c.room, c.flags));
             EXPECT_EQ(o.code, c.code);
             EXPECT_EQ(o.result_len, c.result_len);
-            // The bytes before the result length are the image; a pair's
-            // high half taken back may stay after it.
-            EXPECT_EQ(to_hex(o.bytes.data(), c.image_hex.size() / 2), c.image_hex);
+            expect_image(o, c.image_hex);
+        }
+    }
+}
+
+// The binary and image copies copy as keln_unichartounichar does: the same
+// code, bytes and result length for every room and flag around the text
+// (the result length of -115 aside, which only the copies set).
+TEST(UnicTo, BinaryCopiesAgreeWithTheUtf16Copy) {
+    const char *const sources[] = {
+        "61003dd800de",  // a, then a pair the room may cut
+        "3dd800de4100",  // a pair, then a
+        "3dd800de3dd801de",
+        "00d800d8",      // two high surrogates
+        "00dc4100",      // a lone low surrogate
+        "41004200fffe",  // ends on U+FEFF, valid
+        "4100ffff",      // U+FFFF
+        "41004200430044",  // an odd byte at the end
+    };
+    const uint32_t flag_sets[] = {0, kTerm, kBlank, kZero, kTerm | kBlank, kZero | kBlank};
+    kel_test::TestContext tc;
+    for (const char *hex : sources) {
+        const std::vector<uint8_t> src = from_hex(hex);
+        const auto len = int32_t(src.size());
+        for (int32_t room = 0; room <= len + 4; ++room) {
+            for (const uint32_t flags : flag_sets) {
+                SCOPED_TRACE(std::string(hex) + " room " + std::to_string(room) + " flags " + std::to_string(flags));
+                const Out want = call(&keln_unichartounichar, tc.get(), fmt(25, len), src.data(), fmt(25, room, flags));
+                for (const kel_conv_fn fn : {cell(1, 25), cell(3, 29), cell(5, 25), cell(5, 29)}) {
+                    const Out got = call(fn, tc.get(), fmt(fn == &keln_imagetounichar ? 5 : 1, len), src.data(),
+                                         fmt(25, room, flags));
+                    EXPECT_EQ(got.code, want.code);
+                    if (want.code != -115) {
+                        EXPECT_EQ(got.result_len, want.result_len);
+                    }
+                    EXPECT_EQ(got.bytes, want.bytes);
+                }
+            }
         }
     }
 }
@@ -377,21 +414,21 @@ TEST(UnicTo, DatesInTheDefaultLocalesStyle) {
     EXPECT_EQ(t.locale_count(), locales);
 }
 
-// Allocation failures: the work buffer of long text (-1) and the temporary
-// locale (-115) are each reported, and nothing is left behind.
+// Allocation failures on a context that has not made its UTF-8 locale yet:
+// the work buffer of long text (-1) and the UTF-8 locale (-115) are each
+// reported, and nothing is left behind; once made, the locale is kept, and
+// the work buffer is the only allocation left.
 TEST(UnicTo, EachAllocationFailingInTurn) {
-    TreeLocales t;
     const std::string text(1000, 'a');
     kel_datafmt sf = fmt(0, int32_t(text.size()));
-    const size_t locales = t.locale_count();
-    Out o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
-    ASSERT_EQ(o.code, 1);
     bool failed = false;
     for (int32_t nth = 1; nth <= 6; ++nth) {
-        intl_fault_fail_nth(nth);
-        o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
-        intl_fault_fail_nth(0);
         SCOPED_TRACE(nth);
+        TreeLocales t;
+        const size_t locales = t.locale_count();
+        intl_fault_fail_nth(nth);
+        Out o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
+        intl_fault_fail_nth(0);
         EXPECT_TRUE(o.code == 1 || o.code == -1 || o.code == -115) << o.code;
         if (nth == 1) {
             EXPECT_EQ(o.code, -1);
@@ -400,15 +437,30 @@ TEST(UnicTo, EachAllocationFailingInTurn) {
         }
         failed |= o.code != 1;
         EXPECT_EQ(t.locale_count(), locales);
+        o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
+        EXPECT_EQ(o.code, 1);
     }
     EXPECT_TRUE(failed);
-    // A date: only the locale allocates.
-    const kel_date4 d{0, 0};
-    intl_fault_fail_nth(1);
-    o = call(&keln_date4tounichar, t.ctx(), fmt(13), &d, fmt(25, 100));
-    intl_fault_fail_nth(0);
-    EXPECT_EQ(o.code, -115);
-    EXPECT_EQ(t.locale_count(), locales);
+    {
+        // A date: only the locale allocates.
+        TreeLocales t;
+        const size_t locales = t.locale_count();
+        const kel_date4 d{0, 0};
+        intl_fault_fail_nth(1);
+        const Out o = call(&keln_date4tounichar, t.ctx(), fmt(13), &d, fmt(25, 100));
+        intl_fault_fail_nth(0);
+        EXPECT_EQ(o.code, -115);
+        EXPECT_EQ(t.locale_count(), locales);
+    }
+    TreeLocales t;
+    ASSERT_EQ(call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000)).code, 1);
+    for (int32_t nth = 1; nth <= 2; ++nth) {
+        SCOPED_TRACE(nth);
+        intl_fault_fail_nth(nth);
+        const Out o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
+        intl_fault_fail_nth(0);
+        EXPECT_EQ(o.code, nth == 1 ? -1 : 1);
+    }
 }
 
 // ---- Threads -------------------------------------------------------------------
@@ -435,6 +487,61 @@ TEST(UnicThreads, ToUtf16OnOneContext) {
     a.join();
     b.join();
     EXPECT_EQ(bad1 + bad2, 0);
+    EXPECT_EQ(t.locale_count(), locales);
+}
+
+// The UTF-8 locale is kept with the context's localisation state and made
+// again whenever the entry cache has gained entries: conversions on three
+// threads of a context whose cache grows on a fourth all give the same
+// results, and leave the context's locale list as it was.
+TEST(UnicThreads, WhileTheEntryCacheGrows) {
+    TreeLocales t;
+    const size_t locales = t.locale_count();
+    const size_t cache = t.s.cache_size();
+    std::atomic<bool> done{false};
+    auto convert = [&t, &done](int32_t seed, int32_t *bad) {
+        for (int32_t i = 0; i < 300 || !done.load(); ++i) {
+            char16_t out[64];
+            int32_t rl = 0;
+            const kel_datafmt df = fmt(25, int32_t(sizeof out));
+            const char text[] = "caf\xe9";
+            kel_datafmt cf = fmt(0, 4);
+            cf.locale = t.loc.at("us_english");
+            if (keln_chartounichar(t.ctx(), &cf, text, &df, out, &rl) != 1 || rl != 8 || out[3] != 0xE9) ++*bad;
+            const kel_date4 d{uint16_t(seed + i % 1000), 0};
+            const kel_datafmt sf = fmt(13, 4);
+            if (keln_date4tounichar(t.ctx(), &sf, &d, &df, out, &rl) != 1) ++*bad;
+            const std::u16string u = u"\u00e9t\u00e9";
+            kel_datafmt uf = fmt(25, int32_t(2 * u.size()));
+            kel_datafmt lf = fmt(0, 8);
+            lf.locale = t.loc.at("us_english");
+            char bytes[8];
+            if (keln_unichartochar(t.ctx(), &uf, u.data(), &lf, bytes, &rl) != 1 || rl != 3 ||
+                std::memcmp(bytes, "\xe9t\xe9", 3) != 0)
+                ++*bad;
+        }
+    };
+    // Entries derived from the loaded locales in other sets, each one new
+    // to the cache (some sets have no tables for a language: skipped).
+    auto grow = [&t, &done] {
+        for (const char *base : {"german", "spanish", "japanese", "us_english"}) {
+            for (const char *set : {"cp850", "cp1252", "iso15", "mac", "roman8", "cp437"}) {
+                char path[1024];
+                kel_intl_entry *e = nullptr;
+                (void)keln_intl_load_tbxtypes(t.ctx(), KEL_LC_CHARSET, set, int32_t(std::strlen(set)), path,
+                                              sizeof path, t.entry.at(base), &e);
+            }
+        }
+        done = true;
+    };
+    int32_t bad[3] = {0, 0, 0};
+    std::thread a(convert, 0, &bad[0]), b(convert, 3000, &bad[1]), c(convert, 6000, &bad[2]), g(grow);
+    a.join();
+    b.join();
+    c.join();
+    g.join();
+    EXPECT_EQ(bad[0] + bad[1] + bad[2], 0);
+    EXPECT_GT(t.s.cache_size(), cache + 2) << "the cache did not grow";
     EXPECT_EQ(t.locale_count(), locales);
 }
 

@@ -209,6 +209,20 @@ TEST(CharsetTable, RowsLookupsAndNames) {
     id = 99;
     EXPECT_EQ(kel__charset_unicode_id(17, &id), 0);
     EXPECT_EQ(id, 99);
+    // Every number of the table, and every other below 300, gives what a
+    // scan from the first row finds.
+    for (uint32_t cs = 0; cs < 300; ++cs) {
+        const kel_charset_entry *first = nullptr;
+        for (const kel_charset_entry &row : kel_charset_table) {
+            if (row.charset_id == cs) {
+                first = &row;
+                break;
+            }
+        }
+        id = 99;
+        EXPECT_EQ(kel__charset_unicode_id(cs, &id), first != nullptr ? 1 : 0) << cs;
+        EXPECT_EQ(id, first != nullptr ? first->library_id : 99) << cs;
+    }
 }
 
 // The 7-bit copy is offered only between sets that hold ASCII in 0x00 to

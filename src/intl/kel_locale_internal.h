@@ -1,0 +1,43 @@
+// kel_locale_internal.h - the UTF-8 locales of the UTF-16 route, kept with
+// a context's localisation state (kel_locale.cpp).
+//
+// A UTF-8 locale is a copy of the context's default locale whose collate
+// and ctype slots hold the default collate entry with its character set
+// replaced by "utf8", and whose time slot holds the default time entry in
+// "utf8" (the collate one when the two slots share an entry); its message,
+// monetary and numeric slots stay those of the default locale.  The UTF-16
+// conversions read and write their UTF-8 text under it.
+#ifndef KEL_LOCALE_INTERNAL_H
+#define KEL_LOCALE_INTERNAL_H
+
+#include <cstdint>
+
+#include "kel_intl.h"
+
+namespace kel::intl {
+
+// Fills loc's slots, copied from the default locale, with their UTF-8
+// entries (keln_intl_load_tbxtypes: found in the entry cache, else derived
+// and added to it).  1; else the code of the look-up that failed, and loc
+// is left as it was.
+int32_t utf8_slots(kel_context *ctx, kel_locale *loc);
+
+// The UTF-8 locale of the context's default locale as it stands, made on
+// the first call for those six slots and kept in the localisation state
+// (kel_intl_globals.utf8_locales); it is made again when the entry cache
+// has gained or reordered entries since, so that it always holds what the
+// look-ups would find now.  It is not on the context's locale list, never
+// changes once made and lives until kel_intl_loccache_drop.  1 and
+// *loc_out; else -1 (no memory), the code of keln_take_mutex, or the code
+// of the look-up that failed, *loc_out null and nothing kept.  Takes the
+// localisation mutex; any thread may call it.  The context needs its
+// localisation state and a default locale.
+int32_t utf8_locale(kel_context *ctx, kel_locale **loc_out);
+
+// Frees every UTF-8 locale the state keeps (with its entry cache, whose
+// entries they point to).  The caller holds the state alone.
+void utf8_locales_free(kel_intl_globals *globals);
+
+}  // namespace kel::intl
+
+#endif  // KEL_LOCALE_INTERNAL_H
