@@ -13,10 +13,10 @@
 //      resolved; an installed copy lies elsewhere and never takes this step;
 //   3. the home the build was configured with (INTL_DEFAULT_HOME), which
 //      may not exist.
-// The library's file is found with dladdr on one of its own functions.  The default
-// is worked out once per process: the library does not move while it is
-// loaded.  Paths found in steps 1 and 2 are absolute, without symbolic
-// links or "..".
+// The library's file is found with dladdr on one of its own functions.  The
+// default is worked out once per process: the library does not move while
+// it is loaded.  Paths found in steps 1 and 2 are absolute, without
+// symbolic links or "..".
 
 #include "tbxintl.h"
 
@@ -26,8 +26,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-// Set by the build; empty when they are not, and then an unset TABRIX
-// names no home.
+// Set by the build.  An empty one is a step that finds nothing; with all
+// of them empty, an unset TABRIX names no home.
 #ifndef INTL_DEFAULT_HOME
 #define INTL_DEFAULT_HOME ""
 #endif
