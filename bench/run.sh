@@ -177,6 +177,10 @@ fi
 # it does under CTest.
 export TABRIX="$PWD/share"
 
+# The locale-load rows compare with a glibc locale: make it when it is
+# missing; a row whose peer still cannot run is reported as not measured.
+tools/setup.sh --only locale || echo "note: the locale de_DE.UTF-8 could not be set up" >&2
+
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for prog in "$build"/bench/*_bench; do
@@ -194,6 +198,7 @@ import json, os, sys
 out, reps = sys.argv[1], sys.argv[2]
 rows = [line.split("|") for line in """$rows""".splitlines() if line.strip()]
 medians = {}
+skipped = {}  # a benchmark that could not run: its reason
 for f in sorted(os.listdir(out)):
     if not f.endswith(".json"):
         continue
@@ -201,6 +206,8 @@ for f in sorted(os.listdir(out)):
     for b in json.load(open(os.path.join(out, f)))["benchmarks"]:
         if b.get("aggregate_name") == "median":
             medians[(prog, b["run_name"])] = b["cpu_time"]
+        elif b.get("error_occurred"):
+            skipped[(prog, b["run_name"])] = b.get("error_message", "skipped")
 named = {(r[0], r[1]) for r in rows} | {(r[0], r[2]) for r in rows}
 bad = False
 for key in sorted(set(medians) - named):
@@ -210,7 +217,11 @@ for prog in sorted({p for p, _ in medians} - {r[0] for r in rows}):
 print(f"| operation | peer | ratio (ours / peer, medians of {reps}) |")
 print("|---|---|---|")
 for prog, ours, peer, what, peer_text in rows:
-    if (prog, ours) not in medians or (prog, peer) not in medians:
+    missing = [(prog, b) for b in (ours, peer) if (prog, b) not in medians]
+    if missing and all(m in skipped for m in missing):
+        print(f"| {what} | {peer_text} | not measured ({'; '.join(skipped[m] for m in missing)}) |")
+        continue
+    if missing:
         print(f"error: {prog} did not report {ours} or {peer}", file=sys.stderr)
         bad = True
         continue

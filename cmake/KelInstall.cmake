@@ -11,13 +11,23 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # Where the default installation tree (share/ of the source tree) goes; the
-# intl stand-in falls back to it when TABRIX is not set.
+# intl stand-in falls back to it when TABRIX is not set.  Installed, the
+# library finds it relative to its own directory
+# (KEL_INSTALL_HOME_FROM_LIBDIR, for example "../share/tabrix"), so that the
+# install works under a prefix given at install time, after a move and in
+# a DESTDIR staging copy; the configured full path is the last resort.  A
+# home or a library directory given as an absolute path has no relative
+# form: the library then knows the configured path alone.
 set(KEL_INSTALL_HOMEDIR "${CMAKE_INSTALL_DATADIR}/tabrix" CACHE STRING
     "Installation home directory, relative to the prefix")
 if(IS_ABSOLUTE "${KEL_INSTALL_HOMEDIR}")
   set(KEL_INSTALL_FULL_HOMEDIR "${KEL_INSTALL_HOMEDIR}")
 else()
   set(KEL_INSTALL_FULL_HOMEDIR "${CMAKE_INSTALL_PREFIX}/${KEL_INSTALL_HOMEDIR}")
+endif()
+set(KEL_INSTALL_HOME_FROM_LIBDIR "")
+if(NOT IS_ABSOLUTE "${KEL_INSTALL_HOMEDIR}" AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  file(RELATIVE_PATH KEL_INSTALL_HOME_FROM_LIBDIR "/${CMAKE_INSTALL_LIBDIR}" "/${KEL_INSTALL_HOMEDIR}")
 endif()
 
 set(KEL_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/tbxkeln64")
@@ -76,6 +86,29 @@ function(kel_install_all)
 
   # pkg-config: the platform libraries are found by the support library's
   # own dependencies at run time, so a program links -ltbxkeln64 alone.
+  # The paths are relative to the file's own place (${pcfiledir}), so that
+  # the file stays right under any prefix; a directory given as an absolute
+  # path stays absolute.
+  set(pcdir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+  if(IS_ABSOLUTE "${pcdir}")
+    set(KEL_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  else()
+    file(RELATIVE_PATH up "/${pcdir}" "/")
+    string(REGEX REPLACE "/$" "" up "${up}")
+    set(KEL_PC_PREFIX "\${pcfiledir}/${up}")
+  endif()
+  foreach(dir LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+      set(KEL_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+    else()
+      set(KEL_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+    endif()
+  endforeach()
+  if(IS_ABSOLUTE "${KEL_INSTALL_HOMEDIR}")
+    set(KEL_PC_HOMEDIR "${KEL_INSTALL_HOMEDIR}")
+  else()
+    set(KEL_PC_HOMEDIR "\${prefix}/${KEL_INSTALL_HOMEDIR}")
+  endif()
   set(KEL_PC_PRIVATE "")
   foreach(t IN LISTS targets)
     if(NOT t STREQUAL "tbxkeln64")
@@ -83,6 +116,6 @@ function(kel_install_all)
     endif()
   endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/tbxkeln64.pc.in ${PROJECT_BINARY_DIR}/tbxkeln64.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/tbxkeln64.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  install(FILES ${PROJECT_BINARY_DIR}/tbxkeln64.pc DESTINATION ${pcdir}
     COMPONENT Development)
 endfunction()

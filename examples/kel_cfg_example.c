@@ -1,7 +1,8 @@
 /*
  * kel_cfg_example.c - opens the installation's runtime configuration
- * ($TABRIX/ini/qes.cfg) and prints every value of a key in a section,
- * the section's own values first, then those of the sections it includes.
+ * (ini/qes.cfg under the home: $TABRIX, or the tree that came with the
+ * library) and prints every value of a key in a section, the section's own
+ * values first, then those of the sections it includes.
  *
  *   kel_cfg_example [SECTION KEY]      (default: client server)
  */
@@ -36,7 +37,7 @@ int main(int argc, char **argv) {
     ctx.alloc_fn = ctx_alloc;
     ctx.free_fn = ctx_free;
     if (keln_init_cfg(&ctx, NULL, KEL_CFG_DEFAULT_FILE, &cfg) != 1) {
-        fprintf(stderr, "cannot open the default configuration (is TABRIX set?)\n");
+        fprintf(stderr, "cannot open the default configuration (ini/qes.cfg under the home)\n");
         return 1;
     }
     while ((rc = keln_get_cfg(cfg, section, -9, key, -9, &iter, value, (int32_t)sizeof value - 1, &full)) == 1 ||

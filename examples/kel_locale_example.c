@@ -11,8 +11,8 @@
  * locales french and german): on a UTF-8 terminal take a UTF-8 locale of
  * the language or convert the output.
  *
- *     TABRIX=share LANG=fr_FR.UTF-8 build/default/examples/kel_locale_example
- *     TABRIX=share LANG=german build/default/examples/kel_locale_example | iconv -f latin1
+ *     LANG=fr_FR.UTF-8 build/default/examples/kel_locale_example
+ *     LANG=german build/default/examples/kel_locale_example | iconv -f latin1
  *
  * A language without a message catalogue of its own (kelnlib.loc) takes
  * the us_english catalogue, still in the locale's character set: the

@@ -4,10 +4,9 @@
  * iso_1 and its orders "binary", "nocase" and "noaccent", sorts with each
  * and prints the results, then drops everything.
  *
- * The home is $TABRIX, or the source tree's share/ when it is not set.
+ * The home is $TABRIX, or when it is not set, the tree that came with the
+ * library (the source tree's share/ for the library of a build tree).
  */
-#define _POSIX_C_SOURCE 200112L /* setenv */
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -44,7 +43,6 @@ int main(void) {
     int failed = 0;
     size_t i, k;
 
-    if (getenv("TABRIX") == NULL) setenv("TABRIX", KEL_SHARE_DIR, 1);
     memset(&ctx, 0, sizeof ctx);
     memset(&g, 0, sizeof g);
     ctx.intl_globals = &g;

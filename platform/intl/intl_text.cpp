@@ -1,5 +1,6 @@
 // intl_text.cpp - text services of the internationalisation library:
-// bounded copies, C-locale formatting, the environment and error texts.
+// bounded copies, C-locale formatting, the environment and error texts
+// (the home directory has its own file, intl_home.cpp).
 //
 // Formatting runs under a C locale object installed for the calling thread
 // only (uselocale), so the decimal point is '.' and no grouping is applied
@@ -13,15 +14,7 @@
 #include <cstring>
 #include <locale.h>
 
-// The home directory of the installed tree, set by the build; empty when it
-// is not, and then an unset TABRIX names no home.
-#ifndef INTL_DEFAULT_HOME
-#define INTL_DEFAULT_HOME ""
-#endif
-
 namespace {
-
-constexpr const char kDefaultHome[] = INTL_DEFAULT_HOME;
 
 // The process-wide C locale object, made once on first use.
 locale_t c_locale() {
@@ -101,16 +94,6 @@ INTL_API int32_t intl_snprintf(char *buf, size_t size, const char *fmt, ...) {
     const int32_t n = intl_vsnprintf(buf, size, fmt, ap);
     va_end(ap);
     return n;
-}
-
-// An unset TABRIX falls back to the tree installed with the library; a
-// TABRIX set to the empty text names no home at all.
-INTL_API int32_t intl_home(char *buf, int32_t size) {
-    if (buf == nullptr || size < 1) return INTL_E_ARG;
-    const char *home = std::getenv("TABRIX");
-    if (home == nullptr) home = kDefaultHome;
-    if (*home == '\0') return INTL_E_NOHOME;
-    return copy_whole(buf, size, home, std::strlen(home));
 }
 
 INTL_API int32_t intlgetenv(char *buf, int32_t size, const char *name) {

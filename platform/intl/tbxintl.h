@@ -72,8 +72,11 @@ INTL_API int32_t intl_vsnprintf(char *buf, size_t size, const char *fmt, va_list
     __attribute__((format(printf, 3, 0)));
 
 /* The installation's home directory copied into buf: the variable TABRIX,
- * or when it is not set, the tree installed with the library (the build's
- * KEL_INSTALL_HOMEDIR under its prefix).
+ * or when it is not set, the tree that came with the library: found from
+ * the library's own file (the tree installed beside it, wherever the
+ * install lies; the checkout's share/ for the library of a build tree),
+ * else the home the build was configured with (KEL_INSTALL_HOMEDIR under
+ * the configured prefix).
  * Returns its length; INTL_E_NOHOME when TABRIX is set to the empty text,
  * INTL_E_NOROOM when it does not fit with its terminator (buf untouched),
  * INTL_E_ARG for a null buffer. */

@@ -1,5 +1,6 @@
 // The internationalisation library: allocator and fault injection, bounded
-// copies, C-locale formatting, the home directory and the environment.
+// copies, C-locale formatting and the environment (the home directory:
+// intl_home_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -123,28 +124,6 @@ protected:
         unsetenv("KEL_TEST_VAR");
     }
 };
-
-TEST_F(IntlEnv, HomeIsTabrixOrTheInstalledTree) {
-    char buf[512];
-    unsetenv("TABRIX");
-    const std::string installed = KEL_INSTALL_HOME;
-    ASSERT_FALSE(installed.empty());
-    EXPECT_EQ(intl_home(buf, sizeof buf), int32_t(installed.size()));
-    EXPECT_EQ(buf, installed);
-    std::strcpy(buf, "untouched");
-    EXPECT_EQ(intl_home(buf, int32_t(installed.size())), INTL_E_NOROOM);
-    EXPECT_STREQ(buf, "untouched");
-    setenv("TABRIX", "", 1);
-    EXPECT_EQ(intl_home(buf, sizeof buf), INTL_E_NOHOME);
-    setenv("TABRIX", "/opt/tabrix", 1);
-    EXPECT_EQ(intl_home(buf, sizeof buf), 11);
-    EXPECT_STREQ(buf, "/opt/tabrix");
-    EXPECT_EQ(intl_home(buf, 12), 11);
-    std::strcpy(buf, "untouched");
-    EXPECT_EQ(intl_home(buf, 11), INTL_E_NOROOM);
-    EXPECT_STREQ(buf, "untouched");
-    EXPECT_EQ(intl_home(nullptr, 11), INTL_E_ARG);
-}
 
 TEST_F(IntlEnv, GetenvNeverCutsAValue) {
     char buf[8];
