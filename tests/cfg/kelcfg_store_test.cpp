@@ -566,13 +566,21 @@ TEST(CfgLookup, IncludesThreeDeepWithAnEarlyStopAtEachDepth) {
     keln_drop_cfg(h, KEL_CFG_DROP_NORMAL);
 }
 
+// The ladder [s0] .. [sTOP]: each section from s2 on includes the two before
+// it, so a look-up from the top has 2^TOP paths.  s0 holds S0_ENTRY, the top
+// TOP_ENTRY, and TAIL follows the last section.
+std::string ladder(int top, const std::string &s0_entry, const std::string &top_entry,
+                   const std::string &tail) {
+    std::string text = "[s0]\n" + s0_entry + "\n[s1]\ninclude=s0\n";
+    for (int i = 2; i <= top; ++i)
+        text += "[s" + std::to_string(i) + "]\n" + (i == top ? top_entry : std::string()) + "include=s" +
+                std::to_string(i - 1) + "\ninclude=s" + std::to_string(i - 2) + "\n";
+    return text + tail;
+}
+
 TEST(CfgLookup, AbsentKeyInALadderIsAnsweredAtOnce) {
-    // Each section includes the two before it: 2^60 paths, 61 sections.
-    std::string text = "[s0]\nx=0\n[s1]\ninclude=s0\n";
-    for (int i = 2; i <= 60; ++i)
-        text += "[s" + std::to_string(i) + "]\ninclude=s" + std::to_string(i - 1) + "\ninclude=s" +
-                std::to_string(i - 2) + "\n";
-    CfgFile f(text);
+    // 2^60 paths, 61 sections.
+    CfgFile f(ladder(60, "x=0", "", ""));
     Context ctx;
     keln_cfg *h = open_cfg(ctx.get(), f.path);
     ASSERT_NE(h, nullptr);
@@ -588,12 +596,7 @@ TEST(CfgLookup, AbsentKeyInALadderIsAnsweredAtOnce) {
 TEST(CfgLookup, CyclesInALadderAreAnsweredAtOnce) {
     // The ladder again, its top s34 giving x, and a later [s0] that
     // includes s34: every path down ends in a cycle through the top.
-    std::string text = "[s0]\ny=0\n[s1]\ninclude=s0\n";
-    for (int i = 2; i <= 34; ++i)
-        text += "[s" + std::to_string(i) + "]\n" + (i == 34 ? "x=top\n" : "") + "include=s" + std::to_string(i - 1) +
-                "\ninclude=s" + std::to_string(i - 2) + "\n";
-    text += "[s0]\ninclude=s34\n";
-    CfgFile f(text);
+    CfgFile f(ladder(34, "y=0", "x=top\n", "[s0]\ninclude=s34\n"));
     Context ctx;
     keln_cfg *h = open_cfg(ctx.get(), f.path);
     ASSERT_NE(h, nullptr);
