@@ -13,6 +13,8 @@
 
 #include "kel_strwalk.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +48,76 @@ size_t common_prefix(const unsigned char *x, const unsigned char *y) {
     return kel::strwalk::common_prefix_blocks(x, y);
 }
 #endif
+
+// -1, 0 or 1 as a is below, equal to or above b.
+template <class T>
+int32_t three_way(T a, T b) {
+    return int32_t(a > b) - int32_t(a < b);
+}
+
+// The 8 bytes at p as a number whose most significant byte is p[0], so that
+// two such numbers order as their bytes do, read unsigned.
+uint64_t big_word(const unsigned char *p) {
+    const auto w = kel::load<uint64_t>(p);
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(w);
+    return w;
+}
+
+uint64_t big_half(const unsigned char *p) {
+    const auto w = kel::load<uint32_t>(p);
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(w);
+    return w;
+}
+
+using u128 = unsigned __int128;
+
+// The words at p and q side by side, p's the more significant.
+u128 big_pair(const unsigned char *p, const unsigned char *q) { return u128(big_word(p)) << 64 | big_word(q); }
+
+// The order of runs of 8 to 32 bytes: the four words at 0, 8, 16 and n - 8,
+// each of the middle two held at n - 8, cover the run, in two pairs; the
+// back pair decides only when the front pair is equal.
+int32_t order_8_to_32(const unsigned char *x, const unsigned char *y, size_t n) {
+    const size_t last = n - 8;
+    const size_t second = std::min<size_t>(8, last), third = std::min<size_t>(16, last);
+    const int32_t front = three_way(big_pair(x, x + second), big_pair(y, y + second));
+    const int32_t back = three_way(big_pair(x + third, x + last), big_pair(y + third, y + last));
+    return front != 0 ? front : back;
+}
+
+// The order of the first n bytes of x and y, read as unsigned values: -1,
+// 0 or 1.  Only those n bytes are read.  The run is covered by big-endian
+// words in order, neighbours overlapping where the length is not a multiple
+// of the width: the bytes two neighbours share are compared by the first of
+// them, so the first pair of covering numbers that differs holds the first
+// byte that differs, and decides.  Runs above 32 bytes go 32 bytes a step
+// and end with their last 32; a run of 4 to 7 bytes is its first 4 and its
+// last 4, one of 1 to 3 its first, middle and last byte.
+int32_t order_bytes(const unsigned char *x, const unsigned char *y, size_t n) {
+    if (n > 32) {
+        const unsigned char *x_end = x + (n - 32), *y_end = y + (n - 32);
+        for (; x < x_end; x += 32, y += 32) {
+            const int32_t d = order_8_to_32(x, y, 32);
+            if (d != 0) return d;
+        }
+        return order_8_to_32(x_end, y_end, 32);
+    }
+    if (n >= 8) return order_8_to_32(x, y, n);
+    if (n >= 4)
+        return three_way(big_half(x) << 32 | big_half(x + n - 4), big_half(y) << 32 | big_half(y + n - 4));
+    const auto three = [n](const unsigned char *p) { return uint32_t(p[0]) << 16 | uint32_t(p[n / 2]) << 8 | p[n - 1]; };
+    return three_way(three(x), three(y));
+}
+
+// kel_memhilo's refusals, reported in their order; out of line, so that the
+// comparison keeps no registers for them.  When a report returns (a
+// continuable abort mode) no byte is read: the lengths decide.
+[[gnu::noinline, gnu::cold]] int32_t memhilo_refused(const void *a, int32_t len_a, const void *b, int32_t len_b) {
+    KEL_REQUIRE_PTR(a);
+    KEL_REQUIRE_PTR(b);
+    KEL_REQUIRE((len_a < len_b ? len_a : len_b) >= 0);
+    return three_way(len_a, len_b);
+}
 
 }  // namespace
 
@@ -107,16 +179,15 @@ KEL_API int32_t kel_unsignstrnicmp(const char *a, const char *b, int32_t n) {
 }
 
 KEL_API int32_t kel_memhilo(const void *a, int32_t len_a, const void *b, int32_t len_b) {
-    KEL_REQUIRE_PTR(a);
-    KEL_REQUIRE_PTR(b);
     const int32_t common = len_a < len_b ? len_a : len_b;
-    KEL_REQUIRE(common >= 0);
+    if (a == nullptr || b == nullptr || common < 0) [[unlikely]]
+        return memhilo_refused(a, len_a, b, len_b);
     if (common > 0) {
-        const int d = std::memcmp(a, b, static_cast<size_t>(common));  // memcmp reads bytes unsigned
-        if (d != 0) return d < 0 ? -1 : 1;
+        const int32_t d = order_bytes(static_cast<const unsigned char *>(a), static_cast<const unsigned char *>(b),
+                                      static_cast<size_t>(common));
+        if (d != 0) return d;
     }
-    if (len_a == len_b) return 0;
-    return len_a < len_b ? -1 : 1;
+    return three_way(len_a, len_b);
 }
 
 KEL_API void *kel_secure_memset(void *p, int32_t c, uint64_t count) {
