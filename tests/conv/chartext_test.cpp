@@ -186,6 +186,29 @@ TEST(VarcharToText, TwinDifferences) {
     EXPECT_EQ(o.bytes, std::string(200, 'z'));
 }
 
+// The character member's road for plain text against the shell's full road,
+// which its varchar twin takes for the same text (the two differ only in
+// flag 0x20, left out here): every text length around every room, with
+// each finishing flag.
+TEST(CharToChar, PlainRoadAgreesWithTheFullRoad) {
+    kel_test::TestContext tc;
+    const std::string alphabet = "abcdefghijkl";
+    const uint32_t kFlags[] = {0, kTerm, kBlank, kZero, kBlank | kTerm, kZero | kTerm, kZero | kBlank};
+    for (size_t len = 1; len <= alphabet.size(); ++len)
+        for (int32_t room = 0; room <= int32_t(len) + 2; ++room)
+            for (uint32_t flags : kFlags) {
+                SCOPED_TRACE(testing::Message() << "length " << len << ", room " << room << ", flags " << flags);
+                const std::string text = alphabet.substr(0, len);
+                const kel_varchar v = kel_test::varchar(text);
+                const Outcome plain = run_text(&keln_chartochar, tc.get(), fmt(0, int32_t(len)), text.data(),
+                                               fmt(0, room, flags));
+                const Outcome full = run_text(&keln_varchartochar, tc.get(), fmt(18, 0), &v, fmt(0, room, flags));
+                EXPECT_EQ(plain.code, full.code);
+                EXPECT_EQ(plain.result_len, full.result_len);
+                EXPECT_EQ(plain.bytes, full.bytes);
+            }
+}
+
 // In Shift-JIS no character is cut, by the room or by the terminator.
 TEST(CharToChar, MultibyteCopyCutsWholeCharacters) {
     using namespace std::string_literals;
