@@ -57,6 +57,21 @@ std::atomic<int32_t> g_coroutine_mode{0};  // 1 on, 0 off
 // no other running thread shares.  Read without a call.
 inline uintptr_t self_id() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
 
+// Takes the mutex when that needs no waiting, by its owner again or when it
+// is free: true, else false with nothing changed.
+inline bool take_at_once(keln_mutex mutex, uintptr_t self) {
+    if (mutex->owner.load(std::memory_order_relaxed) == self) {
+        ++mutex->depth;
+        return true;
+    }
+    uint32_t free_state = 0;
+    if (!mutex->state.compare_exchange_strong(free_state, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    mutex->owner.store(self, std::memory_order_relaxed);
+    mutex->depth = 1;
+    return true;
+}
+
 void wait_for_mutex(keln_mutex mutex);
 void wake_mutex_waiter(keln_mutex mutex);
 uint32_t kernel_timeout(int32_t timeout_ms);
@@ -82,32 +97,15 @@ KEL_API int32_t keln_create_mutex(keln_mutex *mutex) {
 
 KEL_API int32_t keln_take_mutex(keln_mutex mutex) {
     const uintptr_t self = self_id();
-    if (mutex->owner.load(std::memory_order_relaxed) == self) {
-        ++mutex->depth;
+    if (take_at_once(mutex, self)) [[likely]]
         return 1;
-    }
-    uint32_t free_state = 0;
-    if (!mutex->state.compare_exchange_strong(free_state, 1, std::memory_order_acquire, std::memory_order_relaxed))
-        [[unlikely]]
-        wait_for_mutex(mutex);
+    wait_for_mutex(mutex);
     mutex->owner.store(self, std::memory_order_relaxed);
     mutex->depth = 1;
     return 1;
 }
 
-KEL_API int32_t keln_try_mutex(keln_mutex mutex) {
-    const uintptr_t self = self_id();
-    if (mutex->owner.load(std::memory_order_relaxed) == self) {
-        ++mutex->depth;
-        return 1;
-    }
-    uint32_t free_state = 0;
-    if (!mutex->state.compare_exchange_strong(free_state, 1, std::memory_order_acquire, std::memory_order_relaxed))
-        return 0;
-    mutex->owner.store(self, std::memory_order_relaxed);
-    mutex->depth = 1;
-    return 1;
-}
+KEL_API int32_t keln_try_mutex(keln_mutex mutex) { return take_at_once(mutex, self_id()) ? 1 : 0; }
 
 // A release by a thread that does not own the mutex changes nothing.
 KEL_API int32_t keln_release_mutex(keln_mutex mutex) {
