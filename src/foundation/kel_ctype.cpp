@@ -20,6 +20,10 @@
 #include <cstring>
 #include <ctime>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 KEL_SOURCE_PATH("generic\\src\\kel_ctype")
 
 namespace {
@@ -55,54 +59,75 @@ int32_t three_way(T a, T b) {
     return int32_t(a > b) - int32_t(a < b);
 }
 
-// The 8 bytes at p as a number whose most significant byte is p[0], so that
+// The 4 bytes at p as a number whose most significant byte is p[0], so that
 // two such numbers order as their bytes do, read unsigned.
-uint64_t big_word(const unsigned char *p) {
-    const auto w = kel::load<uint64_t>(p);
-    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(w);
-    return w;
-}
-
 uint64_t big_half(const unsigned char *p) {
     const auto w = kel::load<uint32_t>(p);
     if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(w);
     return w;
 }
 
-using u128 = unsigned __int128;
-
-// The words at p and q side by side, p's the more significant.
-u128 big_pair(const unsigned char *p, const unsigned char *q) { return u128(big_word(p)) << 64 | big_word(q); }
-
-// The order of runs of 8 to 32 bytes: the four words at 0, 8, 16 and n - 8,
-// each of the middle two held at n - 8, cover the run, in two pairs; the
-// back pair decides only when the front pair is equal.
-int32_t order_8_to_32(const unsigned char *x, const unsigned char *y, size_t n) {
-    const size_t last = n - 8;
-    const size_t second = std::min<size_t>(8, last), third = std::min<size_t>(16, last);
-    const int32_t front = three_way(big_pair(x, x + second), big_pair(y, y + second));
-    const int32_t back = three_way(big_pair(x + third, x + last), big_pair(y + third, y + last));
-    return front != 0 ? front : back;
+#if defined(__SSE2__)
+// Bit i set where byte i of the 16 (or 8) bytes at x and y differ.
+uint32_t differ16(const unsigned char *x, const unsigned char *y) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
+    return ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(u, v))) & 0xFFFFu;
+}
+uint32_t differ8(const unsigned char *x, const unsigned char *y) {
+    const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(x));
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(y));
+    return ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(u, v))) & 0xFFu;
 }
 
-// The order of the first n bytes of x and y, read as unsigned values: -1,
-// 0 or 1.  Only those n bytes are read.  The run is covered by big-endian
-// words in order, neighbours overlapping where the length is not a multiple
-// of the width: the bytes two neighbours share are compared by the first of
-// them, so the first pair of covering numbers that differs holds the first
-// byte that differs, and decides.  Runs above 32 bytes go 32 bytes a step
-// and end with their last 32; a run of 4 to 7 bytes is its first 4 and its
-// last 4, one of 1 to 3 its first, middle and last byte.
+// The order of x and y by the first place that `differ` marks, 0 when it
+// marks none.
+int32_t order_at_first(const unsigned char *x, const unsigned char *y, uint32_t differ) {
+    if (differ == 0) return 0;
+    const unsigned i = unsigned(__builtin_ctz(differ));
+    return three_way(x[i], y[i]);
+}
+
+// A run of 16 to 32 bytes as its first 16 and its last 16, which overlap
+// where n < 32: the places the last block marks move to where they stand in
+// the run, so the lowest mark of the two is the first difference.
+int32_t order_16_to_32(const unsigned char *x, const unsigned char *y, size_t n) {
+    return order_at_first(x, y, differ16(x, y) | differ16(x + n - 16, y + n - 16) << (n - 16));
+}
+
+// A run of 8 to 32 bytes: its first 8 decide most pairs at once; else the
+// rest is covered the same way, by the 8 after them and the last 8 or 16.
+int32_t order_8_to_32(const unsigned char *x, const unsigned char *y, size_t n) {
+    const uint32_t head = differ8(x, y);
+    if (head != 0) return order_at_first(x, y, head);
+    if (n <= 16) return order_at_first(x, y, differ8(x + n - 8, y + n - 8) << (n - 8));
+    return order_at_first(x, y, differ8(x + 8, y + 8) << 8 | differ16(x + n - 16, y + n - 16) << (n - 16));
+}
+#endif
+
+// The order of the first n bytes (n >= 1) of x and y, read as unsigned
+// values: -1, 0 or 1.  Only those n bytes are read.  From 8 bytes on, the
+// run is compared in blocks of 8 or 16 bytes, marking the places that
+// differ; runs above 32 bytes go 32 bytes a step and end with their last
+// 32.  A run of 4 to 7 bytes is its first 4 and its last 4 (which overlap)
+// as one big-endian number, one of 1 to 3 its first, middle and last byte:
+// wherever the first difference lies, it decides between the two numbers.
 int32_t order_bytes(const unsigned char *x, const unsigned char *y, size_t n) {
-    if (n > 32) {
-        const unsigned char *x_end = x + (n - 32), *y_end = y + (n - 32);
-        for (; x < x_end; x += 32, y += 32) {
-            const int32_t d = order_8_to_32(x, y, 32);
-            if (d != 0) return d;
+    if (n >= 8) {
+#if defined(__SSE2__)
+        if (n > 32) {
+            const unsigned char *x_end = x + (n - 32), *y_end = y + (n - 32);
+            for (; x < x_end; x += 32, y += 32) {
+                const int32_t d = order_16_to_32(x, y, 32);
+                if (d != 0) return d;
+            }
+            return order_16_to_32(x_end, y_end, 32);
         }
-        return order_8_to_32(x_end, y_end, 32);
+        return order_8_to_32(x, y, n);
+#else
+        return three_way(std::memcmp(x, y, n), 0);
+#endif
     }
-    if (n >= 8) return order_8_to_32(x, y, n);
     if (n >= 4)
         return three_way(big_half(x) << 32 | big_half(x + n - 4), big_half(y) << 32 | big_half(y + n - 4));
     const auto three = [n](const unsigned char *p) { return uint32_t(p[0]) << 16 | uint32_t(p[n / 2]) << 8 | p[n - 1]; };

@@ -262,14 +262,14 @@ int32_t memcmp_then_lengths(const std::vector<unsigned char> &a, const std::vect
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-// Every common length from 0 to 40 (each width of the word steps and of
+// Every common length from 0 to 72 (each width of the block steps and of
 // their overlapping tails), a difference at every place of it, in both
 // directions and with the high bit on one side, and every length pair
 // around the common one.  Each text is a block of its exact size, so the
 // sanitizer builds catch a read past either length.
 TEST(MemHiLo, AgreesWithMemcmpAtEveryLengthAndPlace) {
     const std::pair<unsigned char, unsigned char> kPairs[] = {{'a', 'b'}, {0x7F, 0x80}, {0x00, 0xFF}, {0xFE, 0x01}};
-    for (size_t n = 0; n <= 40; ++n) {
+    for (size_t n = 0; n <= 72; ++n) {
         std::vector<unsigned char> base(n);
         for (size_t i = 0; i < n; ++i) base[i] = static_cast<unsigned char>(0x41 + i * 7 % 50);
         for (size_t extra_a : {0, 1, 9})
