@@ -432,6 +432,40 @@ int32_t copy_doubling_quotes(const char *text, int32_t len, const Out &out, cons
     return kel__char_copy_quoted(text, &src_fmt, dst, out.fmt, out.result_len, attr, '\'');
 }
 
+// Copies n bytes as memmove does; runs of up to 64 bytes without a call,
+// as two blocks that may overlap each other (the first and the last 8, 16
+// or 32 bytes, or 4, 2, 1): every byte of a run is loaded before any is
+// stored, so source and destination may overlap.
+void move_text(char *dst, const char *src, size_t n) {
+    struct Block32 {
+        unsigned char bytes[32];
+    };
+    struct Block16 {
+        unsigned char bytes[16];
+    };
+    const auto two = [&](auto block) {
+        using B = decltype(block);
+        const B head = kel::load<B>(src), tail = kel::load<B>(src + n - sizeof(B));
+        kel::store(dst, head);
+        kel::store(dst + n - sizeof(B), tail);
+    };
+    if (n > 64) {
+        std::memmove(dst, src, n);
+    } else if (n > 32) {
+        two(Block32{});
+    } else if (n > 16) {
+        two(Block16{});
+    } else if (n >= 8) {
+        two(uint64_t{});
+    } else if (n >= 4) {
+        two(uint32_t{});
+    } else if (n >= 2) {
+        two(uint16_t{});
+    } else if (n == 1) {
+        *dst = *src;
+    }
+}
+
 // The common case of text into text: text in one set that fits with room
 // for a terminator, without quotes or padding, is the finisher's plain
 // case.  It is copied (unless it is already in place) and terminated where
@@ -440,7 +474,7 @@ bool copy_plain_text(const char *text, int32_t len, bool one_set, bool quotes, c
                      int32_t *result_len) {
     if (!one_set || quotes || len >= df.maxlength || (df.format & (KEL_FMT_PADZERO | KEL_FMT_PADBLANK)) != 0)
         return false;
-    if (len > 0 && dst != text) std::memmove(dst, text, size_t(len));
+    if (len > 0 && dst != text) move_text(dst, text, size_t(len));
     *result_len = len;
     if ((df.format & KEL_FMT_NULLTERM) != 0) {
         dst[len] = '\0';
