@@ -432,6 +432,57 @@ int32_t copy_doubling_quotes(const char *text, int32_t len, const Out &out, cons
     return kel__char_copy_quoted(text, &src_fmt, dst, out.fmt, out.result_len, attr, kel::finish::kQuote);
 }
 
+// Copies n bytes as memmove does; runs of up to 64 bytes without a call,
+// as two blocks that may overlap each other (the first and the last 8, 16
+// or 32 bytes, or 4, 2, 1): every byte of a run is loaded before any is
+// stored, so source and destination may overlap.
+void move_text(char *dst, const char *src, size_t n) {
+    struct Block32 {
+        unsigned char bytes[32];
+    };
+    struct Block16 {
+        unsigned char bytes[16];
+    };
+    const auto two = [&](auto block) {
+        using B = decltype(block);
+        const B head = kel::load<B>(src), tail = kel::load<B>(src + n - sizeof(B));
+        kel::store(dst, head);
+        kel::store(dst + n - sizeof(B), tail);
+    };
+    if (n > 64) {
+        std::memmove(dst, src, n);
+    } else if (n > 32) {
+        two(Block32{});
+    } else if (n > 16) {
+        two(Block16{});
+    } else if (n >= 8) {
+        two(uint64_t{});
+    } else if (n >= 4) {
+        two(uint32_t{});
+    } else if (n >= 2) {
+        two(uint16_t{});
+    } else if (n == 1) {
+        *dst = *src;
+    }
+}
+
+// The common case of text into text: text in one set that fits with room
+// for a terminator, without quotes or padding, is the finisher's plain
+// case.  It is copied (unless it is already in place) and terminated where
+// the destination asks; true then, else false with nothing written.
+bool copy_plain_text(const char *text, int32_t len, bool one_set, bool quotes, const kel_datafmt &df, char *dst,
+                     int32_t *result_len) {
+    if (!one_set || quotes || len >= df.maxlength || (df.format & (KEL_FMT_PADZERO | KEL_FMT_PADBLANK)) != 0)
+        return false;
+    if (len > 0 && dst != text) move_text(dst, text, size_t(len));
+    *result_len = len;
+    if ((df.format & KEL_FMT_NULLTERM) != 0) {
+        dst[len] = '\0';
+        *result_len = len + 1;
+    }
+    return true;
+}
+
 // Character text into character text.  Text in one character set is
 // copied here, cut after the last whole character that fits the room;
 // text between two sets goes through the character-set engine.  With
@@ -451,17 +502,7 @@ int32_t core_char(const TextIn &in, const Out &out, const Twin &twin) {
 
     const bool quotes = twin.char_quotes && (df.format & KEL_FMT_QUOTES) != 0;
     const bool one_set = same_charset(ctype_entry(in.ctx, in.fmt), ctype_entry(in.ctx, &df));
-    // The common case: text in one set that fits with room for a
-    // terminator, without quotes or padding, is the finisher's plain case.
-    if (one_set && !quotes && in.len < room && (df.format & (KEL_FMT_PADZERO | KEL_FMT_PADBLANK)) == 0) {
-        if (in.len > 0 && dst != in.text) std::memmove(dst, in.text, size_t(in.len));
-        *out.result_len = in.len;
-        if ((df.format & KEL_FMT_NULLTERM) != 0) {
-            dst[in.len] = '\0';
-            *out.result_len = in.len + 1;
-        }
-        return PV_SUCCEED;
-    }
+    if (copy_plain_text(in.text, in.len, one_set, quotes, df, dst, out.result_len)) return PV_SUCCEED;
     const kel_char_attrib *dst_attr = in.attr;
     bool cut = false;
     if (!one_set) {
@@ -727,10 +768,11 @@ KEL_DEFINE_CORE(Timea, core_date<Core::Timea>)
 #undef KEL_DEFINE_CORE
 
 // The character members' fast roads: plain decimal text into the 4- and
-// 8-byte integers; the other cores have none.
+// 8-byte integers, plain text into text; the other cores have none.
 namespace {
 template <class T>
-bool fast_int(const char *text, int32_t len, void *dst, int32_t *result_len) {
+bool fast_int(kel_context *, const kel_datafmt *, const char *text, int32_t len, const kel_datafmt *, void *dst,
+              int32_t *result_len) {
     T v;
     if (!read_plain_decimal(text, len, &v)) return false;
     std::memcpy(dst, &v, sizeof v);
@@ -738,8 +780,22 @@ bool fast_int(const char *text, int32_t len, void *dst, int32_t *result_len) {
     return true;
 }
 
+// Character text into character text in its plain case, decided from the
+// two locales' character-type entries before the source attributes are
+// read (the plain case needs none).  The shell has found the source
+// locale and its entry.
+bool fast_char(kel_context *ctx, const kel_datafmt *src_fmt, const char *text, int32_t len,
+               const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {
+    const bool quotes = kCharTwin.char_quotes && (dst_fmt->format & KEL_FMT_QUOTES) != 0;
+    const kel_locale *dst_loc = kel::intl::text_locale(ctx, dst_fmt);
+    const bool one_set = dst_loc != nullptr && same_charset(kel::intl::text_locale(ctx, src_fmt)->ctype, dst_loc->ctype);
+    return copy_plain_text(text, len, one_set, quotes, *dst_fmt, static_cast<char *>(dst), result_len);
+}
+
 template <Core C>
 constexpr FastFn char_fast = nullptr;
+template <>
+constexpr FastFn char_fast<Core::Char> = &fast_char;
 template <>
 constexpr FastFn char_fast<Core::I4> = &fast_int<int32_t>;
 template <>

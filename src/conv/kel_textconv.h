@@ -163,7 +163,9 @@ inline bool entry_holds(const kel_context *ctx, const kel_datafmt *src_fmt, cons
 // A member's road for the common text: the whole conversion where the
 // text has the plain form its destination reads at once (nothing to report
 // and the same result as the core's), else false and nothing written.
-using FastFn = bool (*)(const char *text, int32_t len, void *dst, int32_t *result_len);
+// It gets the member's arguments with the source as text of its length.
+using FastFn = bool (*)(kel_context *ctx, const kel_datafmt *src_fmt, const char *text, int32_t len,
+                        const kel_datafmt *dst_fmt, void *dst, int32_t *result_len);
 
 // The shell's full road: every entry check, the source adapter, the
 // attributes, the core.
@@ -220,7 +222,8 @@ int32_t run_member(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
         static_assert(S == Src::CHAR);
         if (entry_holds<S, Dsts, K>(ctx, src_fmt, src, dst_fmt, dst, result_len) &&
             kel::intl::charattr_inline(ctx, src_fmt) &&
-            Fast(static_cast<const char *>(src), src_fmt->maxlength, dst, result_len)) [[likely]]
+            Fast(ctx, src_fmt, static_cast<const char *>(src), src_fmt->maxlength, dst_fmt, dst, result_len))
+            [[likely]]
             return PV_SUCCEED;
         return run_full_outline<S, Dsts, C, K, Run>(ctx, src_fmt, src, dst_fmt, dst, result_len);
     } else {

@@ -13,10 +13,16 @@
 
 #include "kel_strwalk.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 KEL_SOURCE_PATH("generic\\src\\kel_ctype")
 
@@ -46,6 +52,97 @@ size_t common_prefix(const unsigned char *x, const unsigned char *y) {
     return kel::strwalk::common_prefix_blocks(x, y);
 }
 #endif
+
+// -1, 0 or 1 as a is below, equal to or above b.
+template <class T>
+int32_t three_way(T a, T b) {
+    return int32_t(a > b) - int32_t(a < b);
+}
+
+// The 4 bytes at p as a number whose most significant byte is p[0], so that
+// two such numbers order as their bytes do, read unsigned.
+uint64_t big_half(const unsigned char *p) {
+    const auto w = kel::load<uint32_t>(p);
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(w);
+    return w;
+}
+
+#if defined(__SSE2__)
+// Bit i set where byte i of the 16 (or 8) bytes at x and y differ.
+uint32_t differ16(const unsigned char *x, const unsigned char *y) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
+    return ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(u, v))) & 0xFFFFu;
+}
+uint32_t differ8(const unsigned char *x, const unsigned char *y) {
+    const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(x));
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(y));
+    return ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(u, v))) & 0xFFu;
+}
+
+// The order of x and y by the first place that `differ` marks, 0 when it
+// marks none.
+int32_t order_at_first(const unsigned char *x, const unsigned char *y, uint32_t differ) {
+    if (differ == 0) return 0;
+    const unsigned i = unsigned(__builtin_ctz(differ));
+    return three_way(x[i], y[i]);
+}
+
+// A run of 16 to 32 bytes as its first 16 and its last 16, which overlap
+// where n < 32: the places the last block marks move to where they stand in
+// the run, so the lowest mark of the two is the first difference.
+int32_t order_16_to_32(const unsigned char *x, const unsigned char *y, size_t n) {
+    return order_at_first(x, y, differ16(x, y) | differ16(x + n - 16, y + n - 16) << (n - 16));
+}
+
+// A run of 8 to 32 bytes: its first 8 decide most pairs at once; else the
+// rest is covered the same way, by the 8 after them and the last 8 or 16.
+int32_t order_8_to_32(const unsigned char *x, const unsigned char *y, size_t n) {
+    const uint32_t head = differ8(x, y);
+    if (head != 0) return order_at_first(x, y, head);
+    if (n <= 16) return order_at_first(x, y, differ8(x + n - 8, y + n - 8) << (n - 8));
+    return order_at_first(x, y, differ8(x + 8, y + 8) << 8 | differ16(x + n - 16, y + n - 16) << (n - 16));
+}
+#endif
+
+// The order of the first n bytes (n >= 1) of x and y, read as unsigned
+// values: -1, 0 or 1.  Only those n bytes are read.  From 8 bytes on, the
+// run is compared in blocks of 8 or 16 bytes, marking the places that
+// differ; runs above 32 bytes go 32 bytes a step and end with their last
+// 32.  A run of 4 to 7 bytes is its first 4 and its last 4 (which overlap)
+// as one big-endian number, one of 1 to 3 its first, middle and last byte:
+// wherever the first difference lies, it decides between the two numbers.
+int32_t order_bytes(const unsigned char *x, const unsigned char *y, size_t n) {
+    if (n >= 8) {
+#if defined(__SSE2__)
+        if (n > 32) {
+            const unsigned char *x_end = x + (n - 32), *y_end = y + (n - 32);
+            for (; x < x_end; x += 32, y += 32) {
+                const int32_t d = order_16_to_32(x, y, 32);
+                if (d != 0) return d;
+            }
+            return order_16_to_32(x_end, y_end, 32);
+        }
+        return order_8_to_32(x, y, n);
+#else
+        return three_way(std::memcmp(x, y, n), 0);
+#endif
+    }
+    if (n >= 4)
+        return three_way(big_half(x) << 32 | big_half(x + n - 4), big_half(y) << 32 | big_half(y + n - 4));
+    const auto three = [n](const unsigned char *p) { return uint32_t(p[0]) << 16 | uint32_t(p[n / 2]) << 8 | p[n - 1]; };
+    return three_way(three(x), three(y));
+}
+
+// kel_memhilo's refusals, reported in their order; out of line, so that the
+// comparison keeps no registers for them.  When a report returns (a
+// continuable abort mode) no byte is read: the lengths decide.
+[[gnu::noinline, gnu::cold]] int32_t memhilo_refused(const void *a, int32_t len_a, const void *b, int32_t len_b) {
+    KEL_REQUIRE_PTR(a);
+    KEL_REQUIRE_PTR(b);
+    KEL_REQUIRE((len_a < len_b ? len_a : len_b) >= 0);
+    return three_way(len_a, len_b);
+}
 
 }  // namespace
 
@@ -107,16 +204,15 @@ KEL_API int32_t kel_unsignstrnicmp(const char *a, const char *b, int32_t n) {
 }
 
 KEL_API int32_t kel_memhilo(const void *a, int32_t len_a, const void *b, int32_t len_b) {
-    KEL_REQUIRE_PTR(a);
-    KEL_REQUIRE_PTR(b);
     const int32_t common = len_a < len_b ? len_a : len_b;
-    KEL_REQUIRE(common >= 0);
+    if (a == nullptr || b == nullptr || common < 0) [[unlikely]]
+        return memhilo_refused(a, len_a, b, len_b);
     if (common > 0) {
-        const int d = std::memcmp(a, b, static_cast<size_t>(common));  // memcmp reads bytes unsigned
-        if (d != 0) return d < 0 ? -1 : 1;
+        const int32_t d = order_bytes(static_cast<const unsigned char *>(a), static_cast<const unsigned char *>(b),
+                                      static_cast<size_t>(common));
+        if (d != 0) return d;
     }
-    if (len_a == len_b) return 0;
-    return len_a < len_b ? -1 : 1;
+    return three_way(len_a, len_b);
 }
 
 KEL_API void *kel_secure_memset(void *p, int32_t c, uint64_t count) {

@@ -2,7 +2,11 @@
 // semaphores, threads, thread identities, thread-local keys, condition
 // variables and the coroutine mode, over the kernel services of tbxwin.h.
 //
-// Representation (nt_thrd_rec.h): a mutex is a heap critical section; an
+// Representation (nt_thrd_rec.h): a mutex is a heap record laid out as a
+// critical section (lock word, owner, count of takes) whose uncontended
+// take and release stay in the member; a thread that finds it owned sleeps
+// on the lock word (std::atomic wait, the system's address wait) until the
+// owner's last release wakes one such thread.  An
 // event, a semaphore and a thread are heap boxes holding one kernel handle;
 // a condition variable is a heap record of a lock and the queue of the
 // threads waiting on it, each with its own wake event; a key is a kernel thread-local index widened to 64
@@ -26,6 +30,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 KEL_SOURCE_PATH("nt386\\src\\nt_thrd")
 
@@ -48,6 +53,27 @@ constexpr uint32_t kKillGrace_ms = 1000;  // keln_kill_thread's wait before term
 win_critsec g_coroutine_lock;             // valid while the mode is on
 std::atomic<int32_t> g_coroutine_mode{0};  // 1 on, 0 off
 
+// The calling thread's identity for the mutexes: its thread pointer, which
+// no other running thread shares.  Read without a call.
+inline uintptr_t self_id() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
+
+// Takes the mutex when that needs no waiting, by its owner again or when it
+// is free: true, else false with nothing changed.
+inline bool take_at_once(keln_mutex mutex, uintptr_t self) {
+    if (mutex->owner.load(std::memory_order_relaxed) == self) {
+        ++mutex->depth;
+        return true;
+    }
+    uint32_t free_state = 0;
+    if (!mutex->state.compare_exchange_strong(free_state, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    mutex->owner.store(self, std::memory_order_relaxed);
+    mutex->depth = 1;
+    return true;
+}
+
+void wait_for_mutex(keln_mutex mutex);
+void wake_mutex_waiter(keln_mutex mutex);
 uint32_t kernel_timeout(int32_t timeout_ms);
 int32_t wait_result(uint32_t kernel_result);
 int32_t put_tid(uint32_t id, void *buffer, int32_t buffer_len, int32_t *result_len);
@@ -63,31 +89,37 @@ extern "C" {
 // --- mutexes -------------------------------------------------------------------
 
 KEL_API int32_t keln_create_mutex(keln_mutex *mutex) {
-    auto *m = static_cast<keln_mutex>(keln_malloc(sizeof(keln_mutex_rec)));
-    if (m == nullptr) return 0;
-    if (win_critsec_init(&m->cs) != 1) {
-        keln_free(m);
-        return 0;
-    }
-    *mutex = m;
+    void *block = keln_malloc(sizeof(keln_mutex_rec));
+    if (block == nullptr) return 0;
+    *mutex = new (block) keln_mutex_rec;
     return 1;
 }
 
 KEL_API int32_t keln_take_mutex(keln_mutex mutex) {
-    win_critsec_enter(&mutex->cs);
+    const uintptr_t self = self_id();
+    if (take_at_once(mutex, self)) [[likely]]
+        return 1;
+    wait_for_mutex(mutex);
+    mutex->owner.store(self, std::memory_order_relaxed);
+    mutex->depth = 1;
     return 1;
 }
 
-KEL_API int32_t keln_try_mutex(keln_mutex mutex) { return win_critsec_try_enter(&mutex->cs); }
+KEL_API int32_t keln_try_mutex(keln_mutex mutex) { return take_at_once(mutex, self_id()) ? 1 : 0; }
 
+// A release by a thread that does not own the mutex changes nothing.
 KEL_API int32_t keln_release_mutex(keln_mutex mutex) {
-    win_critsec_leave(&mutex->cs);
+    if (mutex->owner.load(std::memory_order_relaxed) != self_id()) return 1;
+    if (--mutex->depth != 0) return 1;
+    mutex->owner.store(0, std::memory_order_relaxed);
+    if (mutex->state.fetch_sub(1, std::memory_order_release) != 1) [[unlikely]]
+        wake_mutex_waiter(mutex);
     return 1;
 }
 
 KEL_API int32_t keln_delete_mutex(keln_mutex mutex) {
     if (mutex == nullptr) return 0;
-    win_critsec_delete(&mutex->cs);
+    mutex->~keln_mutex_rec();
     keln_free(mutex);
     return 1;
 }
@@ -348,6 +380,23 @@ KEL_API int32_t keln_end_coroutine_mode(void) {
 // End of public API. Implementation details follow.
 
 namespace {
+
+// The contended take: the lock word becomes 2 (owned, a thread may be
+// waiting) and the thread sleeps until a release leaves it 0, then takes it
+// as 2, since other threads may still be waiting.
+void wait_for_mutex(keln_mutex mutex) {
+    uint32_t seen = mutex->state.exchange(2, std::memory_order_acquire);
+    while (seen != 0) {
+        mutex->state.wait(2, std::memory_order_relaxed);
+        seen = mutex->state.exchange(2, std::memory_order_acquire);
+    }
+}
+
+// The last release of a mutex that a thread may be waiting for.
+void wake_mutex_waiter(keln_mutex mutex) {
+    mutex->state.store(0, std::memory_order_release);
+    mutex->state.notify_one();
+}
 
 uint32_t kernel_timeout(int32_t timeout_ms) {
     return timeout_ms == KELN_WAIT_FOREVER ? WIN_INFINITE : static_cast<uint32_t>(timeout_ms);

@@ -5,12 +5,25 @@
 #ifndef NT_THRD_REC_H
 #define NT_THRD_REC_H
 
+#include <atomic>
+#include <cstdint>
+
 #include "kel_thread.h"
 #include "tbxwin.h"
 
-// keln_mutex: the critical section itself.
+// keln_mutex: a re-entrant lock laid out as a critical section is: a lock
+// word, the owning thread and the owner's count of takes, so that a take and
+// a release without contention are a few instructions of the member itself.
+//   state: 0 free, 1 owned, 2 owned while another thread may be waiting
+//          (such a thread sleeps on the word until a release wakes it);
+//   owner: the owning thread's identity (its thread pointer), 0 when free.
+//          Only the owner writes its own identity and clears it, so a thread
+//          that reads its own identity there holds the lock; relaxed;
+//   depth: takes by the owner not yet released, touched by the owner only.
 struct keln_mutex_rec {
-    win_critsec cs;
+    std::atomic<uint32_t> state{0};
+    std::atomic<uintptr_t> owner{0};
+    int32_t depth = 0;
 };
 
 // keln_event: one kernel event.

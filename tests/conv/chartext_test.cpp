@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -186,6 +188,56 @@ TEST(VarcharToText, TwinDifferences) {
     o = run_text(&keln_varchartovarchar, tc.get(), vf, &v200, fmt(18, 0));
     EXPECT_EQ(o.code, 1);
     EXPECT_EQ(o.bytes, std::string(200, 'z'));
+}
+
+// The character member's road for plain text against the shell's full road,
+// which its varchar twin takes for the same text (the two differ only in
+// flag 0x20, left out here): texts of every length to 80 (each width of the
+// short copies and the longer one), rooms around the length, each finishing
+// flag; and the copied bytes against the text itself.
+TEST(CharToChar, PlainRoadAgreesWithTheFullRoad) {
+    kel_test::TestContext tc;
+    std::string alphabet;
+    for (int i = 0; i < 80; ++i) alphabet.push_back(char('!' + i * 7 % 90));
+    const uint32_t kFlags[] = {0, kTerm, kBlank, kZero, kBlank | kTerm, kZero | kTerm, kZero | kBlank};
+    for (int32_t len = 1; len <= int32_t(alphabet.size()); ++len)
+        for (int32_t room : {0, 1, 2, len - 2, len - 1, len, len + 1, len + 2}) {
+            if (room < 0) continue;
+            for (uint32_t flags : kFlags) {
+                SCOPED_TRACE(testing::Message() << "length " << len << ", room " << room << ", flags " << flags);
+                const std::string text = alphabet.substr(0, size_t(len));
+                const kel_varchar v = kel_test::varchar(text);
+                const Outcome plain =
+                    run_text(&keln_chartochar, tc.get(), fmt(0, len), text.data(), fmt(0, room, flags));
+                const Outcome full = run_text(&keln_varchartochar, tc.get(), fmt(18, 0), &v, fmt(0, room, flags));
+                EXPECT_EQ(plain.code, full.code);
+                EXPECT_EQ(plain.result_len, full.result_len);
+                EXPECT_EQ(plain.bytes, full.bytes);
+                // The text's bytes lead, but for a terminator that took the last place.
+                const size_t kept = size_t(std::min(len, room) - ((flags & kTerm) != 0 && room <= len && room > 0));
+                EXPECT_EQ(plain.bytes.substr(0, kept), text.substr(0, kept));
+            }
+        }
+}
+
+// Text copied within one buffer, the destination a few bytes before or
+// after the source: every byte is read before it is overwritten.
+TEST(CharToChar, OverlappingCopyWithinOneBuffer) {
+    kel_test::TestContext tc;
+    for (int32_t len : {1, 3, 7, 8, 15, 16, 31, 32, 33, 63, 64, 65, 100})
+        for (int32_t shift : {-5, -1, 1, 5}) {
+            SCOPED_TRACE(testing::Message() << "length " << len << ", shift " << shift);
+            std::vector<char> buf(size_t(len) + 16), expected;
+            for (size_t i = 0; i < buf.size(); ++i) buf[i] = char('a' + i % 26);
+            expected = buf;
+            char *src = buf.data() + 8, *dst = src + shift;
+            std::memmove(expected.data() + 8 + shift, expected.data() + 8, size_t(len));
+            const kel_datafmt sf = fmt(0, len), df = fmt(0, len + 1);
+            int32_t rl = 0;
+            EXPECT_EQ(keln_chartochar(tc.get(), &sf, src, &df, dst, &rl), 1);
+            EXPECT_EQ(rl, len);
+            EXPECT_EQ(std::string(buf.begin(), buf.end()), std::string(expected.begin(), expected.end()));
+        }
 }
 
 // In Shift-JIS no character is cut, by the room or by the terminator.

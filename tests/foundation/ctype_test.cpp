@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstring>
@@ -251,6 +252,50 @@ const HiLoCase kHiLoCases[] = {
 TEST(MemHiLo, OrdersByBytesThenLength) {
     for (const HiLoCase &c : kHiLoCases)
         EXPECT_EQ(kel_memhilo(c.a, c.len_a, c.b, c.len_b), c.expected) << c.a << " vs " << c.b;
+}
+
+// memcmp and then the lengths: the order by an independent road.
+int32_t memcmp_then_lengths(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b) {
+    const size_t common = std::min(a.size(), b.size());
+    const int d = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+    if (d != 0) return d < 0 ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// Every common length from 0 to 72 (each width of the block steps and of
+// their overlapping tails), a difference at every place of it, in both
+// directions and with the high bit on one side, and every length pair
+// around the common one.  Each text is a block of its exact size, so the
+// sanitizer builds catch a read past either length.
+TEST(MemHiLo, AgreesWithMemcmpAtEveryLengthAndPlace) {
+    const std::pair<unsigned char, unsigned char> kPairs[] = {{'a', 'b'}, {0x7F, 0x80}, {0x00, 0xFF}, {0xFE, 0x01}};
+    for (size_t n = 0; n <= 72; ++n) {
+        std::vector<unsigned char> base(n);
+        for (size_t i = 0; i < n; ++i) base[i] = static_cast<unsigned char>(0x41 + i * 7 % 50);
+        for (size_t extra_a : {0, 1, 9})
+            for (size_t extra_b : {0, 1, 9}) {
+                auto a = base, b = base;
+                a.insert(a.end(), extra_a, 'x');
+                b.insert(b.end(), extra_b, 'y');
+                for (size_t k = 0; k <= n; ++k)
+                    for (const auto &[p, q] : kPairs) {
+                        auto x = a, y = b;
+                        if (k < n) {
+                            x[k] = p;
+                            y[k] = q;
+                        }
+                        const std::vector<unsigned char> ex(x.begin(), x.end()), ey(y.begin(), y.end());
+                        const auto at = [](const std::vector<unsigned char> &v) {
+                            static const unsigned char kNone = 0;  // an empty text still has an address
+                            return v.empty() ? &kNone : v.data();
+                        };
+                        EXPECT_EQ(kel_memhilo(at(ex), int32_t(ex.size()), at(ey), int32_t(ey.size())),
+                                  memcmp_then_lengths(ex, ey))
+                            << "common " << n << ", difference at " << k << ", lengths " << ex.size() << " and "
+                            << ey.size();
+                    }
+            }
+    }
 }
 
 TEST(MemHiLoDeath, RefusesNullAndNegativeLength) {

@@ -116,6 +116,55 @@ TEST(ThrdMutex, TakeWaitsForTheOwner) {
     EXPECT_EQ(keln_delete_mutex(m), 1);
 }
 
+// Threads that take the mutex nested twice around a plain counter, always
+// contending: a lost wake-up would hang the test, a take that does not
+// exclude would lose increments (and the ThreadSanitizer build reports the
+// race on the counter).
+TEST(ThrdMutex, ContendedNestedTakesExcludeAndWakeEveryWaiter) {
+    keln_mutex m = nullptr;
+    ASSERT_EQ(keln_create_mutex(&m), 1);
+    constexpr int kThreads = 4, kRounds = 20000;
+    int64_t counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                keln_take_mutex(m);
+                keln_take_mutex(m);
+                ++counter;
+                keln_release_mutex(m);
+                ++counter;
+                keln_release_mutex(m);
+            }
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(counter, int64_t(2) * kThreads * kRounds);
+    EXPECT_EQ(keln_try_mutex(m), 1);  // left free
+    EXPECT_EQ(keln_release_mutex(m), 1);
+    EXPECT_EQ(keln_delete_mutex(m), 1);
+}
+
+// A release by a thread that does not own the mutex leaves it as it was.
+TEST(ThrdMutex, ReleaseByAnotherThreadChangesNothing) {
+    keln_mutex m = nullptr;
+    ASSERT_EQ(keln_create_mutex(&m), 1);
+    keln_take_mutex(m);
+    int32_t released = -1, got = -1;
+    std::thread([&] {
+        released = keln_release_mutex(m);
+        got = keln_try_mutex(m);
+    }).join();
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(got, 0);  // still the first thread's
+    EXPECT_EQ(keln_release_mutex(m), 1);
+    std::thread([&] {
+        got = keln_try_mutex(m);
+        if (got == 1) keln_release_mutex(m);
+    }).join();
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(keln_delete_mutex(m), 1);
+}
+
 TEST(ThrdMutex, CreateWithoutMemoryAndDeleteOfNull) {
     keln_mutex m = reinterpret_cast<keln_mutex>(&m);  // a marker that must survive
     const keln_mutex marker = m;
