@@ -17,6 +17,13 @@
 // also close a stateful set's shift state).  Temporary buffers come from
 // keln_malloc and go on every exit; handles a call opens are released
 // before it returns; the process-wide handle is never released here.
+//
+// The short road into UTF-16 (kel_csconv_internal.h) converts through one
+// handle kept per row of the table, opened on first use and kept for the
+// life of the process: a handle serialises its calls by its own lock, and
+// a conversion to UTF-16 starts from the converter's initial state and
+// never changes its settings, so one handle serves every thread and call
+// as a handle opened for the call would.
 
 #include <algorithm>
 #include <array>
@@ -27,6 +34,7 @@
 #include "kel_charattr.h"
 #include "kel_csconv.h"
 #include "kel_csconv_ascii.h"
+#include "kel_csconv_internal.h"
 #include "kel_internal.h"
 #include "kel_path.h"
 #include "kel_userconv.h"
@@ -442,6 +450,34 @@ Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char
     return o;
 }
 
+// The kept handles of the short road into UTF-16, one a row of the table
+// (null until first used).
+std::array<std::atomic<uniconv_handle *>, KEL_CHARSET_TABLE_ROWS> g_kept{};
+
+// The kept handle of a row, opened on first use; null when it cannot be
+// opened (nothing is kept then, and a later call tries again).  Two
+// threads that open one at once keep the first and free the other.
+uniconv_handle *kept_handle(size_t row) {
+    KEL_DEBUG_REQUIRE(row < g_kept.size());
+    uniconv_handle *h = g_kept[row].load(std::memory_order_acquire);
+    if (h != nullptr) return h;
+    uniconv_handle *fresh = nullptr;
+    if (uniconv_HandleGet(kel_charset_table[row].library_id, &fresh) != UNICONV_OK) return nullptr;
+    if (g_kept[row].compare_exchange_strong(h, fresh, std::memory_order_acq_rel)) return fresh;
+    uniconv_HandleFree(fresh);
+    return h;
+}
+
+// Whether no unit would change on its way through UTF-8 and back: the
+// UTF-8 leg writes a lone surrogate as U+FFFD, and the UTF-8 decoder
+// refuses U+FFFE and U+FFFF.  Pairs are declined too, so that a cut never
+// needs to look at them.
+bool plain_units(const char16_t *u, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (u[i] >= 0xD800 && (u[i] <= 0xDFFF || u[i] >= 0xFFFE)) return false;
+    return true;
+}
+
 // A temporary character format of `len` bytes, without a locale.
 kel_datafmt char_format(int32_t len) {
     kel_datafmt f{};
@@ -786,3 +822,50 @@ KEL_API int32_t keln_convert_max_multiplier(kel_context *ctx, int32_t category, 
 }
 
 }  // extern "C"
+
+// End of the C interface.  The short road into UTF-16 follows.
+
+namespace kel::intl {
+
+// Contract in kel_csconv_internal.h.  The checks are the engine's, in its
+// order, for the ctype category: a copy, a registered routine, the 7-bit
+// copy, then the Unicode leg into UTF-8 (with the process-wide handle when
+// one is set).
+bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *text, int32_t len,
+                      const kel_intl_entry *utf8_entry, char16_t *buf, int32_t *units) {
+    KEL_DEBUG_REQUIRE(len >= 1 && len <= kDirectUtf16MaxLen);
+    if (ctx == nullptr || src_fmt == nullptr || utf8_entry == nullptr || ctx->intl_globals == nullptr) return false;
+    const kel_locale *sloc = locale_of(ctx, src_fmt);
+    if (sloc == nullptr || sloc->ctype == nullptr) return false;
+    const kel_intl_entry *se = sloc->ctype;
+    const kel_chardesc_node *scs = se->charset, *dcs = utf8_entry->charset;
+    if (scs == nullptr || dcs == nullptr || se == utf8_entry || scs == dcs) return false;
+    // Two descriptions of one descriptor: the member copies the text.
+    if (scs->attrib != nullptr && scs->attrib == dcs->attrib) return false;
+    if (dcs != ctx->intl_globals->utf8) return false;
+    kel_user_charconv *reg = nullptr;
+    if (kel__user_charconv_find(ctx, scs->id, dcs->id, &reg) == PV_SUCCEED) return false;
+
+    const uint32_t sid = charset_id_of(scs);
+    if (kel_csconv::ascii_compatible(sid) && kel_csconv::ascii_compatible(charset_id_of(dcs))) {
+        int32_t i = 0;
+        for (; i < len && static_cast<unsigned char>(text[i]) < 0x80; ++i) buf[i] = char16_t(text[i]);
+        if (i == len) {
+            *units = len;
+            return true;
+        }
+    }
+    if (g_persistent.load(std::memory_order_acquire) != nullptr || sid >= 256) return false;
+    const int16_t row = rows_by_id()[sid];
+    if (row < 0) return false;
+    uniconv_handle *h = kept_handle(size_t(row));
+    if (h == nullptr) return false;
+    int32_t count = 0;
+    const int32_t r = uniconv_unistrFromS(h, buf, len + 1, text, len, &count);
+    if ((r != UNICONV_OK && r != UNICONV_OK_SUBST) || count < 1 || count > len + 1) return false;
+    if (!plain_units(buf, count - 1)) return false;
+    *units = count - 1;
+    return true;
+}
+
+}  // namespace kel::intl
