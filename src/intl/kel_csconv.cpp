@@ -468,11 +468,50 @@ uniconv_handle *kept_handle(size_t row) {
     return h;
 }
 
+// Whether a byte of text[0, len) is 0x80 or above: eight bytes a word,
+// the last word overlapping the one before it.
+bool any_high_byte(const char *text, int32_t len) {
+    if (len < 8) {
+        unsigned char any = 0;
+        for (int32_t i = 0; i < len; ++i) any |= static_cast<unsigned char>(text[i]);
+        return any >= 0x80;
+    }
+    uint64_t acc = 0, w;
+    for (int32_t i = 0; i + 8 <= len; i += 8) {
+        std::memcpy(&w, text + i, sizeof w);
+        acc |= w;
+    }
+    std::memcpy(&w, text + len - 8, sizeof w);
+    return ((acc | w) & 0x8080808080808080ULL) != 0;
+}
+
+// Whether a unit of u[0, n) is U+D800 or above: four units a word (the
+// last word overlapping the one before it), a unit being one when its top
+// bit is set and its low 15 bits plus 0x2800 carry into bit 15 (no carry
+// leaves its lane).
+bool any_from_d800(const char16_t *u, int32_t n) {
+    constexpr uint64_t kTop = 0x8000800080008000ULL, kLow = 0x7FFF7FFF7FFF7FFFULL, kAdd = 0x2800280028002800ULL;
+    if (n < 4) {
+        for (int32_t i = 0; i < n; ++i)
+            if (u[i] >= 0xD800) return true;
+        return false;
+    }
+    uint64_t acc = 0, w;
+    for (int32_t i = 0; i + 4 <= n; i += 4) {
+        std::memcpy(&w, u + i, sizeof w);
+        acc |= w & ((w & kLow) + kAdd);
+    }
+    std::memcpy(&w, u + n - 4, sizeof w);
+    acc |= w & ((w & kLow) + kAdd);
+    return (acc & kTop) != 0;
+}
+
 // Whether no unit would change on its way through UTF-8 and back: the
 // UTF-8 leg writes a lone surrogate as U+FFFD, and the UTF-8 decoder
 // refuses U+FFFE and U+FFFF.  Pairs are declined too, so that a cut never
 // needs to look at them.
 bool plain_units(const char16_t *u, int32_t n) {
+    if (!any_from_d800(u, n)) return true;  // the common case
     for (int32_t i = 0; i < n; ++i)
         if (u[i] >= 0xD800 && (u[i] <= 0xDFFF || u[i] >= 0xFFFE)) return false;
     return true;
@@ -848,9 +887,8 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
 
     const uint32_t sid = charset_id_of(scs);
     if (kel_csconv::ascii_compatible(sid) && kel_csconv::ascii_compatible(charset_id_of(dcs))) {
-        int32_t i = 0;
-        for (; i < len && static_cast<unsigned char>(text[i]) < 0x80; ++i) buf[i] = char16_t(text[i]);
-        if (i == len) {
+        if (!any_high_byte(text, len)) {
+            for (int32_t i = 0; i < len; ++i) buf[i] = char16_t(text[i]);
             *units = len;
             return true;
         }

@@ -350,7 +350,8 @@ TEST(UnicTo, CharacterTextThroughTheCharTextAndVarcharMembers) {
 // what its two steps give when composed from the members: the text into
 // UTF-8 under the UTF-8 locale, then that UTF-8 text into UTF-16.  Texts
 // with characters many sets lack, bytes some sets leave undefined, lone
-// lead bytes, shift and escape sequences, an encoded surrogate, every byte
+// lead bytes, shift and escape sequences, an encoded surrogate, four-byte
+// characters beyond U+FFFF, lone surrogates of a UTF-16 set, every byte
 // value, and one byte more than a varchar holds; every room around the
 // end of the result, and the terminator and padding flags.
 struct SetLocale {
@@ -375,6 +376,10 @@ TEST(UnicTo, CharacterTextOfEverySetAsItsTwoStepsGiveIt) {
         "\x0e\x41\x42\x0f\x41",
         "\x1b$B\x30\x21\x1b(Bz",
         "\xed\xa0\x80x",
+        "a\x90\x30\x81\x30\xe3\x32\x9a\x35",
+        "\xd8\x00\x00\x41\xdc\x00",
+        std::string("\0A\0B\0C\0D\0E\xd8\0", 12),
+        "abcdefghi\xe9",
         every,
         std::string(257, '\xe9'),
     };
