@@ -450,23 +450,33 @@ Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char
     return o;
 }
 
-// The kept handles of the short road into UTF-16, one a row of the table
-// (null until first used).
-std::array<std::atomic<uniconv_handle *>, KEL_CHARSET_TABLE_ROWS> g_kept{};
+// The kept handles of the short roads, one a row of the table (null until
+// first used): into UTF-16 as opened, and out of it with the engine's
+// substitutes set, as its road through UTF-16 sets them.
+std::array<std::atomic<uniconv_handle *>, KEL_CHARSET_TABLE_ROWS> g_kept_to{};
+std::array<std::atomic<uniconv_handle *>, KEL_CHARSET_TABLE_ROWS> g_kept_from{};
 
 // The kept handle of a row, opened on first use; null when it cannot be
 // opened (nothing is kept then, and a later call tries again).  Two
 // threads that open one at once keep the first and free the other.
-uniconv_handle *kept_handle(size_t row) {
-    KEL_DEBUG_REQUIRE(row < g_kept.size());
-    uniconv_handle *h = g_kept[row].load(std::memory_order_acquire);
+uniconv_handle *kept_handle(std::array<std::atomic<uniconv_handle *>, KEL_CHARSET_TABLE_ROWS> &kept, size_t row) {
+    KEL_DEBUG_REQUIRE(row < kept.size());
+    uniconv_handle *h = kept[row].load(std::memory_order_acquire);
     if (h != nullptr) return h;
     uniconv_handle *fresh = nullptr;
     if (uniconv_HandleGet(kel_charset_table[row].library_id, &fresh) != UNICONV_OK) return nullptr;
-    if (g_kept[row].compare_exchange_strong(h, fresh, std::memory_order_acq_rel)) return fresh;
+    if (&kept == &g_kept_from) {
+        uniconv_SetSubstituteChar(fresh, '?');
+        uniconv_SetDBCSSubstituteChar(fresh, 0x3F3F);
+    }
+    if (kept[row].compare_exchange_strong(h, fresh, std::memory_order_acq_rel)) return fresh;
     uniconv_HandleFree(fresh);
     return h;
 }
+
+// The row of a charset id below 256 whose library id the engine takes, or
+// -1 (none, or an id the table walk finds).
+int32_t row_of(uint32_t charset_id) { return charset_id < 256 ? rows_by_id()[charset_id] : -1; }
 
 // Whether a byte of text[0, len) is 0x80 or above: eight bytes a word,
 // the last word overlapping the one before it.
@@ -893,16 +903,84 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
             return true;
         }
     }
-    if (g_persistent.load(std::memory_order_acquire) != nullptr || sid >= 256) return false;
-    const int16_t row = rows_by_id()[sid];
-    if (row < 0) return false;
-    uniconv_handle *h = kept_handle(size_t(row));
+    const int32_t row = row_of(sid);
+    if (g_persistent.load(std::memory_order_acquire) != nullptr || row < 0) return false;
+    uniconv_handle *h = kept_handle(g_kept_to, size_t(row));
     if (h == nullptr) return false;
     int32_t count = 0;
     const int32_t r = uniconv_unistrFromS(h, buf, len + 1, text, len, &count);
     if ((r != UNICONV_OK && r != UNICONV_OK_SUBST) || count < 1 || count > len + 1) return false;
-    if (!plain_units(buf, count - 1)) return false;
+    if (!plain_utf16(buf, count - 1)) return false;
     *units = count - 1;
+    return true;
+}
+
+// Contract in kel_csconv_internal.h.
+bool plain_utf16(const char16_t *u, int32_t n) { return plain_units(u, n); }
+
+// Contract in kel_csconv_internal.h.  The checks are the engine's, in its
+// order, for the ctype category: a copy, a registered routine, the 7-bit
+// copy, then the road through UTF-16, whose first step gives back the
+// units themselves.
+bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const kel_datafmt *dst_fmt,
+                      const char16_t *u, int32_t n, int32_t utf8_len, char *dst, int32_t room, int32_t *code,
+                      int32_t *converted) {
+    KEL_DEBUG_REQUIRE(n >= 1 && room >= 0 && room <= kDirectFromUtf16MaxRoom);
+    if (ctx == nullptr || dst_fmt == nullptr || utf8_entry == nullptr || ctx->intl_globals == nullptr) return false;
+    if (dst_fmt->datatype == KEL_DT_VARCHAR || room > kDirectFromUtf16MaxRoom) return false;
+    const kel_locale *dloc = locale_of(ctx, dst_fmt);
+    if (dloc == nullptr || dloc->ctype == nullptr) return false;
+    const kel_intl_entry *de = dloc->ctype;
+    const kel_chardesc_node *scs = utf8_entry->charset, *dcs = de->charset;
+    if (scs == nullptr || dcs == nullptr || de == utf8_entry || scs == dcs) return false;
+    // Two descriptions of one descriptor: the member copies the text.
+    if (scs->attrib != nullptr && scs->attrib == dcs->attrib) return false;
+    if (dcs == ctx->intl_globals->utf8) return false;
+    kel_user_charconv *reg = nullptr;
+    if (kel__user_charconv_find(ctx, scs->id, dcs->id, &reg) == PV_SUCCEED) return false;
+
+    const uint32_t sid = charset_id_of(scs), did = charset_id_of(dcs);
+    int32_t seven_bit_bytes = 0;  // [0, room]: what a 7-bit copy that failed wrote
+    int32_t seven_bit_high = 0;   // the first unit of 0x80 or more
+    if (kel_csconv::ascii_compatible(sid) && kel_csconv::ascii_compatible(did)) {
+        // The 7-bit copy of the UTF-8 form, all of it when every unit is
+        // ASCII and the room holds them.  Else it has copied the bytes up
+        // to the first high one, that one included, or the room's worth
+        // of ASCII, and the road through UTF-16 then writes over them.
+        int32_t i = 0;
+        while (i < n && u[i] < 0x80) ++i;
+        if (i == n && n <= room) {
+            for (int32_t j = 0; j < n; ++j) dst[j] = char(u[j]);
+            *code = PV_SUCCEED;
+            *converted = n;
+            return true;
+        }
+        seven_bit_high = i;
+        seven_bit_bytes = std::min(i + 1, std::min(room, utf8_len));
+    }
+    const int32_t srow = row_of(sid), drow = row_of(did);
+    if (srow < 0 || drow < 0 || kept_handle(g_kept_to, size_t(srow)) == nullptr) return false;
+    uniconv_handle *h = kept_handle(g_kept_from, size_t(drow));
+    if (h == nullptr) return false;
+    // The library writes a terminating zero after what fits, so it writes
+    // into a buffer of its own and the destination receives only the text.
+    char out[kDirectFromUtf16MaxRoom + 1];
+    int32_t count = 0;
+    const int32_t r = uniconv_unistrToS(h, out, room + 1, u, n, &count);
+    if (r == UNICONV_OK || r == UNICONV_OK_SUBST) {
+        *code = PV_SUCCEED;
+    } else if (r == UNICONV_E_NOROOM || r == UNICONV_E_NOROOM2) {
+        *code = KEL_E_TRUNCATED;
+    } else {
+        return false;
+    }
+    if (count < 1 || count > room + 1) return false;
+    for (int32_t j = 0; j < seven_bit_bytes; ++j) {
+        const char16_t c = u[j];
+        dst[j] = char(j < seven_bit_high ? c : c < 0x800 ? 0xC0 | (c >> 6) : 0xE0 | (c >> 12));
+    }
+    if (count > 1) std::memcpy(dst, out, size_t(count) - 1);
+    *converted = count - 1;
     return true;
 }
 

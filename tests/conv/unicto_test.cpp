@@ -21,12 +21,10 @@
 #include "conv_fixture.h"
 #include "intl/dtloc_session.h"
 #include "kel_conv.h"
-#include "kel_csconv.h"
 #include "kel_datetime.h"
 #include "kel_dtloc.h"
 #include "kel_intload.h"
 #include "kel_money.h"
-#include "kel_objid.h"
 #include "kel_unic.h"
 #include "kel_userconv.h"
 #include "tbxintl.h"
@@ -354,13 +352,6 @@ TEST(UnicTo, CharacterTextThroughTheCharTextAndVarcharMembers) {
 // characters beyond U+FFFF, lone surrogates of a UTF-16 set, every byte
 // value, and one byte more than a varchar holds; every room around the
 // end of the result, and the terminator and padding flags.
-struct SetLocale {
-    kel_char_attrib attr{};
-    kel_chardesc_node node{};
-    kel_intl_entry entry{};
-    kel_locale locale{};
-};
-
 TEST(UnicTo, CharacterTextOfEverySetAsItsTwoStepsGiveIt) {
     TreeLocales t;
     kel_context *ctx = t.ctx();
@@ -385,22 +376,13 @@ TEST(UnicTo, CharacterTextOfEverySetAsItsTwoStepsGiveIt) {
     };
     const kel_conv_fn members[] = {&keln_chartounichar, &keln_texttounichar, &keln_varchartounichar};
     for (const kel_charset_entry &row : kel_charset_table) {
-        SetLocale set;
-        set.attr = *kel_get_charattrib();
-        set.attr.charset_id = uint8_t(row.charset_id);
-        keln_gid_entry *id = nullptr;
-        int32_t cls = KEL_GID_CHARSET;
-        std::string name = row.name;
-        keln_globalid(ctx, KEL_GID_BY_NAME, &id, &cls, KEL_UNUSED, name.data(), KEL_NULLTERM, nullptr, nullptr);
-        set.node = kel_chardesc_node{id, &set.attr, nullptr, nullptr};
-        set.entry.charset = &set.node;
-        kel_intl_entry *e = &set.entry;
-        set.locale = kel_locale{e, e, e, e, e, e, ctx, nullptr};
+        kel_test::TableSetLocale set(ctx, row);
+        const std::string name = row.name;
         for (const std::string &text : texts) {
             const int32_t len = int32_t(text.size());
             // The two steps.
             kel_datafmt sf = fmt(0, len);
-            sf.locale = &set.locale;
+            sf.locale = set.get();
             kel_datafmt mid = fmt(0, 3 * len);
             mid.locale = utf8;
             std::vector<char> work(size_t(3 * len));
@@ -432,7 +414,7 @@ TEST(UnicTo, CharacterTextOfEverySetAsItsTwoStepsGiveIt) {
                             v.len = int16_t(len);
                             std::memcpy(v.str, text.data(), text.size());
                             kel_datafmt vf = fmt(18);
-                            vf.locale = &set.locale;
+                            vf.locale = set.get();
                             got = call(fn, ctx, vf, &v, df);
                         } else {
                             kel_datafmt tf = sf;
