@@ -330,12 +330,18 @@ bool to_char_direct(kel_context *ctx, const kel_datafmt *src_fmt, const void *sr
     char16_t u[kDirectUnits];
     std::memcpy(u, src, size_t(len));
     if (!kel::intl::plain_utf16(u, n)) return false;
+    // The UTF-8 form: a byte a unit, one more from U+0080, one more from
+    // U+0800; when it passes the cap, the whole characters within it.
     const int32_t cap = int32_t(3 * int64_t(room) / 2);
-    int32_t k = 0, utf8_len = 0;
-    for (; k < n; ++k) {
-        const int32_t w = u[k] < 0x80 ? 1 : u[k] < 0x800 ? 2 : 3;
-        if (utf8_len + w > cap) break;
-        utf8_len += w;
+    int32_t k = n, utf8_len = 0;
+    for (int32_t i = 0; i < n; ++i) utf8_len += 1 + (u[i] >= 0x80) + (u[i] >= 0x800);
+    if (utf8_len > cap) {
+        utf8_len = 0;
+        for (k = 0; k < n; ++k) {
+            const int32_t w = 1 + (u[k] >= 0x80) + (u[k] >= 0x800);
+            if (utf8_len + w > cap) break;
+            utf8_len += w;
+        }
     }
     if (k == 0) return false;
     kel_locale *loc = utf8_locale(ctx);

@@ -516,6 +516,19 @@ bool any_from_d800(const char16_t *u, int32_t n) {
     return (acc & kTop) != 0;
 }
 
+// The index of the first unit of u[0, n) from U+0080 up, or n: four
+// units a word.
+int32_t first_non_ascii(const char16_t *u, int32_t n) {
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, u + i, sizeof w);
+        if ((w & 0xFF80FF80FF80FF80ULL) != 0) break;
+    }
+    while (i < n && u[i] < 0x80) ++i;
+    return i;
+}
+
 // Whether no unit would change on its way through UTF-8 and back: the
 // UTF-8 leg writes a lone surrogate as U+FFFD, and the UTF-8 decoder
 // refuses U+FFFE and U+FFFF.  Pairs are declined too, so that a cut never
@@ -947,8 +960,7 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
         // ASCII and the room holds them.  Else it has copied the bytes up
         // to the first high one, that one included, or the room's worth
         // of ASCII, and the road through UTF-16 then writes over them.
-        int32_t i = 0;
-        while (i < n && u[i] < 0x80) ++i;
+        const int32_t i = first_non_ascii(u, n);
         if (i == n && n <= room) {
             for (int32_t j = 0; j < n; ++j) dst[j] = char(u[j]);
             *code = PV_SUCCEED;
