@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -664,6 +665,48 @@ TEST_F(Utf16Threads, TwoThreadsThroughTheTemporaryLocale) {
     EXPECT_EQ(f1 + f2, 0);
     EXPECT_EQ(locale_count(), before);
     EXPECT_EQ(s.g.locales, head);
+}
+
+// The converters kept for each set are opened by whichever thread needs
+// one first and then shared: threads converting text of every set both
+// ways at once get what one thread gets afterwards.
+TEST_F(Utf16Threads, KeptConvertersOfEverySetOnSeveralThreads) {
+    std::vector<std::unique_ptr<kel_test::TableSetLocale>> sets;
+    for (const kel_charset_entry &row : kel_charset_table)
+        sets.push_back(std::make_unique<kel_test::TableSetLocale>(&s.ctx, row));
+    const std::string bytes = "Caf\xe9 \x80\xa4!";
+    const std::string wide = units({u'C', u'a', u'f', 0xE9, u' ', 0x20AC, 0x4E2D, u'!'});
+    // Both ways for one set: code, length and bytes of each result.
+    auto both = [&](size_t k) {
+        kel_datafmt sf = fmt(0, int32_t(bytes.size()));
+        sf.locale = sets[k]->get();
+        const kel_datafmt uf = fmt(25, 64);
+        char out[64] = {};
+        int32_t rl = 0;
+        std::string r = std::to_string(keln_chartounichar(&s.ctx, &sf, bytes.data(), &uf, out, &rl));
+        r += " " + std::string(out, size_t(std::clamp(rl, 0, 64))) + " ";
+        const kel_datafmt wf = src_fmt(wide);
+        kel_datafmt cf = fmt(0, 64);
+        cf.locale = sets[k]->get();
+        std::memset(out, 0, sizeof out);
+        r += std::to_string(keln_unichartochar(&s.ctx, &wf, wide.data(), &cf, out, &rl));
+        return r + " " + std::string(out, size_t(std::clamp(rl, 0, 64)));
+    };
+    constexpr int kThreads = 4;
+    std::vector<std::vector<std::string>> got(kThreads, std::vector<std::string>(sets.size()));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = 0; i < sets.size(); ++i) {
+                const size_t k = (i + size_t(t) * 7) % sets.size();
+                got[size_t(t)][k] = both(k);
+            }
+        });
+    for (std::thread &t : threads) t.join();
+    for (size_t k = 0; k < sets.size(); ++k) {
+        const std::string want = both(k);
+        for (int t = 0; t < kThreads; ++t) EXPECT_EQ(got[size_t(t)][k], want) << kel_charset_table[k].name;
+    }
 }
 
 TEST(Utf16, UnistrlenCountsBytes) {
