@@ -540,6 +540,19 @@ bool plain_units(const char16_t *u, int32_t n) {
     return true;
 }
 
+// Whether text between the two entries is for the engine to convert by
+// its own steps: two entries with descriptions, in two sets (not one
+// description, nor two of one descriptor, which the member copies), and no
+// routine registered for the pair.
+bool engine_converts(kel_context *ctx, const kel_intl_entry *se, const kel_intl_entry *de) {
+    if (se == nullptr || de == nullptr || se == de) return false;
+    const kel_chardesc_node *scs = se->charset, *dcs = de->charset;
+    if (scs == nullptr || dcs == nullptr || scs == dcs) return false;
+    if (scs->attrib != nullptr && scs->attrib == dcs->attrib) return false;
+    kel_user_charconv *reg = nullptr;
+    return kel__user_charconv_find(ctx, scs->id, dcs->id, &reg) != PV_SUCCEED;
+}
+
 // A temporary character format of `len` bytes, without a locale.
 kel_datafmt char_format(int32_t len) {
     kel_datafmt f{};
@@ -896,17 +909,11 @@ namespace kel::intl {
 bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *text, int32_t len,
                       const kel_intl_entry *utf8_entry, char16_t *buf, int32_t *units) {
     KEL_DEBUG_REQUIRE(len >= 1 && len <= kDirectUtf16MaxLen);
-    if (ctx == nullptr || src_fmt == nullptr || utf8_entry == nullptr || ctx->intl_globals == nullptr) return false;
+    if (ctx == nullptr || src_fmt == nullptr || ctx->intl_globals == nullptr) return false;
     const kel_locale *sloc = locale_of(ctx, src_fmt);
-    if (sloc == nullptr || sloc->ctype == nullptr) return false;
-    const kel_intl_entry *se = sloc->ctype;
-    const kel_chardesc_node *scs = se->charset, *dcs = utf8_entry->charset;
-    if (scs == nullptr || dcs == nullptr || se == utf8_entry || scs == dcs) return false;
-    // Two descriptions of one descriptor: the member copies the text.
-    if (scs->attrib != nullptr && scs->attrib == dcs->attrib) return false;
+    if (sloc == nullptr || !engine_converts(ctx, sloc->ctype, utf8_entry)) return false;
+    const kel_chardesc_node *scs = sloc->ctype->charset, *dcs = utf8_entry->charset;
     if (dcs != ctx->intl_globals->utf8) return false;
-    kel_user_charconv *reg = nullptr;
-    if (kel__user_charconv_find(ctx, scs->id, dcs->id, &reg) == PV_SUCCEED) return false;
 
     const uint32_t sid = charset_id_of(scs);
     if (kel_csconv::ascii_compatible(sid) && kel_csconv::ascii_compatible(charset_id_of(dcs))) {
@@ -939,18 +946,12 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
                       const char16_t *u, int32_t n, int32_t utf8_len, char *dst, int32_t room, int32_t *code,
                       int32_t *converted) {
     KEL_DEBUG_REQUIRE(n >= 1 && room >= 0 && room <= kDirectFromUtf16MaxRoom);
-    if (ctx == nullptr || dst_fmt == nullptr || utf8_entry == nullptr || ctx->intl_globals == nullptr) return false;
+    if (ctx == nullptr || dst_fmt == nullptr || ctx->intl_globals == nullptr) return false;
     if (dst_fmt->datatype == KEL_DT_VARCHAR || room > kDirectFromUtf16MaxRoom) return false;
     const kel_locale *dloc = locale_of(ctx, dst_fmt);
-    if (dloc == nullptr || dloc->ctype == nullptr) return false;
-    const kel_intl_entry *de = dloc->ctype;
-    const kel_chardesc_node *scs = utf8_entry->charset, *dcs = de->charset;
-    if (scs == nullptr || dcs == nullptr || de == utf8_entry || scs == dcs) return false;
-    // Two descriptions of one descriptor: the member copies the text.
-    if (scs->attrib != nullptr && scs->attrib == dcs->attrib) return false;
+    if (dloc == nullptr || !engine_converts(ctx, utf8_entry, dloc->ctype)) return false;
+    const kel_chardesc_node *scs = utf8_entry->charset, *dcs = dloc->ctype->charset;
     if (dcs == ctx->intl_globals->utf8) return false;
-    kel_user_charconv *reg = nullptr;
-    if (kel__user_charconv_find(ctx, scs->id, dcs->id, &reg) == PV_SUCCEED) return false;
 
     const uint32_t sid = charset_id_of(scs), did = charset_id_of(dcs);
     int32_t seven_bit_bytes = 0;  // [0, room]: what a 7-bit copy that failed wrote

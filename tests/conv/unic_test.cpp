@@ -146,6 +146,10 @@ TEST_F(Utf16Session, TextAgainstPythonCodecs) {
     EXPECT_EQ(locale_count(), before);
 }
 
+// A call into an exact-size room, the whole room compared.
+using Room = kel_test::RoomResult;
+constexpr auto into_room = &kel_test::call_into_room;
+
 // UTF-16 text into character text of every set of the table, in a
 // locale of its own, gives what its two steps give when composed from the
 // members: the UTF-8 form cut at 3/2 of the room (the text into UTF-8
@@ -154,21 +158,6 @@ TEST_F(Utf16Session, TextAgainstPythonCodecs) {
 // unit, lone surrogates, a pair, U+FFFE and an odd byte; every room around
 // the end of the result and a room beyond the short road; the terminator,
 // padding and quote flags.  The destination's whole room is compared.
-struct Room {
-    int32_t code;
-    int32_t rl;
-    std::vector<uint8_t> bytes;  // the whole room
-};
-
-Room into_room(kel_conv_fn fn, kel_context *ctx, const kel_datafmt &sf, const void *src, const kel_datafmt &df) {
-    std::vector<uint8_t> dst(size_t(df.maxlength) + 8, 0xA5);
-    Room r{0, kUntouched, {}};
-    r.code = fn(ctx, &sf, src, &df, dst.data(), &r.rl);
-    for (size_t i = size_t(df.maxlength); i < dst.size(); ++i) EXPECT_EQ(dst[i], 0xA5) << "written past the room";
-    r.bytes.assign(dst.begin(), dst.begin() + df.maxlength);
-    return r;
-}
-
 TEST_F(Utf16Session, TextIntoEverySetAsItsTwoStepsGiveIt) {
     kel_locale *utf8 = nullptr;
     ASSERT_EQ(kel__unic_utf8_locale(&s.ctx, &utf8), 1);
@@ -202,7 +191,7 @@ TEST_F(Utf16Session, TextIntoEverySetAsItsTwoStepsGiveIt) {
                 {
                     kel_datafmt df = fmt(0, 4 * int32_t(src.size()) + 8);
                     df.locale = set.get();
-                    whole = into_room(&keln_unichartochar, &s.ctx, sf, src.data(), df).rl;
+                    whole = into_room(&keln_unichartochar, &s.ctx, sf, src.data(), df).result_len;
                 }
                 std::vector<int32_t> rooms = {1100};
                 for (int32_t r = 0; r <= 5; ++r) rooms.push_back(r);
@@ -220,10 +209,10 @@ TEST_F(Utf16Session, TextIntoEverySetAsItsTwoStepsGiveIt) {
                                      " bytes, room " + std::to_string(room) + " flags " + std::to_string(flags));
                         kel_datafmt df = fmt(0, room, flags);
                         df.locale = set.get();
-                        Room want{-115, kUntouched, std::vector<uint8_t>(size_t(room), 0xA5)};
+                        Room want{-115, kel_test::kUntouched, std::vector<uint8_t>(size_t(room), kel_test::kFill)};
                         if (step != KEL_UTF_INVALID && mid_len == 0) {
                             want.code = -113;
-                            want.rl = 0;
+                            want.result_len = 0;
                         } else if (step != KEL_UTF_INVALID) {
                             kel_datafmt tf = fmt(0, int32_t(mid_len), KEL_FMT_NULLTERM);
                             tf.locale = utf8;
@@ -234,7 +223,7 @@ TEST_F(Utf16Session, TextIntoEverySetAsItsTwoStepsGiveIt) {
                             df.datatype = fn == &keln_unichartotext ? 4 : 0;
                             const Room got = into_room(fn, &s.ctx, sf, src.data(), df);
                             EXPECT_EQ(got.code, want.code);
-                            EXPECT_EQ(got.rl, want.rl);
+                            EXPECT_EQ(got.result_len, want.result_len);
                             EXPECT_EQ(kel_test::to_hex(got.bytes.data(), got.bytes.size()),
                                       kel_test::to_hex(want.bytes.data(), want.bytes.size()));
                         }

@@ -57,21 +57,8 @@ std::vector<uint8_t> utf16(const std::u16string &s) {
 }
 
 // A call into an exact-size room followed by guard bytes that must stay.
-struct Out {
-    int32_t code;
-    int32_t result_len;
-    std::vector<uint8_t> bytes;  // the whole room
-};
-
-Out call(kel_conv_fn fn, kel_context *ctx, const kel_datafmt &sf, const void *src, const kel_datafmt &df) {
-    std::vector<uint8_t> dst(size_t(df.maxlength) + 8, 0xEE);
-    Out o{0, kel_test::kUntouched, {}};
-    o.code = fn(ctx, &sf, src, &df, dst.data(), &o.result_len);
-    for (size_t i = size_t(df.maxlength); i < dst.size(); ++i)
-        EXPECT_EQ(dst[i], 0xEE) << "written past the room at " << i;
-    o.bytes.assign(dst.begin(), dst.begin() + df.maxlength);
-    return o;
-}
+using Out = kel_test::RoomResult;
+constexpr auto call = &kel_test::call_into_room;
 
 // The expected bytes from 0, then the fill of the room untouched.
 void expect_image(const Out &o, const std::string &hex) {
