@@ -15,7 +15,12 @@
 //     UTF-8 entries (the date readers and writers take their set from the
 //     time slot, the text copy from ctype); it is made once per default
 //     locale and kept with the localisation state, so a call only finds
-//     it;
+//     it.  Character text that the character-set engine would convert
+//     through the Unicode library (no surrogates, U+FFFE or U+FFFF, a room
+//     of at most 1024 bytes, no quotes doubled) goes from the units into
+//     the destination's set at once, through a converter kept for that
+//     set, with the cut of the UTF-8 form and the finish the two steps
+//     give (kel_csconv_internal.h);
 //   - binary and UTF-16 destinations copy the units, checking them;
 //   - varchar and varbinary go through the char or bin member into a work
 //     buffer and then the varchar or varbinary step.
