@@ -334,12 +334,18 @@ bool to_char_direct(kel_context *ctx, const kel_datafmt *src_fmt, const void *sr
     const int32_t n = len / 2;
     char16_t u[kDirectUnits];
     std::memcpy(u, src, size_t(len));
-    if (!kel::intl::plain_utf16(u, n)) return false;
     // The UTF-8 form: a byte a unit, one more from U+0080, one more from
-    // U+0800; when it passes the cap, the whole characters within it.
+    // U+0800; when it passes the cap, the whole characters within it.  The
+    // same pass finds the highest unit, and only text with units from
+    // U+D800 up needs the closer look.
     const int32_t cap = int32_t(3 * int64_t(room) / 2);
     int32_t k = n, utf8_len = 0;
-    for (int32_t i = 0; i < n; ++i) utf8_len += 1 + (u[i] >= 0x80) + (u[i] >= 0x800);
+    char16_t top = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        utf8_len += 1 + (u[i] >= 0x80) + (u[i] >= 0x800);
+        top = std::max(top, u[i]);
+    }
+    if (top >= 0xD800 && !kel::intl::plain_utf16(u, n)) return false;
     if (utf8_len > cap) {
         utf8_len = 0;
         for (k = 0; k < n; ++k) {

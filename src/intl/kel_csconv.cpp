@@ -516,6 +516,23 @@ bool any_from_d800(const char16_t *u, int32_t n) {
     return (acc & kTop) != 0;
 }
 
+// Copies n bytes (0 or more) of a short text: eight bytes a word, the
+// last word overlapping the one before it (a block copy pays more to
+// start than these texts take).
+void copy_short(char *dst, const char *src, int32_t n) {
+    if (n < 8) {
+        for (int32_t i = 0; i < n; ++i) dst[i] = src[i];
+        return;
+    }
+    uint64_t w;
+    for (int32_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&w, src + i, sizeof w);
+        std::memcpy(dst + i, &w, sizeof w);
+    }
+    std::memcpy(&w, src + n - 8, sizeof w);
+    std::memcpy(dst + n - 8, &w, sizeof w);
+}
+
 // The index of the first unit of u[0, n) from U+0080 up, or n: four
 // units a word.
 int32_t first_non_ascii(const char16_t *u, int32_t n) {
@@ -992,7 +1009,7 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
         const char16_t c = u[j];
         dst[j] = char(j < seven_bit_high ? c : c < 0x800 ? 0xC0 | (c >> 6) : 0xE0 | (c >> 12));
     }
-    if (count > 1) std::memcpy(dst, out, size_t(count) - 1);
+    copy_short(dst, out, count - 1);
     *converted = count - 1;
     return true;
 }
