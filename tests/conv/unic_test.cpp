@@ -224,8 +224,9 @@ TEST_F(Utf16Session, TextIntoEverySetAsItsTwoStepsGiveIt) {
                             const Room got = into_room(fn, &s.ctx, sf, src.data(), df);
                             EXPECT_EQ(got.code, want.code);
                             EXPECT_EQ(got.result_len, want.result_len);
-                            EXPECT_EQ(kel_test::to_hex(got.bytes.data(), got.bytes.size()),
-                                      kel_test::to_hex(want.bytes.data(), want.bytes.size()));
+                            EXPECT_TRUE(got.bytes == want.bytes)
+                                << kel_test::to_hex(got.bytes.data(), got.bytes.size()) << " want "
+                                << kel_test::to_hex(want.bytes.data(), want.bytes.size());
                         }
                     }
                 }

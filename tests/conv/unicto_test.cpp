@@ -410,8 +410,9 @@ TEST(UnicTo, CharacterTextOfEverySetAsItsTwoStepsGiveIt) {
                         }
                         EXPECT_EQ(got.code, want.code);
                         EXPECT_EQ(got.result_len, want.result_len);
-                        EXPECT_EQ(to_hex(got.bytes.data(), got.bytes.size()),
-                                  to_hex(want.bytes.data(), want.bytes.size()));
+                        EXPECT_TRUE(got.bytes == want.bytes)
+                            << kel_test::to_hex(got.bytes.data(), got.bytes.size()) << " want "
+                            << kel_test::to_hex(want.bytes.data(), want.bytes.size());
                     }
                 }
             }
