@@ -18,12 +18,14 @@
 // keln_malloc and go on every exit; handles a call opens are released
 // before it returns; the process-wide handle is never released here.
 //
-// The short road into UTF-16 (kel_csconv_internal.h) converts through one
-// handle kept per row of the table, opened on first use and kept for the
-// life of the process: a handle serialises its calls by its own lock, and
-// a conversion to UTF-16 starts from the converter's initial state and
-// never changes its settings, so one handle serves every thread and call
-// as a handle opened for the call would.
+// The short roads between a set and UTF-16 (kel_csconv_internal.h)
+// convert through handles kept per row of the table, one for each way,
+// opened on first use and kept for the life of the process: a handle
+// serialises its calls by its own lock, every conversion starts from the
+// converter's initial state, and a handle's settings (the engine's
+// substitutes, on the way out of UTF-16) are made once when it is opened
+// and never changed, so one handle serves every thread and call as a
+// handle opened for the call would.
 
 #include <algorithm>
 #include <array>
