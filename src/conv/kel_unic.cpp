@@ -15,7 +15,12 @@
 //     UTF-8 entries (the date readers and writers take their set from the
 //     time slot, the text copy from ctype); it is made once per default
 //     locale and kept with the localisation state, so a call only finds
-//     it;
+//     it.  Character text that the character-set engine would convert
+//     through the Unicode library (no surrogates, U+FFFE or U+FFFF, a room
+//     of at most 1024 bytes, no quotes doubled) goes from the units into
+//     the destination's set at once, through a converter kept for that
+//     set, with the cut of the UTF-8 form and the finish the two steps
+//     give (kel_csconv_internal.h);
 //   - binary and UTF-16 destinations copy the units, checking them;
 //   - varchar and varbinary go through the char or bin member into a work
 //     buffer and then the varchar or varbinary step.
@@ -33,6 +38,8 @@
 #include "kel_internal.h"
 #include "kel_locale.h"
 #include "kel_intload.h"
+#include "intl/kel_csconv_internal.h"
+#include "intl/kel_intl_attr.h"
 #include "intl/kel_locale_internal.h"
 #include "kel_utf.h"
 #include "kel_ctype.h"
@@ -40,6 +47,7 @@
 
 KEL_SOURCE_PATH("generic\\src\\kel_unic")
 
+#include "conv/kel_finish.h"
 #include "conv/kel_textconv.h"
 
 extern "C" {
@@ -307,11 +315,69 @@ int32_t to_bit(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, co
     return to_number<Rule::Bit>(ctx, src, len, dst_fmt, dst, result_len, heap.get(), uint32_t(need));
 }
 
+// The most units the short road of to_char takes.
+constexpr int32_t kDirectUnits = 512;
+
+// The short road of to_char: units without surrogates, U+FFFE or U+FFFF,
+// cut where their UTF-8 form passes 3/2 of the room, straight into the
+// destination's set through the engine's short road, then finished as
+// keln_chartochar finishes text it had the engine convert.  True with the
+// code in *rc; false, with nothing written, where the text or the
+// destination takes the general road (quotes doubled, a room of more
+// than the short road's, a set the engine converts otherwise).
+bool to_char_direct(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
+                    void *dst, int32_t *result_len, int32_t *rc) {
+    const int32_t len = src_fmt->maxlength, room = dst_fmt->maxlength;
+    if (len % 2 != 0 || len / 2 > kDirectUnits || room < 1 || room > kel::intl::kDirectFromUtf16MaxRoom ||
+        (dst_fmt->format & KEL_FMT_QUOTES) != 0)
+        return false;
+    const int32_t n = len / 2;
+    char16_t u[kDirectUnits];
+    std::memcpy(u, src, size_t(len));
+    // The UTF-8 form: a byte a unit, one more from U+0080, one more from
+    // U+0800; when it passes the cap, the whole characters within it.  The
+    // same pass finds the highest unit, and only text with units from
+    // U+D800 up needs the closer look.
+    const int32_t cap = int32_t(3 * int64_t(room) / 2);
+    int32_t k = n, utf8_len = 0;
+    char16_t top = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        utf8_len += 1 + (u[i] >= 0x80) + (u[i] >= 0x800);
+        top = std::max(top, u[i]);
+    }
+    if (top >= 0xD800 && !kel::intl::plain_utf16(u, n)) return false;
+    if (utf8_len > cap) {
+        utf8_len = 0;
+        for (k = 0; k < n; ++k) {
+            const int32_t w = 1 + (u[k] >= 0x80) + (u[k] >= 0x800);
+            if (utf8_len + w > cap) break;
+            utf8_len += w;
+        }
+    }
+    if (k == 0) return false;
+    kel_locale *loc = utf8_locale(ctx);
+    if (loc == nullptr) return false;
+    int32_t code = 0, converted = 0;
+    if (!kel::intl::utf16_to_charset(ctx, loc->ctype, dst_fmt, u, k, utf8_len, static_cast<char *>(dst), room, &code,
+                                     &converted))
+        return false;
+    *result_len = converted;
+    const int32_t fc = kel::finish::char_result(converted, dst_fmt, dst, result_len,
+                                                kel::intl::charattr(ctx, dst_fmt), kel::finish::kNoQuote);
+    int32_t r = code;
+    if (fc == KEL_E_OVERFLOW) r = KEL_E_TRUNCATED;  // the terminator took the last character
+    else if (fc != PV_SUCCEED) r = fc;
+    *rc = r == PV_SUCCEED && k < n ? KEL_E_TRUNCATED : r;
+    return true;
+}
+
 // Character text: the UTF-8 form, cut at 3/2 of the room, into the
-// destination's set through keln_chartochar.
+// destination's set through keln_chartochar (or the short road, with the
+// same result).
 template <Rule R>
 int32_t to_char(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
                 void *dst, int32_t *result_len) {
+    if (int32_t rc = 0; to_char_direct(ctx, src_fmt, src, dst_fmt, dst, result_len, &rc)) return rc;
     const uint32_t n = uint32_t(3 * int64_t(dst_fmt->maxlength) / 2);
     HeapBuf work(n);
     if (work.get() == nullptr) return KEL_TRACE(PV_MEM_ERROR);

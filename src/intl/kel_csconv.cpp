@@ -17,6 +17,15 @@
 // also close a stateful set's shift state).  Temporary buffers come from
 // keln_malloc and go on every exit; handles a call opens are released
 // before it returns; the process-wide handle is never released here.
+//
+// The short roads between a set and UTF-16 (kel_csconv_internal.h)
+// convert through handles kept per row of the table, one for each way,
+// opened on first use and kept for the life of the process: a handle
+// serialises its calls by its own lock, every conversion starts from the
+// converter's initial state, and a handle's settings (the engine's
+// substitutes, on the way out of UTF-16) are made once when it is opened
+// and never changed, so one handle serves every thread and call as a
+// handle opened for the call would.
 
 #include <algorithm>
 #include <array>
@@ -27,6 +36,7 @@
 #include "kel_charattr.h"
 #include "kel_csconv.h"
 #include "kel_csconv_ascii.h"
+#include "kel_csconv_internal.h"
 #include "kel_internal.h"
 #include "kel_path.h"
 #include "kel_userconv.h"
@@ -442,6 +452,126 @@ Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char
     return o;
 }
 
+// The kept handles of the short roads, one a row of the table (null until
+// first used): into UTF-16 as opened, and out of it with the engine's
+// substitutes set, as its road through UTF-16 sets them.
+std::array<std::atomic<uniconv_handle *>, KEL_CHARSET_TABLE_ROWS> g_kept_to{};
+std::array<std::atomic<uniconv_handle *>, KEL_CHARSET_TABLE_ROWS> g_kept_from{};
+
+// The kept handle of a row, opened on first use; null when it cannot be
+// opened (nothing is kept then, and a later call tries again).  Two
+// threads that open one at once keep the first and free the other.
+uniconv_handle *kept_handle(std::array<std::atomic<uniconv_handle *>, KEL_CHARSET_TABLE_ROWS> &kept, size_t row) {
+    KEL_DEBUG_REQUIRE(row < kept.size());
+    uniconv_handle *h = kept[row].load(std::memory_order_acquire);
+    if (h != nullptr) return h;
+    uniconv_handle *fresh = nullptr;
+    if (uniconv_HandleGet(kel_charset_table[row].library_id, &fresh) != UNICONV_OK) return nullptr;
+    if (&kept == &g_kept_from) {
+        uniconv_SetSubstituteChar(fresh, '?');
+        uniconv_SetDBCSSubstituteChar(fresh, 0x3F3F);
+    }
+    if (kept[row].compare_exchange_strong(h, fresh, std::memory_order_acq_rel)) return fresh;
+    uniconv_HandleFree(fresh);
+    return h;
+}
+
+// The row of a charset id below 256 whose library id the engine takes, or
+// -1 (none, or an id the table walk finds).
+int32_t row_of(uint32_t charset_id) { return charset_id < 256 ? rows_by_id()[charset_id] : -1; }
+
+// Whether a byte of text[0, len) is 0x80 or above: eight bytes a word,
+// the last word overlapping the one before it.
+bool any_high_byte(const char *text, int32_t len) {
+    if (len < 8) {
+        unsigned char any = 0;
+        for (int32_t i = 0; i < len; ++i) any |= static_cast<unsigned char>(text[i]);
+        return any >= 0x80;
+    }
+    uint64_t acc = 0, w;
+    for (int32_t i = 0; i + 8 <= len; i += 8) {
+        std::memcpy(&w, text + i, sizeof w);
+        acc |= w;
+    }
+    std::memcpy(&w, text + len - 8, sizeof w);
+    return ((acc | w) & 0x8080808080808080ULL) != 0;
+}
+
+// Whether a unit of u[0, n) is U+D800 or above: four units a word (the
+// last word overlapping the one before it), a unit being one when its top
+// bit is set and its low 15 bits plus 0x2800 carry into bit 15 (no carry
+// leaves its lane).
+bool any_from_d800(const char16_t *u, int32_t n) {
+    constexpr uint64_t kTop = 0x8000800080008000ULL, kLow = 0x7FFF7FFF7FFF7FFFULL, kAdd = 0x2800280028002800ULL;
+    if (n < 4) {
+        for (int32_t i = 0; i < n; ++i)
+            if (u[i] >= 0xD800) return true;
+        return false;
+    }
+    uint64_t acc = 0, w;
+    for (int32_t i = 0; i + 4 <= n; i += 4) {
+        std::memcpy(&w, u + i, sizeof w);
+        acc |= w & ((w & kLow) + kAdd);
+    }
+    std::memcpy(&w, u + n - 4, sizeof w);
+    acc |= w & ((w & kLow) + kAdd);
+    return (acc & kTop) != 0;
+}
+
+// Copies n bytes (0 or more) of a short text: eight bytes a word, the
+// last word overlapping the one before it (a block copy pays more to
+// start than these texts take).
+void copy_short(char *dst, const char *src, int32_t n) {
+    if (n < 8) {
+        for (int32_t i = 0; i < n; ++i) dst[i] = src[i];
+        return;
+    }
+    uint64_t w;
+    for (int32_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&w, src + i, sizeof w);
+        std::memcpy(dst + i, &w, sizeof w);
+    }
+    std::memcpy(&w, src + n - 8, sizeof w);
+    std::memcpy(dst + n - 8, &w, sizeof w);
+}
+
+// The index of the first unit of u[0, n) from U+0080 up, or n: four
+// units a word.
+int32_t first_non_ascii(const char16_t *u, int32_t n) {
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, u + i, sizeof w);
+        if ((w & 0xFF80FF80FF80FF80ULL) != 0) break;
+    }
+    while (i < n && u[i] < 0x80) ++i;
+    return i;
+}
+
+// Whether no unit would change on its way through UTF-8 and back: the
+// UTF-8 leg writes a lone surrogate as U+FFFD, and the UTF-8 decoder
+// refuses U+FFFE and U+FFFF.  Pairs are declined too, so that a cut never
+// needs to look at them.
+bool plain_units(const char16_t *u, int32_t n) {
+    if (!any_from_d800(u, n)) return true;  // the common case
+    for (int32_t i = 0; i < n; ++i)
+        if (u[i] >= 0xD800 && (u[i] <= 0xDFFF || u[i] >= 0xFFFE)) return false;
+    return true;
+}
+
+// Whether text between the two entries is for the engine to convert by
+// its own steps: two entries with descriptions, in two sets (not one
+// description, nor two of one descriptor, which the member copies), and no
+// routine registered for the pair.
+bool engine_converts(kel_context *ctx, const kel_intl_entry *se, const kel_intl_entry *de) {
+    if (se == nullptr || de == nullptr || se == de) return false;
+    const kel_chardesc_node *scs = se->charset, *dcs = de->charset;
+    if (scs == nullptr || dcs == nullptr || scs == dcs) return false;
+    if (scs->attrib != nullptr && scs->attrib == dcs->attrib) return false;
+    kel_user_charconv *reg = nullptr;
+    return kel__user_charconv_find(ctx, scs->id, dcs->id, &reg) != PV_SUCCEED;
+}
+
 // A temporary character format of `len` bytes, without a locale.
 kel_datafmt char_format(int32_t len) {
     kel_datafmt f{};
@@ -786,3 +916,104 @@ KEL_API int32_t keln_convert_max_multiplier(kel_context *ctx, int32_t category, 
 }
 
 }  // extern "C"
+
+// End of the C interface.  The short road into UTF-16 follows.
+
+namespace kel::intl {
+
+// Contract in kel_csconv_internal.h.  The checks are the engine's, in its
+// order, for the ctype category: a copy, a registered routine, the 7-bit
+// copy, then the Unicode leg into UTF-8 (with the process-wide handle when
+// one is set).
+bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *text, int32_t len,
+                      const kel_intl_entry *utf8_entry, char16_t *buf, int32_t *units) {
+    KEL_DEBUG_REQUIRE(len >= 1 && len <= kDirectUtf16MaxLen);
+    if (ctx == nullptr || src_fmt == nullptr || ctx->intl_globals == nullptr) return false;
+    const kel_locale *sloc = locale_of(ctx, src_fmt);
+    if (sloc == nullptr || !engine_converts(ctx, sloc->ctype, utf8_entry)) return false;
+    const kel_chardesc_node *scs = sloc->ctype->charset, *dcs = utf8_entry->charset;
+    if (dcs != ctx->intl_globals->utf8) return false;
+
+    const uint32_t sid = charset_id_of(scs);
+    if (kel_csconv::ascii_compatible(sid) && kel_csconv::ascii_compatible(charset_id_of(dcs))) {
+        if (!any_high_byte(text, len)) {
+            for (int32_t i = 0; i < len; ++i) buf[i] = char16_t(text[i]);
+            *units = len;
+            return true;
+        }
+    }
+    const int32_t row = row_of(sid);
+    if (g_persistent.load(std::memory_order_acquire) != nullptr || row < 0) return false;
+    uniconv_handle *h = kept_handle(g_kept_to, size_t(row));
+    if (h == nullptr) return false;
+    int32_t count = 0;
+    const int32_t r = uniconv_unistrFromS(h, buf, len + 1, text, len, &count);
+    if ((r != UNICONV_OK && r != UNICONV_OK_SUBST) || count < 1 || count > len + 1) return false;
+    if (!plain_utf16(buf, count - 1)) return false;
+    *units = count - 1;
+    return true;
+}
+
+// Contract in kel_csconv_internal.h.
+bool plain_utf16(const char16_t *u, int32_t n) { return plain_units(u, n); }
+
+// Contract in kel_csconv_internal.h.  The checks are the engine's, in its
+// order, for the ctype category: a copy, a registered routine, the 7-bit
+// copy, then the road through UTF-16, whose first step gives back the
+// units themselves.
+bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const kel_datafmt *dst_fmt,
+                      const char16_t *u, int32_t n, int32_t utf8_len, char *dst, int32_t room, int32_t *code,
+                      int32_t *converted) {
+    KEL_DEBUG_REQUIRE(n >= 1 && room >= 0 && room <= kDirectFromUtf16MaxRoom);
+    if (ctx == nullptr || dst_fmt == nullptr || ctx->intl_globals == nullptr) return false;
+    if (dst_fmt->datatype == KEL_DT_VARCHAR || room > kDirectFromUtf16MaxRoom) return false;
+    const kel_locale *dloc = locale_of(ctx, dst_fmt);
+    if (dloc == nullptr || !engine_converts(ctx, utf8_entry, dloc->ctype)) return false;
+    const kel_chardesc_node *scs = utf8_entry->charset, *dcs = dloc->ctype->charset;
+    if (dcs == ctx->intl_globals->utf8) return false;
+
+    const uint32_t sid = charset_id_of(scs), did = charset_id_of(dcs);
+    int32_t seven_bit_bytes = 0;  // [0, room]: what a 7-bit copy that failed wrote
+    int32_t seven_bit_high = 0;   // the first unit of 0x80 or more
+    if (kel_csconv::ascii_compatible(sid) && kel_csconv::ascii_compatible(did)) {
+        // The 7-bit copy of the UTF-8 form, all of it when every unit is
+        // ASCII and the room holds them.  Else it has copied the bytes up
+        // to the first high one, that one included, or the room's worth
+        // of ASCII, and the road through UTF-16 then writes over them.
+        const int32_t i = first_non_ascii(u, n);
+        if (i == n && n <= room) {
+            for (int32_t j = 0; j < n; ++j) dst[j] = char(u[j]);
+            *code = PV_SUCCEED;
+            *converted = n;
+            return true;
+        }
+        seven_bit_high = i;
+        seven_bit_bytes = std::min(i + 1, std::min(room, utf8_len));
+    }
+    const int32_t srow = row_of(sid), drow = row_of(did);
+    if (srow < 0 || drow < 0 || kept_handle(g_kept_to, size_t(srow)) == nullptr) return false;
+    uniconv_handle *h = kept_handle(g_kept_from, size_t(drow));
+    if (h == nullptr) return false;
+    // The library writes a terminating zero after what fits, so it writes
+    // into a buffer of its own and the destination receives only the text.
+    char out[kDirectFromUtf16MaxRoom + 1];
+    int32_t count = 0;
+    const int32_t r = uniconv_unistrToS(h, out, room + 1, u, n, &count);
+    if (r == UNICONV_OK || r == UNICONV_OK_SUBST) {
+        *code = PV_SUCCEED;
+    } else if (r == UNICONV_E_NOROOM || r == UNICONV_E_NOROOM2) {
+        *code = KEL_E_TRUNCATED;
+    } else {
+        return false;
+    }
+    if (count < 1 || count > room + 1) return false;
+    for (int32_t j = 0; j < seven_bit_bytes; ++j) {
+        const char16_t c = u[j];
+        dst[j] = char(j < seven_bit_high ? c : c < 0x800 ? 0xC0 | (c >> 6) : 0xE0 | (c >> 12));
+    }
+    copy_short(dst, out, count - 1);
+    *converted = count - 1;
+    return true;
+}
+
+}  // namespace kel::intl

@@ -44,6 +44,26 @@ inline Call run(kel_conv_fn fn, int32_t src_type, const std::vector<uint8_t> &sr
     return c;
 }
 
+// A call on a given context into an exact-size room followed by guard
+// bytes that must stay: the code, the result length (kUntouched when not
+// written) and the whole room.
+struct RoomResult {
+    int32_t code;
+    int32_t result_len;
+    std::vector<uint8_t> bytes;  // the whole room
+};
+
+inline RoomResult call_into_room(kel_conv_fn fn, kel_context *ctx, const kel_datafmt &sf, const void *src,
+                                 const kel_datafmt &df) {
+    std::vector<uint8_t> dst(size_t(df.maxlength) + 8, kFill);
+    RoomResult o{0, kUntouched, {}};
+    o.code = fn(ctx, &sf, src, &df, dst.data(), &o.result_len);
+    for (size_t i = size_t(df.maxlength); i < dst.size(); ++i)
+        EXPECT_EQ(dst[i], kFill) << "written past the room at " << i;
+    o.bytes.assign(dst.begin(), dst.begin() + df.maxlength);
+    return o;
+}
+
 // The whole expected image: the pattern's bytes ("??" open), the fill after it.
 inline void expect_bytes(const Call &c, const std::string &pattern) {
     const size_t n = pattern.size() / 2;

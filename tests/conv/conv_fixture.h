@@ -2,15 +2,19 @@
 // conversion tests: one character-set description node holding a given
 // descriptor, one locale entry pointing at it for every category, and the
 // locale object.  A second locale in another set can be made the same way
-// and named by a data format.
+// and named by a data format; a locale of a row of the character-set
+// table likewise.
 #ifndef KEL_CONV_FIXTURE_H
 #define KEL_CONV_FIXTURE_H
 
 #include <cstring>
 #include <string>
 
+#include "kel_charattr.h"
 #include "kel_conv.h"
+#include "kel_csconv.h"
 #include "kel_intl.h"
+#include "kel_objid.h"
 
 namespace kel_test {
 
@@ -33,6 +37,34 @@ class TestLocale {
 
 // A context whose default locale uses `attr` (the built-in descriptor when
 // none is given).
+// A locale in the set of one row of the character-set table, as a loaded
+// locale would hold it: a copy of the built-in descriptor with the row's
+// set number, a description named by the row's identifier (looked up in
+// the context's object-identifier table), and one entry in every slot.
+class TableSetLocale {
+  public:
+    TableSetLocale(kel_context *ctx, const kel_charset_entry &row) : attr_(*kel_get_charattrib()) {
+        attr_.charset_id = uint8_t(row.charset_id);
+        keln_gid_entry *id = nullptr;
+        int32_t cls = KEL_GID_CHARSET;
+        std::string name = row.name;
+        keln_globalid(ctx, KEL_GID_BY_NAME, &id, &cls, KEL_UNUSED, name.data(), KEL_NULLTERM, nullptr, nullptr);
+        node_ = kel_chardesc_node{id, &attr_, nullptr, nullptr};
+        entry_.charset = &node_;
+        loc_.collate = loc_.ctype = loc_.message = loc_.monetary = loc_.numeric = loc_.time = &entry_;
+        loc_.owner = ctx;
+    }
+    TableSetLocale(const TableSetLocale &) = delete;
+    TableSetLocale &operator=(const TableSetLocale &) = delete;
+    kel_locale *get() { return &loc_; }
+
+  private:
+    kel_char_attrib attr_;
+    kel_chardesc_node node_{};
+    kel_intl_entry entry_{};
+    kel_locale loc_{};
+};
+
 class TestContext {
   public:
     explicit TestContext(const kel_char_attrib *attr = kel_get_charattrib()) : locale_(attr) {

@@ -11,16 +11,19 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "case_runner.h"
 #include "conv_fixture.h"
 #include "intl/dtloc_session.h"
 #include "kel_conv.h"
 #include "kel_datetime.h"
 #include "kel_money.h"
 #include "kel_unic.h"
+#include "kel_utf.h"
 #include "tbxintl.h"
 #include "unic_expect.h"
 
@@ -141,6 +144,96 @@ TEST_F(Utf16Session, TextAgainstPythonCodecs) {
         EXPECT_EQ(o.bytes, std::string(c.bytes)) << "text";
     }
     EXPECT_EQ(locale_count(), before);
+}
+
+// A call into an exact-size room, the whole room compared.
+using Room = kel_test::RoomResult;
+constexpr auto into_room = &kel_test::call_into_room;
+
+// UTF-16 text into character text of every set of the table, in a
+// locale of its own, gives what its two steps give when composed from the
+// members: the UTF-8 form cut at 3/2 of the room (the text into UTF-8
+// under the UTF-8 locale), then that text into the set.  Texts with
+// characters many sets lack, ASCII before and after them, quotes, a zero
+// unit, lone surrogates, a pair, U+FFFE and an odd byte; every room around
+// the end of the result and a room beyond the short road; the terminator,
+// padding and quote flags.  The destination's whole room is compared.
+TEST_F(Utf16Session, TextIntoEverySetAsItsTwoStepsGiveIt) {
+    kel_locale *utf8 = nullptr;
+    ASSERT_EQ(kel__unic_utf8_locale(&s.ctx, &utf8), 1);
+    std::u16string long_text;
+    for (int i = 0; i < 300; ++i) long_text += char16_t(i % 3 == 0 ? u'a' + i % 26 : 0xA0 + i);
+    const std::vector<std::u16string> texts = {
+        u"A",
+        u"Caf\u00e9 cr\u00e8me",
+        u"abcdefghij\u00e9",
+        u"\u20ac\u4e2d\u0416\uff76x\u00e9",
+        u"'it''s'",
+        std::u16string(u"a\0b", 3),
+        u"x\xd800y",
+        u"\xdc00z",
+        u"\xd83d\xde00!",
+        u"ok\xfffe",
+        long_text,
+    };
+    const kel_conv_fn members[] = {&keln_unichartochar, &keln_unichartotext};
+    for (const kel_charset_entry &row : kel_charset_table) {
+        kel_test::TableSetLocale set(&s.ctx, row);
+        for (const std::u16string &t : texts) {
+            for (const bool odd : {false, true}) {
+                std::string src(reinterpret_cast<const char *>(t.data()), t.size() * 2);
+                if (odd) {
+                    if (t.size() > 2) continue;
+                    src += 'q';
+                }
+                const kel_datafmt sf = src_fmt(src);
+                int32_t whole = 0;  // the result's length with room for all of it
+                {
+                    kel_datafmt df = fmt(0, 4 * int32_t(src.size()) + 8);
+                    df.locale = set.get();
+                    whole = into_room(&keln_unichartochar, &s.ctx, sf, src.data(), df).result_len;
+                }
+                std::vector<int32_t> rooms = {1100};
+                for (int32_t r = 0; r <= 5; ++r) rooms.push_back(r);
+                for (int32_t r = std::max(6, whole - 5); r <= whole + 5; ++r) rooms.push_back(r);
+                for (const int32_t room : rooms) {
+                    // The first step: the UTF-8 form within 3/2 of the room.
+                    std::vector<char> mid(size_t(3 * room / 2) + 1);
+                    uint32_t mid_len = 0;
+                    const uint32_t step = kel__fou_utf16_to_utf8(src.data(), uint32_t(src.size()), mid.data(),
+                                                                 uint32_t(3 * room / 2), nullptr, &mid_len, nullptr);
+                    for (const uint32_t flags : {0u, uint32_t(KEL_FMT_NULLTERM), uint32_t(KEL_FMT_PADBLANK),
+                                                 uint32_t(KEL_FMT_PADZERO | KEL_FMT_NULLTERM),
+                                                 uint32_t(KEL_FMT_QUOTES | KEL_FMT_NULLTERM)}) {
+                        SCOPED_TRACE(std::string(row.name) + " text of " + std::to_string(src.size()) +
+                                     " bytes, room " + std::to_string(room) + " flags " + std::to_string(flags));
+                        kel_datafmt df = fmt(0, room, flags);
+                        df.locale = set.get();
+                        Room want{-115, kel_test::kUntouched, std::vector<uint8_t>(size_t(room), kel_test::kFill)};
+                        if (step != KEL_UTF_INVALID && mid_len == 0) {
+                            want.code = -113;
+                            want.result_len = 0;
+                        } else if (step != KEL_UTF_INVALID) {
+                            kel_datafmt tf = fmt(0, int32_t(mid_len), KEL_FMT_NULLTERM);
+                            tf.locale = utf8;
+                            want = into_room(&keln_chartochar, &s.ctx, tf, mid.data(), df);
+                            if (want.code == 1 && step == KEL_UTF_NOROOM) want.code = -113;
+                        }
+                        for (const kel_conv_fn fn : members) {
+                            df.datatype = fn == &keln_unichartotext ? 4 : 0;
+                            const Room got = into_room(fn, &s.ctx, sf, src.data(), df);
+                            EXPECT_EQ(got.code, want.code);
+                            EXPECT_EQ(got.result_len, want.result_len);
+                            EXPECT_TRUE(got.bytes == want.bytes)
+                                << kel_test::to_hex(got.bytes.data(), got.bytes.size()) << " want "
+                                << kel_test::to_hex(want.bytes.data(), want.bytes.size());
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(kel__unic_locale_drop(&s.ctx, utf8), 1);
 }
 
 // Invalid UTF-16 (an odd last byte, U+FFFE, U+FFFF) gives -115 from every
@@ -562,6 +655,48 @@ TEST_F(Utf16Threads, TwoThreadsThroughTheTemporaryLocale) {
     EXPECT_EQ(f1 + f2, 0);
     EXPECT_EQ(locale_count(), before);
     EXPECT_EQ(s.g.locales, head);
+}
+
+// The converters kept for each set are opened by whichever thread needs
+// one first and then shared: threads converting text of every set both
+// ways at once get what one thread gets afterwards.
+TEST_F(Utf16Threads, KeptConvertersOfEverySetOnSeveralThreads) {
+    std::vector<std::unique_ptr<kel_test::TableSetLocale>> sets;
+    for (const kel_charset_entry &row : kel_charset_table)
+        sets.push_back(std::make_unique<kel_test::TableSetLocale>(&s.ctx, row));
+    const std::string bytes = "Caf\xe9 \x80\xa4!";
+    const std::string wide = units({u'C', u'a', u'f', 0xE9, u' ', 0x20AC, 0x4E2D, u'!'});
+    // Both ways for one set: code, length and bytes of each result.
+    auto both = [&](size_t k) {
+        kel_datafmt sf = fmt(0, int32_t(bytes.size()));
+        sf.locale = sets[k]->get();
+        const kel_datafmt uf = fmt(25, 64);
+        char out[64] = {};
+        int32_t rl = 0;
+        std::string r = std::to_string(keln_chartounichar(&s.ctx, &sf, bytes.data(), &uf, out, &rl));
+        r += " " + std::string(out, size_t(std::clamp(rl, 0, 64))) + " ";
+        const kel_datafmt wf = src_fmt(wide);
+        kel_datafmt cf = fmt(0, 64);
+        cf.locale = sets[k]->get();
+        std::memset(out, 0, sizeof out);
+        r += std::to_string(keln_unichartochar(&s.ctx, &wf, wide.data(), &cf, out, &rl));
+        return r + " " + std::string(out, size_t(std::clamp(rl, 0, 64)));
+    };
+    constexpr int kThreads = 4;
+    std::vector<std::vector<std::string>> got(kThreads, std::vector<std::string>(sets.size()));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = 0; i < sets.size(); ++i) {
+                const size_t k = (i + size_t(t) * 7) % sets.size();
+                got[size_t(t)][k] = both(k);
+            }
+        });
+    for (std::thread &t : threads) t.join();
+    for (size_t k = 0; k < sets.size(); ++k) {
+        const std::string want = both(k);
+        for (int t = 0; t < kThreads; ++t) EXPECT_EQ(got[size_t(t)][k], want) << kel_charset_table[k].name;
+    }
 }
 
 TEST(Utf16, UnistrlenCountsBytes) {

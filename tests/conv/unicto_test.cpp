@@ -26,7 +26,9 @@
 #include "kel_intload.h"
 #include "kel_money.h"
 #include "kel_unic.h"
+#include "kel_userconv.h"
 #include "tbxintl.h"
+#include "tbxunic.h"
 #include "unicto_expect.h"
 
 namespace {
@@ -55,21 +57,8 @@ std::vector<uint8_t> utf16(const std::u16string &s) {
 }
 
 // A call into an exact-size room followed by guard bytes that must stay.
-struct Out {
-    int32_t code;
-    int32_t result_len;
-    std::vector<uint8_t> bytes;  // the whole room
-};
-
-Out call(kel_conv_fn fn, kel_context *ctx, const kel_datafmt &sf, const void *src, const kel_datafmt &df) {
-    std::vector<uint8_t> dst(size_t(df.maxlength) + 8, 0xEE);
-    Out o{0, kel_test::kUntouched, {}};
-    o.code = fn(ctx, &sf, src, &df, dst.data(), &o.result_len);
-    for (size_t i = size_t(df.maxlength); i < dst.size(); ++i)
-        EXPECT_EQ(dst[i], 0xEE) << "written past the room at " << i;
-    o.bytes.assign(dst.begin(), dst.begin() + df.maxlength);
-    return o;
-}
+using Out = kel_test::RoomResult;
+constexpr auto call = &kel_test::call_into_room;
 
 // The expected bytes from 0, then the fill of the room untouched.
 void expect_image(const Out &o, const std::string &hex) {
@@ -340,6 +329,136 @@ TEST(UnicTo, CharacterTextThroughTheCharTextAndVarcharMembers) {
         expect_image(o, k.expect_hex);
     }
     EXPECT_EQ(t.locale_count(), locales) << "a temporary locale was left on the list";
+}
+
+// Character text of every set of the table, in a locale of its own, gives
+// what its two steps give when composed from the members: the text into
+// UTF-8 under the UTF-8 locale, then that UTF-8 text into UTF-16.  Texts
+// with characters many sets lack, bytes some sets leave undefined, lone
+// lead bytes, shift and escape sequences, an encoded surrogate, four-byte
+// characters beyond U+FFFF, lone surrogates of a UTF-16 set, every byte
+// value, and one byte more than a varchar holds; every room around the
+// end of the result, and the terminator and padding flags.
+TEST(UnicTo, CharacterTextOfEverySetAsItsTwoStepsGiveIt) {
+    TreeLocales t;
+    kel_context *ctx = t.ctx();
+    kel_locale *utf8 = nullptr;
+    ASSERT_EQ(kel__unic_utf8_locale(ctx, &utf8), 1);
+    std::string every(256, '\0');
+    for (int b = 0; b < 256; ++b) every[size_t(b)] = char(b);
+    const std::vector<std::string> texts = {
+        "A",
+        "Caf\xe9 \x80\x81\x8d\x9f\xa0\xff!",
+        "\x81",
+        "ab\x82\xa0\x81",
+        "\x0e\x41\x42\x0f\x41",
+        "\x1b$B\x30\x21\x1b(Bz",
+        "\xed\xa0\x80x",
+        "a\x90\x30\x81\x30\xe3\x32\x9a\x35",
+        "\xd8\x00\x00\x41\xdc\x00",
+        std::string("\0A\0B\0C\0D\0E\xd8\0", 12),
+        "abcdefghi\xe9",
+        every,
+        std::string(257, '\xe9'),
+    };
+    const kel_conv_fn members[] = {&keln_chartounichar, &keln_texttounichar, &keln_varchartounichar};
+    for (const kel_charset_entry &row : kel_charset_table) {
+        kel_test::TableSetLocale set(ctx, row);
+        const std::string name = row.name;
+        for (const std::string &text : texts) {
+            const int32_t len = int32_t(text.size());
+            // The two steps.
+            kel_datafmt sf = fmt(0, len);
+            sf.locale = set.get();
+            kel_datafmt mid = fmt(0, 3 * len);
+            mid.locale = utf8;
+            std::vector<char> work(size_t(3 * len));
+            int32_t work_len = 0;
+            const int32_t first = keln_chartochar(ctx, &sf, text.data(), &mid, work.data(), &work_len);
+            kel_datafmt wf = fmt(0, work_len);
+            wf.locale = utf8;
+            const int32_t whole = first == 1 && work_len > 0
+                                      ? call(&keln_chartounichar, ctx, wf, work.data(), fmt(25, 8 * len)).result_len
+                                      : 0;
+            std::vector<int32_t> rooms;
+            for (int32_t r = 0; r <= 5; ++r) rooms.push_back(r);
+            for (int32_t r = std::max(6, whole - 5); r <= whole + 5; ++r) rooms.push_back(r);
+            for (const int32_t room : rooms) {
+                for (const uint32_t flags : {0u, kTerm, kBlank, kZero | kTerm}) {
+                    SCOPED_TRACE(name + " text of " + std::to_string(len) + " bytes, room " + std::to_string(room) +
+                                 " flags " + std::to_string(flags));
+                    const kel_datafmt df = fmt(room % 2 == 0 ? 25 : 29, room, flags);
+                    Out want{first, work_len, std::vector<uint8_t>(size_t(room), 0xEE)};
+                    if (first == 1) {
+                        ASSERT_GT(work_len, 0);
+                        want = call(&keln_chartounichar, ctx, wf, work.data(), df);
+                    }
+                    for (const kel_conv_fn fn : members) {
+                        Out got;
+                        if (fn == &keln_varchartounichar) {
+                            if (len > KEL_VAR_MAXLEN) continue;
+                            kel_varchar v{};
+                            v.len = int16_t(len);
+                            std::memcpy(v.str, text.data(), text.size());
+                            kel_datafmt vf = fmt(18);
+                            vf.locale = set.get();
+                            got = call(fn, ctx, vf, &v, df);
+                        } else {
+                            kel_datafmt tf = sf;
+                            tf.datatype = fn == &keln_texttounichar ? 4 : 0;
+                            got = call(fn, ctx, tf, text.data(), df);
+                        }
+                        EXPECT_EQ(got.code, want.code);
+                        EXPECT_EQ(got.result_len, want.result_len);
+                        EXPECT_TRUE(got.bytes == want.bytes)
+                            << kel_test::to_hex(got.bytes.data(), got.bytes.size()) << " want "
+                            << kel_test::to_hex(want.bytes.data(), want.bytes.size());
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(kel__unic_locale_drop(ctx, utf8), 1);
+}
+
+// A routine the caller registered for the pair of sets converts the text
+// on its way into UTF-8, whatever set the text is in; the process-wide
+// handle converts from its own set.  Both are seen in the UTF-16 result.
+int32_t into_utf8_as_r(kel_context *, const kel_datafmt *, const void *, const kel_datafmt *, void *dst,
+                       int32_t *result_len) {
+    static_cast<char *>(dst)[0] = 'R';
+    *result_len = 1;
+    return 1;
+}
+
+TEST(UnicTo, RegisteredRoutineAndProcessWideHandle) {
+    TreeLocales t;
+    kel_context *ctx = t.ctx();
+    const std::string text = "\xe9t\xe9";
+    kel_datafmt sf = fmt(0, int32_t(text.size()));
+    sf.locale = t.loc.at("us_english");  // iso_1
+    EXPECT_EQ(to_hex(call(&keln_chartounichar, ctx, sf, text.data(), fmt(25, 8)).bytes.data(), 6),
+              "e9007400e900");
+    kel_conv_fn routine = &into_utf8_as_r;
+    ASSERT_EQ(keln_set_user_charset_convert(ctx, KEL_USERCONV_SET, "iso_1", 5, "utf8", 4,
+                                            nullptr, &routine),
+              1);
+    Out o = call(&keln_chartounichar, ctx, sf, text.data(), fmt(25, 8));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.result_len, 2);
+    expect_image(o, "5200");
+    keln_drop_user_charconv_list(ctx);
+    // The process-wide handle of code page 437 reads 0xE9 as U+0398.
+    uniconv_handle *cp437 = nullptr;
+    int32_t lib = 0;
+    ASSERT_EQ(kel_get_csid("cp437", &lib), 1);
+    ASSERT_EQ(uniconv_HandleGet(lib, &cp437), UNICONV_OK);
+    keln_set_persistent_handle(cp437);
+    o = call(&keln_chartounichar, ctx, sf, text.data(), fmt(25, 8));
+    keln_set_persistent_handle(nullptr);
+    uniconv_HandleFree(cp437);
+    EXPECT_EQ(o.code, 1);
+    expect_image(o, "980374009803");
 }
 
 TEST(UnicTo, VarcharEdges) {
