@@ -68,12 +68,9 @@ uint64_t big_half(const unsigned char *p) {
 }
 
 #if defined(__SSE2__)
-// Bit i set where byte i of the 16 (or 8) bytes at x and y differ.
-uint32_t differ16(const unsigned char *x, const unsigned char *y) {
-    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
-    return ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(u, v))) & 0xFFFFu;
-}
+// Bit i set where byte i of the 16 bytes at x and y differ (diff_mask), or
+// of the 8 bytes (differ8).
+using kel::strwalk::diff_mask;
 uint32_t differ8(const unsigned char *x, const unsigned char *y) {
     const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(x));
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(y));
@@ -92,7 +89,7 @@ int32_t order_at_first(const unsigned char *x, const unsigned char *y, uint32_t 
 // where n < 32: the places the last block marks move to where they stand in
 // the run, so the lowest mark of the two is the first difference.
 int32_t order_16_to_32(const unsigned char *x, const unsigned char *y, size_t n) {
-    return order_at_first(x, y, differ16(x, y) | differ16(x + n - 16, y + n - 16) << (n - 16));
+    return order_at_first(x, y, diff_mask(x, y) | diff_mask(x + n - 16, y + n - 16) << (n - 16));
 }
 
 // A run of 8 to 32 bytes: its first 8 decide most pairs at once; else the
@@ -101,7 +98,7 @@ int32_t order_8_to_32(const unsigned char *x, const unsigned char *y, size_t n) 
     const uint32_t head = differ8(x, y);
     if (head != 0) return order_at_first(x, y, head);
     if (n <= 16) return order_at_first(x, y, differ8(x + n - 8, y + n - 8) << (n - 8));
-    return order_at_first(x, y, differ8(x + 8, y + 8) << 8 | differ16(x + n - 16, y + n - 16) << (n - 16));
+    return order_at_first(x, y, differ8(x + 8, y + 8) << 8 | diff_mask(x + n - 16, y + n - 16) << (n - 16));
 }
 #endif
 

@@ -57,6 +57,13 @@ std::atomic<int32_t> g_coroutine_mode{0};  // 1 on, 0 off
 // no other running thread shares.  Read without a call.
 inline uintptr_t self_id() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
 
+// Records the calling thread as the owner of a mutex whose lock word it has
+// just taken, with its first take.
+inline void become_owner(keln_mutex mutex, uintptr_t self) {
+    mutex->owner.store(self, std::memory_order_relaxed);
+    mutex->depth = 1;
+}
+
 // Takes the mutex when that needs no waiting, by its owner again or when it
 // is free: true, else false with nothing changed.
 inline bool take_at_once(keln_mutex mutex, uintptr_t self) {
@@ -67,8 +74,7 @@ inline bool take_at_once(keln_mutex mutex, uintptr_t self) {
     uint32_t free_state = 0;
     if (!mutex->state.compare_exchange_strong(free_state, 1, std::memory_order_acquire, std::memory_order_relaxed))
         return false;
-    mutex->owner.store(self, std::memory_order_relaxed);
-    mutex->depth = 1;
+    become_owner(mutex, self);
     return true;
 }
 
@@ -100,8 +106,7 @@ KEL_API int32_t keln_take_mutex(keln_mutex mutex) {
     if (take_at_once(mutex, self)) [[likely]]
         return 1;
     wait_for_mutex(mutex);
-    mutex->owner.store(self, std::memory_order_relaxed);
-    mutex->depth = 1;
+    become_owner(mutex, self);
     return 1;
 }
 

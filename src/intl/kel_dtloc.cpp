@@ -55,9 +55,11 @@ bool copy_text(const char *src, size_t len, char **dst, uint32_t *dst_len) {
 }
 
 // Fills the names of rec from the reader's record (days in the file's
-// order, Monday first, rotated to start at firstday, 1 Monday to 7 Sunday);
-// false on no memory, with what was copied left in rec for kel__dtloc_free.
-bool fill_names(kel_dtloc *rec, const RawRecord &raw, uint32_t firstday) {
+// order, Monday first, rotated to start at its firstday, 1 Monday to 7
+// Sunday, already checked); false on no memory, with what was copied left in
+// rec for kel__dtloc_free.
+bool fill_names(kel_dtloc *rec, const RawRecord &raw) {
+    const auto firstday = uint32_t(raw.firstday);  // [1, 7]
     for (int i = 0; i < 12; ++i) {
         const char *m = raw.months[i];
         const char *s = raw.shortmonths[i];
@@ -231,7 +233,7 @@ KEL_API int32_t kel__dtloc_load(kel_context *ctx, kel_intl_entry *entry, char *p
     }
     auto *rec = static_cast<kel_dtloc *>(keln_calloc(1, sizeof(kel_dtloc)));
     if (rec == nullptr) return KEL_TRACE(PV_MEM_ERROR);
-    if (!fill_names(rec, *raw, uint32_t(raw->firstday))) {
+    if (!fill_names(rec, *raw)) {
         kel__dtloc_free(rec);
         return KEL_TRACE(PV_MEM_ERROR);
     }

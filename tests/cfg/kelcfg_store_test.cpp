@@ -578,38 +578,42 @@ std::string ladder(int top, const std::string &s0_entry, const std::string &top_
     return text + tail;
 }
 
-TEST(CfgLookup, AbsentKeyInALadderIsAnsweredAtOnce) {
-    // 2^60 paths, 61 sections.
-    CfgFile f(ladder(60, "x=0", "", ""));
+// Opens the configuration TEXT and runs LOOKUPS on it, which must all be
+// answered within 2 seconds.
+template <class Lookups>
+void answered_at_once(const std::string &text, Lookups lookups) {
+    CfgFile f(text);
     Context ctx;
     keln_cfg *h = open_cfg(ctx.get(), f.path);
     ASSERT_NE(h, nullptr);
     const auto t0 = std::chrono::steady_clock::now();
-    int32_t rc = 0;
-    single(h, "s60", "absent", &rc);
-    EXPECT_EQ(rc, KEL_CFG_NO_MORE);
-    EXPECT_EQ(single(h, "s60", "x", &rc), "0");
+    lookups(h);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     keln_drop_cfg(h, KEL_CFG_DROP_NORMAL);
+}
+
+TEST(CfgLookup, AbsentKeyInALadderIsAnsweredAtOnce) {
+    // 2^60 paths, 61 sections.
+    answered_at_once(ladder(60, "x=0", "", ""), [](keln_cfg *h) {
+        int32_t rc = 0;
+        single(h, "s60", "absent", &rc);
+        EXPECT_EQ(rc, KEL_CFG_NO_MORE);
+        EXPECT_EQ(single(h, "s60", "x", &rc), "0");
+    });
 }
 
 TEST(CfgLookup, CyclesInALadderAreAnsweredAtOnce) {
     // The ladder again, its top s34 giving x, and a later [s0] that
     // includes s34: every path down ends in a cycle through the top.
-    CfgFile f(ladder(34, "y=0", "x=top\n", "[s0]\ninclude=s34\n"));
-    Context ctx;
-    keln_cfg *h = open_cfg(ctx.get(), f.path);
-    ASSERT_NE(h, nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
-    int32_t rc = 0;
-    single(h, "s34", "absent", &rc);
-    EXPECT_EQ(rc, KEL_CFG_NO_MORE);
-    int32_t end = 0;
-    EXPECT_EQ(values(h, "s34", "x", &end), std::vector<std::string>{"top"});
-    EXPECT_EQ(end, KEL_CFG_NO_MORE);
-    EXPECT_EQ(values(h, "s0", "y", &end), std::vector<std::string>{});  // the later [s0]
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
-    keln_drop_cfg(h, KEL_CFG_DROP_NORMAL);
+    answered_at_once(ladder(34, "y=0", "x=top\n", "[s0]\ninclude=s34\n"), [](keln_cfg *h) {
+        int32_t rc = 0;
+        single(h, "s34", "absent", &rc);
+        EXPECT_EQ(rc, KEL_CFG_NO_MORE);
+        int32_t end = 0;
+        EXPECT_EQ(values(h, "s34", "x", &end), std::vector<std::string>{"top"});
+        EXPECT_EQ(end, KEL_CFG_NO_MORE);
+        EXPECT_EQ(values(h, "s0", "y", &end), std::vector<std::string>{});  // the later [s0]
+    });
 }
 
 // ---- threads --------------------------------------------------------------------

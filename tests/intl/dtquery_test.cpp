@@ -66,6 +66,23 @@ std::string copied(int32_t rc, const char *buf, int32_t len) {
     return rc == 1 ? std::string(buf, size_t(len)) : "<rc " + std::to_string(rc) + ">";
 }
 
+// Every month, short month and day name that loc hands out is x's, converted
+// into iconv_set; the days from the record's first day on.
+void expect_names(DtSession &s, kel_locale &loc, const DtlocExpect &x, const char *iconv_set) {
+    char buf[64];
+    int32_t len = 0;
+    for (int32_t i = 0; i < 12; ++i) {
+        int32_t rc = keln_intl_month(&s.ctx, &loc, KEL_DTNAME_MONTHS, i, buf, sizeof buf, &len);
+        EXPECT_EQ(copied(rc, buf, len), iconv_to(iconv_set, x.months[i])) << i;
+        rc = keln_intl_month(&s.ctx, &loc, KEL_DTNAME_SHORTMONTHS, i, buf, sizeof buf, &len);
+        EXPECT_EQ(copied(rc, buf, len), iconv_to(iconv_set, x.shortmonths[i])) << i;
+    }
+    for (uint32_t i = 0; i < 7; ++i) {
+        const int32_t rc = keln_intl_day(&s.ctx, &loc, KEL_DTNAME_DAYS, int32_t(i), buf, sizeof buf, &len);
+        EXPECT_EQ(copied(rc, buf, len), iconv_to(iconv_set, x.days[(x.firstday - 1 + i) % 7])) << i;
+    }
+}
+
 }  // namespace
 
 // dtquery 1.x: without any locale, the built-in results.
@@ -124,18 +141,9 @@ TEST(DtQuery, NamesInEachLanguageInTheLocalesSet) {
         kel_intl_entry *e = nullptr;
         ASSERT_EQ(s.load(l.locale, &e), 1);
         kel_locale loc{e, e, e, e, e, e, nullptr, nullptr};
+        expect_names(s, loc, *x, l.iconv_set);
         char buf[64];
         int32_t len = 0;
-        for (int32_t i = 0; i < 12; ++i) {
-            int32_t rc = keln_intl_month(&s.ctx, &loc, KEL_DTNAME_MONTHS, i, buf, sizeof buf, &len);
-            EXPECT_EQ(copied(rc, buf, len), iconv_to(l.iconv_set, x->months[i])) << i;
-            rc = keln_intl_month(&s.ctx, &loc, KEL_DTNAME_SHORTMONTHS, i, buf, sizeof buf, &len);
-            EXPECT_EQ(copied(rc, buf, len), iconv_to(l.iconv_set, x->shortmonths[i])) << i;
-        }
-        for (uint32_t i = 0; i < 7; ++i) {
-            const int32_t rc = keln_intl_day(&s.ctx, &loc, KEL_DTNAME_DAYS, int32_t(i), buf, sizeof buf, &len);
-            EXPECT_EQ(copied(rc, buf, len), iconv_to(l.iconv_set, x->days[(x->firstday - 1 + i) % 7])) << i;
-        }
         const int32_t rc = keln_intl_dateorder(&s.ctx, &loc, buf, sizeof buf, &len);
         EXPECT_EQ(copied(rc, buf, len), x->dateorder);
         EXPECT_EQ(keln_intl_is12hour(&s.ctx, &loc), int32_t(x->is12hour));
@@ -164,18 +172,7 @@ TEST(DtQuery, EveryLocaleOfTheTreeHoldsItsNames) {
         kel_intl_entry *e = nullptr;
         ASSERT_EQ(s.load(l.name, &e), 1) << s.path;
         kel_locale loc{e, e, e, e, e, e, nullptr, nullptr};
-        char buf[64];
-        int32_t len = 0;
-        for (int32_t i = 0; i < 12; ++i) {
-            int32_t rc = keln_intl_month(&s.ctx, &loc, KEL_DTNAME_MONTHS, i, buf, sizeof buf, &len);
-            EXPECT_EQ(copied(rc, buf, len), iconv_to(set->iconv_set, x->months[i])) << i;
-            rc = keln_intl_month(&s.ctx, &loc, KEL_DTNAME_SHORTMONTHS, i, buf, sizeof buf, &len);
-            EXPECT_EQ(copied(rc, buf, len), iconv_to(set->iconv_set, x->shortmonths[i])) << i;
-        }
-        for (uint32_t i = 0; i < 7; ++i) {
-            const int32_t rc = keln_intl_day(&s.ctx, &loc, KEL_DTNAME_DAYS, int32_t(i), buf, sizeof buf, &len);
-            EXPECT_EQ(copied(rc, buf, len), iconv_to(set->iconv_set, x->days[(x->firstday - 1 + i) % 7])) << i;
-        }
+        expect_names(s, loc, *x, set->iconv_set);
     }
     EXPECT_GT(locales.size(), 100u);
 }
