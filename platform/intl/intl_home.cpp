@@ -1,7 +1,7 @@
-// intl_home.cpp - the installation's home directory.
+// intl_home.cpp - the installation's default home directory.
 //
-// The home is the variable TABRIX when it is set.  Otherwise it is the tree
-// that came with this library, found from where the library's own file lies
+// The home is the variable TABRIX when it is set (intl_home, in
+// intl_text.cpp).  Otherwise it is the tree that came with this library, found from where the library's own file lies
 // so that an install works at any prefix, after it has been moved, and as a
 // DESTDIR staging copy:
 //   1. the installed layout: the library's directory, then the home's path
@@ -18,7 +18,7 @@
 // it is loaded.  Paths found in steps 1 and 2 are absolute, without
 // symbolic links or "..".
 
-#include "tbxintl.h"
+#include "intl_home.h"
 
 #include <climits>
 #include <cstdlib>
@@ -100,26 +100,9 @@ Path find_default_home() {
     return home;
 }
 
-const char *default_home() {
+}  // namespace
+
+const char *intl_default_home() {
     static const Path home = find_default_home();
     return home.text;
 }
-
-}  // namespace
-
-extern "C" {
-
-// An unset TABRIX falls back to the tree that came with the library; a
-// TABRIX set to the empty text names no home at all.
-INTL_API int32_t intl_home(char *buf, int32_t size) {
-    if (buf == nullptr || size < 1) return INTL_E_ARG;
-    const char *home = std::getenv("TABRIX");
-    if (home == nullptr) home = default_home();
-    if (*home == '\0') return INTL_E_NOHOME;
-    const size_t len = std::strlen(home);
-    if (len >= static_cast<size_t>(size)) return INTL_E_NOROOM;
-    std::memcpy(buf, home, len + 1);
-    return static_cast<int32_t>(len);
-}
-
-}  // extern "C"

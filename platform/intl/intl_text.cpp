@@ -1,12 +1,14 @@
 // intl_text.cpp - text services of the internationalisation library:
 // bounded copies, C-locale formatting, the environment and error texts
-// (the home directory has its own file, intl_home.cpp).
+// (the default home directory has its own file, intl_home.cpp).
 //
 // Formatting runs under a C locale object installed for the calling thread
 // only (uselocale), so the decimal point is '.' and no grouping is applied
 // whatever the process locale is, and other threads are not disturbed.
 
 #include "tbxintl.h"
+
+#include "intl_home.h"
 
 #include <clocale>
 #include <cstdio>
@@ -94,6 +96,16 @@ INTL_API int32_t intl_snprintf(char *buf, size_t size, const char *fmt, ...) {
     const int32_t n = intl_vsnprintf(buf, size, fmt, ap);
     va_end(ap);
     return n;
+}
+
+// An unset TABRIX falls back to the tree that came with the library; a
+// TABRIX set to the empty text names no home at all.
+INTL_API int32_t intl_home(char *buf, int32_t size) {
+    if (buf == nullptr || size < 1) return INTL_E_ARG;
+    const char *home = std::getenv("TABRIX");
+    if (home == nullptr) home = intl_default_home();
+    if (*home == '\0') return INTL_E_NOHOME;
+    return copy_whole(buf, size, home, std::strlen(home));
 }
 
 INTL_API int32_t intlgetenv(char *buf, int32_t size, const char *name) {
