@@ -372,7 +372,7 @@ int32_t core_varbin(const TextIn &in, const Out &out, const Twin &twin) {
 // context's default); null when there is none, which reads as the
 // built-in set.
 const kel_intl_entry *ctype_entry(kel_context *ctx, const kel_datafmt *fmt) {
-    const kel_locale *loc = fmt->locale != nullptr ? fmt->locale : ctx->default_locale;
+    const kel_locale *loc = kel::intl::text_locale(ctx, fmt);
     return loc != nullptr ? loc->ctype : nullptr;
 }
 
@@ -782,13 +782,11 @@ bool fast_int(kel_context *, const kel_datafmt *, const char *text, int32_t len,
 
 // Character text into character text in its plain case, decided from the
 // two locales' character-type entries before the source attributes are
-// read (the plain case needs none).  The shell has found the source
-// locale and its entry.
+// read (the plain case needs none).
 bool fast_char(kel_context *ctx, const kel_datafmt *src_fmt, const char *text, int32_t len,
                const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {
     const bool quotes = kCharTwin.char_quotes && (dst_fmt->format & KEL_FMT_QUOTES) != 0;
-    const kel_locale *dst_loc = kel::intl::text_locale(ctx, dst_fmt);
-    const bool one_set = dst_loc != nullptr && same_charset(kel::intl::text_locale(ctx, src_fmt)->ctype, dst_loc->ctype);
+    const bool one_set = same_charset(ctype_entry(ctx, src_fmt), ctype_entry(ctx, dst_fmt));
     return copy_plain_text(text, len, one_set, quotes, *dst_fmt, static_cast<char *>(dst), result_len);
 }
 

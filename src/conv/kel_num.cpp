@@ -92,64 +92,15 @@ int32_t num_text(const NumValue &v, char (&text)[kTextRoom + 1], const char **fi
 
 // ---- Integers -----------------------------------------------------------------
 
-// The value truncated towards zero: its sign, whether its magnitude needs
-// more than 64 bits, the magnitude when it does not, and whether a nonzero
-// fraction was dropped.
-struct Whole {
-    bool neg;       // the value (not only its integer part) is below zero
-    bool beyond;    // the integer part is 2^64 or more
-    bool fraction;  // the value is not a whole number
-    uint64_t mag;
-};
-
-Whole whole_part(NumValue &v) {
-    uint8_t work[kArea];
-    kel_exctnume w{};
-    w.len_bytes = kArea;
-    w.precision = KEL_NUM_MAXPREC;
-    w.scale = 0;
-    w.data = work;
-    // Shifting down only truncates (6 when digits were dropped): the 33-byte
-    // work value holds any integer part.
-    const int32_t r = kel__exctnume_scale(&v.e, &w, -int32_t(v.e.scale), 0);
-    Whole out{is_negative(v), r != KEL_NUM_OK && r != KEL_NUM_LOST, r == KEL_NUM_LOST, 0};
-    for (int32_t i = 1; i < kArea - 8 && !out.beyond; ++i) out.beyond = work[i] != 0;
-    for (int32_t i = kArea - 8; i < kArea; ++i) out.mag = out.mag << 8 | work[i];
-    return out;
-}
-
 // The value into an integer of type D: in range it is stored truncated
 // with 1; above the range the largest D with -101; below it the smallest D
 // with the cell's code.  An unsigned D takes every negative value as below.
 // The range is the value's own for D of up to four bytes (a limit plus a
 // fraction is beyond it) and the integer part's for the 8-byte integers.
 template <class D>
-int32_t whole_to_int(const Whole &w, int32_t below, const Out &out) {
-    using L = std::numeric_limits<D>;
-    constexpr bool kValueBounds = sizeof(D) < 8;
-    // A magnitude at the limit is beyond it when a fraction follows.
-    const bool past_limit = kValueBounds && w.fraction;
+int32_t num_to_int(const NumValue &v, int32_t below, const Out &out) {
     *out.result_len = int32_t(sizeof(D));
-    if (!w.neg) {
-        if (w.beyond || w.mag > uint64_t(L::max()) || (w.mag == uint64_t(L::max()) && past_limit)) {
-            store<D>(out.buf, L::max());
-            return KEL_E_OVERFLOW;
-        }
-        store<D>(out.buf, static_cast<D>(w.mag));
-        return PV_SUCCEED;
-    }
-    if constexpr (std::is_unsigned_v<D>) {
-        store<D>(out.buf, 0);
-        return below;
-    } else {
-        constexpr uint64_t kBottom = uint64_t(0) - uint64_t(int64_t(L::min()));  // |min|
-        if (w.beyond || w.mag > kBottom || (w.mag == kBottom && past_limit)) {
-            store<D>(out.buf, L::min());
-            return below;
-        }
-        store<D>(out.buf, static_cast<D>(static_cast<int64_t>(uint64_t(0) - w.mag)));
-        return PV_SUCCEED;
-    }
+    return whole_to_int<D>(whole_part(v.e, is_negative(v)), sizeof(D) < 8, below, out.buf);
 }
 
 // ---- Floats -----------------------------------------------------------------------
@@ -296,7 +247,7 @@ int32_t apply_num(NumValue &v, const void *raw, int32_t below, kel_context *ctx,
         return bin::fixed_to_varbin(ctx, src_fmt, static_cast<const uint8_t *>(raw) + 2, out.fmt, out.buf,
                                     out.result_len, kArea);
     } else {
-        return whole_to_int<typename IntDest<R>::type>(whole_part(v), below, out);
+        return num_to_int<typename IntDest<R>::type>(v, below, out);
     }
 }
 

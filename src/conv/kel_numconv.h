@@ -137,6 +137,66 @@ inline int32_t to_int(V v, int32_t below, const Out &out) {
     return PV_SUCCEED + int32_t(over) * (KEL_E_OVERFLOW - PV_SUCCEED) + int32_t(under) * (below - PV_SUCCEED);
 }
 
+// An exact numeric truncated towards zero: its sign, whether its integer
+// part needs more than 64 bits, the integer part's magnitude when it does
+// not, and whether a nonzero fraction was dropped.
+struct Whole {
+    bool neg;       // the value (not only its integer part) is below zero
+    bool beyond;    // the integer part is 2^64 or more
+    bool fraction;  // the value is not a whole number
+    uint64_t mag;
+};
+
+// e truncated towards zero; neg is whether e is below zero.  e is read only.
+inline Whole whole_part(const kel_exctnume &e, bool neg) {
+    uint8_t work[KEL_NUM_MAXLEN];
+    kel_exctnume w{};
+    w.len_bytes = KEL_NUM_MAXLEN;
+    w.precision = KEL_NUM_MAXPREC;
+    w.scale = 0;
+    w.data = work;
+    // Shifting down only truncates (6 when digits were dropped): the 33-byte
+    // work value holds any integer part.  A magnitude above 10^77 does not
+    // fit the work value's precision: it is beyond every integer.
+    const int32_t r = kel__exctnume_scale(const_cast<kel_exctnume *>(&e), &w, -int32_t(e.scale), 0);
+    Whole out{neg, r != KEL_NUM_OK && r != KEL_NUM_LOST, r == KEL_NUM_LOST, 0};
+    for (int32_t i = 1; i < KEL_NUM_MAXLEN - 8 && !out.beyond; ++i) out.beyond = work[i] != 0;
+    for (int32_t i = KEL_NUM_MAXLEN - 8; i < KEL_NUM_MAXLEN; ++i) out.mag = out.mag << 8 | work[i];
+    return out;
+}
+
+// A truncated value into an integer of type D at buf: in range it is
+// stored truncated with 1; above the range the largest D with -101; below
+// it the smallest D (0 when unsigned) with `below`.  With value_bounds the
+// range is the value's own (a limit plus a fraction is beyond it: 255.5
+// above i1's, -32768.5 below i2's), else the integer part's.
+template <class D>
+inline int32_t whole_to_int(const Whole &w, bool value_bounds, int32_t below, void *buf) {
+    using L = std::numeric_limits<D>;
+    // A magnitude at the limit is beyond it when a fraction follows.
+    const bool past_limit = value_bounds && w.fraction;
+    if (!w.neg) {
+        if (w.beyond || w.mag > uint64_t(L::max()) || (w.mag == uint64_t(L::max()) && past_limit)) {
+            store<D>(buf, L::max());
+            return KEL_E_OVERFLOW;
+        }
+        store<D>(buf, static_cast<D>(w.mag));
+        return PV_SUCCEED;
+    }
+    if constexpr (std::is_unsigned_v<D>) {
+        store<D>(buf, 0);
+        return below;
+    } else {
+        constexpr uint64_t kBottom = uint64_t(0) - uint64_t(int64_t(L::min()));  // |min|
+        if (w.beyond || w.mag > kBottom || (w.mag == kBottom && past_limit)) {
+            store<D>(buf, L::min());
+            return below;
+        }
+        store<D>(buf, static_cast<D>(static_cast<int64_t>(uint64_t(0) - w.mag)));
+        return PV_SUCCEED;
+    }
+}
+
 // ---- Floats ---------------------------------------------------------------
 
 // The nearest float of a signed value, ties to even, except near the top:

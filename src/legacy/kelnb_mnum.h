@@ -47,6 +47,7 @@ using nbconv::Dst;
 using nbconv::IntOf;
 using nbconv::right_aligned;
 using nbconv::store;
+using numconv::Whole;
 
 enum class Src { MNY4, MONEY, NUM };
 
@@ -107,28 +108,8 @@ inline kel_exctnume work_value(uint8_t (&bytes)[kArea], int32_t scale) {
     return w;
 }
 
-// The value truncated towards zero: its sign, whether its integer part needs
-// more than 64 bits, the integer part's magnitude, whether a nonzero fraction
-// was dropped.
-struct Whole {
-    bool neg;
-    bool beyond;
-    bool fraction;
-    uint64_t mag;
-};
-
-inline Whole whole_part(const kelnb_value *e) {
-    uint8_t bytes[kArea];
-    kel_exctnume w = work_value(bytes, 0);
-    // Shifting down only truncates; 33 bytes hold any integer part.
-    // A magnitude above 10^77 (more digits than any precision) does not
-    // fit the work value's precision: it is beyond every integer.
-    const int32_t r = kel__exctnume_scale(const_cast<kelnb_value *>(e), &w, -int32_t(e->scale), 0);
-    Whole out{num_is_negative(e), r != KEL_NUM_OK && r != KEL_NUM_LOST, r == KEL_NUM_LOST, 0};
-    for (int32_t i = 1; i < kArea - 8; ++i) out.beyond = out.beyond || bytes[i] != 0;
-    for (int32_t i = kArea - 8; i < kArea; ++i) out.mag = out.mag << 8 | bytes[i];
-    return out;
-}
+// The value truncated towards zero (the conversions' shared reading).
+inline Whole whole_part(const kelnb_value *e) { return numconv::whole_part(*e, num_is_negative(e)); }
 
 // ---- Exact-numeric destinations ----------------------------------------------
 
@@ -388,29 +369,12 @@ inline int32_t apply_num(const kelnb_conv_ctx *ctx, const kelnb_value *src, keln
         return whole_part(src).fraction ? KEL_E_TRUNCATED : PV_SUCCEED;
     } else if constexpr (is_int<D>) {
         using T = typename IntOf<D>::type;
-        using L = std::numeric_limits<T>;
         dst->len_bytes = int32_t(sizeof(T));
         const Whole v = whole_part(src);
         // Compared with the limits as the exact value: -32768.5 is below
         // the lower limit of i2, 255.5 above the upper limit of i1.
-        if (!v.neg) {
-            if (v.beyond || v.mag > uint64_t(L::max()) || (v.mag == uint64_t(L::max()) && v.fraction)) {
-                const T top = L::max();
-                std::memcpy(dst->data, &top, sizeof top);
-                return KEL_E_OVERFLOW;
-            }
-            const T t = T(v.mag);
-            std::memcpy(dst->data, &t, sizeof t);
-        } else {
-            const uint64_t bottom = uint64_t(0) - uint64_t(int64_t(L::min()));  // |min|
-            if (v.beyond || v.mag > bottom || (v.mag == bottom && v.fraction)) {
-                const T low = L::min();
-                std::memcpy(dst->data, &low, sizeof low);
-                return KEL_E_OVERFLOW;
-            }
-            const T t = T(int64_t(uint64_t(0) - v.mag));
-            std::memcpy(dst->data, &t, sizeof t);
-        }
+        const int32_t r = numconv::whole_to_int<T>(v, true, KEL_E_OVERFLOW, dst->data);
+        if (r != PV_SUCCEED) return r;
         return v.fraction ? KEL_E_TRUNCATED : PV_SUCCEED;
     } else if constexpr (D == Dst::Flt8) {
         dst->len_bytes = 8;
