@@ -34,6 +34,13 @@ int32_t utf8_slots(kel_context *ctx, kel_locale *loc);
 // localisation state and a default locale.
 int32_t utf8_locale(kel_context *ctx, kel_locale **loc_out);
 
+// The same locale for a conversion that needs only whether it exists:
+// null when utf8_locale fails.
+inline kel_locale *utf8_locale_or_null(kel_context *ctx) {
+    kel_locale *loc = nullptr;
+    return utf8_locale(ctx, &loc) == PV_SUCCEED ? loc : nullptr;
+}
+
 // Frees every UTF-8 locale the state keeps (with its entry cache, whose
 // entries they point to).  The caller holds the state alone.
 void utf8_locales_free(kel_intl_globals *globals);
