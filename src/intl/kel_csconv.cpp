@@ -308,9 +308,13 @@ const std::array<int16_t, 256> &rows_by_id() {
     return rows;
 }
 
+// The row of a charset id below 256 whose library id the engine takes, or
+// -1 (none, or an id the table walk finds).
+int32_t row_of(uint32_t charset_id) { return charset_id < 256 ? rows_by_id()[charset_id] : -1; }
+
 bool library_id_of(uint32_t charset_id, int32_t *library_id) {
     if (charset_id < 256) {
-        const int16_t row = rows_by_id()[charset_id];
+        const int32_t row = row_of(charset_id);
         if (row < 0) return false;
         *library_id = kel_charset_table[row].library_id;
         return true;
@@ -476,10 +480,6 @@ uniconv_handle *kept_handle(std::array<std::atomic<uniconv_handle *>, KEL_CHARSE
     return h;
 }
 
-// The row of a charset id below 256 whose library id the engine takes, or
-// -1 (none, or an id the table walk finds).
-int32_t row_of(uint32_t charset_id) { return charset_id < 256 ? rows_by_id()[charset_id] : -1; }
-
 // Whether a byte of text[0, len) is 0x80 or above: eight bytes a word,
 // the last word overlapping the one before it.
 bool any_high_byte(const char *text, int32_t len) {
@@ -546,17 +546,6 @@ int32_t first_non_ascii(const char16_t *u, int32_t n) {
     }
     while (i < n && u[i] < 0x80) ++i;
     return i;
-}
-
-// Whether no unit would change on its way through UTF-8 and back: the
-// UTF-8 leg writes a lone surrogate as U+FFFD, and the UTF-8 decoder
-// refuses U+FFFE and U+FFFF.  Pairs are declined too, so that a cut never
-// needs to look at them.
-bool plain_units(const char16_t *u, int32_t n) {
-    if (!any_from_d800(u, n)) return true;  // the common case
-    for (int32_t i = 0; i < n; ++i)
-        if (u[i] >= 0xD800 && (u[i] <= 0xDFFF || u[i] >= 0xFFFE)) return false;
-    return true;
 }
 
 // Whether text between the two entries is for the engine to convert by
@@ -954,8 +943,16 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
     return true;
 }
 
-// Contract in kel_csconv_internal.h.
-bool plain_utf16(const char16_t *u, int32_t n) { return plain_units(u, n); }
+// Contract in kel_csconv_internal.h.  No unit may change on its way
+// through UTF-8 and back: the UTF-8 leg writes a lone surrogate as U+FFFD,
+// and the UTF-8 decoder refuses U+FFFE and U+FFFF.  Pairs are declined
+// too, so that a cut never needs to look at them.
+bool plain_utf16(const char16_t *u, int32_t n) {
+    if (!any_from_d800(u, n)) return true;  // the common case
+    for (int32_t i = 0; i < n; ++i)
+        if (u[i] >= 0xD800 && (u[i] <= 0xDFFF || u[i] >= 0xFFFE)) return false;
+    return true;
+}
 
 // Contract in kel_csconv_internal.h.  The checks are the engine's, in its
 // order, for the ctype category: a copy, a registered routine, the 7-bit
