@@ -23,7 +23,8 @@ namespace kel::intl {
 int32_t utf8_slots(kel_context *ctx, kel_locale *loc);
 
 // The UTF-8 locale of the context's default locale as it stands, made on
-// the first call for those six slots and kept in the localisation state
+// the first call for those default entries (all but ctype, which it
+// replaces without reading) and kept in the localisation state
 // (kel_intl_globals.utf8_locales); it is made again when the entry cache
 // has gained or reordered entries since, so that it always holds what the
 // look-ups would find now.  It is not on the context's locale list, never
