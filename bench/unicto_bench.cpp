@@ -1,13 +1,13 @@
 // Conversions to UTF-16 text beside the peer that does the same job, in a
 // session of the default tree:
-//   keln_chartounichar of cp1252 text (the locale "cp1252": converted to
-//     UTF-8 under the temporary UTF-8 locale, then to UTF-16) beside ICU's
+//   keln_chartounichar of cp1252 text (the locale "cp1252": straight into
+//     UTF-16 through the converter kept for the set) beside ICU's
 //     ucnv_toUChars with a windows-1252 converter opened once;
 //   keln_varchartounichar of the same texts as cp1252 varchars (the
 //     varchar step, then the way of keln_chartounichar) beside the same
 //     ICU call on the varchar's text;
-//   keln_unichartochar of the same texts as UTF-16 into cp1252 text (the
-//     UTF-8 step, then keln_chartochar under the UTF-8 locale) beside
+//   keln_unichartochar of the same texts as UTF-16 into cp1252 text
+//     (straight through the converter kept for the set) beside
 //     ICU's ucnv_fromUChars with the windows-1252 converter;
 //   keln_i4tounichar beside std::to_chars and a widening loop.
 // Setup checks that each pair gives the same units or bytes on every
@@ -78,6 +78,18 @@ kel_datafmt format(kel_datatype type, int32_t len, kel_locale *loc) {
     f.maxlength = len;
     f.locale = loc;
     return f;
+}
+
+// The timed loop of every benchmark: run(input) on the inputs in turn, one
+// an iteration, its result and the output room kept from the optimiser.
+template <class T, class Out, class Run>
+void each_input(benchmark::State &state, const std::vector<T> &inputs, Out &out, Run run) {
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(run(inputs[i]));
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % inputs.size();
+    }
 }
 
 // 1024 texts of 8 to 71 bytes, a quarter of the letters accented or the
@@ -155,29 +167,21 @@ void BM_CharToUnichar(benchmark::State &state) {
     Session &s = session();
     const kel_datafmt df = format(25, kRoomBytes, nullptr);
     char16_t out[kRoomBytes / 2];
-    size_t i = 0;
-    for (auto _ : state) {
-        const std::string &t = texts()[i];
+    each_input(state, texts(), out, [&](const std::string &t) {
         const kel_datafmt sf = format(0, int32_t(t.size()), s.cp1252);
         int32_t rl = 0;
-        benchmark::DoNotOptimize(keln_chartounichar(&s.ctx, &sf, t.data(), &df, out, &rl));
-        benchmark::DoNotOptimize(out);
-        i = (i + 1) % texts().size();
-    }
+        return keln_chartounichar(&s.ctx, &sf, t.data(), &df, out, &rl);
+    });
 }
 BENCHMARK(BM_CharToUnichar);
 
 void BM_IcuToUChars(benchmark::State &state) {
     check_texts();
     UChar out[kRoomBytes / 2];
-    size_t i = 0;
-    for (auto _ : state) {
-        const std::string &t = texts()[i];
+    each_input(state, texts(), out, [&](const std::string &t) {
         UErrorCode e = U_ZERO_ERROR;
-        benchmark::DoNotOptimize(ucnv_toUChars(icu_cp1252(), out, kRoomBytes / 2, t.data(), int32_t(t.size()), &e));
-        benchmark::DoNotOptimize(out);
-        i = (i + 1) % texts().size();
-    }
+        return ucnv_toUChars(icu_cp1252(), out, kRoomBytes / 2, t.data(), int32_t(t.size()), &e);
+    });
 }
 BENCHMARK(BM_IcuToUChars);
 
@@ -224,27 +228,20 @@ void BM_VarcharToUnichar(benchmark::State &state) {
     const kel_datafmt sf = format(18, int32_t(sizeof(kel_varchar)), s.cp1252);
     const kel_datafmt df = format(25, kRoomBytes, nullptr);
     char16_t out[kRoomBytes / 2];
-    size_t i = 0;
-    for (auto _ : state) {
+    each_input(state, varchars(), out, [&](const kel_varchar &v) {
         int32_t rl = 0;
-        benchmark::DoNotOptimize(keln_varchartounichar(&s.ctx, &sf, &varchars()[i], &df, out, &rl));
-        benchmark::DoNotOptimize(out);
-        i = (i + 1) % varchars().size();
-    }
+        return keln_varchartounichar(&s.ctx, &sf, &v, &df, out, &rl);
+    });
 }
 BENCHMARK(BM_VarcharToUnichar);
 
 void BM_IcuVarcharToUChars(benchmark::State &state) {
     check_varchars();
     UChar out[kRoomBytes / 2];
-    size_t i = 0;
-    for (auto _ : state) {
-        const kel_varchar &v = varchars()[i];
+    each_input(state, varchars(), out, [&](const kel_varchar &v) {
         UErrorCode e = U_ZERO_ERROR;
-        benchmark::DoNotOptimize(ucnv_toUChars(icu_cp1252(), out, kRoomBytes / 2, v.str, v.len, &e));
-        benchmark::DoNotOptimize(out);
-        i = (i + 1) % varchars().size();
-    }
+        return ucnv_toUChars(icu_cp1252(), out, kRoomBytes / 2, v.str, v.len, &e);
+    });
 }
 BENCHMARK(BM_IcuVarcharToUChars);
 
@@ -294,30 +291,22 @@ void BM_UnicharToChar(benchmark::State &state) {
     Session &s = session();
     const kel_datafmt df = format(0, kRoomBytes, s.cp1252);
     char out[kRoomBytes];
-    size_t i = 0;
-    for (auto _ : state) {
-        const std::u16string &u = utf16_texts()[i];
+    each_input(state, utf16_texts(), out, [&](const std::u16string &u) {
         const kel_datafmt sf = format(25, int32_t(2 * u.size()), nullptr);
         int32_t rl = 0;
-        benchmark::DoNotOptimize(keln_unichartochar(&s.ctx, &sf, u.data(), &df, out, &rl));
-        benchmark::DoNotOptimize(out);
-        i = (i + 1) % utf16_texts().size();
-    }
+        return keln_unichartochar(&s.ctx, &sf, u.data(), &df, out, &rl);
+    });
 }
 BENCHMARK(BM_UnicharToChar);
 
 void BM_IcuFromUChars(benchmark::State &state) {
     check_utf16_texts();
     char out[kRoomBytes];
-    size_t i = 0;
-    for (auto _ : state) {
-        const std::u16string &u = utf16_texts()[i];
+    each_input(state, utf16_texts(), out, [&](const std::u16string &u) {
         UErrorCode e = U_ZERO_ERROR;
-        benchmark::DoNotOptimize(ucnv_fromUChars(icu_cp1252(), out, kRoomBytes,
-                                                 reinterpret_cast<const UChar *>(u.data()), int32_t(u.size()), &e));
-        benchmark::DoNotOptimize(out);
-        i = (i + 1) % utf16_texts().size();
-    }
+        return ucnv_fromUChars(icu_cp1252(), out, kRoomBytes, reinterpret_cast<const UChar *>(u.data()),
+                               int32_t(u.size()), &e);
+    });
 }
 BENCHMARK(BM_IcuFromUChars);
 
@@ -369,25 +358,17 @@ void BM_I4ToUnichar(benchmark::State &state) {
     const kel_datafmt sf = format(8, 4, nullptr);
     const kel_datafmt df = format(25, 64, nullptr);
     char16_t out[32];
-    size_t i = 0;
-    for (auto _ : state) {
+    each_input(state, values(), out, [&](const int32_t &v) {
         int32_t rl = 0;
-        benchmark::DoNotOptimize(keln_i4tounichar(&s.ctx, &sf, &values()[i], &df, out, &rl));
-        benchmark::DoNotOptimize(out);
-        i = (i + 1) % values().size();
-    }
+        return keln_i4tounichar(&s.ctx, &sf, &v, &df, out, &rl);
+    });
 }
 BENCHMARK(BM_I4ToUnichar);
 
 void BM_ToCharsWiden(benchmark::State &state) {
     check_values();
     char16_t out[32];
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(to_chars_units(values()[i], out));
-        benchmark::DoNotOptimize(out);
-        i = (i + 1) % values().size();
-    }
+    each_input(state, values(), out, [&](int32_t v) { return to_chars_units(v, out); });
 }
 BENCHMARK(BM_ToCharsWiden);
 

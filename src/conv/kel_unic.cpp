@@ -176,13 +176,6 @@ class HeapBuf {
     char *p_;
 };
 
-// The context's UTF-8 locale, kept with its localisation state; null when
-// it cannot be made.
-kel_locale *utf8_locale(kel_context *ctx) {
-    kel_locale *loc = nullptr;
-    return kel::intl::utf8_locale(ctx, &loc) == PV_SUCCEED ? loc : nullptr;
-}
-
 // The record that describes UTF-8 text to a character member: every field
 // zero but the datatype (char), the terminator flag, the length and the
 // locale.
@@ -293,7 +286,7 @@ int32_t fixed_kind(kel_context *ctx, const kel_datafmt *src_fmt, const void *src
             *result_len = 0;
             return KEL_E_SYNTAX;
         }
-        kel_locale *loc = utf8_locale(ctx);
+        kel_locale *loc = kel::intl::utf8_locale_or_null(ctx);
         if (loc == nullptr) return KEL_E_NOCHARCONV;
         const kel_datafmt text = utf8_record(int32_t(produced), loc);
         return date_member(R)(ctx, &text, work, dst_fmt, dst, result_len);
@@ -355,7 +348,7 @@ bool to_char_direct(kel_context *ctx, const kel_datafmt *src_fmt, const void *sr
         }
     }
     if (k == 0) return false;
-    kel_locale *loc = utf8_locale(ctx);
+    kel_locale *loc = kel::intl::utf8_locale_or_null(ctx);
     if (loc == nullptr) return false;
     int32_t code = 0, converted = 0;
     if (!kel::intl::utf16_to_charset(ctx, loc->ctype, dst_fmt, u, k, utf8_len, static_cast<char *>(dst), room, &code,
@@ -391,7 +384,7 @@ int32_t to_char(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, c
         *result_len = 0;
         return KEL_E_TRUNCATED;
     }
-    kel_locale *loc = utf8_locale(ctx);
+    kel_locale *loc = kel::intl::utf8_locale_or_null(ctx);
     if (loc == nullptr) {
         // Nothing was written: no length beyond the room is left behind.
         *result_len = 0;

@@ -82,16 +82,6 @@ constexpr bool measured(Road r) { return r == Road::TEXT || r == Road::COPY; }
 
 namespace {
 
-// ---- The UTF-8 locale ------------------------------------------------------------
-
-// The context's UTF-8 locale (a copy of its default locale whose collate,
-// ctype and time slots hold their entries in the UTF-8 set), kept with its
-// localisation state; null when it cannot be made.
-kel_locale *utf8_locale(kel_context *ctx) {
-    kel_locale *loc = nullptr;
-    return kel::intl::utf8_locale(ctx, &loc) == PV_SUCCEED ? loc : nullptr;
-}
-
 // ---- Finishing ----------------------------------------------------------------
 
 constexpr uint32_t kTerm = KEL_FMT_NULLTERM;
@@ -250,7 +240,7 @@ int32_t text_road(kel_context *ctx, const kel_datafmt *sf, const void *src, kel_
     const int32_t room = int32_t(std::min<int64_t>(want, INT32_MAX));
     WorkBuffer work{size_t(room)};
     if (work.get() == nullptr) return PV_MEM_ERROR;
-    kel_locale *loc = utf8_locale(ctx);
+    kel_locale *loc = kel::intl::utf8_locale_or_null(ctx);
     if (loc == nullptr) return KEL_E_NOCHARCONV;
     if (sf->maxlength <= kel::intl::kDirectUtf16MaxLen) {
         char16_t units[kel::intl::kDirectUtf16MaxLen + 1];
@@ -281,7 +271,7 @@ int32_t run_road(kel_context *ctx, const kel_datafmt *sf, const void *src, const
         return widen_ascii(work, *result_len, df, dst, result_len);
     } else if constexpr (R == Road::DATE) {
         char work[Work];
-        kel_locale *loc = utf8_locale(ctx);
+        kel_locale *loc = kel::intl::utf8_locale_or_null(ctx);
         if (loc == nullptr) return KEL_E_NOCHARCONV;
         const kel_datafmt rec = step_record(Inter, Work, loc);
         int32_t n = 0;

@@ -308,9 +308,13 @@ const std::array<int16_t, 256> &rows_by_id() {
     return rows;
 }
 
+// The row of a charset id below 256 whose library id the engine takes, or
+// -1 (none, or an id the table walk finds).
+int32_t row_of(uint32_t charset_id) { return charset_id < 256 ? rows_by_id()[charset_id] : -1; }
+
 bool library_id_of(uint32_t charset_id, int32_t *library_id) {
     if (charset_id < 256) {
-        const int16_t row = rows_by_id()[charset_id];
+        const int32_t row = row_of(charset_id);
         if (row < 0) return false;
         *library_id = kel_charset_table[row].library_id;
         return true;
@@ -401,10 +405,9 @@ struct Utf16 {
     int32_t units;
     bool cut;
 };
-Utf16 to_utf16(uniconv_handle *h, const char *text, int32_t len, const TempBuffer<unic_utf16> &buf,
-               bool cut_allowed) {
+Utf16 to_utf16(uniconv_handle *h, const char *text, int32_t len, unic_utf16 *buf, bool cut_allowed) {
     int32_t count = 0;
-    int32_t r = uniconv_unistrFromS(h, buf.get(), len + 1, text, len, &count);
+    int32_t r = uniconv_unistrFromS(h, buf, len + 1, text, len, &count);
     if (r == UNICONV_OK || r == UNICONV_OK_SUBST) return {PV_SUCCEED, count - 1, false};
     if (cut_allowed && r == UNICONV_E_CUT && count >= 2) return {PV_SUCCEED, count - 1, true};
     return {PV_FAIL, 0, false};
@@ -420,6 +423,13 @@ Outcome from_utf16(uniconv_handle *h, const unic_utf16 *u16, int32_t units, char
     return {PV_FAIL, 0};
 }
 
+// The engine's substitutes on a handle out of UTF-16: '?' for a character
+// the set lacks, "??" in a double-byte set.
+void set_substitutes(uniconv_handle *h) {
+    uniconv_SetSubstituteChar(h, '?');
+    uniconv_SetDBCSSubstituteChar(h, 0x3F3F);
+}
+
 // The Unicode leg to UTF-8, after the copy, the registered routine and the
 // 7-bit copy.  The process-wide handle, when set, converts from its own set.
 Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char *dst, int32_t room) {
@@ -433,7 +443,7 @@ Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char
     }
     TempBuffer<unic_utf16> u16(size_t(len) + 1);
     if (!u16) return untouched(PV_MEM_ERROR);
-    Utf16 t = to_utf16(h.get(), text, len, u16, false);
+    Utf16 t = to_utf16(h.get(), text, len, u16.get(), false);
     if (t.code != PV_SUCCEED) return untouched(t.code);
     // The converter writes whole characters within its room and then a
     // terminating zero when room is left, so it writes into a buffer of its
@@ -467,18 +477,11 @@ uniconv_handle *kept_handle(std::array<std::atomic<uniconv_handle *>, KEL_CHARSE
     if (h != nullptr) return h;
     uniconv_handle *fresh = nullptr;
     if (uniconv_HandleGet(kel_charset_table[row].library_id, &fresh) != UNICONV_OK) return nullptr;
-    if (&kept == &g_kept_from) {
-        uniconv_SetSubstituteChar(fresh, '?');
-        uniconv_SetDBCSSubstituteChar(fresh, 0x3F3F);
-    }
+    if (&kept == &g_kept_from) set_substitutes(fresh);
     if (kept[row].compare_exchange_strong(h, fresh, std::memory_order_acq_rel)) return fresh;
     uniconv_HandleFree(fresh);
     return h;
 }
-
-// The row of a charset id below 256 whose library id the engine takes, or
-// -1 (none, or an id the table walk finds).
-int32_t row_of(uint32_t charset_id) { return charset_id < 256 ? rows_by_id()[charset_id] : -1; }
 
 // Whether a byte of text[0, len) is 0x80 or above: eight bytes a word,
 // the last word overlapping the one before it.
@@ -546,17 +549,6 @@ int32_t first_non_ascii(const char16_t *u, int32_t n) {
     }
     while (i < n && u[i] < 0x80) ++i;
     return i;
-}
-
-// Whether no unit would change on its way through UTF-8 and back: the
-// UTF-8 leg writes a lone surrogate as U+FFFD, and the UTF-8 decoder
-// refuses U+FFFE and U+FFFF.  Pairs are declined too, so that a cut never
-// needs to look at them.
-bool plain_units(const char16_t *u, int32_t n) {
-    if (!any_from_d800(u, n)) return true;  // the common case
-    for (int32_t i = 0; i < n; ++i)
-        if (u[i] >= 0xD800 && (u[i] <= 0xDFFF || u[i] >= 0xFFFE)) return false;
-    return true;
 }
 
 // Whether text between the two entries is for the engine to convert by
@@ -850,11 +842,10 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     if (!library_id_of(sid, &slib) || !library_id_of(did, &dlib)) return KEL_TRACE(PV_FAIL);
     Handle hs, hd;
     if (!hs.open(slib) || !hd.open(dlib)) return KEL_TRACE(PV_FAIL);
-    uniconv_SetSubstituteChar(hd.get(), '?');
-    uniconv_SetDBCSSubstituteChar(hd.get(), 0x3F3F);
+    set_substitutes(hd.get());
     TempBuffer<unic_utf16> u16(size_t(slen) + 1);
     if (!u16) return KEL_TRACE(PV_MEM_ERROR);
-    Utf16 t = to_utf16(hs.get(), stext, slen, u16, true);
+    Utf16 t = to_utf16(hs.get(), stext, slen, u16.get(), true);
     if (t.code != PV_SUCCEED) return KEL_TRACE(t.code);
     TempBuffer<char> out(size_t(room) + 1);
     if (!out) return KEL_TRACE(PV_MEM_ERROR);
@@ -946,16 +937,22 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
     if (g_persistent.load(std::memory_order_acquire) != nullptr || row < 0) return false;
     uniconv_handle *h = kept_handle(g_kept_to, size_t(row));
     if (h == nullptr) return false;
-    int32_t count = 0;
-    const int32_t r = uniconv_unistrFromS(h, buf, len + 1, text, len, &count);
-    if ((r != UNICONV_OK && r != UNICONV_OK_SUBST) || count < 1 || count > len + 1) return false;
-    if (!plain_utf16(buf, count - 1)) return false;
-    *units = count - 1;
+    const Utf16 t = to_utf16(h, text, len, buf, false);
+    if (t.code != PV_SUCCEED || t.units < 0 || t.units > len || !plain_utf16(buf, t.units)) return false;
+    *units = t.units;
     return true;
 }
 
-// Contract in kel_csconv_internal.h.
-bool plain_utf16(const char16_t *u, int32_t n) { return plain_units(u, n); }
+// Contract in kel_csconv_internal.h.  No unit may change on its way
+// through UTF-8 and back: the UTF-8 leg writes a lone surrogate as U+FFFD,
+// and the UTF-8 decoder refuses U+FFFE and U+FFFF.  Pairs are declined
+// too, so that a cut never needs to look at them.
+bool plain_utf16(const char16_t *u, int32_t n) {
+    if (!any_from_d800(u, n)) return true;  // the common case
+    for (int32_t i = 0; i < n; ++i)
+        if (u[i] >= 0xD800 && (u[i] <= 0xDFFF || u[i] >= 0xFFFE)) return false;
+    return true;
+}
 
 // Contract in kel_csconv_internal.h.  The checks are the engine's, in its
 // order, for the ctype category: a copy, a registered routine, the 7-bit
@@ -997,22 +994,15 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
     // The library writes a terminating zero after what fits, so it writes
     // into a buffer of its own and the destination receives only the text.
     char out[kDirectFromUtf16MaxRoom + 1];
-    int32_t count = 0;
-    const int32_t r = uniconv_unistrToS(h, out, room + 1, u, n, &count);
-    if (r == UNICONV_OK || r == UNICONV_OK_SUBST) {
-        *code = PV_SUCCEED;
-    } else if (r == UNICONV_E_NOROOM || r == UNICONV_E_NOROOM2) {
-        *code = KEL_E_TRUNCATED;
-    } else {
-        return false;
-    }
-    if (count < 1 || count > room + 1) return false;
+    const Outcome o = from_utf16(h, u, n, out, room + 1, false);
+    if (o.code == PV_FAIL || o.produced < 0 || o.produced > room) return false;
     for (int32_t j = 0; j < seven_bit_bytes; ++j) {
         const char16_t c = u[j];
         dst[j] = char(j < seven_bit_high ? c : c < 0x800 ? 0xC0 | (c >> 6) : 0xE0 | (c >> 12));
     }
-    copy_short(dst, out, count - 1);
-    *converted = count - 1;
+    copy_short(dst, out, o.produced);
+    *code = o.code;
+    *converted = o.produced;
     return true;
 }
 

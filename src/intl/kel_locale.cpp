@@ -101,27 +101,25 @@ kel_intl_globals *maker_globals(kel_context *ctx, kel_locale **loc_out) {
 
 }  // namespace
 
-// A UTF-8 locale kept for the UTF-16 conversions: the locale, the default
-// slots it was made from and the head of the entry cache when it was made
-// (a look-up against a cache with another head might find other entries).
+// A UTF-8 locale kept for the UTF-16 conversions: the locale, the two
+// default entries its UTF-8 entries were derived from and the head of the
+// entry cache when it was made (a look-up against a cache with another
+// head might find other entries).  Its message, monetary and numeric slots
+// are the default locale's own, and the default ctype entry plays no part.
 struct kel_utf8_locale {
     kel_locale loc;
-    const kel_intl_entry *from[6];  // collate, ctype, message, monetary, numeric, time
+    const kel_intl_entry *from_collate;
+    const kel_intl_entry *from_time;
     const kel_intl_entry *cache_head;
     kel_utf8_locale *next;
 };
 
 namespace {
 
-void default_slots(const kel_locale *def, const kel_intl_entry *(&out)[6]) {
-    out[0] = def->collate, out[1] = def->ctype, out[2] = def->message;
-    out[3] = def->monetary, out[4] = def->numeric, out[5] = def->time;
-}
-
-bool made_from(const kel_utf8_locale *r, const kel_intl_entry *const (&slots)[6]) {
-    for (int i = 0; i < 6; ++i)
-        if (r->from[i] != slots[i]) return false;
-    return true;
+// Whether r is the UTF-8 locale of the default locale def.
+bool made_from(const kel_utf8_locale *r, const kel_locale *def) {
+    return r->from_collate == def->collate && r->from_time == def->time && r->loc.message == def->message &&
+           r->loc.monetary == def->monetary && r->loc.numeric == def->numeric;
 }
 
 }  // namespace
@@ -147,13 +145,12 @@ int32_t utf8_slots(kel_context *ctx, kel_locale *loc) {
 int32_t utf8_locale(kel_context *ctx, kel_locale **loc_out) {
     kel_intl_globals *globals = maker_globals(ctx, loc_out);
     if (globals == nullptr) return KEL_TRACE(PV_FAIL);
-    const kel_intl_entry *slots[6];
-    default_slots(ctx->default_locale, slots);
+    const kel_locale *def = ctx->default_locale;
 
     ListLock lock(globals->mutex);
     if (lock.taken() != PV_SUCCEED) return KEL_TRACE(lock.taken());
     for (kel_utf8_locale *r = globals->utf8_locales; r != nullptr; r = r->next) {
-        if (r->cache_head == globals->cache && made_from(r, slots)) {
+        if (r->cache_head == globals->cache && made_from(r, def)) {
             *loc_out = &r->loc;
             return lock.release();
         }
@@ -161,9 +158,10 @@ int32_t utf8_locale(kel_context *ctx, kel_locale **loc_out) {
     auto *r = static_cast<kel_utf8_locale *>(keln_malloc(sizeof(kel_utf8_locale)));
     if (r == nullptr) return KEL_TRACE(PV_MEM_ERROR);
     std::memset(r, 0, sizeof *r);
-    copy_slots(&r->loc, ctx->default_locale);
+    copy_slots(&r->loc, def);
     r->loc.owner = ctx;
-    std::memcpy(r->from, slots, sizeof slots);
+    r->from_collate = def->collate;
+    r->from_time = def->time;
     // The look-ups take the (re-entrant) mutex again and may add entries.
     const int32_t rc = utf8_slots(ctx, &r->loc);
     if (rc != PV_SUCCEED) {

@@ -23,7 +23,8 @@ namespace kel::intl {
 int32_t utf8_slots(kel_context *ctx, kel_locale *loc);
 
 // The UTF-8 locale of the context's default locale as it stands, made on
-// the first call for those six slots and kept in the localisation state
+// the first call for those default entries (all but ctype, which it
+// replaces without reading) and kept in the localisation state
 // (kel_intl_globals.utf8_locales); it is made again when the entry cache
 // has gained or reordered entries since, so that it always holds what the
 // look-ups would find now.  It is not on the context's locale list, never
@@ -33,6 +34,13 @@ int32_t utf8_slots(kel_context *ctx, kel_locale *loc);
 // localisation mutex; any thread may call it.  The context needs its
 // localisation state and a default locale.
 int32_t utf8_locale(kel_context *ctx, kel_locale **loc_out);
+
+// The same locale for a conversion that needs only whether it exists:
+// null when utf8_locale fails.
+inline kel_locale *utf8_locale_or_null(kel_context *ctx) {
+    kel_locale *loc = nullptr;
+    return utf8_locale(ctx, &loc) == PV_SUCCEED ? loc : nullptr;
+}
 
 // Frees every UTF-8 locale the state keeps (with its entry cache, whose
 // entries they point to).  The caller holds the state alone.

@@ -20,10 +20,14 @@ namespace kel_test {
 
 class TestLocale {
   public:
-    explicit TestLocale(const kel_char_attrib *attr) {
+    // The description may carry the identifier of its set, and the locale
+    // the context that owns it.
+    explicit TestLocale(const kel_char_attrib *attr, keln_gid_entry *id = nullptr, kel_context *owner = nullptr) {
+        node_.id = id;
         node_.attrib = const_cast<kel_char_attrib *>(attr);
         entry_.charset = &node_;
         loc_.collate = loc_.ctype = loc_.message = loc_.monetary = loc_.numeric = loc_.time = &entry_;
+        loc_.owner = owner;
     }
     TestLocale(const TestLocale &) = delete;
     TestLocale &operator=(const TestLocale &) = delete;
@@ -35,36 +39,38 @@ class TestLocale {
     kel_locale loc_{};
 };
 
-// A context whose default locale uses `attr` (the built-in descriptor when
-// none is given).
 // A locale in the set of one row of the character-set table, as a loaded
 // locale would hold it: a copy of the built-in descriptor with the row's
 // set number, a description named by the row's identifier (looked up in
 // the context's object-identifier table), and one entry in every slot.
 class TableSetLocale {
   public:
-    TableSetLocale(kel_context *ctx, const kel_charset_entry &row) : attr_(*kel_get_charattrib()) {
-        attr_.charset_id = uint8_t(row.charset_id);
+    TableSetLocale(kel_context *ctx, const kel_charset_entry &row)
+        : attr_(row_attrib(row)), locale_(&attr_, row_gid(ctx, row), ctx) {}
+    TableSetLocale(const TableSetLocale &) = delete;
+    TableSetLocale &operator=(const TableSetLocale &) = delete;
+    kel_locale *get() { return locale_.get(); }
+
+  private:
+    static kel_char_attrib row_attrib(const kel_charset_entry &row) {
+        kel_char_attrib a = *kel_get_charattrib();
+        a.charset_id = uint8_t(row.charset_id);
+        return a;
+    }
+    static keln_gid_entry *row_gid(kel_context *ctx, const kel_charset_entry &row) {
         keln_gid_entry *id = nullptr;
         int32_t cls = KEL_GID_CHARSET;
         std::string name = row.name;
         keln_globalid(ctx, KEL_GID_BY_NAME, &id, &cls, KEL_UNUSED, name.data(), KEL_NULLTERM, nullptr, nullptr);
-        node_ = kel_chardesc_node{id, &attr_, nullptr, nullptr};
-        entry_.charset = &node_;
-        loc_.collate = loc_.ctype = loc_.message = loc_.monetary = loc_.numeric = loc_.time = &entry_;
-        loc_.owner = ctx;
+        return id;
     }
-    TableSetLocale(const TableSetLocale &) = delete;
-    TableSetLocale &operator=(const TableSetLocale &) = delete;
-    kel_locale *get() { return &loc_; }
 
-  private:
-    kel_char_attrib attr_;
-    kel_chardesc_node node_{};
-    kel_intl_entry entry_{};
-    kel_locale loc_{};
+    kel_char_attrib attr_;  // before locale_, which points at it
+    TestLocale locale_;
 };
 
+// A context whose default locale uses `attr` (the built-in descriptor when
+// none is given).
 class TestContext {
   public:
     explicit TestContext(const kel_char_attrib *attr = kel_get_charattrib()) : locale_(attr) {
