@@ -6,8 +6,11 @@
  *
  * Character sets are named by the library's own ids (the last column of the
  * support library's character-set table).  Each id that this library
- * converts has exactly one converter; an id without one (see
- * uniconv_ConverterName) fails to open like an id nobody knows.
+ * converts has exactly one converter: one of ICU's, or, for a set ICU has
+ * no table for, the C library's iconv table of the same set, read once
+ * into a table of the library's own (see uniconv_IconvName).  Both kinds
+ * give the same results, cuts and substitutes.  An id without either fails
+ * to open like an id nobody knows.
  *
  * Texts are given with their lengths, so an embedded zero is converted like
  * any other character; a length of -1 means zero-terminated text.  Results
@@ -134,6 +137,10 @@ UNIC_API int32_t i18nuni_RequestSetDefaults(uniconv_request *request);
 /* The converter behind an id (the ICU converter name), or null for an id
  * without one. */
 UNIC_API const char *uniconv_ConverterName(int32_t id);
+
+/* The iconv set behind an id that has no ICU converter, or null.  When
+ * iconv cannot open that set on this system, the id fails to open. */
+UNIC_API const char *uniconv_IconvName(int32_t id);
 
 /* Every id of the library's table, in order, into ids (cap entries): the
  * number of ids in the table. */

@@ -6,9 +6,20 @@
 // greek8 to ISO 8859-7, ibm-5026 to ibm-930).  An id whose set ICU does not
 // carry faithfully has a null name and fails to open like an unknown id.
 //
+// Where ICU has no table for a set, the row names the C library's iconv
+// table of that set instead (unic_iconv.h): it is read once into a table of
+// our own, and the handles of that id convert through it with the same
+// results, cuts and substitutes as the ICU converters.  A row names only a
+// table that is its set byte for byte: TIS-620 is iconv's TIS-620 (ICU's is
+// Windows 874, which adds characters in 0x80 to 0xA0), IBM 932 is iconv's
+// IBM932 (ICU's ibm-932 is ibm-942, which adds five single bytes); iconv's
+// IBM930 and IBM939 are ICU's ibm-930 and ibm-939 byte for byte, so they
+// are no table of 5026 or 5035 either.
+//
 // A prototype converter per id is opened once, on first use, and never
 // converts; every handle is a clone of it with its own lock, so that a
-// handle shared by threads is used by one at a time.
+// handle shared by threads is used by one at a time.  An iconv table is
+// immutable and shared by the handles of its id.
 //
 // A character the set lacks becomes the handle's substitute, whatever the
 // character: ICU's own substitution callback drops the default-ignorable
@@ -16,6 +27,7 @@
 // mark) instead, so every handle gets a callback of its own.
 
 #include "tbxunic.h"
+#include "unic_iconv.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -25,6 +37,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -32,8 +45,11 @@
 namespace {
 
 struct IdRow {
-    int32_t id;       // the family's Unicode-library id
-    const char *icu;  // exact ICU converter name; null: none that is faithful
+    constexpr IdRow(int32_t id_, const char *icu_, const char *iconv_ = nullptr)
+        : id(id_), icu(icu_), iconv(iconv_) {}
+    int32_t id;         // the family's Unicode-library id
+    const char *icu;    // exact ICU converter name; null: none that is faithful
+    const char *iconv;  // with no ICU name: iconv's name of the same set, or null
 };
 
 constexpr const char *kUtf16Native =
@@ -86,7 +102,7 @@ constexpr std::array kIds = {
     IdRow{1256, "ibm-9448_X100-2005"},        // Windows 1256
     IdRow{864, "ibm-864_X110-1999"},
     IdRow{15, "ibm-9005_X110-2007"},          // iso88597
-    IdRow{30, nullptr},                       // greek8: HP Greek-8, not in ICU
+    IdRow{30, nullptr, "HP-GREEK8"},          // greek8: HP Greek-8 (iconv's GREEK8 is ISO 8859-7)
     IdRow{869, "ibm-869_P100-1995"},
     IdRow{1253, "ibm-5349_P100-1998"},        // Windows 1253
     IdRow{28, "macos-6_2-10.4"},              // macgreek
@@ -98,33 +114,33 @@ constexpr std::array kIds = {
     IdRow{424, "ibm-424_P100-1995"},
     IdRow{862, "ibm-862_P100-1995"},
     IdRow{17, "ibm-920_P100-1995"},           // iso88599
-    IdRow{31, nullptr},                       // turkish8: HP Turkish-8, not in ICU
+    IdRow{31, nullptr, "HP-TURKISH8"},        // turkish8: HP Turkish-8
     IdRow{1254, "ibm-5350_P100-1998"},        // Windows 1254
     IdRow{857, "ibm-857_P100-1995"},
     IdRow{29, "macos-35-10.2"},               // macturk
     IdRow{1026, "ibm-1026_P100-1995"},
-    IdRow{33, nullptr},                       // tis620: ICU has only Windows 874 under that name
+    IdRow{33, nullptr, "TIS-620"},            // tis620: ICU has only Windows 874 under that name
     IdRow{874, "windows-874-2000"},           // Windows 874
-    IdRow{41, nullptr},                       // macthai: ICU's Mac Thai tables are not installed
+    IdRow{41, nullptr},                       // macthai: neither ICU's data nor iconv holds Mac Thai
     IdRow{37, "ibm-37_P100-1995"},
     IdRow{500, "ibm-500_P100-1995"},
     IdRow{1047, "ibm-1047_P100-1995"},
     IdRow{1258, "ibm-5354_P100-1998"},        // Windows 1258
     IdRow{290, "ibm-290_P100-1995"},
     IdRow{930, "ibm-930_P120-1999"},
-    IdRow{3000, nullptr},                     // cp930yen: no yen variant of 930 in ICU
+    IdRow{3000, nullptr},                     // cp930yen: no yen variant of 930 in ICU or iconv
     IdRow{1006, "ibm-1006_P100-1995"},
-    IdRow{5026, nullptr},                     // ICU's ibm-5026 is ibm-930
+    IdRow{5026, nullptr},                     // ICU's ibm-5026 is ibm-930, and so is iconv's IBM930
     IdRow{3002, nullptr},                     // cp5026yen
     IdRow{939, "ibm-939_P120-1999"},
     IdRow{3001, nullptr},                     // cp939yen
-    IdRow{5035, nullptr},                     // ICU's ibm-5035 is ibm-939
+    IdRow{5035, nullptr},                     // ICU's ibm-5035 is ibm-939, and so is iconv's IBM939
     IdRow{3003, nullptr},                     // cp5035yen
     IdRow{954, "ibm-954_P101-2007"},          // IBM EUC-JP
     IdRow{49, "ibm-954_P101-2007"},           // eucjis (EUC-JP)
     IdRow{50, "ibm-943_P15A-2003"},           // sjis (Shift_JIS)
-    IdRow{8, nullptr},                        // deckanji: DEC Kanji, not in ICU
-    IdRow{932, nullptr},                      // ICU's ibm-932 is ibm-942
+    IdRow{8, nullptr},                        // deckanji: DEC Kanji, not in ICU or iconv
+    IdRow{932, nullptr, "IBM932"},            // IBM 932 (ICU's ibm-932 is ibm-942)
     IdRow{11, "ibm-943_P15A-2003"},           // cp932ms (Windows 932)
     IdRow{36, "ibm-970_P110_P110-2006_U2"},   // eucksc (EUC-KR)
     IdRow{949, "windows-949-2000"},
@@ -157,15 +173,22 @@ constexpr std::array kIds = {
     IdRow{46, "ibm-874_P100-1995"},           // cp874ibm
     IdRow{923, "ibm-923_P100-1998"},
     IdRow{45, "macos-0_2-10.2"},              // mac_euro
-    IdRow{-5, nullptr},                       // rcsu: not in ICU
-    IdRow{44, nullptr},                       // roman9: HP Roman-9, not in ICU
-    IdRow{54, nullptr},                       // kz1048: ICU's tables are not installed
+    IdRow{-5, nullptr},                       // rcsu: not in ICU or iconv
+    IdRow{44, nullptr, "HP-ROMAN9"},          // roman9: HP Roman-9, not in ICU
+    IdRow{54, nullptr, "RK1048"},             // kz1048: KZ-1048; ICU's tables are not installed
 };
 
-// The prototype of one row: opened on first use, never converts.
+// The prototype of one row: opened on first use, never converts; an ICU
+// converter or an iconv table, or neither when the row has none or it
+// cannot be opened.
 struct Prototype {
     std::once_flag once;
     UConverter *conv = nullptr;
+    std::unique_ptr<unic_iconv::Table> table;
+
+    bool usable() const { return conv != nullptr || table != nullptr; }
+    int32_t min_char_bytes() const { return conv ? ucnv_getMinCharSize(conv) : 1; }
+    int32_t max_char_bytes() const { return conv ? ucnv_getMaxCharSize(conv) : table->max_char_bytes(); }
 };
 
 std::array<Prototype, kIds.size()> g_prototypes;
@@ -176,28 +199,43 @@ int index_of(int32_t id) {
     return -1;
 }
 
-// The prototype converter of an id, or null.
-const UConverter *prototype(int32_t id) {
+// The prototype of an id, or null when the id has no converter.
+const Prototype *prototype(int32_t id) {
     int i = index_of(id);
-    if (i < 0 || kIds[size_t(i)].icu == nullptr) return nullptr;
+    if (i < 0) return nullptr;
+    const IdRow &row = kIds[size_t(i)];
+    if (row.icu == nullptr && row.iconv == nullptr) return nullptr;
     Prototype &p = g_prototypes[size_t(i)];
     std::call_once(p.once, [&] {
-        UErrorCode err = U_ZERO_ERROR;
-        UConverter *c = ucnv_open(kIds[size_t(i)].icu, &err);
-        if (U_FAILURE(err)) {
-            if (c) ucnv_close(c);
-            c = nullptr;
+        if (row.icu != nullptr) {
+            UErrorCode err = U_ZERO_ERROR;
+            UConverter *c = ucnv_open(row.icu, &err);
+            if (U_FAILURE(err)) {
+                if (c) ucnv_close(c);
+                c = nullptr;
+            }
+            p.conv = c;
+            return;
         }
-        p.conv = c;
+        try {
+            p.table = unic_iconv::Table::load(row.iconv);
+        } catch (const std::bad_alloc &) {
+            p.table = nullptr;  // the id then stays without a converter
+        }
     });
-    return p.conv;
+    return p.usable() ? &p : nullptr;
 }
 
 }  // namespace
 
+// A handle converts through its own ICU converter, or through the shared
+// iconv table of its id with its own substitute.
 struct uniconv_handle {
     std::mutex lock;
     UConverter *conv = nullptr;
+    const unic_iconv::Table *table = nullptr;
+    unsigned char sub[2] = {'?', 0};  // with a table: the substitute's bytes
+    int32_t sub_len = 1;              // [1, 2]
     int32_t id = 0;
     ~uniconv_handle() {
         if (conv) ucnv_close(conv);
@@ -219,12 +257,18 @@ void substitute_every_character(const void *, UConverterFromUnicodeArgs *args, c
 int32_t open_handle(int32_t id, uniconv_handle **out) {
     if (out == nullptr) return UNICONV_E_ARG;
     *out = nullptr;
-    const UConverter *proto = prototype(id);
+    const Prototype *proto = prototype(id);
     if (proto == nullptr) return UNICONV_E_UNKNOWN;
     auto *h = new (std::nothrow) uniconv_handle;
     if (h == nullptr) return UNICONV_E_MEMORY;
+    h->id = id;
+    if (proto->table) {
+        h->table = proto->table.get();
+        *out = h;
+        return UNICONV_OK;
+    }
     UErrorCode err = U_ZERO_ERROR;
-    h->conv = ucnv_clone(proto, &err);
+    h->conv = ucnv_clone(proto->conv, &err);
     if (U_FAILURE(err) || h->conv == nullptr) {
         delete h;
         return UNICONV_E_MEMORY;
@@ -257,6 +301,61 @@ int32_t whole_units(const UChar *text, int32_t units) {
     return units;
 }
 
+// Text in the table's set to UTF-16, with the results of
+// uniconv_unistrFromS: the whole text when it takes at most cap - 1 units,
+// else the characters that fit, never half of a surrogate pair.
+int32_t table_to_utf16(const unic_iconv::Table &table, UChar *out, int32_t cap, const char *text,
+                       int32_t text_len, int32_t *count) {
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    int32_t n = 0;  // [0, cap - 1]
+    int32_t code = UNICONV_OK;
+    for (int32_t i = 0; i < text_len;) {
+        const unic_iconv::Table::Decoded d = table.decode(p + i, text_len - i);
+        const int32_t units = U16_LENGTH(d.cp);
+        if (units > cap - 1 - n) {
+            code = UNICONV_E_CUT;
+            break;
+        }
+        U16_APPEND_UNSAFE(out, n, d.cp);
+        i += d.n_bytes;
+    }
+    out[n] = 0;
+    *count = n + 1;
+    return code;
+}
+
+// UTF-16 text to the table's set, with the results of uniconv_unistrToS:
+// a character the set lacks, and a lone surrogate, is the handle's
+// substitute; the text is cut after the last whole character that fits
+// cap - 1 bytes.
+int32_t table_from_utf16(const uniconv_handle &h, char *buf, int32_t cap, const UChar *text, int32_t text_len,
+                         int32_t *count) {
+    int32_t n = 0;  // [0, cap - 1]
+    int32_t code = UNICONV_OK;
+    for (int32_t i = 0; i < text_len;) {
+        UChar32 c;
+        int32_t next = i;
+        U16_NEXT(text, next, text_len, c);
+        unsigned char bytes[2];
+        int32_t len = U_IS_SURROGATE(c) ? 0 : h.table->encode(char32_t(c), bytes);
+        const unsigned char *from = bytes;
+        if (len == 0) {
+            from = h.sub;
+            len = h.sub_len;
+        }
+        if (len > cap - 1 - n) {
+            code = UNICONV_E_NOROOM;
+            break;
+        }
+        std::memcpy(buf + n, from, size_t(len));
+        n += len;
+        i = next;
+    }
+    buf[n] = 0;
+    *count = n + 1;
+    return code;
+}
+
 }  // namespace
 
 extern "C" {
@@ -285,6 +384,7 @@ UNIC_API int32_t uniconv_unistrFromS(uniconv_handle *handle, unic_utf16 *buf, in
     if (text_len < 0) text_len = int32_t(std::strlen(text));
     std::lock_guard guard(handle->lock);
     UChar *out = reinterpret_cast<UChar *>(buf);
+    if (handle->table) return table_to_utf16(*handle->table, out, cap, text, text_len, count);
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = ucnv_toUChars(handle->conv, out, cap, text, text_len, &err);
     if (U_SUCCESS(err) && n < cap) {
@@ -317,6 +417,7 @@ UNIC_API int32_t uniconv_unistrToS(uniconv_handle *handle, char *buf, int32_t ca
     const UChar *src = reinterpret_cast<const UChar *>(text);
     text_len = text_units(text, text_len);
     std::lock_guard guard(handle->lock);
+    if (handle->table) return table_from_utf16(*handle, buf, cap, src, text_len, count);
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = ucnv_fromUChars(handle->conv, buf, cap, src, text_len, &err);
     if (U_SUCCESS(err) && n < cap) {
@@ -410,22 +511,22 @@ UNIC_API int32_t uniutf8_unistrFromUTF8(unic_utf16 *buf, int32_t cap, const char
 UNIC_API int32_t uniconv_GetExpansionFactor(uniconv_handle *handle, int32_t *factor) {
     if (handle == nullptr || factor == nullptr) return UNICONV_E_ARG;
     std::lock_guard guard(handle->lock);
-    *factor = ucnv_getMaxCharSize(handle->conv);
+    *factor = handle->table ? handle->table->max_char_bytes() : ucnv_getMaxCharSize(handle->conv);
     return UNICONV_OK;
 }
 
 UNIC_API int32_t uniconv_GetExpansion(int32_t src_id, int32_t dst_id, int32_t *factor) {
     if (factor == nullptr) return UNICONV_E_ARG;
-    const UConverter *src = prototype(src_id);
-    const UConverter *dst = prototype(dst_id);
+    const Prototype *src = prototype(src_id);
+    const Prototype *dst = prototype(dst_id);
     if (src == nullptr || dst == nullptr) return UNICONV_E_UNKNOWN;
     // One source character of at least min bytes gives at most two UTF-16
     // units, each of at most max destination bytes; a single unit comes
     // from a character of min bytes, a pair from one of at least 4 - 1
     // bytes, so per source byte the worst case is max / min rounded up,
     // and 2 * max / 4 for the pairs, which is never more.
-    int32_t min_src = std::max<int32_t>(1, ucnv_getMinCharSize(src));
-    int32_t max_dst = std::max<int32_t>(1, ucnv_getMaxCharSize(dst));
+    int32_t min_src = std::max<int32_t>(1, src->min_char_bytes());
+    int32_t max_dst = std::max<int32_t>(1, dst->max_char_bytes());
     *factor = (max_dst + min_src - 1) / min_src;
     return UNICONV_OK;
 }
@@ -435,6 +536,14 @@ UNIC_API int32_t uniconv_SetSubstituteChar(uniconv_handle *handle, char sub) {
     std::lock_guard guard(handle->lock);
     // Written in the set's own coding: "?" is 0x6F in EBCDIC.
     UChar s = UChar(static_cast<unsigned char>(sub));
+    if (handle->table) {
+        unsigned char bytes[2];
+        const int32_t len = handle->table->encode(char32_t(s), bytes);
+        if (len == 0) return UNICONV_E_CONVERT;  // the set lacks it: the substitute stays
+        std::memcpy(handle->sub, bytes, sizeof bytes);
+        handle->sub_len = len;
+        return UNICONV_OK;
+    }
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setSubstString(handle->conv, &s, 1, &err);
     return U_SUCCESS(err) ? UNICONV_OK : UNICONV_E_CONVERT;
@@ -444,8 +553,9 @@ UNIC_API int32_t uniconv_SetDBCSSubstituteChar(uniconv_handle *handle, uint16_t 
     if (handle == nullptr) return UNICONV_E_ARG;
     std::lock_guard guard(handle->lock);
     // Only a set whose every character is two bytes takes a two-byte
-    // substitute; the others keep the single-byte one.
-    if (ucnv_getMinCharSize(handle->conv) != 2 || ucnv_getType(handle->conv) == UCNV_UTF16_LittleEndian ||
+    // substitute; the others keep the single-byte one.  No iconv table is
+    // such a set.
+    if (handle->table != nullptr || ucnv_getMinCharSize(handle->conv) != 2 || ucnv_getType(handle->conv) == UCNV_UTF16_LittleEndian ||
         ucnv_getType(handle->conv) == UCNV_UTF16_BigEndian)
         return UNICONV_OK;
     const char bytes[2] = {char(sub >> 8), char(sub & 0xFF)};
@@ -465,6 +575,11 @@ UNIC_API int32_t i18nuni_RequestSetDefaults(uniconv_request *request) {
 UNIC_API const char *uniconv_ConverterName(int32_t id) {
     int i = index_of(id);
     return i < 0 ? nullptr : kIds[size_t(i)].icu;
+}
+
+UNIC_API const char *uniconv_IconvName(int32_t id) {
+    int i = index_of(id);
+    return i < 0 ? nullptr : kIds[size_t(i)].iconv;
 }
 
 UNIC_API int32_t uniconv_KnownIds(int32_t *ids, int32_t cap) {

@@ -2,9 +2,11 @@
 // path of keln_charset_convert (copy, registered routine, 7-bit copy, into
 // UTF-8, through UTF-16), both UTF-8 legs, cuts after whole characters and
 // in a stateful set, growth factors, the process-wide handle under
-// concurrent use, and end-to-end bytes against Python's codecs.
+// concurrent use, and end-to-end bytes against Python's codecs; the sets
+// converted through iconv's tables against their references.
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <unicode/ucnv.h>
 
 #include <cstdlib>
@@ -12,11 +14,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "csconv_expect.h"
+#include "iconv_expect.h"
 #include "kel_charset_fixture.h"
 #include "kel_csconv.h"
 #include "intl/kel_csconv_ascii.h"
@@ -226,22 +230,37 @@ TEST(CharsetTable, RowsLookupsAndNames) {
 }
 
 // The 7-bit copy is offered only between sets that hold ASCII in 0x00 to
-// 0x7F; ICU's tables say which those are.  IBM's PC code pages swap the
-// controls 0x1A, 0x1C and 0x7F, which is no difference for text.
+// 0x7F; ICU's tables, or iconv's for the sets ICU lacks, say which those
+// are.  IBM's PC code pages swap the controls 0x1A, 0x1C and 0x7F, which is
+// no difference for text.
 TEST(CharsetTable, SetsTakenForAsciiHoldAscii) {
     for (const kel_charset_entry &row : kel_charset_table) {
         const char *icu = uniconv_ConverterName(row.library_id);
-        if (icu == nullptr) continue;
-        UErrorCode err = U_ZERO_ERROR;
-        UConverter *c = ucnv_open(icu, &err);
-        ASSERT_TRUE(U_SUCCESS(err)) << icu;
+        const char *iconv_name = uniconv_IconvName(row.library_id);
+        if (icu == nullptr && iconv_name == nullptr) continue;
         std::string bytes;
         for (int b = 0; b < 0x7F; ++b)
             if (b != 0x1A && b != 0x1C) bytes.push_back(char(b));
         std::u16string u(bytes.size() * 2, u'\0');
-        int32_t n = ucnv_toUChars(c, u.data(), int32_t(u.size()), bytes.data(), int32_t(bytes.size()), &err);
-        ucnv_close(c);
-        u.resize(size_t(n));
+        if (icu != nullptr) {
+            UErrorCode err = U_ZERO_ERROR;
+            UConverter *c = ucnv_open(icu, &err);
+            ASSERT_TRUE(U_SUCCESS(err)) << icu;
+            int32_t n = ucnv_toUChars(c, u.data(), int32_t(u.size()), bytes.data(), int32_t(bytes.size()), &err);
+            ucnv_close(c);
+            u.resize(size_t(n));
+        } else {
+            iconv_t cd = iconv_open("UTF-16LE", iconv_name);
+            ASSERT_NE(cd, iconv_t(-1)) << iconv_name;
+            std::string in = bytes, out(u.size() * 2, '\0');
+            char *ip = in.data(), *op = out.data();
+            size_t il = in.size(), ol = out.size();
+            ASSERT_NE(iconv(cd, &ip, &il, &op, &ol), size_t(-1)) << iconv_name;
+            iconv_close(cd);
+            u.resize((out.size() - ol) / 2);
+            for (size_t i = 0; i < u.size(); ++i)
+                u[i] = char16_t(static_cast<unsigned char>(out[2 * i]) | static_cast<unsigned char>(out[2 * i + 1]) << 8);
+        }
         bool ascii = u.size() == bytes.size();
         for (size_t i = 0; ascii && i < u.size(); ++i) ascii = u[i] == char16_t(static_cast<unsigned char>(bytes[i]));
         EXPECT_EQ(ascii, kel_csconv::ascii_compatible(row.charset_id)) << row.name;
@@ -404,7 +423,7 @@ TEST_F(Csconv, PathsAndCodes) {
         {"utf8", "sjis", "a\xe3\x81\x82\xe3\x81\x84", 4, -113, "a\x82\xa0"},
         {"utf8", "sjis", "a\xe3\x81\x82\xe3\x81\x84", 5, 1, "a\x82\xa0\x82\xa2"},
         // sets without a converter
-        {"iso_1", "greek8", "\xe9", 4, 0, ""},
+        {"iso_1", "macthai", "\xe9", 4, 0, ""},
         {"deckanji", "iso_1", "\xb0\xa1", 4, 0, ""},
     };
     for (const Case &c : cases) {
@@ -547,7 +566,7 @@ TEST_F(Csconv, ToUtf8Leg) {
         EXPECT_EQ(r.code, c.code) << c.from << " " << c.text;
         EXPECT_EQ(r.bytes, c.bytes) << c.from << " " << c.text;
     }
-    Result r = to_utf8("greek8", "\xe9", 8);
+    Result r = to_utf8("macthai", "\xe9", 8);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out_len, kUntouched);
 }
@@ -576,7 +595,7 @@ TEST_F(Csconv, FromUtf8Leg) {
         EXPECT_EQ(r.code, c.code) << c.to << " " << c.text;
         EXPECT_EQ(r.bytes, c.bytes) << c.to << " " << c.text;
     }
-    Result r = from_utf8("greek8", "x", 4);
+    Result r = from_utf8("macthai", "x", 4);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out_len, kUntouched);
     // Without a home directory the path of the tables cannot be built.
@@ -602,7 +621,9 @@ TEST_F(Csconv, GrowthFactors) {
     } cases[] = {
         {"iso_1", "utf8", 1, 3}, {"sjis", "utf8", 1, 3}, {"utf8", "sjis", 1, 2},
         {"iso_1", "cp850", 1, 1}, {"utf8", "iso_1", 1, 1}, {"iso_1", "nosuchset", 0, 77},
-        {"iso_1", "greek8", 0, 77},
+        {"iso_1", "macthai", 0, 77},
+        // sets read from iconv's tables
+        {"iso_1", "greek8", 1, 1}, {"cp932", "utf8", 1, 3}, {"utf8", "cp932", 1, 2}, {"tis620", "sjis", 1, 2},
     };
     for (const Case &c : cases) {
         uint32_t f = 77;
@@ -705,6 +726,131 @@ TEST_F(Csconv, EndToEndAgainstPythonCodecs) {
 // Texts holding characters the set lacks, out of UTF-8: one "?" for each.
 TEST_F(Csconv, SubstitutesAgainstPythonCodecs) {
     for (const kel_test::CsconvCase &c : kel_test::kCsconvSubstitutedCases) expect_out_of_utf8(c);
+}
+
+}  // namespace
+
+namespace {
+
+// The sets that convert through iconv's tables: every character of each,
+// out of its set into UTF-8 through the engine and the to-UTF-8 leg, and
+// back through the engine and the from-UTF-8 leg.
+TEST_F(Csconv, IconvSetsAgainstTheirReferences) {
+    for (const kel_test::IconvCase &c : kel_test::kIconvCases) {
+        const std::string utf8(c.utf8), bytes(c.bytes);
+        SCOPED_TRACE(std::string(c.set) + " (" + c.source + ")");
+        const int32_t room = int32_t(utf8.size()) + 4;
+        for (const Result &r : {convert(c.set, "utf8", bytes, room), to_utf8(c.set, bytes, uint32_t(room))}) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.bytes, utf8);
+        }
+        for (const Result &r : {convert("utf8", c.set, utf8, room), from_utf8(c.set, utf8, room)}) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.bytes, bytes);
+        }
+    }
+}
+
+// A byte a single-byte set leaves undefined reads as U+FFFD, and so
+// becomes "?" in another set; TIS-620 leaves 0x80 to 0xA0 undefined, where
+// Windows 874 has the euro sign, an ellipsis and quotation marks.
+TEST_F(Csconv, IconvSetsUndefinedBytes) {
+    std::map<std::string, std::set<int>> defined;
+    for (const kel_test::IconvCase &c : kel_test::kIconvCases)
+        if (std::string(c.set) != "cp932")
+            for (char b : c.bytes) defined[c.set].insert(static_cast<unsigned char>(b));
+    ASSERT_EQ(defined.size(), 5u);
+    for (const auto &[name, bytes] : defined) {
+        for (int b = 0x80; b < 0x100; ++b) {
+            if (bytes.count(b)) continue;
+            const std::string text = std::string("a") + char(b);
+            EXPECT_EQ(convert(name, "utf8", text, 8).bytes, "a\xef\xbf\xbd") << name << " " << b;
+            EXPECT_EQ(convert(name, "iso_1", text, 8).bytes, "a?") << name << " " << b;
+        }
+    }
+    for (int b = 0x80; b <= 0xA0; ++b) EXPECT_EQ(defined["tis620"].count(b), 0u) << b;
+}
+
+// Substitutes, malformed double-byte text, cuts and conversions between an
+// iconv set and an ICU one.
+TEST_F(Csconv, IconvSetsSubstitutesAndCuts) {
+    struct Case {
+        const char *from;
+        const char *to;
+        std::string text;
+        int32_t room;
+        int32_t code;
+        std::string bytes;
+    } cases[] = {
+        // characters the destination lacks become "?"
+        {"utf8", "greek8", "caf\xc3\xa9", 8, 1, "caf?"},
+        {"utf8", "tis620", "\xe2\x82\xac 5", 8, 1, "? 5"},        // the euro sign of Windows 874
+        {"utf8", "cp932", "\xc3\xa9t\xc3\xa9", 8, 1, "?t?"},      // iconv's one-way 0x7F is not taken
+        {"utf8", "kz1048", "\xf0\x9f\x98\x80!", 8, 1, "?!"},      // a surrogate pair is one character
+        {"cp932", "iso_1", "\x82\xa0x", 8, 1, "?x"},
+        // malformed double-byte text: a substitute, and the rest goes on
+        {"cp932", "utf8", "a\x81", 8, 1, "a\xef\xbf\xbd"},           // a lead byte at the end
+        {"cp932", "utf8", "\x81 b", 8, 1, "\xef\xbf\xbd b"},         // a lead byte before a space
+        {"cp932", "utf8", "\374\374b", 8, 1, "\357\277\275b"},    // an undefined pair is one character
+        {"cp932", "sjis", "\x81\x81\x82\xa0", 8, 1, "\x81\x81\x82\xa0"},
+        // cut after a whole double-byte character, both ways
+        {"utf8", "cp932", "a\xe3\x81\x82\xe3\x81\x84", 4, -113, "a\x82\xa0"},
+        {"utf8", "cp932", "a\xe3\x81\x82\xe3\x81\x84", 5, 1, "a\x82\xa0\x82\xa2"},
+        {"cp932", "utf8", "\x82\xa0\x82\xa2", 5, -113, "\xe3\x81\x82"},
+        {"cp932", "utf8", "\x82\xa0\x82\xa2", 6, 1, "\xe3\x81\x82\xe3\x81\x84"},
+        {"tis620", "utf8", "\xb8\xd1", 5, -113, "\xe0\xb8\x98"},
+        // between an iconv set and an ICU one, and between two iconv sets
+        {"greek8", "iso88597", "\xc1\xe1", 4, 1, "\xc1\xe1"},
+        {"tis620", "cp874", "\xb8\xd1", 4, 1, "\xb8\xd1"},
+        {"roman9", "greek8", "A\xe1", 4, 1, "A?"},
+    };
+    for (const Case &c : cases) {
+        Result r = convert(c.from, c.to, c.text, c.room);
+        EXPECT_EQ(r.code, c.code) << c.from << " -> " << c.to << " " << c.text;
+        EXPECT_EQ(r.bytes, c.bytes) << c.from << " -> " << c.to << " " << c.text;
+    }
+}
+
+// Every room around the length of a text of one- and two-byte characters:
+// the result is the longest prefix of whole characters that fits.  (The
+// engine's own cuts are rows above: before the Unicode library it runs the
+// 7-bit copy, whose bytes may stay past a shorter result.)
+TEST_F(Csconv, IconvSetCutAtEveryRoom) {
+    const std::string utf8 = "a\346\227\245b\346\234\254\350\252\236";  // a, nichi, b, hon, go
+    const std::string bytes = "a\223\372b\226\173\214\352";
+    const size_t ends[] = {0, 1, 3, 4, 6, 8};  // where the characters end in bytes
+    for (int32_t room = 0; room <= int32_t(bytes.size()) + 1; ++room) {
+        size_t fits = 0;
+        for (size_t e : ends)
+            if (e <= size_t(room)) fits = e;
+        const int32_t code = size_t(room) >= bytes.size() ? 1 : -113;
+        const Result r = from_utf8("cp932", utf8, room);
+        EXPECT_EQ(r.code, code) << room;
+        EXPECT_EQ(r.bytes, bytes.substr(0, fits)) << room;
+    }
+}
+
+// Threads converting through the shared table of each iconv set, each on
+// handles of its own, with the first use of a table among them.
+TEST_F(CsconvThreads, IconvSetsOnManyThreads) {
+    for (const char *name : {"utf8", "greek8", "tis620", "cp932", "kz1048", "iso_1"}) set(name);
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                Result a = convert("utf8", "greek8", "\xce\xb1\xc3\xa9", 8);
+                Result b = convert("cp932", "utf8", "\x82\xa0\x81", 8);
+                Result c = convert("tis620", "kz1048", "\xb8x", 8);
+                Result d = convert("kz1048", "iso_1", "\xb0\xe9", 8);
+                if (a.bytes != "\xe1?" || b.bytes != "\xe3\x81\x82\xef\xbf\xbd" || c.bytes != "?x" ||
+                    d.bytes != "\xb0?")
+                    ++failures[size_t(t)];
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    for (int f : failures) EXPECT_EQ(f, 0);
 }
 
 }  // namespace

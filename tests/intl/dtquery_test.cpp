@@ -33,9 +33,7 @@ constexpr LangLocale kLocales[] = {
     {"spanish", "spanish", "ISO-8859-1"},       {"japanese", "japanese", "SHIFT_JIS"},
 };
 
-// The iconv name of each character set the tree's locales.dat uses; null
-// for tis620, which the Unicode library has no converter for (ICU knows
-// TIS-620 only as Windows 874), so that no text converts into it.
+// The iconv name of each character set the tree's locales.dat uses.
 struct IconvName {
     const char *charset;
     const char *iconv_set;
@@ -44,7 +42,7 @@ constexpr IconvName kIconvNames[] = {
     {"utf8", "UTF-8"},        {"iso_1", "ISO-8859-1"},  {"iso88592", "ISO-8859-2"}, {"iso88595", "ISO-8859-5"},
     {"iso88596", "ISO-8859-6"}, {"iso88597", "ISO-8859-7"}, {"iso88598", "ISO-8859-8"}, {"iso88599", "ISO-8859-9"},
     {"iso13", "ISO-8859-13"}, {"iso15", "ISO-8859-15"}, {"cp850", "CP850"},         {"cp1251", "CP1251"},
-    {"cp1252", "CP1252"},     {"koi8", "KOI8-R"},       {"tis620", nullptr},      {"eucjis", "EUC-JP"},
+    {"cp1252", "CP1252"},     {"koi8", "KOI8-R"},       {"tis620", "TIS-620"},    {"eucjis", "EUC-JP"},
     {"sjis", "SHIFT_JIS"},    {"eucgb", "GB2312"},      {"gb18030", "GB18030"},     {"big5", "BIG5"},
     {"eucksc", "EUC-KR"},
 };
@@ -166,7 +164,6 @@ TEST(DtQuery, EveryLocaleOfTheTreeHoldsItsNames) {
         const IconvName *set = std::find_if(std::begin(kIconvNames), std::end(kIconvNames),
                                             [&](const IconvName &n) { return charset == n.charset; });
         ASSERT_NE(set, std::end(kIconvNames));
-        if (set->iconv_set == nullptr) continue;
         const DtlocExpect *x = expect_of(l.language);
         ASSERT_NE(x, nullptr);
         kel_intl_entry *e = nullptr;
@@ -175,6 +172,23 @@ TEST(DtQuery, EveryLocaleOfTheTreeHoldsItsNames) {
         expect_names(s, loc, *x, set->iconv_set);
     }
     EXPECT_GT(locales.size(), 100u);
+}
+
+// dtquery 3.6: th_TH keeps its texts in TIS-620, which converts through
+// iconv's table; the bytes are those of Python's tis_620 codec.
+TEST(DtQuery, ThaiNamesInTis620) {
+    DtSession s;
+    kel_intl_entry *e = nullptr;
+    ASSERT_EQ(s.load("th_TH", &e), 1) << s.path;
+    kel_locale loc{e, e, e, e, e, e, nullptr, nullptr};
+    char buf[64];
+    int32_t len = 0;
+    EXPECT_EQ(keln_intl_month(&s.ctx, &loc, KEL_DTNAME_MONTHS, 11, buf, sizeof buf, &len), 1);
+    EXPECT_EQ(std::string(buf, size_t(len)), "\xb8.\xa4.");  // the twelfth month
+    EXPECT_EQ(keln_intl_month(&s.ctx, &loc, KEL_DTNAME_MONTHS, 0, buf, sizeof buf, &len), 1);
+    EXPECT_EQ(std::string(buf, size_t(len)), "\xc1\xa1\xc3\xd2\xa4\xc1");  // the first
+    EXPECT_EQ(keln_intl_day(&s.ctx, &loc, KEL_DTNAME_DAYS, 0, buf, sizeof buf, &len), 1);
+    EXPECT_EQ(std::string(buf, size_t(len)), "\xc7\xd1\xb9\xcd\xd2\xb7\xd4\xb5\xc2\xec");  // Sunday
 }
 
 // dtquery 4.x: a buffer too short is the conversion's code, not success.

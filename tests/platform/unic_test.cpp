@@ -1,10 +1,12 @@
-// The Unicode library stand-in: its id table against ICU and the support
-// library's character-set table, handles, conversions with their cuts, and
-// one handle shared by threads.
+// The Unicode library stand-in: its id table against ICU, iconv and the
+// support library's character-set table, handles, conversions with their
+// cuts, the tables read out of iconv, and one handle shared by threads.
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <unicode/ucnv.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +14,8 @@
 
 #include "kel_csconv.h"
 #include "tbxunic.h"
+#include "unic_iconv.h"
+#include "unic_iconv_expect.h"
 
 namespace {
 
@@ -22,14 +26,24 @@ std::vector<int32_t> known_ids() {
 }
 
 // Every id names an exact ICU converter (its canonical name, not an alias
-// that ICU would resolve to another variant) that opens, or none at all and
-// then fails like an id nobody knows.
+// that ICU would resolve to another variant) that opens, or an iconv set
+// that opens, or none at all and then fails like an id nobody knows.
 TEST(UnicIds, EachNamesAnExactConverterOrNone) {
     std::set<int32_t> seen;
     for (int32_t id : known_ids()) {
         EXPECT_TRUE(seen.insert(id).second) << "twice: " << id;
         uniconv_handle *h = reinterpret_cast<uniconv_handle *>(1);
         const char *icu = uniconv_ConverterName(id);
+        const char *iconv_name = uniconv_IconvName(id);
+        if (icu == nullptr && iconv_name != nullptr) {
+            iconv_t cd = iconv_open("UTF-16LE", iconv_name);
+            ASSERT_NE(cd, iconv_t(-1)) << id << " " << iconv_name;
+            iconv_close(cd);
+            ASSERT_EQ(uniconv_HandleGet(id, &h), UNICONV_OK) << id;
+            uniconv_HandleFree(h);
+            continue;
+        }
+        EXPECT_EQ(iconv_name, nullptr) << id << ": ICU's converter comes first";
         if (icu == nullptr) {
             EXPECT_EQ(uniconv_HandleGet(id, &h), UNICONV_E_UNKNOWN) << id;
             EXPECT_EQ(h, nullptr);
@@ -74,8 +88,12 @@ private:
     std::vector<uniconv_handle *> handles_;
 };
 
-TEST_F(UnicHandle, ToAndFromUtf16WithTheirCounts) {
-    uniconv_handle *sjis = open(50);
+// Shift-JIS through ICU and IBM 932 through iconv's table hold the same
+// characters here, and give the same results.
+class UnicHandleKinds : public UnicHandle, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(UnicHandleKinds, ToAndFromUtf16WithTheirCounts) {
+    uniconv_handle *sjis = open(GetParam());
     char16_t u[8];
     int32_t count = 0;
     // Two characters and an embedded zero: counts include the terminator.
@@ -102,7 +120,24 @@ TEST_F(UnicHandle, ToAndFromUtf16WithTheirCounts) {
         EXPECT_EQ(buf.substr(0, size_t(count)), cap == 1 ? std::string(1, '\0') : fits[cap]) << cap;
         EXPECT_EQ(buf[size_t(cap)], '#') << cap;
     }
+    // A character the set lacks is the substitute: "?" until set otherwise.
+    EXPECT_EQ(uniconv_SetSubstituteChar(sjis, '?'), UNICONV_OK);
+    EXPECT_EQ(uniconv_unistrToS(sjis, b, 8, u"aก", 2, &count), UNICONV_OK);
+    EXPECT_EQ(std::string(b, size_t(count)), std::string("a?\0", 3));
+    EXPECT_EQ(uniconv_SetSubstituteChar(sjis, '*'), UNICONV_OK);
+    EXPECT_EQ(uniconv_SetDBCSSubstituteChar(sjis, 0x8181), UNICONV_OK);  // not a set of two-byte characters only
+    EXPECT_EQ(uniconv_unistrToS(sjis, b, 8, u"aก", 2, &count), UNICONV_OK);
+    EXPECT_EQ(std::string(b, size_t(count)), std::string("a*\0", 3));
+    int32_t f = 0;
+    EXPECT_EQ(uniconv_GetExpansionFactor(sjis, &f), UNICONV_OK);
+    EXPECT_EQ(f, 2);
+    EXPECT_EQ(uniconv_GetExpansion(GetParam(), UNICONV_ID_UTF8, &f), UNICONV_OK);
+    EXPECT_EQ(f, 3);
+    EXPECT_EQ(uniconv_GetExpansion(UNICONV_ID_UTF8, GetParam(), &f), UNICONV_OK);
+    EXPECT_EQ(f, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(IcuAndIconv, UnicHandleKinds, ::testing::Values(50, 932));
 
 TEST_F(UnicHandle, SubstitutesAndFactors) {
     uniconv_handle *ebcdic = open(37);
@@ -118,7 +153,9 @@ TEST_F(UnicHandle, SubstitutesAndFactors) {
     EXPECT_EQ(f, 3);
     EXPECT_EQ(uniconv_GetExpansion(UNICONV_ID_UTF16, UNICONV_ID_UTF8, &f), UNICONV_OK);
     EXPECT_EQ(f, 2);
-    EXPECT_EQ(uniconv_GetExpansion(1, 30, &f), UNICONV_E_UNKNOWN);
+    EXPECT_EQ(uniconv_GetExpansion(1, 41, &f), UNICONV_E_UNKNOWN);  // macthai
+    EXPECT_EQ(uniconv_GetExpansion(1, 30, &f), UNICONV_OK);         // greek8, through iconv
+    EXPECT_EQ(f, 1);
     uniconv_request req;
     EXPECT_EQ(i18nuni_RequestSetDefaults(&req), UNICONV_OK);
     uniconv_handle *h = nullptr;
@@ -182,26 +219,70 @@ TEST(UnicUtf8, CutsKeepWholeCharacters) {
     EXPECT_EQ(u[0], u'\xfffd');
 }
 
-TEST(UnicThreads, OneHandleSharedByThreads) {
-    uniconv_handle *h = nullptr;
-    ASSERT_EQ(uniconv_HandleGet(50, &h), UNICONV_OK);
-    std::vector<std::thread> threads;
-    std::vector<int> bad(8, 0);
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 500; ++i) {
-                char16_t u[8];
-                char b[8];
-                int32_t n = 0, m = 0;
-                if (uniconv_unistrFromS(h, u, 8, "\x82\xa0x", 3, &n) != UNICONV_OK ||
-                    uniconv_unistrToS(h, b, 8, u, n - 1, &m) != UNICONV_OK || std::string(b, size_t(m - 1)) != "\x82\xa0x")
-                    ++bad[size_t(t)];
-            }
-        });
+// The table read out of iconv for HP Roman-8, which Python's hp_roman8
+// describes: every byte decodes as the codec says and its character encodes
+// back to it; nothing else encodes.  IBM 932's table leaves out iconv's
+// one-way mappings, and stateful sets and unknown names give no table.
+TEST(UnicIconvTable, ReadsASetAsItsCodecSays) {
+    std::unique_ptr<unic_iconv::Table> t = unic_iconv::Table::load("HP-ROMAN8");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->max_char_bytes(), 1);
+    std::set<int32_t> chars;
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char byte = static_cast<unsigned char>(b);
+        const unic_iconv::Table::Decoded d = t->decode(&byte, 1);
+        const int32_t want = kel_test::kRoman8[b];
+        EXPECT_EQ(d.cp, want < 0 ? U'\uFFFD' : char32_t(want)) << b;
+        EXPECT_EQ(d.n_bytes, 1);
+        if (want < 0) continue;
+        chars.insert(want);
+        unsigned char out[2] = {0, 0};
+        EXPECT_EQ(t->encode(char32_t(want), out), 1) << b;
+        EXPECT_EQ(out[0], byte) << b;
     }
-    for (auto &th : threads) th.join();
-    uniconv_HandleFree(h);
-    for (int b : bad) EXPECT_EQ(b, 0);
+    unsigned char out[2];
+    for (char32_t c = 0; c < 0x3000; ++c) {
+        if (!chars.count(int32_t(c))) {
+            EXPECT_EQ(t->encode(c, out), 0) << int(c);
+        }
+    }
+
+    std::unique_ptr<unic_iconv::Table> ibm = unic_iconv::Table::load("IBM932");
+    ASSERT_NE(ibm, nullptr);
+    EXPECT_EQ(ibm->max_char_bytes(), 2);
+    EXPECT_EQ(ibm->encode(U'\u00e9', out), 0);  // iconv writes 0x7F, which reads back as DEL
+    EXPECT_EQ(ibm->encode(U'\u3042', out), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out), 2), "\x82\xa0");
+    EXPECT_EQ(unic_iconv::Table::load("IBM930"), nullptr);  // shift-out and shift-in
+    EXPECT_EQ(unic_iconv::Table::load("ISO-2022-JP"), nullptr);
+    EXPECT_EQ(unic_iconv::Table::load("NO-SUCH-SET"), nullptr);
+}
+
+// One handle shared by threads, through ICU (Shift-JIS) and through an
+// iconv table (IBM 932).
+TEST(UnicThreads, OneHandleSharedByThreads) {
+    for (int32_t id : {50, 932}) {
+        uniconv_handle *h = nullptr;
+        ASSERT_EQ(uniconv_HandleGet(id, &h), UNICONV_OK);
+        std::vector<std::thread> threads;
+        std::vector<int> bad(8, 0);
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 500; ++i) {
+                    char16_t u[8];
+                    char b[8];
+                    int32_t n = 0, m = 0;
+                    if (uniconv_unistrFromS(h, u, 8, "\x82\xa0x", 3, &n) != UNICONV_OK ||
+                        uniconv_unistrToS(h, b, 8, u, n - 1, &m) != UNICONV_OK ||
+                        std::string(b, size_t(m - 1)) != "\x82\xa0x")
+                        ++bad[size_t(t)];
+                }
+            });
+        }
+        for (auto &th : threads) th.join();
+        uniconv_HandleFree(h);
+        for (int b : bad) EXPECT_EQ(b, 0) << id;
+    }
 }
 
 }  // namespace
