@@ -28,8 +28,12 @@ struct Set {
     kel_locale locale{};
 };
 
-constexpr const char *kSets[] = {"iso_1", "cp850", "cp1252", "sjis", "eucjis", "gb18030",
-                                 "big5",  "cp037", "cp930",  "utf8", "ascii_8", "utf16"};
+// Sets of every kind: single-byte, double-byte, stateful EBCDIC, UTF-8 and
+// UTF-16 through ICU, and a double-byte and a single-byte set read from
+// iconv's tables (as sources: the pair byte reaches the first ten as
+// destinations).
+constexpr const char *kSets[] = {"iso_1", "cp850", "cp1252",  "sjis",  "eucjis", "gb18030", "big5",
+                                 "cp037", "cp930", "utf8",    "ascii_8", "utf16", "cp932",  "tis620"};
 constexpr size_t kSetCount = sizeof kSets / sizeof kSets[0];
 
 struct World {
