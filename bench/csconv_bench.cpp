@@ -2,8 +2,9 @@
 // two handles opened, text to UTF-16 and on to the destination), beside
 // ICU's ucnv_convert and glibc's iconv (opened and closed per call, as the
 // engine opens its handles per call) on the same texts: Latin text from
-// Windows 1252 to code page 850, and Japanese from Shift-JIS to EUC-JP.
-// Setup checks that all three give the same bytes.
+// Windows 1252 to code page 850, and Japanese from Shift-JIS to EUC-JP and
+// from IBM 932 (a set ICU lacks, read from iconv's table) to EUC-JP.
+// Setup checks that all of them give the same bytes.
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -110,7 +111,7 @@ std::string glibc_convert(const char *to, const char *from, const std::string &t
 
 struct Pair {
     const char *from, *to;          // the engine's names
-    const char *icu_from, *icu_to;  // ICU's converters for the same sets
+    const char *icu_from, *icu_to;  // ICU's converters for the same sets (null: ICU has none)
     const char *glibc_from, *glibc_to;
     std::string text;
 };
@@ -130,10 +131,18 @@ Pair japanese(size_t bytes) {
     return {"sjis", "eucjis", "ibm-943_P15A-2003", "ibm-954_P101-2007", "SHIFT_JIS", "EUC-JP",
             repeat("\x93\xfa\x96" "\x7b\x8c\xea\x82\xcc\x83" "e\x83" "L\x83" "X\x83" "g ABC ", bytes)};
 }
+// The same Japanese text, whose bytes IBM 932 shares with Shift-JIS.
+Pair ibm932(size_t bytes) {
+    Pair p = japanese(bytes);
+    p.from = "cp932";
+    p.icu_from = p.icu_to = nullptr;
+    p.glibc_from = "IBM932";
+    return p;
+}
 
 const Pair &checked(const Pair &p) {
     std::string a = engine().convert(p.from, p.to, p.text);
-    if (a != icu_convert(p.icu_to, p.icu_from, p.text)) die("engine and ICU differ");
+    if (p.icu_from != nullptr && a != icu_convert(p.icu_to, p.icu_from, p.text)) die("engine and ICU differ");
     if (a != glibc_convert(p.glibc_to, p.glibc_from, p.text)) die("engine and iconv differ");
     return p;
 }
@@ -196,3 +205,5 @@ BENCHMARK(BM_Iconv<latin>)->Name("Latin1252to850/glibc_iconv")->Arg(200)->Arg(40
 BENCHMARK(BM_Engine<japanese>)->Name("SjisToEucjp/engine")->Arg(200)->Arg(4000);
 BENCHMARK(BM_Icu<japanese>)->Name("SjisToEucjp/icu_ucnv_convert")->Arg(200)->Arg(4000);
 BENCHMARK(BM_Iconv<japanese>)->Name("SjisToEucjp/glibc_iconv")->Arg(200)->Arg(4000);
+BENCHMARK(BM_Engine<ibm932>)->Name("Ibm932ToEucjp/engine")->Arg(200)->Arg(4000);
+BENCHMARK(BM_Iconv<ibm932>)->Name("Ibm932ToEucjp/glibc_iconv")->Arg(200)->Arg(4000);

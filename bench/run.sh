@@ -88,6 +88,8 @@ csconv_bench|Latin1252to850/engine/4000|Latin1252to850/glibc_iconv/4000|`keln_ch
 csconv_bench|SjisToEucjp/engine/200|SjisToEucjp/icu_ucnv_convert/200|`keln_charset_convert` Shift-JIS to EUC-JP, 200 bytes of Japanese|ICU `ucnv_convert`
 csconv_bench|SjisToEucjp/engine/4000|SjisToEucjp/icu_ucnv_convert/4000|`keln_charset_convert` Shift-JIS to EUC-JP, 4000 bytes of Japanese|ICU `ucnv_convert`
 csconv_bench|SjisToEucjp/engine/4000|SjisToEucjp/glibc_iconv/4000|`keln_charset_convert` Shift-JIS to EUC-JP, 4000 bytes of Japanese|glibc `iconv`
+csconv_bench|Ibm932ToEucjp/engine/200|Ibm932ToEucjp/glibc_iconv/200|`keln_charset_convert` IBM 932 (through the table read from iconv) to EUC-JP, 200 bytes of Japanese|glibc `iconv` (open, convert, close)
+csconv_bench|Ibm932ToEucjp/engine/4000|Ibm932ToEucjp/glibc_iconv/4000|`keln_charset_convert` IBM 932 to EUC-JP, 4000 bytes of Japanese|glibc `iconv`
 utf_bench|BM_Utf8To16_Ours/0|BM_Utf8To16_Icu/0|UTF-8 to UTF-16, 8192 units of ASCII text|ICU `u_strFromUTF8`
 utf_bench|BM_Utf8To16_Ours/1|BM_Utf8To16_Icu/1|UTF-8 to UTF-16, Latin text|ICU `u_strFromUTF8`
 utf_bench|BM_Utf8To16_Ours/2|BM_Utf8To16_Icu/2|UTF-8 to UTF-16, CJK text|ICU `u_strFromUTF8`
