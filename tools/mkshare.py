@@ -14,6 +14,10 @@
 Character-set descriptions come from Python's codecs (classes, case pairs,
 lead bytes and lengths, to-ASCII folding of full-width and compatibility
 forms; the multibyte derivation is the one of tools/mkcharset_image.py).
+Single-byte sets that Python lacks are read through ICU's converters, and
+HP Greek-8, Turkish-8 and Roman-9, which neither has, through glibc's iconv
+(libc's iconv_open, iconv and iconv_close by ctypes); both readers are
+strict both ways, so no fallback or substitution reaches a description.
 Sort-order weights come from ICU's root collation (PyICU, Debian package
 python3-icu): characters that share an ICU primary key share a char line,
 characters that share a secondary key share a value, and the tokens of a
@@ -219,6 +223,92 @@ def register_icu_codec(converter):
 
 for _name, (_conv, _desc) in ICU_SINGLE.items():
     SINGLE[_name] = (register_icu_codec(_conv), _desc + " (from ICU)", [])
+
+# Single-byte sets that neither Python nor ICU converts but glibc's iconv
+# does (iconv name; iconv's plain GREEK8 is ISO 8859-7, not HP Greek-8).
+ICONV_SINGLE = {
+    "greek8": ("HP-GREEK8", "HP Greek-8"),
+    "turkish8": ("HP-TURKISH8", "HP Turkish-8"),
+    "roman9": ("HP-ROMAN9", "HP Roman-9"),
+}
+
+
+def libc_iconv():
+    """libc's iconv_open, iconv and iconv_close through ctypes."""
+    import ctypes
+    if not hasattr(libc_iconv, "lib"):
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.iconv_open.restype = ctypes.c_void_p
+        libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+        libc.iconv.restype = ctypes.c_size_t
+        libc.iconv.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_void_p),
+                                                   ctypes.POINTER(ctypes.c_size_t)] * 2
+        libc.iconv_close.argtypes = [ctypes.c_void_p]
+        libc_iconv.lib = libc
+    return libc_iconv.lib
+
+
+def iconv_convert(tocode, fromcode, data):
+    """What iconv makes of data: all of it, from the initial state, with no
+    irreversible step; None when iconv refuses it or stops short."""
+    import ctypes
+    libc = libc_iconv()
+    cd = libc.iconv_open(tocode.encode(), fromcode.encode())
+    if cd is None or cd == ctypes.c_void_p(-1).value:
+        sys.exit("iconv cannot convert from %s to %s" % (fromcode, tocode))
+    try:
+        inb = ctypes.create_string_buffer(bytes(data), len(data))
+        room = 8 * len(data) + 8
+        outb = ctypes.create_string_buffer(room)
+        inp, inl = ctypes.c_void_p(ctypes.addressof(inb)), ctypes.c_size_t(len(data))
+        outp, outl = ctypes.c_void_p(ctypes.addressof(outb)), ctypes.c_size_t(room)
+        rc = libc.iconv(cd, ctypes.byref(inp), ctypes.byref(inl), ctypes.byref(outp), ctypes.byref(outl))
+    finally:
+        libc.iconv_close(cd)
+    if rc != 0 or inl.value != 0:  # (size_t)-1: refused; above 0: irreversible steps taken
+        return None
+    return outb.raw[:room - outl.value]
+
+
+def register_iconv_codec(name):
+    """A Python codec over a single-byte set of glibc's iconv, strict both
+    ways: a byte iconv does not decode to one character is an error, and a
+    character encodes only when its byte decodes back to it, so that
+    iconv's one-way fallbacks are not taken."""
+    import codecs
+    cname = "iconv_" + name.lower().replace("-", "_")
+    table = []  # byte -> its character, or None
+    for b in range(256):
+        u = iconv_convert("UTF-32LE", name, bytes([b]))
+        table.append(u.decode("utf-32-le") if u is not None and len(u) == 4 else None)
+
+    def decode(data, errors="strict"):
+        out = []
+        for i, b in enumerate(bytes(data)):
+            if table[b] is None:
+                raise UnicodeDecodeError(cname, bytes(data), i, i + 1, "undefined")
+            out.append(table[b])
+        return "".join(out), len(data)
+
+    def encode(text, errors="strict"):
+        out = bytearray()
+        for i, ch in enumerate(text):
+            try:
+                e = iconv_convert(name, "UTF-32LE", ch.encode("utf-32-le"))
+            except UnicodeEncodeError:  # a lone surrogate
+                e = None
+            if e is None or len(e) != 1 or table[e[0]] != ch:
+                raise UnicodeEncodeError(cname, text, i, i + 1, "unmappable")
+            out += e
+        return bytes(out), len(text)
+
+    info = codecs.CodecInfo(encode, decode, name=cname)
+    codecs.register(lambda n: info if n == cname else None)
+    return cname
+
+
+for _name, (_conv, _desc) in ICONV_SINGLE.items():
+    SINGLE[_name] = (register_iconv_codec(_conv), _desc + " (from iconv)", [])
 
 ALL = list(range(256))
 ASCII_TRAILS = list(range(0x40, 0x7F)) + list(range(0x80, 0xFF))
