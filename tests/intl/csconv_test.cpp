@@ -150,6 +150,25 @@ protected:
         return {code, u, std::string(dst.data(), u == kUntouched ? 0 : u)};
     }
 
+    // A text from one set into another through the engine: its code and
+    // the bytes written.
+    struct ConvertCase {
+        const char *from;
+        const char *to;
+        std::string text;
+        int32_t room;
+        int32_t code;
+        std::string bytes;
+    };
+    template <size_t N>
+    void expect_converts(const ConvertCase (&cases)[N]) {
+        for (const ConvertCase &c : cases) {
+            Result r = convert(c.from, c.to, c.text, c.room);
+            EXPECT_EQ(r.code, c.code) << c.from << " -> " << c.to << " " << c.text;
+            EXPECT_EQ(r.bytes, c.bytes) << c.from << " -> " << c.to << " " << c.text;
+        }
+    }
+
     // A row of the codec tables out of UTF-8, through the from-UTF-8 leg
     // and through the engine: code 1 and the row's bytes both ways.
     void expect_out_of_utf8(const kel_test::CsconvCase &c) {
@@ -382,14 +401,7 @@ TEST_F(Csconv, RegisteredRoutineIsCalledAndItsCodePassedOn) {
 }
 
 TEST_F(Csconv, PathsAndCodes) {
-    struct Case {
-        const char *from;
-        const char *to;
-        std::string text;
-        int32_t room;
-        int32_t code;
-        std::string bytes;
-    } cases[] = {
+    const ConvertCase cases[] = {
         // 7-bit copy
         {"cp850", "iso_1", "hello", 16, 1, "hello"},
         {"deckanji", "iso_1", "7 bits", 16, 1, "7 bits"},  // no Unicode converter needed
@@ -426,11 +438,7 @@ TEST_F(Csconv, PathsAndCodes) {
         {"iso_1", "macthai", "\xe9", 4, 0, ""},
         {"deckanji", "iso_1", "\xb0\xa1", 4, 0, ""},
     };
-    for (const Case &c : cases) {
-        Result r = convert(c.from, c.to, c.text, c.room);
-        EXPECT_EQ(r.code, c.code) << c.from << " -> " << c.to << " " << c.text;
-        EXPECT_EQ(r.bytes, c.bytes) << c.from << " -> " << c.to << " " << c.text;
-    }
+    expect_converts(cases);
 }
 
 TEST_F(Csconv, EarlyFailuresLeaveTheOutLength) {
@@ -774,14 +782,7 @@ TEST_F(Csconv, IconvSetsUndefinedBytes) {
 // Substitutes, malformed double-byte text, cuts and conversions between an
 // iconv set and an ICU one.
 TEST_F(Csconv, IconvSetsSubstitutesAndCuts) {
-    struct Case {
-        const char *from;
-        const char *to;
-        std::string text;
-        int32_t room;
-        int32_t code;
-        std::string bytes;
-    } cases[] = {
+    const ConvertCase cases[] = {
         // characters the destination lacks become "?"
         {"utf8", "greek8", "caf\xc3\xa9", 8, 1, "caf?"},
         {"utf8", "tis620", "\xe2\x82\xac 5", 8, 1, "? 5"},        // the euro sign of Windows 874
@@ -804,11 +805,7 @@ TEST_F(Csconv, IconvSetsSubstitutesAndCuts) {
         {"tis620", "cp874", "\xb8\xd1", 4, 1, "\xb8\xd1"},
         {"roman9", "greek8", "A\xe1", 4, 1, "A?"},
     };
-    for (const Case &c : cases) {
-        Result r = convert(c.from, c.to, c.text, c.room);
-        EXPECT_EQ(r.code, c.code) << c.from << " -> " << c.to << " " << c.text;
-        EXPECT_EQ(r.bytes, c.bytes) << c.from << " -> " << c.to << " " << c.text;
-    }
+    expect_converts(cases);
 }
 
 // Every room around the length of a text of one- and two-byte characters:
