@@ -2,7 +2,8 @@
 // loader fixtures and from the generated installation tree, the refusal of
 // descriptions whose tables do not fit, sharing of loaded nodes, cleanup
 // under allocation failure, and the loaded descriptors checked against the
-// Python codecs they were generated from.
+// codecs of tools/mkcharset_expect.py (Python's, ICU's, and for the sets
+// read through iconv a reader of glibc's charmap source files).
 
 #include <gtest/gtest.h>
 
