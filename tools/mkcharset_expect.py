@@ -26,7 +26,6 @@ the like, whose decompositions are <super>, <circle> ..., are neither.
 Usage: tools/mkcharset_expect.py [OUTPUT]
 """
 
-import codecs
 import gzip
 import os
 import re
@@ -60,28 +59,7 @@ def register_charmap_codec(name):
                 table[b] = ch
     if not table:
         sys.exit("no charmap lines in %s/%s.gz" % (CHARMAPS, name))
-    back = {ch: b for b, ch in table.items()}
-    assert len(back) == len(table), name  # no character on two bytes
-
-    def decode(data, errors="strict"):
-        out = []
-        for i, b in enumerate(bytes(data)):
-            if b not in table:
-                raise UnicodeDecodeError(cname, bytes(data), i, i + 1, "undefined")
-            out.append(table[b])
-        return "".join(out), len(data)
-
-    def encode(text, errors="strict"):
-        out = bytearray()
-        for i, ch in enumerate(text):
-            if ch not in back:
-                raise UnicodeEncodeError(cname, text, i, i + 1, "unmappable")
-            out.append(back[ch])
-        return bytes(out), len(text)
-
-    info = codecs.CodecInfo(encode, decode, name=cname)
-    codecs.register(lambda n: info if n == cname else None)
-    return cname
+    return mkshare.register_table_codec(cname, [table.get(b) for b in range(256)])
 
 
 def enc(ch, codec):

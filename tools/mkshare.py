@@ -179,12 +179,41 @@ ICU_SINGLE = {
 }
 
 
+def register_table_codec(cname, table):
+    """Registers a strict single-byte Python codec named cname over table
+    (byte -> its character, or None): a byte without a character and a
+    character without a byte are errors."""
+    import codecs
+    back = {}
+    for b, ch in enumerate(table):
+        if ch is not None:
+            assert ch not in back, (cname, b)  # no character on two bytes
+            back[ch] = b
+
+    def decode(data, errors="strict"):
+        out = []
+        for i, b in enumerate(bytes(data)):
+            if table[b] is None:
+                raise UnicodeDecodeError(cname, bytes(data), i, i + 1, "undefined")
+            out.append(table[b])
+        return "".join(out), len(data)
+
+    def encode(text, errors="strict"):
+        out = bytearray()
+        for i, ch in enumerate(text):
+            if ch not in back:
+                raise UnicodeEncodeError(cname, text, i, i + 1, "unmappable")
+            out.append(back[ch])
+        return bytes(out), len(text)
+
+    info = codecs.CodecInfo(encode, decode, name=cname)
+    codecs.register(lambda n: info if n == cname else None)
+    return cname
+
+
 def register_icu_codec(converter):
     """A Python codec over an ICU single-byte converter, strict both ways:
     a byte ICU substitutes and a character it cannot map back are errors."""
-    import codecs
-    cname = "icu_" + converter.replace("-", "_")
-
     def one(b):
         try:
             s = str(icu.UnicodeString(bytes([b]), converter))
@@ -195,30 +224,7 @@ def register_icu_codec(converter):
             return None
         return s
 
-    def decode(data, errors="strict"):
-        out = []
-        for i, b in enumerate(bytes(data)):
-            s = one(b)
-            if s is None:
-                raise UnicodeDecodeError(cname, bytes(data), i, i + 1, "undefined")
-            out.append(s)
-        return "".join(out), len(data)
-
-    def encode(text, errors="strict"):
-        out = bytearray()
-        for i, ch in enumerate(text):
-            try:
-                e = icu.UnicodeString(ch).encode(converter)
-            except ValueError:
-                e = b""
-            if len(e) != 1 or one(e[0]) != ch:
-                raise UnicodeEncodeError(cname, text, i, i + 1, "unmappable")
-            out += e
-        return bytes(out), len(text)
-
-    info = codecs.CodecInfo(encode, decode, name=cname)
-    codecs.register(lambda n: info if n == cname else None)
-    return cname
+    return register_table_codec("icu_" + converter.replace("-", "_"), [one(b) for b in range(256)])
 
 
 for _name, (_conv, _desc) in ICU_SINGLE.items():
@@ -273,38 +279,16 @@ def iconv_convert(tocode, fromcode, data):
 def register_iconv_codec(name):
     """A Python codec over a single-byte set of glibc's iconv, strict both
     ways: a byte iconv does not decode to one character is an error, and a
-    character encodes only when its byte decodes back to it, so that
-    iconv's one-way fallbacks are not taken."""
-    import codecs
-    cname = "iconv_" + name.lower().replace("-", "_")
-    table = []  # byte -> its character, or None
-    for b in range(256):
+    character encodes only when iconv writes it as the byte that decodes to
+    it, so that iconv's one-way fallbacks are not taken."""
+    def one(b):
         u = iconv_convert("UTF-32LE", name, bytes([b]))
-        table.append(u.decode("utf-32-le") if u is not None and len(u) == 4 else None)
+        if u is None or len(u) != 4:
+            return None
+        ch = u.decode("utf-32-le")
+        return ch if iconv_convert(name, "UTF-32LE", u) == bytes([b]) else None
 
-    def decode(data, errors="strict"):
-        out = []
-        for i, b in enumerate(bytes(data)):
-            if table[b] is None:
-                raise UnicodeDecodeError(cname, bytes(data), i, i + 1, "undefined")
-            out.append(table[b])
-        return "".join(out), len(data)
-
-    def encode(text, errors="strict"):
-        out = bytearray()
-        for i, ch in enumerate(text):
-            try:
-                e = iconv_convert(name, "UTF-32LE", ch.encode("utf-32-le"))
-            except UnicodeEncodeError:  # a lone surrogate
-                e = None
-            if e is None or len(e) != 1 or table[e[0]] != ch:
-                raise UnicodeEncodeError(cname, text, i, i + 1, "unmappable")
-            out += e
-        return bytes(out), len(text)
-
-    info = codecs.CodecInfo(encode, decode, name=cname)
-    codecs.register(lambda n: info if n == cname else None)
-    return cname
+    return register_table_codec("iconv_" + name.lower().replace("-", "_"), [one(b) for b in range(256)])
 
 
 for _name, (_conv, _desc) in ICONV_SINGLE.items():
