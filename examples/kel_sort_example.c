@@ -57,7 +57,7 @@ int main(void) {
     }
     for (k = 0; k < sizeof orders / sizeof orders[0]; ++k) {
         /* ISO 8859-1 text: Zoë, zoe, Ärger, arg, Éclair, eclair, aÿ */
-        const char *words[] = {"Zo\xeb", "zoe", "\xc4rger", "arg", "\xc9" "clair", "eclair", "a\xff"};
+        const char *words[] = {"Zo\xeb", "zoe", "\xc4rger", "arg", "\311clair", "eclair", "a\xff"};
         kel_intl_entry e = set_entry;
         char name[32];
         snprintf(name, sizeof name, "%s", orders[k]);

@@ -495,9 +495,9 @@ TEST(DateParse, Date4DateaTimeaTimeBigtime) {
 TEST(DateParse, CallersNamesAndShiftJis) {
     // Names the caller gives, in code page 850 (e-acute 0x82, E-acute 0x90).
     const char *full[12] = {"janvier", "f\x82vrier", "mars", "avril", "mai", "juin",
-                            "juillet", "ao\x96t", "septembre", "octobre", "novembre", "d\x82" "cembre"};
+                            "juillet", "ao\x96t", "septembre", "octobre", "novembre", "d\202cembre"};
     const char *shortm[12] = {"janv", "f\x82vr", "mars", "avr", "mai", "juin",
-                              "juil", "ao\x96t", "sept", "oct", "nov", "d\x82" "c"};
+                              "juil", "ao\x96t", "sept", "oct", "nov", "d\202c"};
     struct Case {
         int n;
         const char *text;

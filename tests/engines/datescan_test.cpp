@@ -162,7 +162,7 @@ TEST(DateScan, WordsWithoutMonthNames) {
 TEST(DateScan, CallersNamesAndTwoLetterWords) {
     // A two-letter word that is not AM or PM is still tried as a month.
     const char *full[12] = {"janvier", "f\x82vrier", "mars", "avril", "mai", "juin",
-                            "juillet", "ao\x96t", "septembre", "octobre", "novembre", "d\x82" "cembre"};
+                            "juillet", "ao\x96t", "septembre", "octobre", "novembre", "d\202cembre"};
     const char *shortm[12] = {"ja", "fe", "mr", "ap", "mi", "jn", "jl", "au", "se", "oc", "no", "de"};
     EXPECT_EQ(scan_all("fe 5", nullptr, full, shortm), "M1 n5 $");
     EXPECT_EQ(scan_all("pm fe", nullptr, full, shortm), "pm M1 $");

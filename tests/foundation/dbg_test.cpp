@@ -184,9 +184,13 @@ TEST(DebugVprint, KnownConversionsMatchTheRuntime) {
 
 // h and hh before d, x or X read one int, as every passed specification
 // does, and the runtime narrows it; anywhere else they make the text form.
+// The runtime is given the narrowed values its format names, so that the
+// compiler's format check holds; what it prints is the same.
 TEST(DebugVprint, ShortLengthModifiersPassToTheRuntime) {
     EXPECT_EQ(vprint("%hd|%hhx|%04hX|%hhd|%-6hx|", 70000, 0x1FF, 0xABCDE, -129, 65535),
-              runtime_printf("%hd|%hhx|%04hX|%hhd|%-6hx|", 70000, 0x1FF, 0xABCDE, -129, 65535));
+              runtime_printf("%hd|%hhx|%04hX|%hhd|%-6hx|", static_cast<short>(70000), static_cast<unsigned char>(0x1FF),
+                             static_cast<unsigned short>(0xABCDE), static_cast<signed char>(-129),
+                             static_cast<unsigned short>(65535)));
     EXPECT_EQ(vprint("%hd|%hhx|%04hX|%hhd|", 70000, 0x1FF, 0xABCDE, -129), "4464|ff|BCDE|127|");
     EXPECT_EQ(vprint("%hhhd|%d", 1, 2), "%hhhd|2");  // three h
     EXPECT_EQ(vprint("%h5d|%d", 1, 2), "%h5d|2");    // h before the width

@@ -142,7 +142,7 @@ TEST(BuiltinDescriptor, SoundexMap) {
         if (b >= 0x80 && (t[b * 4 + 3] & 3) != 0 && b != 0xE1 && b != 0xE6) want = '0';
         EXPECT_EQ(s[b], want) << std::hex << b;
     }
-    EXPECT_EQ(s['S'], '2');
+    EXPECT_EQ(s[uint8_t('S')], '2');
     EXPECT_EQ(s[0x80], '0');
     EXPECT_EQ(s[0xE1], 0);
 }
@@ -276,7 +276,7 @@ TEST(BuildCharAttrib, GeneratedShiftJisImage) {
     ASSERT_NE(d->lentable, nullptr);
     ASSERT_NE(d->toascii, nullptr);
     EXPECT_EQ(d->lentable[0x81], 0x22);
-    EXPECT_EQ(d->lentable['A'], 0x11);
+    EXPECT_EQ(d->lentable[uint8_t('A')], 0x11);
     // Every lead row names a page inside the typemap.
     for (int b = 0; b < 256; ++b)
         if (d->typemap[b * 4 + 3] & KEL_TM_LEAD) {

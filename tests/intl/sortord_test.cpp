@@ -101,9 +101,9 @@ TEST(SortOrder, HeaderAndWeightsOfASmallFile) {
 
     const kel_sorttable *t = f.table();
     auto w = [](const kel_sortweight &x) { return std::vector<int>{x.primary, x.secondary, x.tertiary}; };
-    EXPECT_EQ(w(t->chars['a']), (std::vector<int>{1, 0, 1}));
-    EXPECT_EQ(w(t->chars['A']), (std::vector<int>{1, 0, 2}));
-    EXPECT_EQ(w(t->chars['b']), (std::vector<int>{1, 2, 1}));  // one secondary kept for the ligature
+    EXPECT_EQ(w(t->chars[uint8_t('a')]), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(w(t->chars[uint8_t('A')]), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(w(t->chars[uint8_t('b')]), (std::vector<int>{1, 2, 1}));  // one secondary kept for the ligature
     EXPECT_EQ(w(t->chars[0]), (std::vector<int>{0, 0, 1}));
     // The ligature: no own weights, a kind-3 entry of a and e.
     const kel_sortweight &lig = t->chars[0xE6];
@@ -112,10 +112,10 @@ TEST(SortOrder, HeaderAndWeightsOfASmallFile) {
     const kel_sortexpansion &e = t->expansions[lig.successor];
     EXPECT_EQ(e.kind, KEL_SORT_LIGATURE);
     EXPECT_EQ(w(e.a), (std::vector<int>{1, 1, 1}));
-    EXPECT_EQ(e.b.primary, t->chars['e'].primary);
-    EXPECT_EQ(e.b.secondary, t->chars['e'].secondary + 1);
+    EXPECT_EQ(e.b.primary, t->chars[uint8_t('e')].primary);
+    EXPECT_EQ(e.b.secondary, t->chars[uint8_t('e')].secondary + 1);
     // Successors: the first character of the next primary weight.
-    EXPECT_EQ(t->chars['a'].successor, 0x01);
+    EXPECT_EQ(t->chars[uint8_t('a')].successor, 0x01);
     EXPECT_EQ(t->last_char, 0xFF);
 }
 
