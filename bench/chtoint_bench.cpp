@@ -31,7 +31,8 @@ Texts make_texts(int max_digits, uint64_t limit) {
         uint64_t v = 0;
         for (int d = 0; d < digits; ++d) v = v * 10 + rng() % 10;
         v %= limit;
-        std::string s = (i % 3 == 0 ? "-" : "") + std::to_string(v);
+        std::string s = i % 3 == 0 ? "-" : "";
+        s += std::to_string(v);
         t.start.push_back(t.buf.size());
         t.len.push_back(int32_t(s.size()));
         t.buf += s;

@@ -49,7 +49,7 @@ Texts integers() {
         const int digits = 1 + int(rng() % 10);
         uint64_t v = 0;
         for (int d = 0; d < digits; ++d) v = v * 10 + rng() % 10;
-        t.add((i % 3 == 0 ? "-" : "") + std::to_string(v % 2147483647u));
+        t.add(std::string(i % 3 == 0 ? "-" : "").append(std::to_string(v % 2147483647u)));
     }
     return t;
 }

@@ -271,8 +271,8 @@ TEST(CfgParser, SixteenMebibyteSingleTokenAfterOtherLines) {
     std::string text = "[s]\n";
     std::string expect = "[s]{";
     for (int i = 0; i < 1000; ++i) {
-        text += "k" + std::to_string(1000 + i) + " = v\n";
-        expect += "k" + std::to_string(1000 + i) + "=v;";
+        text.append("k").append(std::to_string(1000 + i)).append(" = v\n");
+        expect.append("k").append(std::to_string(1000 + i)).append("=v;");
     }
     const std::string value(size_t(16) << 20, 'v');
     const Outcome out = parse_text(text + "zbig=" + value + "\nzz=1\n");
@@ -285,8 +285,11 @@ TEST(CfgParser, ManyLinesThroughBufferCompaction) {
     std::string text = "[s]\n";
     std::string expect = "[s]{";
     std::vector<std::string> lines;
-    for (int i = 0; i < 20000; ++i) lines.push_back("k" + std::to_string(100000 + i) + "=v" + std::to_string(i) + ";");
-    for (int i = 0; i < 20000; ++i) text += "k" + std::to_string(100000 + i) + " = v" + std::to_string(i) + "\n";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string key = std::to_string(100000 + i), value = std::to_string(i);
+        lines.push_back(std::string("k").append(key).append("=v").append(value).append(";"));
+        text.append("k").append(key).append(" = v").append(value).append("\n");
+    }
     for (const std::string &l : lines) expect += l;
     const Outcome out = parse_text(text);
     EXPECT_EQ(out.rc, 1);

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
@@ -52,7 +53,7 @@ struct Call {
 Call run(kel_conv_fn fn, int32_t src_type, const std::vector<uint8_t> &src, kel_datafmt df) {
     kel_test::TestContext tc;
     std::vector<uint8_t> unaligned(src.size() + 1);
-    std::memcpy(unaligned.data() + 1, src.data(), src.size());
+    std::copy(src.begin(), src.end(), unaligned.begin() + 1);
     const std::vector<uint8_t> before_src = unaligned;
     const kel_datafmt sf = fmt(src_type, 3);
     const kel_datafmt before = df;

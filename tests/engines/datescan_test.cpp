@@ -63,16 +63,18 @@ std::string scan_all(const std::string &text, const kel_char_attrib *attr = null
             EXPECT_EQ(t.value, 0);
         }
         switch (k) {
-            case KEL_DTTOK_NUM: out += "n" + std::to_string(t.value); break;
-            case KEL_DTTOK_NUM4: out += "y" + std::to_string(t.value); break;
-            case KEL_DTTOK_NUM5: out += "f" + std::to_string(t.value); break;
-            case KEL_DTTOK_NUM68: out += "d" + std::to_string(t.digits) + ":" + std::to_string(t.value); break;
+            case KEL_DTTOK_NUM: out.append("n").append(std::to_string(t.value)); break;
+            case KEL_DTTOK_NUM4: out.append("y").append(std::to_string(t.value)); break;
+            case KEL_DTTOK_NUM5: out.append("f").append(std::to_string(t.value)); break;
+            case KEL_DTTOK_NUM68:
+                out.append("d").append(std::to_string(t.digits)).append(":").append(std::to_string(t.value));
+                break;
             case KEL_DTTOK_COLON: out += ":"; break;
             case KEL_DTTOK_COMMA: out += ","; break;
             case KEL_DTTOK_DATESEP: out += t.value == -1 ? "." : "-"; break;
             case KEL_DTTOK_T: out += "T"; break;
             case KEL_DTTOK_AMPM: out += t.value == 0 ? "am" : "pm"; break;
-            case KEL_DTTOK_MONTH: out += "M" + std::to_string(t.value); break;
+            case KEL_DTTOK_MONTH: out.append("M").append(std::to_string(t.value)); break;
             case KEL_DTTOK_END: EXPECT_EQ(left, 0); return out + "$";
             default: ADD_FAILURE() << "kind " << k; return out;
         }
@@ -342,8 +344,8 @@ TEST(DateScan, OneBytePathsAgreeInTheParser) {
 TEST(DateScan, NumericShapeAgreesWithTheDescriptorRules) {
     OneByteTwins twins;
     const std::string base = "1987-06-05 04:03:02";
-    std::vector<std::string> texts = {base, base.substr(0, 18), base + "1", base + " ", " " + base.substr(1),
-                                      "0000-00-00 00:00:00", "9999-99-99 99:99:99"};
+    std::vector<std::string> texts = {base, base.substr(0, 18), base + "1", base + " ",
+                                      std::string(" ").append(base, 1), "0000-00-00 00:00:00", "9999-99-99 99:99:99"};
     for (size_t at = 0; at < base.size(); ++at)
         for (int b = 0; b < 256; ++b) {
             std::string t = base;

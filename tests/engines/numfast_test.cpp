@@ -563,7 +563,7 @@ TEST(NumFastText, DivisionByTenToTheNineteenWithItsSecondCorrection) {
         "170141183460469231750134047789593657343",  // 2^127 + 2^64 - 1
     };
     for (const char *text : cases) {
-        for (const std::string &t : {std::string(text), "-" + std::string(text)}) {
+        for (const std::string &t : {std::string(text), std::string("-").append(text)}) {
             Num v(t, 39, 0);
             char buf[KEL_NUM_TEXT_MAX];
             const int32_t size = static_cast<int32_t>(sizeof buf);

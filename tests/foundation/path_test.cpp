@@ -343,8 +343,8 @@ protected:
     static std::string first_entry(intl_reader *r) {
         int32_t st = 0;
         std::string out = intl_nextsection(r, &st);
-        out += "|" + std::string(intl_nextentry(r, &st));
-        while (const char *v = intl_nextvalue(r, &st)) out += "|" + std::string(v);
+        out.append("|").append(intl_nextentry(r, &st));
+        while (const char *v = intl_nextvalue(r, &st)) out.append("|").append(v);
         EXPECT_EQ(intl_close(r), INTL_OK);
         return out;
     }

@@ -295,10 +295,10 @@ TEST(NbMnum, NumericEdgeCases) {
         {"kelnb_numtonum", "1005", true, 4, 3, KELNB_OPT_ROUND, 3, 3, 2, std::string("\x01\x00\x65", 3), 3, 1},
         {"kelnb_numtomny4", "2147483648", false, 10, 4, 0, 0, 0, 0, s(INT32_MAX), 4, -101},
         {"kelnb_numtomoney", "922337203685477580800", false, 21, 6, 0, 0, 0, 0, std::string(8, '\xee'), 8, -101},
-        {"kelnb_numtomny4", "1" + std::string(30, '0'), true, 77, 0, 0, 0, 0, 0, std::string(4, '\xee'), 4, -101},
+        {"kelnb_numtomny4", std::string("1").append(30, '0'), true, 77, 0, 0, 0, 0, 0, std::string(4, '\xee'), 4, -101},
         // 4 x 10^39 is above the largest single.
-        {"kelnb_numtoflt4", "4" + std::string(39, '0'), false, 40, 0, 0, 0, 0, 0, s(FLT_MAX), 4, -101},
-        {"kelnb_numtoflt4", "4" + std::string(39, '0'), true, 40, 0, 0, 0, 0, 0, s(-FLT_MAX), 4, -101},
+        {"kelnb_numtoflt4", std::string("4").append(39, '0'), false, 40, 0, 0, 0, 0, 0, s(FLT_MAX), 4, -101},
+        {"kelnb_numtoflt4", std::string("4").append(39, '0'), true, 40, 0, 0, 0, 0, 0, s(-FLT_MAX), 4, -101},
         // The single nearest to the exact value: 16777217 is a tie, to even.
         {"kelnb_numtoflt4", "16777217", false, 8, 0, 0, 0, 0, 0, s(16777216.0f), 4, 1},
         {"kelnb_numtoflt4", "167772170000000000000000001", false, 27, 19, 0, 0, 0, 0, s(16777218.0f), 4, 1},

@@ -134,7 +134,7 @@ TEST(OldFromText, EveryModelCaseThroughEverySourceForm) {
 
 TEST(OldFromText, FloatSyntaxCheck) {
     for (const FloatSyntaxCase &k : kFloatSyntaxCases) {
-        SCOPED_TRACE(std::string("\"") + std::string(k.text, size_t(k.len)) + "\"");
+        SCOPED_TRACE(std::string("\"").append(k.text, size_t(k.len)).append("\""));
         EXPECT_EQ(kel__mb_floatsyntax(k.text, k.len, nullptr), k.result);
         EXPECT_EQ(kel__mb_floatsyntax(k.text, k.len, kel_get_typemap()), k.result);
     }

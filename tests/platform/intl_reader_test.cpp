@@ -35,29 +35,29 @@ std::string show(const char *v) {
 std::string walk_file(const std::string &path) {
     intl_reader r;
     const int32_t rc = intl_open(path.c_str(), &r);
-    if (rc != INTL_OK) return "open " + std::to_string(rc);
+    if (rc != INTL_OK) return std::string("open ").append(std::to_string(rc));
     std::string out;
     int32_t st = 0;
     for (;;) {
         const char *sec = intl_nextsection(&r, &st);
         if (sec == nullptr) break;
-        out += "[" + show(sec) + "]";
+        out.append("[").append(show(sec)).append("]");
         for (;;) {
             const char *key = intl_nextentry(&r, &st);
             if (key == nullptr) break;
-            out += " " + show(key) + "=";
+            out.append(" ").append(show(key)).append("=");
             for (;;) {
                 const char *v = intl_nextvalue(&r, &st);
                 if (v == nullptr) break;
-                out += "<" + show(v) + ">";
+                out.append("<").append(show(v)).append(">");
                 if (st == 1) out += ",";
-                else if (st != 0) out += "?" + std::to_string(st);
+                else if (st != 0) out.append("?").append(std::to_string(st));
             }
             if (st < 0) break;
         }
         if (st < 0) break;
     }
-    if (st < 0) out += "!" + std::to_string(st);
+    if (st < 0) out.append("!").append(std::to_string(st));
     EXPECT_EQ(intl_close(&r), INTL_OK);
     return out;
 }
