@@ -166,10 +166,8 @@ olddate_bench|BM_kel_chartodatetime|BM_strptime_timegm|older `kel_chartodatetime
 ROWS
 )
 
-# Warnings do not stop this build: GCC 12 at -O3 warns where -O2 does not
-# (in its own <string> among others), and what is measured here is speed.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=ON \
-      -DKEL_WERROR=OFF >/dev/null
+      -DKEL_WERROR=ON >/dev/null
 if ! cmake --build "$build" >"$build/bench-build.log" 2>&1; then
   cat "$build/bench-build.log" >&2
   exit 1

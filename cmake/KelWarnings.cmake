@@ -3,6 +3,8 @@
 # -ffp-contract=off keeps floating-point results bit-exact: the number engines
 # must not have a multiply and an add fused behind their back.
 add_compile_options(-Wall -Wextra -ffp-contract=off)
+# With KEL_WERROR (off by default; the presets and CI turn it on) a warning
+# is an error.
 if(KEL_WERROR)
   add_compile_options(-Werror)
 endif()
