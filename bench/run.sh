@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 repetitions=5
 min_time=0.3
-build=build/release
+build=build/bench
 while getopts "r:t:b:" opt; do
   case $opt in
     r) repetitions=$OPTARG ;;
@@ -166,6 +166,8 @@ olddate_bench|BM_kel_chartodatetime|BM_strptime_timegm|older `kel_chartodatetime
 ROWS
 )
 
+# A Release build of the benchmarks alone, apart from the release preset's
+# build/release, which holds the tests as well.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=ON \
       -DKEL_WERROR=ON >/dev/null
 if ! cmake --build "$build" >"$build/bench-build.log" 2>&1; then

@@ -9,11 +9,12 @@
 #                                 (cmake --workflow --preset test)
 #   tools/setup.sh --only PART... set up the PARTs and run nothing
 #
-# PARTs: the packages of example, test, fuzz (the libFuzzer targets and the
-# sanitizer runtimes), coverage (the coverage summary), install-check (the
-# check of the installed library), generators (the Python generators of the
-# default tree, run with /usr/bin/python3), ci (test, fuzz, coverage and
-# install-check); and locale (the locale de_DE.UTF-8; test makes it too).
+# PARTs: the packages of example, test, clang (the test suite built with
+# clang), fuzz (the libFuzzer targets and the sanitizer runtimes), coverage
+# (the coverage summary), install-check (the check of the installed
+# library), generators (the Python generators of the default tree, run with
+# /usr/bin/python3), ci (test, clang, fuzz, coverage and install-check); and
+# locale (the locale de_DE.UTF-8; test makes it too).
 #
 # These lists are the one place that names the packages: .ci/run and
 # bench/run.sh set up through this script.  Packages are installed with
@@ -32,10 +33,13 @@ cd "$(dirname "$0")/.."
 # models, binutils for the export check, the openssl command that
 # cross-checks public-key encryption, and the benchmarks' peers (Google
 # Benchmark, GMP, inih, GLib, gettext's msgfmt) found through pkgconf.
+# clang builds the suite against the same GoogleTest and Google Benchmark
+# libraries, which GCC built for libstdc++, the runtime clang uses here.
 declare -A packages=(
   [example]="cmake ninja-build g++ flex bison libicu-dev libssl-dev"
   [test]="libgtest-dev libgmock-dev python3 binutils openssl libbenchmark-dev libgmp-dev pkgconf libinih-dev
           libglib2.0-dev gettext"
+  [clang]="clang"
   [fuzz]="clang libclang-rt-dev"
   [coverage]="gcovr python3"
   [install-check]="pkgconf"
@@ -46,11 +50,12 @@ declare -A packages=(
 declare -A brings=(
   [example]=""
   [test]="example locale"
+  [clang]="test"
   [fuzz]="example"
   [coverage]="test"
   [install-check]="example"
   [generators]=""
-  [ci]="test fuzz coverage install-check"
+  [ci]="test clang fuzz coverage install-check"
   [locale]=""
 )
 
