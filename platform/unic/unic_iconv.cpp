@@ -61,25 +61,6 @@ class Decoder {
     iconv_t cd_;
 };
 
-// iconv's own encoding of cp into the set, for choosing among several byte
-// sequences that decode to it: one byte, or lead << 8 | trail; -1 when
-// iconv has none.
-int32_t iconv_encoding(const char *name, char32_t cp) {
-    iconv_t cd = iconv_open(name, "UTF-32LE");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
-    char in[4] = {char(cp & 0xFF), char(cp >> 8 & 0xFF), char(cp >> 16 & 0xFF), char(cp >> 24 & 0xFF)};
-    unsigned char out[8];
-    char *ip = in, *op = reinterpret_cast<char *>(out);
-    size_t il = sizeof in, ol = sizeof out;
-    const size_t rc = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    const size_t n = sizeof out - ol;
-    if (rc == size_t(-1) || il != 0) return -1;
-    if (n == 1) return out[0];
-    if (n == 2) return int32_t(out[0]) << 8 | out[1];
-    return -1;
-}
-
 }  // namespace
 
 std::unique_ptr<Table> Table::load(const char *name) {
@@ -91,7 +72,6 @@ std::unique_ptr<Table> Table::load(const char *name) {
     // Every byte by itself: a character, the start of a longer one, or
     // nothing.
     std::vector<Encoding> decoded;
-    bool any_lead = false;
     for (int b = 0; b < 256; ++b) {
         const unsigned char byte = static_cast<unsigned char>(b);
         const Decoder::Result r = dec.decode(&byte, 1);
@@ -102,7 +82,6 @@ std::unique_ptr<Table> Table::load(const char *name) {
             break;
         case Decoder::Outcome::kIncomplete:
             t->single_[size_t(b)] = kLead;
-            any_lead = true;
             break;
         case Decoder::Outcome::kInvalid:
             t->single_[size_t(b)] = kUndefined;
@@ -112,9 +91,8 @@ std::unique_ptr<Table> Table::load(const char *name) {
         }
     }
     // Every pair after a lead byte.
-    if (any_lead) {
+    if (std::find(t->single_.begin(), t->single_.end(), kLead) != t->single_.end()) {
         t->pairs_.assign(size_t(256) * 256, kUndefined);
-        t->double_byte_ = true;
         for (int lead = 0; lead < 256; ++lead) {
             if (t->single_[size_t(lead)] != kLead) continue;
             for (int trail = 0; trail < 256; ++trail) {
@@ -131,23 +109,14 @@ std::unique_ptr<Table> Table::load(const char *name) {
     }
     if (decoded.empty()) return nullptr;
 
-    // The inverse: one byte sequence per code point.  Where several decode
-    // to the same character, iconv's own encoding of it is taken when it is
-    // one of them, else the first (single bytes before pairs, each in byte
-    // order).
+    // The inverse: one byte sequence per code point.  None of the sets read
+    // has a character on two sequences; were there one, the first would be
+    // taken (single bytes before pairs, each in byte order).
     std::stable_sort(decoded.begin(), decoded.end(), [](const Encoding &a, const Encoding &b) { return a.cp < b.cp; });
-    for (size_t i = 0; i < decoded.size();) {
-        size_t j = i + 1;
-        while (j < decoded.size() && decoded[j].cp == decoded[i].cp) ++j;
-        Encoding chosen = decoded[i];
-        if (j - i > 1) {
-            const int32_t own = iconv_encoding(name, decoded[i].cp);
-            for (size_t k = i; k < j; ++k)
-                if (int32_t(decoded[k].bytes) == own) chosen = decoded[k];
-        }
-        t->encode_.push_back(chosen);
-        i = j;
-    }
+    decoded.erase(std::unique(decoded.begin(), decoded.end(),
+                              [](const Encoding &a, const Encoding &b) { return a.cp == b.cp; }),
+                  decoded.end());
+    t->encode_ = std::move(decoded);
     return t;
 }
 

@@ -27,7 +27,7 @@ class Table {
     static std::unique_ptr<Table> load(const char *name);
 
     // The most bytes one character takes: 1 or 2.
-    int32_t max_char_bytes() const { return double_byte_ ? 2 : 1; }
+    int32_t max_char_bytes() const { return pairs_.empty() ? 1 : 2; }
 
     // The character that starts at p (left >= 1 bytes remain): its code
     // point and its length.  A byte or pair the set does not define is
@@ -50,9 +50,9 @@ class Table {
     static constexpr char32_t kLead = 0xFFFFFFFEu;
 
     std::array<char32_t, 256> single_{};  // a code point, kUndefined or kLead
-    std::vector<char32_t> pairs_;         // lead * 256 + trail -> code point or kUndefined
+    std::vector<char32_t> pairs_;         // lead * 256 + trail -> code point or kUndefined; empty
+                                          // in a single-byte set
     std::array<bool, 256> trail_{};       // a byte that ends some pair
-    bool double_byte_ = false;
     // Code point -> bytes, sorted by code point for binary search.
     struct Encoding {
         char32_t cp;
