@@ -9,70 +9,35 @@ set that a codec describes.
 The characters come from a reader other than the library's own: Python's
 codec of the set where one is that set (tis_620, kz1048; cp932 only on the
 characters where Windows 932 and IBM 932 agree), glibc's charmap source
-files (/usr/share/i18n/charmaps) for the HP sets, and for the characters
-of IBM 932 that Windows 932 does not share, iconv asked one character at a
-time through ctypes.  Rows hold up to 16 characters of one set, so that
-every character is converted both ways in a few hundred calls.
+files (/usr/share/i18n/charmaps, through tools/mkcharset_expect.py's
+codec of them) for the HP sets, and for the characters of IBM 932 that
+Windows 932 does not share, iconv asked one character at a time (through
+tools/mkshare.py's reader).  Rows hold up to 16 characters of one set, so
+that every character is converted both ways in a few hundred calls.
 
 Python's tis_620 decodes 0x80 to 0x9F as C1 controls; TIS-620 and iconv
 leave them undefined, so those bytes are left out here and checked as
 undefined by the tests.
-Run: tools/mkiconv_expect.py
+Run with Debian's python3 (the one that has PyICU, which tools/mkshare.py
+needs): tools/mkiconv_expect.py
 """
-import ctypes
-import gzip
 import os
-import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import mkcharset_expect  # noqa: E402
+import mkshare  # noqa: E402
 
 TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests")
 OUT = os.path.join(TESTS, "intl", "iconv_expect.h")
 OUT_ROMAN8 = os.path.join(TESTS, "platform", "unic_iconv_expect.h")
-CHARMAPS = "/usr/share/i18n/charmaps"
 PER_ROW = 16
-
-_libc = ctypes.CDLL(None, use_errno=True)
-_libc.iconv_open.restype = ctypes.c_void_p
-_libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
-_libc.iconv.restype = ctypes.c_size_t
-_libc.iconv.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(ctypes.c_size_t),
-                        ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(ctypes.c_size_t)]
-_libc.iconv_close.argtypes = [ctypes.c_void_p]
 
 
 def iconv_decode(name, data):
     """The text that iconv makes of data in set name, or None."""
-    cd = _libc.iconv_open(b"UTF-32LE", name.encode())
-    if cd in (None, ctypes.c_void_p(-1).value):
-        sys.exit("iconv has no set " + name)
-    inb = ctypes.create_string_buffer(data, len(data))
-    inp, inl = ctypes.c_char_p(ctypes.addressof(inb)), ctypes.c_size_t(len(data))
-    room = 16 * len(data) + 16
-    outb = ctypes.create_string_buffer(room)
-    outp, outl = ctypes.c_char_p(ctypes.addressof(outb)), ctypes.c_size_t(room)
-    rc = _libc.iconv(cd, ctypes.byref(inp), ctypes.byref(inl), ctypes.byref(outp), ctypes.byref(outl))
-    _libc.iconv_close(cd)
-    if rc == ctypes.c_size_t(-1).value or inl.value:
-        return None
-    return outb.raw[:room - outl.value].decode("utf-32-le")
-
-
-def charmap(name):
-    """Byte string -> character of glibc's charmap source file of a set."""
-    out = {}
-    with gzip.open(os.path.join(CHARMAPS, name + ".gz"), "rt", encoding="ascii", errors="replace") as f:
-        inside = False
-        for line in f:
-            if line.startswith("CHARMAP"):
-                inside = True
-                continue
-            if line.startswith("END CHARMAP"):
-                break
-            m = re.match(r"<U([0-9A-Fa-f]{4,8})>\s+((?:/x[0-9a-fA-F]{2})+)", line) if inside else None
-            if m:
-                b = bytes(int(h, 16) for h in m.group(2).split("/x")[1:])
-                out.setdefault(b, chr(int(m.group(1), 16)))
-    return out
+    u = mkshare.iconv_convert("UTF-32LE", name, data)
+    return None if u is None else u.decode("utf-32-le")
 
 
 def python_single(codec, skip=()):
@@ -110,9 +75,8 @@ def cp932_ibm():
 
 # The engine's set name, the source of its characters.
 def sets():
-    yield "greek8", charmap("HP-GREEK8"), "charmap HP-GREEK8"
-    yield "turkish8", charmap("HP-TURKISH8"), "charmap HP-TURKISH8"
-    yield "roman9", charmap("HP-ROMAN9"), "charmap HP-ROMAN9"
+    for name, charmap in (("greek8", "HP-GREEK8"), ("turkish8", "HP-TURKISH8"), ("roman9", "HP-ROMAN9")):
+        yield name, python_single(mkcharset_expect.register_charmap_codec(charmap)), "charmap " + charmap
     yield "tis620", python_single("tis_620", skip=range(0x80, 0xA0)), "tis_620"
     yield "kz1048", python_single("kz1048"), "kz1048"
     chars, sources = cp932_ibm()
