@@ -13,8 +13,8 @@
 // table that is its set byte for byte: TIS-620 is iconv's TIS-620 (ICU's is
 // Windows 874, which adds characters in 0x80 to 0xA0), IBM 932 is iconv's
 // IBM932 (ICU's ibm-932 is ibm-942, which adds five single bytes); iconv's
-// IBM930 and IBM939 are ICU's ibm-930 and ibm-939 byte for byte, so they
-// are no table of 5026 or 5035 either.
+// IBM930 and IBM939 decode every byte and pair as ICU's ibm-930 and ibm-939
+// do, so they are no table of 5026 or 5035 either.
 //
 // A prototype converter per id is opened once, on first use, and never
 // converts; every handle is a clone of it with its own lock, so that a
@@ -236,7 +236,6 @@ struct uniconv_handle {
     const unic_iconv::Table *table = nullptr;
     unsigned char sub[2] = {'?', 0};  // with a table: the substitute's bytes
     int32_t sub_len = 1;              // [1, 2]
-    int32_t id = 0;
     ~uniconv_handle() {
         if (conv) ucnv_close(conv);
     }
@@ -261,7 +260,6 @@ int32_t open_handle(int32_t id, uniconv_handle **out) {
     if (proto == nullptr) return UNICONV_E_UNKNOWN;
     auto *h = new (std::nothrow) uniconv_handle;
     if (h == nullptr) return UNICONV_E_MEMORY;
-    h->id = id;
     if (proto->table) {
         h->table = proto->table.get();
         *out = h;
@@ -278,7 +276,6 @@ int32_t open_handle(int32_t id, uniconv_handle **out) {
         delete h;
         return UNICONV_E_CONVERT;
     }
-    h->id = id;
     *out = h;
     return UNICONV_OK;
 }
@@ -555,7 +552,8 @@ UNIC_API int32_t uniconv_SetDBCSSubstituteChar(uniconv_handle *handle, uint16_t 
     // Only a set whose every character is two bytes takes a two-byte
     // substitute; the others keep the single-byte one.  No iconv table is
     // such a set.
-    if (handle->table != nullptr || ucnv_getMinCharSize(handle->conv) != 2 || ucnv_getType(handle->conv) == UCNV_UTF16_LittleEndian ||
+    if (handle->table != nullptr) return UNICONV_OK;
+    if (ucnv_getMinCharSize(handle->conv) != 2 || ucnv_getType(handle->conv) == UCNV_UTF16_LittleEndian ||
         ucnv_getType(handle->conv) == UCNV_UTF16_BigEndian)
         return UNICONV_OK;
     const char bytes[2] = {char(sub >> 8), char(sub & 0xFF)};
