@@ -6,7 +6,6 @@
 // converted through iconv's tables against their references.
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <unicode/ucnv.h>
 
 #include <cstdlib>
@@ -254,32 +253,20 @@ TEST(CharsetTable, RowsLookupsAndNames) {
 // no difference for text.
 TEST(CharsetTable, SetsTakenForAsciiHoldAscii) {
     for (const kel_charset_entry &row : kel_charset_table) {
-        const char *icu = uniconv_ConverterName(row.library_id);
-        const char *iconv_name = uniconv_IconvName(row.library_id);
-        if (icu == nullptr && iconv_name == nullptr) continue;
+        if (uniconv_ConverterName(row.library_id) == nullptr && uniconv_IconvName(row.library_id) == nullptr) continue;
         std::string bytes;
         for (int b = 0; b < 0x7F; ++b)
             if (b != 0x1A && b != 0x1C) bytes.push_back(char(b));
-        std::u16string u(bytes.size() * 2, u'\0');
-        if (icu != nullptr) {
-            UErrorCode err = U_ZERO_ERROR;
-            UConverter *c = ucnv_open(icu, &err);
-            ASSERT_TRUE(U_SUCCESS(err)) << icu;
-            int32_t n = ucnv_toUChars(c, u.data(), int32_t(u.size()), bytes.data(), int32_t(bytes.size()), &err);
-            ucnv_close(c);
-            u.resize(size_t(n));
-        } else {
-            iconv_t cd = iconv_open("UTF-16LE", iconv_name);
-            ASSERT_NE(cd, iconv_t(-1)) << iconv_name;
-            std::string in = bytes, out(u.size() * 2, '\0');
-            char *ip = in.data(), *op = out.data();
-            size_t il = in.size(), ol = out.size();
-            ASSERT_NE(iconv(cd, &ip, &il, &op, &ol), size_t(-1)) << iconv_name;
-            iconv_close(cd);
-            u.resize((out.size() - ol) / 2);
-            for (size_t i = 0; i < u.size(); ++i)
-                u[i] = char16_t(static_cast<unsigned char>(out[2 * i]) | static_cast<unsigned char>(out[2 * i + 1]) << 8);
-        }
+        // The library's handle of the id converts through that very table.
+        uniconv_handle *h = nullptr;
+        ASSERT_EQ(uniconv_HandleGet(row.library_id, &h), UNICONV_OK) << row.name;
+        std::u16string u(bytes.size() + 1, u'\0');
+        int32_t count = 0;
+        const int32_t r =
+            uniconv_unistrFromS(h, u.data(), int32_t(u.size()), bytes.data(), int32_t(bytes.size()), &count);
+        uniconv_HandleFree(h);
+        ASSERT_EQ(r, UNICONV_OK) << row.name;
+        u.resize(size_t(count - 1));
         bool ascii = u.size() == bytes.size();
         for (size_t i = 0; ascii && i < u.size(); ++i) ascii = u[i] == char16_t(static_cast<unsigned char>(bytes[i]));
         EXPECT_EQ(ascii, kel_csconv::ascii_compatible(row.charset_id)) << row.name;
@@ -735,10 +722,6 @@ TEST_F(Csconv, EndToEndAgainstPythonCodecs) {
 TEST_F(Csconv, SubstitutesAgainstPythonCodecs) {
     for (const kel_test::CsconvCase &c : kel_test::kCsconvSubstitutedCases) expect_out_of_utf8(c);
 }
-
-}  // namespace
-
-namespace {
 
 // The sets that convert through iconv's tables: every character of each,
 // out of its set into UTF-8 through the engine and the to-UTF-8 leg, and
