@@ -140,14 +140,39 @@ def decode2(lead, trail, L=SJIS):
     return s if len(s) == 1 else None
 
 
+def decode1(b, L=SJIS):
+    """The character the byte b is alone, or None."""
+    try:
+        s = bytes([b]).decode(L.codec)
+    except UnicodeDecodeError:
+        return None
+    return s if len(s) == 1 else None
+
+
+def encode1(ch, L=SJIS):
+    """The one byte of a one-character string ch, or None."""
+    if len(ch) != 1:
+        return None
+    try:
+        e = ch.encode(L.codec)
+    except UnicodeEncodeError:
+        return None
+    return e[0] if len(e) == 1 else None
+
+
 def single_byte_row(b, L=SJIS):
     if b in L.leads:
         return None  # filled with the page later
     if b < 0x80:
-        ch = chr(b)
+        # What the set reads the byte as: ASCII in most sets, but IBM's
+        # tables swap 0x1A, 0x1C and 0x7F among the controls.
+        ch = decode1(b, L)
+        if ch is None:
+            return [b, b, LEX_OTHER, 0]
         lex, flags = classify(ch)
-        up, low = ord(ch.upper()), ord(ch.lower())
-        return [up if up < 0x80 else b, low if low < 0x80 else b, lex, flags]
+        up = encode1(ch.upper(), L) if ch.upper() != ch else None
+        low = encode1(ch.lower(), L) if ch.lower() != ch else None
+        return [up if up is not None and up < 0x80 else b, low if low is not None and low < 0x80 else b, lex, flags]
     if L.lengths.get(b, 1) > 2:  # first byte of a longer character
         return [b, b, LEX_IDENT, TM_GRAPH]
     try:
@@ -168,8 +193,11 @@ def double_byte_page(lead, L=SJIS):
             continue
         lex, flags = classify(ch)
         up = low = trail
+        # Case forms only between characters that the set writes as the
+        # bytes they are read from: a pair read one-way keeps itself.
+        round_trips = encode2(ch, L) == bytes([lead, trail])
         for other, slot in ((ch.upper(), 0), (ch.lower(), 1)):
-            enc = encode2(other, L) if len(other) == 1 and other != ch else None
+            enc = encode2(other, L) if round_trips and len(other) == 1 and other != ch else None
             if enc is not None and enc[0] == lead:
                 if slot == 0:
                     up = enc[1]
@@ -235,7 +263,8 @@ def build_image(L=SJIS):
     # equivalents.
     toascii_pages = [bytearray(256)]
     for b in range(1, 0x80):
-        toascii_pages[0][b] = b
+        ch = decode1(b, L)
+        toascii_pages[0][b] = ord(ch) if ch is not None and ch.isascii() else 0
     for lead in L.leads:
         page = bytearray(256)
         for trail in L.trails:

@@ -11,13 +11,18 @@
   share/locales/money/*.mon         the monetary and numeric categories
   share/locales/numeric/*.num       (tools/mkcatfiles.py)
 
-Character-set descriptions come from Python's codecs (classes, case pairs,
-lead bytes and lengths, to-ASCII folding of full-width and compatibility
-forms; the multibyte derivation is the one of tools/mkcharset_image.py).
-Single-byte sets that Python lacks are read through ICU's converters, and
-HP Greek-8, Turkish-8 and Roman-9, which neither has, through glibc's iconv
-(libc's iconv_open, iconv and iconv_close by ctypes); both readers are
-strict both ways, so no fallback or substitution reaches a description.
+Character-set descriptions (classes, case pairs, lead bytes and lengths,
+to-ASCII folding of full-width and compatibility forms; the multibyte
+derivation is the one of tools/mkcharset_image.py) come from the table that
+the library converts the set through: the converter that the Unicode
+library's id table names for the set (ICU's, or glibc's iconv table through
+libc's iconv_open, iconv and iconv_close by ctypes), read byte by byte and
+pair by pair, or Python's codec where it reads every byte and pair exactly
+as that converter does.  Sets the library does not convert are described
+from Python's codec, or where Python lacks one from ICU's single-byte
+converter.  A byte read one-way (to a character written as other bytes)
+keeps its character's classes but no case pair; no substitute reaches a
+description.
 Sort-order weights come from ICU's root collation (PyICU, Debian package
 python3-icu): characters that share an ICU primary key share a char line,
 characters that share a secondary key share a value, and the tokens of a
@@ -30,6 +35,7 @@ Run with Debian's python3 (the one that has PyICU):  tools/mkshare.py [ROOT]
 Prints the character sets of the built-in table that are left out.
 """
 
+import functools
 import os
 import sys
 import unicodedata
@@ -294,6 +300,150 @@ def register_iconv_codec(name):
 for _name, (_conv, _desc) in ICONV_SINGLE.items():
     SINGLE[_name] = (register_iconv_codec(_conv), _desc + " (from iconv)", [])
 
+
+
+# ------------------------------------------------- the converters' tables
+#
+# A description must say of every byte what the library's converter reads
+# it as, so each set that the library converts is described from the very
+# table it converts through: the converter that the Unicode library's id
+# table names for the set's library id (ICU's, or glibc's iconv table),
+# read byte by byte and pair by pair.  Python's codec of a set serves only
+# where it reads every byte and pair exactly as that converter does.
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def library_converters():
+    """Set name -> ("icu" or "iconv", converter name), for every set of the
+    family's table whose library id has a converter: read from the
+    library's character-set table (src/intl/kel_csconv.cpp) and the Unicode
+    library's id table (platform/unic/unic_conv.cpp)."""
+    import re
+    with open(os.path.join(HERE, "..", "src", "intl", "kel_csconv.cpp"), encoding="utf-8") as f:
+        rows = re.findall(r'\{(\d+), "(\w+)", \d+, (-?\d+)\}', f.read())
+    with open(os.path.join(HERE, "..", "platform", "unic", "unic_conv.cpp"), encoding="utf-8") as f:
+        ids = re.findall(r'IdRow\{(-?\d+|UNICONV_ID_\w+), (nullptr|"[^"]*")(?:, "([^"]*)")?\}', f.read())
+    named = {"UNICONV_ID_UTF8": -4, "UNICONV_ID_UTF16": -1}
+    by_id = {}
+    for lid, icu_name, iconv_name in ids:
+        lid = named[lid] if lid in named else int(lid)
+        if icu_name != "nullptr":
+            by_id[lid] = ("icu", icu_name.strip('"'))
+        elif iconv_name:
+            by_id[lid] = ("iconv", iconv_name)
+    assert len(rows) == len(CHARSETS) and len(by_id) > 100, "the library's tables were not read"
+    return {name: by_id[int(lid)] for _, name, lid in rows if int(lid) in by_id}
+
+
+class Converter:
+    """What one of the library's converters reads a byte sequence as, and
+    what it writes a character as: read(seq) is the one character seq
+    stands for, or None (refused, substituted, or more than one
+    character); write(ch) the bytes of ch when they read back as ch, else
+    None, so that one-way mappings (a byte that reads as a character
+    written otherwise) are read but never written."""
+
+    def __init__(self, kind, name):
+        self.kind, self.name = kind, name
+
+    def read(self, seq):
+        if self.kind == "icu":
+            try:
+                s = str(icu.UnicodeString(bytes(seq), self.name))  # PyICU stops on every error
+            except ValueError:
+                return None
+        else:
+            u = iconv_convert("UTF-32LE", self.name, bytes(seq))
+            s = None if u is None else u.decode("utf-32-le")
+        if s is None or len(s) != 1 or s == "\ufffd":
+            return None
+        return s
+
+    def write(self, ch):
+        if self.kind == "icu":
+            e = icu.UnicodeString(ch).encode(self.name)  # writes a substitute where it cannot
+        else:
+            e = iconv_convert(self.name, "UTF-32LE", ch.encode("utf-32-le"))
+        return e if e and self.read(e) == ch else None
+
+
+def register_converter_codec(conv):
+    """A Python codec over a converter's table: every byte, and every pair
+    after a byte that only starts pairs, read once, and longer sequences
+    (EUC's three- and four-byte characters, GB 18030's four-byte ones)
+    read as they are met.  Decoding takes a byte that is a character
+    alone, else the shortest sequence of two to four bytes that is one;
+    encoding writes a character as the converter does, and only where
+    that reads back."""
+    import codecs
+    single = {b: conv.read([b]) for b in range(256)}
+    pairs = {}
+    for lead in range(0x80, 0x100):
+        if single[lead] is not None:
+            continue
+        for t in range(0x21, 0x100):
+            ch = conv.read([lead, t])
+            if ch is not None:
+                pairs[(lead, t)] = ch
+    longer, written = {}, {}
+    cname = "conv_" + conv.name.lower().replace("-", "_").replace(".", "_")
+
+    def char_at(data, i):
+        """The character at data[i] and its length, or (None, 1)."""
+        if single[data[i]] is not None:
+            return single[data[i]], 1
+        if i + 1 < len(data) and (data[i], data[i + 1]) in pairs:
+            return pairs[(data[i], data[i + 1])], 2
+        for n in (3, 4):
+            seq = data[i:i + n]
+            if len(seq) == n:
+                if seq not in longer:
+                    longer[seq] = conv.read(seq)
+                if longer[seq] is not None:
+                    return longer[seq], n
+        return None, 1
+
+    def decode(data, errors="strict"):
+        data, out, i = bytes(data), [], 0
+        while i < len(data):
+            ch, n = char_at(data, i)
+            if ch is None:
+                raise UnicodeDecodeError(cname, data, i, i + 1, "undefined")
+            out.append(ch)
+            i += n
+        return "".join(out), len(data)
+
+    def encode(text, errors="strict"):
+        out = bytearray()
+        for i, ch in enumerate(text):
+            if ch not in written:
+                written[ch] = conv.write(ch)
+            if written[ch] is None:
+                raise UnicodeEncodeError(cname, text, i, i + 1, "unmappable")
+            out += written[ch]
+        return bytes(out), len(text)
+
+    info = codecs.CodecInfo(encode, decode, name=cname)
+    codecs.register(lambda n: info if n == cname else None)
+    return cname
+
+
+def reads_alike(codec, other):
+    """Whether two codecs read every byte, and every pair after a byte that
+    either does not read alone, as the same character (or both refuse it)."""
+    def one(c, seq):
+        try:
+            s = bytes(seq).decode(c)
+        except UnicodeDecodeError:
+            return None
+        return s if len(s) == 1 else None
+    leads = [b for b in range(0x80, 0x100) if one(codec, [b]) is None or one(other, [b]) is None]
+    for b in range(256):
+        if one(codec, [b]) != one(other, [b]):
+            return False
+    return all(one(codec, [l, t]) == one(other, [l, t]) for l in leads for t in range(0x21, 0x100))
+
 ALL = list(range(256))
 ASCII_TRAILS = list(range(0x40, 0x7F)) + list(range(0x80, 0xFF))
 EUC_TRAILS = list(range(0xA1, 0xFF))
@@ -318,41 +468,77 @@ def leads_of(codec, trails):
     return out
 
 
-def utf8_layout():
-    lengths = {}
-    for b in range(0xE0, 0xF0):
-        lengths[b] = 3
-    for b in range(0xF0, 0xF5):
-        lengths[b] = 4
-    return mci.Layout("utf_8", range(0xC2, 0xE0), range(0x80, 0xC0), lengths)
+# Multibyte sets: name -> (Python codec or None, trail bytes tried, lengths
+# of first bytes of longer characters, four-byte rule, description,
+# aliases).  The layout (tools/mkcharset_image.py) is built over the codec
+# that describes the set (described_codec).
+MULTI_SETS = {
+    "utf8": ("utf_8", range(0x80, 0xC0), None, False, "Unicode UTF-8", ["utf-8"]),
+    "sjis": ("shift_jis", ASCII_TRAILS, None, False, "Shift-JIS Japanese", ["shift_jis", "shift-jis", "sjis"]),
+    "cp932": ("cp932", ASCII_TRAILS, None, False, "IBM code page 932 Japanese", []),
+    "cp932ms": (None, ASCII_TRAILS, None, False, "Windows code page 932 Japanese", ["windows-31j"]),
+    "eucjis": ("euc_jp", EUC_TRAILS, {0x8F: 3}, False, "EUC-JP Japanese", ["euc-jp", "eucjp", "ujis"]),
+    "cp954": (None, EUC_TRAILS, {0x8F: 3}, False, "IBM code page 954 EUC-JP Japanese", []),
+    "eucgb": ("gb2312", EUC_TRAILS, None, False, "EUC-CN GB 2312 Simplified Chinese", ["gb2312", "euc-cn"]),
+    "gb18030": ("gb18030", ASCII_TRAILS, None, True, "GB 18030 Chinese", ["gb-18030"]),
+    "big5": ("big5", ASCII_TRAILS, None, False, "Big5 Traditional Chinese", ["big-5"]),
+    "eucksc": ("euc_kr", EUC_TRAILS, None, False, "EUC-KR KS C 5601 Korean", ["euc-kr", "euckr"]),
+    "cp936": ("gbk", ASCII_TRAILS, None, False, "Windows code page 936 Simplified Chinese (GBK)", ["gbk"]),
+    "cp950": ("cp950", ASCII_TRAILS, None, False, "Windows code page 950 Traditional Chinese", []),
+    "big5hk": ("big5hkscs", ASCII_TRAILS, None, False, "Big5-HKSCS Traditional Chinese (Hong Kong)",
+               ["big5-hkscs"]),
+    "cp949": ("cp949", ASCII_TRAILS, None, False, "Windows code page 949 Korean", ["uhc"]),
+    "euccns": (None, EUC_TRAILS, {0x8E: 4}, False, "EUC-TW CNS 11643 Traditional Chinese", ["euc-tw"]),
+}
 
+# Single-byte sets that only the library's converters read (Python and the
+# lists above have none of them): name -> description.
+CONVERTER_SINGLE = {
+    "cp871v1": "EBCDIC code page 871 Iceland",
+    "cp874ibm": "IBM code page 874 Thai",
+    "mac_euro": "Macintosh Roman with euro",
+}
+
+CONVERTERS = library_converters()
+_described = {}
+
+
+def described_codec(name, python_codec):
+    """The codec a set is described from: for a set the library converts,
+    Python's codec only when it reads every byte and pair as the
+    converter does, else a codec over the converter's own table; for a set
+    the library does not convert, Python's codec (or the table codec that
+    stands for it)."""
+    if name not in _described:
+        if name not in CONVERTERS:
+            assert python_codec is not None, name
+            _described[name] = python_codec
+        else:
+            conv = register_converter_codec(Converter(*CONVERTERS[name]))
+            alike = python_codec is not None and reads_alike(python_codec, conv)
+            _described[name] = python_codec if alike else conv
+    return _described[name]
+
+
+def layout_of(name):
+    """The multibyte layout of a set of MULTI_SETS over its described codec."""
+    python_codec, trails, lengths, four_byte, _, _ = MULTI_SETS[name]
+    codec = described_codec(name, python_codec)
+    if name == "utf8":
+        lengths = {b: 3 for b in range(0xE0, 0xF0)}
+        lengths.update({b: 4 for b in range(0xF0, 0xF5)})
+        return mci.Layout(codec, range(0xC2, 0xE0), trails, lengths)
+    leads = range(0x81, 0xFF) if four_byte else leads_of(codec, trails)
+    return mci.Layout(codec, leads, trails, lengths, four_byte=four_byte)
+
+
+for _name, _desc in CONVERTER_SINGLE.items():
+    SINGLE[_name] = (None, _desc, [])
+for _name, (_codec, _desc, _al) in list(SINGLE.items()):
+    SINGLE[_name] = (described_codec(_name, _codec), _desc, _al)
 
 # Multibyte sets: name -> (layout builder, description, aliases).
-MULTI = {
-    "utf8": (utf8_layout, "Unicode UTF-8", ["utf-8"]),
-    "sjis": (lambda: mci.Layout("shift_jis", leads_of("shift_jis", ASCII_TRAILS), ASCII_TRAILS),
-             "Shift-JIS Japanese", ["shift_jis", "shift-jis", "sjis"]),
-    "cp932": (lambda: mci.Layout("cp932", leads_of("cp932", ASCII_TRAILS), ASCII_TRAILS),
-              "Windows code page 932 Japanese", ["windows-31j"]),
-    "eucjis": (lambda: mci.Layout("euc_jp", leads_of("euc_jp", EUC_TRAILS), EUC_TRAILS, {0x8F: 3}),
-               "EUC-JP Japanese", ["euc-jp", "eucjp", "ujis"]),
-    "eucgb": (lambda: mci.Layout("gb2312", leads_of("gb2312", EUC_TRAILS), EUC_TRAILS),
-              "EUC-CN GB 2312 Simplified Chinese", ["gb2312", "euc-cn"]),
-    "gb18030": (lambda: mci.Layout("gb18030", range(0x81, 0xFF), ASCII_TRAILS, four_byte=True),
-                "GB 18030 Chinese", ["gb-18030"]),
-    "big5": (lambda: mci.Layout("big5", leads_of("big5", ASCII_TRAILS), ASCII_TRAILS),
-             "Big5 Traditional Chinese", ["big-5"]),
-    "eucksc": (lambda: mci.Layout("euc_kr", leads_of("euc_kr", EUC_TRAILS), EUC_TRAILS),
-               "EUC-KR KS C 5601 Korean", ["euc-kr", "euckr"]),
-    "cp936": (lambda: mci.Layout("gbk", leads_of("gbk", ASCII_TRAILS), ASCII_TRAILS),
-              "Windows code page 936 Simplified Chinese (GBK)", ["gbk"]),
-    "cp950": (lambda: mci.Layout("cp950", leads_of("cp950", ASCII_TRAILS), ASCII_TRAILS),
-              "Windows code page 950 Traditional Chinese", []),
-    "big5hk": (lambda: mci.Layout("big5hkscs", leads_of("big5hkscs", ASCII_TRAILS), ASCII_TRAILS),
-               "Big5-HKSCS Traditional Chinese (Hong Kong)", ["big5-hkscs"]),
-    "cp949": (lambda: mci.Layout("cp949", leads_of("cp949", ASCII_TRAILS), ASCII_TRAILS),
-              "Windows code page 949 Korean", ["uhc"]),
-}
+MULTI = {n: (functools.partial(layout_of, n), d, al) for n, (_, _, _, _, d, al) in MULTI_SETS.items()}
 
 # Why a set of the table gets no description.
 LEFT_OUT_REASON = {
@@ -435,8 +621,12 @@ def single_tables(codec):
             row = [b, b, mci.LEX_OTHER, 0]
         else:
             lex, flags = mci.classify(ch)
-            up = encode1(codec, ch.upper()) if len(ch.upper()) == 1 else None
-            low = encode1(codec, ch.lower()) if len(ch.lower()) == 1 else None
+            # The other case only between characters the set writes as the
+            # byte they are read from: a byte that reads one-way as a
+            # character written otherwise keeps itself.
+            cased = encode1(codec, ch) == b
+            up = encode1(codec, ch.upper()) if cased and len(ch.upper()) == 1 and ch.upper() != ch else None
+            low = encode1(codec, ch.lower()) if cased and len(ch.lower()) == 1 and ch.lower() != ch else None
             row = [up if up is not None else b, low if low is not None else b, lex, flags]
             if flags & (mci.TM_UPPER | mci.TM_LOWER):
                 soundex[b] = soundex_of(ch)
@@ -684,7 +874,8 @@ def main():
     left = [n for n, _ in CHARSETS if n not in made]
     reasons = {}
     for n in left:
-        why = LEFT_OUT_REASON.get(n, "no codec in Python's library and no single-byte converter in ICU")
+        why = LEFT_OUT_REASON.get(n, "no converter in the library, and no codec in Python's library nor a "
+                                      "single-byte converter in ICU to describe it from")
         reasons.setdefault(why, []).append(n)
     for why, names in reasons.items():
         print("- %s: %s" % (why, ", ".join(names)))

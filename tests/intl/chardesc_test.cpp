@@ -6,17 +6,24 @@
 // read through iconv a reader of glibc's charmap source files).
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chardesc_home.h"
 #include "charset_expect.h"
 #include "kel_charattr.h"
+#include "kel_csconv.h"
 #include "kel_test_util.h"
+#include "tbxunic.h"
 
 namespace {
 
@@ -334,7 +341,7 @@ TEST(CharDescTree, DigitsWidthsAndLongestCharacters) {
         {"cp850", "\xa6", 0, 0, 1},       // feminine ordinal indicator
         {"big5", "\xc7\xe9", 0, 0, 2},    // circled one
         {"big5", "\xa2\xb0", 1, 1, 2},    // full-width one
-        {"cp932", "\x87\x40", 0, 0, 2},   // circled one
+        {"cp932ms", "\x87\x40", 0, 0, 2}, // circled one (a row IBM 932 lacks)
         {"sjis", "\x82\x60", 0, 1, 2},    // full-width A
         {"sjis", "\x82\x66", 0, 0, 2},    // full-width G
         {"eucksc", "\xa8\xe7", 0, 0, 2},  // circled one
@@ -371,6 +378,291 @@ TEST(CharDescTree, DigitsWidthsAndLongestCharacters) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->attrib[0], l.bytes);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Every description of the tree against the converter its set converts
+// through: what the set's Unicode-library handle (the road of
+// keln_charset_convert once its copies do not apply) reads each byte, and
+// each pair after a lead byte, as.  Expected classes come from ICU's
+// character properties here, not from the generator's Python model.
+
+// The converter of one set, one sequence a call.
+class SetReader {
+  public:
+    explicit SetReader(int32_t library_id) { opened_ = uniconv_HandleGet(library_id, &h_) == UNICONV_OK; }
+    ~SetReader() {
+        if (h_ != nullptr) uniconv_HandleFree(h_);
+    }
+    SetReader(const SetReader &) = delete;
+    SetReader &operator=(const SetReader &) = delete;
+    bool opened() const { return opened_; }
+
+    // The one character the bytes read as, or none: refused, more than one
+    // character, or the converter's substitute (U+FFFD, or U+001A from
+    // bytes other than the set's own U+001A).
+    std::optional<UChar32> read(const uint8_t *p, int32_t n) {
+        unic_utf16 buf[8];
+        int32_t count = 0;
+        const int32_t rc = uniconv_unistrFromS(h_, buf, 8, reinterpret_cast<const char *>(p), n, &count);
+        if ((rc != UNICONV_OK && rc != UNICONV_OK_SUBST) || count < 2) return std::nullopt;
+        const auto *u = reinterpret_cast<const UChar *>(buf);
+        int32_t i = 0;
+        UChar32 c = 0;
+        U16_NEXT(u, i, count - 1, c);
+        if (i != count - 1 || c == 0xFFFD) return std::nullopt;
+        if (c == 0x1A && write(0x1A) != std::string(reinterpret_cast<const char *>(p), size_t(n))) return std::nullopt;
+        return c;
+    }
+    // The bytes the converter writes c as, when they read back as c; else
+    // empty.
+    std::string write(UChar32 c) {
+        UChar u[3];
+        int32_t n = 0;
+        U16_APPEND_UNSAFE(u, n, c);
+        u[n] = 0;
+        char out[16];
+        int32_t count = 0;
+        const int32_t rc = uniconv_unistrToS(h_, out, sizeof out, reinterpret_cast<const unic_utf16 *>(u), n, &count);
+        if (rc != UNICONV_OK || count < 2) return {};
+        std::string bytes(out, size_t(count - 1));
+        unic_utf16 back[8];
+        int32_t units = 0;
+        if (uniconv_unistrFromS(h_, back, 8, bytes.data(), int32_t(bytes.size()), &units) != UNICONV_OK ||
+            units != n + 1 || std::memcmp(back, u, size_t(n) * sizeof(UChar)) != 0)
+            return {};
+        return bytes;
+    }
+
+  private:
+    uniconv_handle *h_ = nullptr;
+    bool opened_ = false;
+};
+
+// Lexical class and flags of a character: a digit or hexadecimal digit is
+// one a number reader accepts (ASCII or full-width); white space is
+// Unicode's space separators and the white-space, paragraph and segment
+// separator directions, and the ideographic space.
+struct Classes {
+    uint8_t lex, flags;
+    bool operator==(const Classes &o) const { return lex == o.lex && flags == o.flags; }
+};
+
+bool is_wide(UChar32 c, UChar32 first_ascii, UChar32 last_ascii) {
+    return (c >= first_ascii && c <= last_ascii) || (c >= 0xFF00 + first_ascii - 0x20 && c <= 0xFF00 + last_ascii - 0x20);
+}
+
+UChar32 nfkc_single(UChar32 c) {
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2 *nfkc = unorm2_getNFKCInstance(&err);
+    UChar in[3], out[32];
+    int32_t n = 0;
+    U16_APPEND_UNSAFE(in, n, c);
+    const int32_t m = unorm2_normalize(nfkc, in, n, out, 32, &err);
+    if (U_FAILURE(err)) return -1;
+    int32_t i = 0;
+    UChar32 f = 0;
+    U16_NEXT(out, i, m, f);
+    return i == m ? f : -1;
+}
+
+Classes classes_of(UChar32 c) {
+    const int8_t cat = u_charType(c);
+    const UCharDirection dir = u_charDirection(c);
+    if (cat == U_SPACE_SEPARATOR || dir == U_WHITE_SPACE_NEUTRAL || dir == U_BLOCK_SEPARATOR ||
+        dir == U_SEGMENT_SEPARATOR)
+        return {KEL_LEX_SPACE, KEL_TM_SPACE};
+    const uint32_t mask = U_MASK(cat);
+    const bool digit = is_wide(c, '0', '9');
+    const bool xdigit = digit || is_wide(c, 'a', 'f') || is_wide(c, 'A', 'F');
+    uint8_t flags = 0;
+    if (cat == U_UPPERCASE_LETTER) flags |= KEL_TM_UPPER;
+    if (cat == U_LOWERCASE_LETTER) flags |= KEL_TM_LOWER;
+    if (digit) flags |= KEL_TM_DIGIT;
+    if (xdigit) flags |= KEL_TM_XDIGIT;
+    if (mask & (U_GC_P_MASK | U_GC_S_MASK)) flags |= KEL_TM_PUNCT;
+    if (!(mask & (U_GC_C_MASK | U_GC_Z_MASK))) flags |= KEL_TM_GRAPH;
+    const UChar32 folded = nfkc_single(c);
+    uint8_t lex = KEL_LEX_OTHER;
+    if (digit) lex = KEL_LEX_DIGIT;
+    else if ((mask & (U_GC_L_MASK | U_GC_N_MASK)) || c == '_') lex = KEL_LEX_IDENT;
+    else if (folded == '\'' || folded == '"') lex = KEL_LEX_QUOTE;
+    else if (cat == U_CURRENCY_SYMBOL) lex = KEL_LEX_CURRENCY;
+    else if (c == 0) lex = KEL_LEX_SPACE;
+    return {lex, flags};
+}
+
+// The one character c becomes in full upper (or lower) case, or c itself.
+UChar32 other_case(UChar32 c, bool upper) {
+    UChar in[3], out[8];
+    int32_t n = 0;
+    U16_APPEND_UNSAFE(in, n, c);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t m = upper ? u_strToUpper(out, 8, in, n, "", &err) : u_strToLower(out, 8, in, n, "", &err);
+    if (U_FAILURE(err)) return c;
+    int32_t i = 0;
+    UChar32 r = 0;
+    U16_NEXT(out, i, m, r);
+    return i == m ? r : c;
+}
+
+// The ASCII character a character stands for: its compatibility form when
+// that is one printable ASCII character, a space for the ideographic space.
+uint8_t ascii_fold(UChar32 c) {
+    if (c == 0x3000) return ' ';
+    const UChar32 f = nfkc_single(c);
+    return f >= 0x20 && f < 0x7F ? uint8_t(f) : 0;
+}
+
+Classes described(const kel_char_attrib *a, const char *p) {
+    const uint8_t flags = uint8_t((keln_isupper(a, p) ? KEL_TM_UPPER : 0) | (keln_islower(a, p) ? KEL_TM_LOWER : 0) |
+                                  (keln_isdigit(a, p) ? KEL_TM_DIGIT : 0) | (keln_isspace(a, p) ? KEL_TM_SPACE : 0) |
+                                  (keln_isxdigit(a, p) ? KEL_TM_XDIGIT : 0) | (keln_ispunct(a, p) ? KEL_TM_PUNCT : 0) |
+                                  (keln_isgraph(a, p) ? KEL_TM_GRAPH : 0));
+    return {uint8_t(keln_get_lex(a, p)), flags};
+}
+
+std::string hex_of(const uint8_t *p, int32_t n) { return kel_test::to_hex(p, size_t(n)); }
+
+// One character of a set, by its bytes, against what the converter reads.
+// Returns the number of disagreements (each is reported).
+int check_character(const kel_char_attrib *a, SetReader &conv, const uint8_t *p, int32_t n) {
+    const char *text = reinterpret_cast<const char *>(p);
+    const std::optional<UChar32> c = conv.read(p, n);
+    const Classes got = described(a, text);
+    int bad = 0;
+    if (!c) {
+        if (got.flags != 0) {
+            ADD_FAILURE() << hex_of(p, n) << ": not a character, described with flags " << int(got.flags);
+            ++bad;
+        }
+        return bad;
+    }
+    const Classes want = classes_of(*c);
+    if (!(got == want)) {
+        ADD_FAILURE() << hex_of(p, n) << " reads as U+" << std::hex << *c << ": described lex " << int(got.lex)
+                      << " flags " << int(got.flags) << ", its character has lex " << int(want.lex) << " flags "
+                      << int(want.flags);
+        ++bad;
+    }
+    // Case forms: another character of the set, for a character that
+    // round-trips, whose other case does too; a two-byte form only with
+    // the same lead byte (the typemap keeps the first byte).
+    const std::string self(text, size_t(n));
+    const bool round_trips = conv.write(*c) == self;
+    for (const bool upper : {true, false}) {
+        const UChar32 oc = other_case(*c, upper);
+        std::string want_bytes = self;
+        if (round_trips && oc != *c) {
+            const std::string ob = conv.write(oc);
+            if (ob.size() == size_t(n) && (n == 1 || ob[0] == self[0])) want_bytes = ob;
+        }
+        char out[4] = {};
+        (upper ? keln_toupper : keln_tolower)(a, text, out);
+        if (std::string(out, size_t(n)) != want_bytes) {
+            ADD_FAILURE() << hex_of(p, n) << " (U+" << std::hex << *c << "): " << (upper ? "upper" : "lower")
+                          << " case described as " << kel_test::to_hex(out, size_t(n)) << ", the set writes "
+                          << kel_test::to_hex(want_bytes.data(), want_bytes.size());
+            ++bad;
+        }
+    }
+    if (a->toascii != nullptr) {
+        const uint8_t want_ascii = n == 1 && *c < 0x80 ? uint8_t(*c) : ascii_fold(*c);
+        const uint8_t got_ascii = uint8_t(keln_to_ascii(a, text));
+        if (got_ascii != want_ascii) {
+            ADD_FAILURE() << hex_of(p, n) << " (U+" << std::hex << *c << "): folds to ASCII " << int(got_ascii)
+                          << ", its character to " << int(want_ascii);
+            ++bad;
+        }
+    }
+    return bad;
+}
+
+// Probes for a character of three or four bytes that starts with b.
+bool reads_longer(SetReader &conv, uint8_t b, int32_t n, bool four_byte_rule) {
+    static constexpr uint8_t kProbes[] = {0x80, 0x90, 0xA0, 0xA1, 0xA2, 0xB0, 0xC0};
+    if (four_byte_rule) {
+        const uint8_t seq[4] = {b, 0x30, 0x81, 0x30};
+        if (conv.read(seq, 4)) return true;
+    }
+    for (const uint8_t x : kProbes)
+        for (const uint8_t y : kProbes) {
+            const uint8_t seq[4] = {b, x, y, y};
+            if (conv.read(seq, n)) return true;
+        }
+    return false;
+}
+
+TEST(CharDescTree, DescriptionsReadAsTheirConvertersRead) {
+    HomeVar home(tree_home());
+    LocContext lc;
+    ASSERT_EQ(lc.load_table(), 1);
+    size_t checked = 0;
+    for (const std::string &name : tree_sets()) {
+        SCOPED_TRACE(name);
+        kel_intl_entry *e = lc.entry(name);
+        char path[KEL_PATH_OPEN_ROOM];
+        ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, lc.lookup(name, KEL_GID_CHARSET), e, path, sizeof path), 1);
+        const kel_char_attrib *a = e->charset->attrib;
+        int32_t library_id = 0;
+        if (kel__charset_unicode_id(a->charset_id, &library_id) != 1) continue;
+        SetReader conv(library_id);
+        if (!conv.opened()) continue;  // a set the library does not convert
+        ++checked;
+        const bool four_byte_rule = a->lentable != nullptr && (a->lentable[255] >> 4) == 15;
+        int bad = 0;
+        for (int b = 0; b < 256 && bad < 20; ++b) {
+            const uint8_t first = uint8_t(b);
+            // A byte that is a character alone, a lead byte of pairs, or
+            // the first of a longer character (its length only).
+            bool has_pairs = false;
+            std::vector<uint8_t> trails;
+            if (!conv.read(&first, 1)) {
+                for (int t = 0x21; t < 256; ++t) {
+                    const uint8_t two[2] = {first, uint8_t(t)};
+                    if (!(four_byte_rule && t >= '0' && t <= '9') && conv.read(two, 2)) has_pairs = true;
+                }
+            }
+            const char probe[4] = {char(b), '\x40', '\x40', '\x40'};
+            const int32_t len = keln_char_width(a, probe);
+            if (len > 2) {
+                if (!reads_longer(conv, first, len, four_byte_rule)) {
+                    ADD_FAILURE() << "byte " << b << ": described as starting " << len
+                                  << "-byte characters, the set reads none";
+                    ++bad;
+                }
+                continue;
+            }
+            const int32_t want_len = has_pairs ? 2 : 1;
+            if (len != want_len) {
+                ADD_FAILURE() << "byte " << b << ": described length " << len << ", the set reads " << want_len;
+                ++bad;
+                continue;
+            }
+            if (want_len == 1) {
+                bad += check_character(a, conv, &first, 1);
+                // (Entry 255's width 15 marks the four-byte rule.)
+                if (!(four_byte_rule && b == 255)) {
+                    EXPECT_EQ(keln_disp_width(a, probe), 1) << b;
+                }
+                continue;
+            }
+            bool all_narrow = true, any = false;
+            for (int t = 0; t < 256; ++t) {
+                if (four_byte_rule && t >= '0' && t <= '9') continue;
+                const uint8_t two[2] = {first, uint8_t(t)};
+                bad += check_character(a, conv, two, 2);
+                if (const std::optional<UChar32> c = conv.read(two, 2)) {
+                    any = true;
+                    const int32_t w = u_getIntPropertyValue(*c, UCHAR_EAST_ASIAN_WIDTH);
+                    all_narrow = all_narrow && (w == U_EA_HALFWIDTH || w == U_EA_NARROW);
+                }
+            }
+            EXPECT_EQ(keln_disp_width(a, probe), any && all_narrow ? 1 : 2) << "byte " << b;
+        }
+        EXPECT_LT(bad, 20) << "further disagreements of " << name << " not listed";
+    }
+    EXPECT_GE(checked, 60u);
 }
 
 // GB 18030: a lead byte followed by a digit starts a four-byte character.
