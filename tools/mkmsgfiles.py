@@ -20,10 +20,13 @@ format-context wide and abbreviated month names, the wide weekday names
 Monday first, the calendar's first day of the week (in the library's
 numbering, 1 Monday to 7 Sunday), the order of y, M and d in the short date
 pattern and whether the short time pattern uses an h or K hour (12-hour
-clock).  A name too long for its field of the reader's record takes ICU's
-next shorter form or is cut (fitted), and a character that one of the
-character sets of the language's locales lacks is written with its stand-in
-(held), so that every locale of the language can hand out every name.
+clock).  A character that one of the character sets of the language's
+locales lacks is written with its stand-in (held), so that every locale of
+the language can hand out every name.  A list of names takes one of ICU's
+forms, the widest whose every name, as written, fits its field of the
+reader's record; when no form fits whole, each name of the narrowest form
+that does not fit is cut (fitted), so that a list never sets full names
+beside abbreviations.
 Run tools/mkshare.py first: the languages and their sets come from the
 locales.dat it writes.
 
@@ -207,15 +210,22 @@ def codec_of(charset):
 
 
 def fitted(forms, room):
-    """The first of a name's ICU forms, widest first, whose UTF-8 fits the
-    room; when none does, the last form cut after its last whole character
-    (a base with its combining marks) that fits."""
+    """The first of a list's ICU forms, widest first, each a list of names
+    as written, whose every name's UTF-8 fits the room; when none does, the
+    last form with every name that does not fit cut after its last whole
+    character (a base with its combining marks) that fits."""
     for form in forms:
-        if len(form.encode("utf-8")) <= room:
-            return form
+        if all(len(name.encode("utf-8")) <= room for name in form):
+            return list(form)
+    return [cut(name, room) for name in forms[-1]]
+
+
+def cut(name, room):
+    """The name up to its last whole character whose UTF-8 ends within the
+    room."""
     out = ""
     clusters = []
-    for ch in forms[-1]:
+    for ch in name:
         if clusters and (unicodedata.combining(ch) or unicodedata.category(ch) == "Mn"):
             clusters[-1] += ch
         else:
@@ -268,8 +278,8 @@ def datetime_names(icu_name, charsets=("utf8",)):
     codecs = [codec_of(c) for c in charsets]
     names = {}
     for key, alternatives in forms.items():
-        names[key] = [held(fitted([a[i] for a in alternatives], ROOM[key]), codecs)
-                      for i in range(len(alternatives[0]))]
+        # Fitted as written: a stand-in may be shorter than its character.
+        names[key] = fitted([[held(n, codecs) for n in form] for form in alternatives], ROOM[key])
         assert len(set(names[key])) == len(names[key]), (icu_name, key, names[key])
     return dict(names, **{
         # The first day 1 (Monday) to 7 (Sunday), where ICU counts 1

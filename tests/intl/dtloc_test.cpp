@@ -1,14 +1,16 @@
 // Date-time locale records: the records of every language of the tree
-// checked against ICU's locale data they were generated from, sharing per
-// language, the date orders,
+// checked against ICU's locale data they were generated from, each list of
+// names one of ICU's forms, sharing per language, the date orders,
 // copies and comparisons, keln_intl_set_dtfmt's derived entries, the drop,
 // and every allocation failing in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "intl/dtforms_expect.h"
 #include "intl/dtloc_expect.h"
 #include "intl/dtloc_session.h"
 #include "kel_dtloc.h"
@@ -68,6 +70,82 @@ TEST(Dtloc, EveryLocaleOfTheTreeHasItsLanguagesRecord) {
     }
     EXPECT_GT(locales.size(), 100u);
     EXPECT_EQ(s.chain_size(), std::size(kDtlocExpect));
+}
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+template <size_t N>
+Names names_of(const char *const (&form)[N]) {
+    return Names(std::begin(form), std::end(form));
+}
+
+// The form a list of a record should be: the first of forms (widest first)
+// whose every name fits room bytes; -1 when none fits whole.
+int widest_fitting(const std::vector<Names> &forms, size_t room) {
+    for (size_t k = 0; k < forms.size(); ++k)
+        if (std::all_of(forms[k].begin(), forms[k].end(), [&](const std::string &n) { return n.size() <= room; }))
+            return int(k);
+    return -1;
+}
+
+// got is whole cut within room: a non-empty start of it that ends on a
+// UTF-8 character boundary.
+bool is_cut_of(const std::string &got, const std::string &whole, size_t room) {
+    return !got.empty() && got.size() <= room && got.size() < whole.size() && whole.compare(0, got.size(), got) == 0 &&
+           (static_cast<unsigned char>(whole[got.size()]) & 0xc0) != 0x80;
+}
+
+// A list of the record against its forms: the widest form that fits whole,
+// or, when none does, the narrowest with each name longer than the room cut.
+void expect_one_form(const char *what, const Names &got, const std::vector<Names> &forms, size_t room) {
+    SCOPED_TRACE(what);
+    const int k = widest_fitting(forms, room);
+    if (k >= 0) {
+        EXPECT_EQ(got, forms[size_t(k)]) << "not form " << k << ", the widest whose names all fit " << room;
+        return;
+    }
+    const Names &last = forms.back();
+    ASSERT_EQ(got.size(), last.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (last[i].size() <= room) EXPECT_EQ(got[i], last[i]) << i;
+        else EXPECT_TRUE(is_cut_of(got[i], last[i], room)) << i << ": " << got[i] << " of " << last[i];
+    }
+}
+
+}  // namespace
+
+// dtloc 1.6: no list of a record mixes forms.  Each list of every language
+// is one of ICU's forms, the widest whose every name fits its room in the
+// reader's record (months 20 bytes, short months 9, days 30), or, when no
+// form fits whole, the narrowest with every name too long cut to whole
+// characters within the room.
+TEST(Dtloc, EveryListTakesOneForm) {
+    constexpr size_t kMonthRoom = 20, kShortMonthRoom = 9, kDayRoom = 30;
+    for (const DtformsExpect &x : kDtformsExpect) {
+        SCOPED_TRACE(x.language);
+        DtSession s;
+        kel_intl_entry *e = nullptr;
+        ASSERT_EQ(s.load(x.locale, &e), 1) << s.path;
+        const kel_dtloc *r = e->datetime;
+        ASSERT_NE(r, nullptr);
+        Names months, shortmonths, days(7);
+        for (int i = 0; i < 12; ++i) {
+            months.push_back(name(r->months[i], r->months_len[i]));
+            shortmonths.push_back(name(r->shortmonths[i], r->shortmonths_len[i]));
+        }
+        // The record holds the days from its first day on; the forms Monday first.
+        for (uint32_t i = 0; i < 7; ++i) days[(r->firstday - 1 + i) % 7] = name(r->days[i], r->days_len[i]);
+        std::vector<Names> month_forms, shortmonth_forms, day_forms;
+        for (const auto &f : x.months) month_forms.push_back(names_of(f));
+        for (const auto &f : x.shortmonths) shortmonth_forms.push_back(names_of(f));
+        for (const auto &f : x.days) day_forms.push_back(names_of(f));
+        expect_one_form("months", months, month_forms, kMonthRoom);
+        expect_one_form("shortmonths", shortmonths, shortmonth_forms, kShortMonthRoom);
+        expect_one_form("days", days, day_forms, kDayRoom);
+    }
+    EXPECT_EQ(std::size(kDtformsExpect), std::size(kDtlocExpect));
 }
 
 // dtloc 2.x: the date order table.

@@ -186,9 +186,9 @@ TEST(DtQuery, ThaiNamesInTis620) {
     EXPECT_EQ(keln_intl_month(&s.ctx, &loc, KEL_DTNAME_MONTHS, 11, buf, sizeof buf, &len), 1);
     EXPECT_EQ(std::string(buf, size_t(len)), "\xb8.\xa4.");  // the twelfth month
     EXPECT_EQ(keln_intl_month(&s.ctx, &loc, KEL_DTNAME_MONTHS, 0, buf, sizeof buf, &len), 1);
-    EXPECT_EQ(std::string(buf, size_t(len)), "\xc1\xa1\xc3\xd2\xa4\xc1");  // the first
+    EXPECT_EQ(std::string(buf, size_t(len)), "\xc1.\xa4.");  // the first
     EXPECT_EQ(keln_intl_day(&s.ctx, &loc, KEL_DTNAME_DAYS, 0, buf, sizeof buf, &len), 1);
-    EXPECT_EQ(std::string(buf, size_t(len)), "\xc7\xd1\xb9\xcd\xd2\xb7\xd4\xb5\xc2\xec");  // Sunday
+    EXPECT_EQ(std::string(buf, size_t(len)), "\xcd\xd2.");  // Sunday
 }
 
 // dtquery 4.x: a buffer too short is the conversion's code, not success.
