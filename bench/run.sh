@@ -73,6 +73,7 @@ conv_bench|BM_CharToBin|BM_OpensslHexstr2buf|conversion: `keln_chartobin`, 1024 
 sortcmp_bench|BM_sortorder_nocase|BM_icu_secondary|sort order `nocase` of iso_1, 1024 pairs of Latin-1 text|ICU `ucol_strcoll` (root, secondary strength, UTF-16 text)
 sortcmp_bench|BM_sortorder_noaccent|BM_icu_primary|sort order `noaccent` of iso_1, the same pairs|ICU `ucol_strcoll` (root, primary strength)
 sortcmp_bench|BM_binary_memhilo|BM_binary_memcmp|binary order (`kel_memhilo`), the same pairs|`memcmp` and the lengths
+sortcmp_bench|BM_binary_memhilo|BM_binary_memcmp_exported|binary order (`kel_memhilo`), the same pairs|the same order on one `memcmp`, exported from a shared library
 wire_bench|BM_kel_scramble30|BM_aes128ecb_4blocks|scramble a 30-byte text (4 blocks, 9 FEAL-8 encipherments each)|AES-128-ECB of 4 blocks through EVP (reference only)
 wire_bench|BM_kel_rsa1024_encrypt|BM_evp_rsa1024_encrypt|RSA-1024 OAEP encrypt, 30 bytes|`EVP_PKEY_encrypt`, fresh `EVP_PKEY_CTX` per message
 wire_bench|BM_kel_rsa1024_decrypt|BM_evp_rsa1024_decrypt|RSA-1024 OAEP decrypt, 30 bytes|`EVP_PKEY_decrypt`, fresh `EVP_PKEY_CTX` per message
@@ -216,7 +217,17 @@ for key in sorted(set(medians) - named):
     print(f"note: {key[0]} {key[1]} is in no row of bench/run.sh", file=sys.stderr)
 for prog in sorted({p for p, _ in medians} - {r[0] for r in rows}):
     print(f"note: {prog} has no row in bench/run.sh", file=sys.stderr)
-print(f"| operation | peer | ratio (ours / peer, medians of {reps}) |")
+# The processor every figure of the table was measured on, as the kernel
+# names it, in the ratio column's heading.
+cpu = "this processor"
+try:
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+except OSError:
+    pass
+print(f"| operation | peer | ratio on {cpu}, {os.cpu_count()} processors (ours / peer, medians of {reps}) |")
 print("|---|---|---|")
 for prog, ours, peer, what, peer_text in rows:
     missing = [(prog, b) for b in (ours, peer) if (prog, b) not in medians]

@@ -223,6 +223,26 @@ void BM_binary_memcmp(benchmark::State &state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.a.size()));
 }
 
+// The same order through the same kind of call: an exported function of a
+// shared library, built on one memcmp (bench/peers/memcmp_order.cpp).
+extern "C" int32_t bench_memcmp_order(const void *a, int32_t len_a, const void *b, int32_t len_b);
+
+void BM_binary_memcmp_exported(benchmark::State &state) {
+    const Pairs &p = pairs();
+    for (size_t i = 0; i < p.a.size(); ++i) {
+        const int32_t r =
+            bench_memcmp_order(p.a[i].data(), int32_t(p.a[i].size()), p.b[i].data(), int32_t(p.b[i].size()));
+        if (r != memcmp_order(p.a[i], p.b[i])) die("the exported memcmp order and memcmp disagree");
+    }
+    for (auto _ : state) {
+        int32_t sum = 0;
+        for (size_t i = 0; i < p.a.size(); ++i)
+            sum += bench_memcmp_order(p.a[i].data(), int32_t(p.a[i].size()), p.b[i].data(), int32_t(p.b[i].size()));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.a.size()));
+}
+
 // The identifier table, every character set and every sort order of the
 // tree, then the drops.
 void BM_load_tree(benchmark::State &state) {
@@ -256,6 +276,7 @@ BENCHMARK(BM_sortorder_noaccent);
 BENCHMARK(BM_icu_primary);
 BENCHMARK(BM_binary_memhilo);
 BENCHMARK(BM_binary_memcmp);
+BENCHMARK(BM_binary_memcmp_exported);
 BENCHMARK(BM_load_tree)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,10 +20,6 @@
 #include <cstring>
 #include <ctime>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 KEL_SOURCE_PATH("generic\\src\\kel_ctype")
 
 namespace {
@@ -59,76 +55,48 @@ int32_t three_way(T a, T b) {
     return int32_t(a > b) - int32_t(a < b);
 }
 
-// The 4 bytes at p as a number whose most significant byte is p[0], so that
-// two such numbers order as their bytes do, read unsigned.
-uint64_t big_half(const unsigned char *p) {
-    const auto w = kel::load<uint32_t>(p);
-    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(w);
-    return w;
+// The W bytes at p as a number whose most significant byte is p[0], so
+// that two such numbers order as their bytes do, read unsigned.
+template <class W>
+W big_endian(const unsigned char *p) {
+    const auto w = kel::load<W>(p);
+    if constexpr (std::endian::native != std::endian::little)
+        return w;
+    else if constexpr (sizeof(W) == 8)
+        return __builtin_bswap64(w);
+    else
+        return __builtin_bswap32(w);
 }
 
-#if defined(__SSE2__)
-// Bit i set where byte i of the 16 bytes at x and y differ (diff_mask), or
-// of the 8 bytes (differ8).
-using kel::strwalk::diff_mask;
-uint32_t differ8(const unsigned char *x, const unsigned char *y) {
-    const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(x));
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(y));
-    return ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(u, v))) & 0xFFu;
-}
+// -1 or 1 as the words p and q, which differ, order as big-endian numbers.
+int32_t order_of_words(uint64_t p, uint64_t q) { return -int32_t(p < q) | 1; }
 
-// The order of x and y by the first place that `differ` marks, 0 when it
-// marks none.
-int32_t order_at_first(const unsigned char *x, const unsigned char *y, uint32_t differ) {
-    if (differ == 0) return 0;
-    const unsigned i = unsigned(__builtin_ctz(differ));
-    return three_way(x[i], y[i]);
-}
+// The longest run that kel_memhilo compares itself.  A longer one goes to
+// the C library's memcmp, chosen for this processor when it loads, which
+// is as fast there; on shorter runs the call and its length dispatch cost
+// more than the comparison.
+constexpr uint32_t kShortRun = 32;
 
-// A run of 16 to 32 bytes as its first 16 and its last 16, which overlap
-// where n < 32: the places the last block marks move to where they stand in
-// the run, so the lowest mark of the two is the first difference.
-int32_t order_16_to_32(const unsigned char *x, const unsigned char *y, size_t n) {
-    return order_at_first(x, y, diff_mask(x, y) | diff_mask(x + n - 16, y + n - 16) << (n - 16));
-}
-
-// A run of 8 to 32 bytes: its first 8 decide most pairs at once; else the
-// rest is covered the same way, by the 8 after them and the last 8 or 16.
-int32_t order_8_to_32(const unsigned char *x, const unsigned char *y, size_t n) {
-    const uint32_t head = differ8(x, y);
-    if (head != 0) return order_at_first(x, y, head);
-    if (n <= 16) return order_at_first(x, y, differ8(x + n - 8, y + n - 8) << (n - 8));
-    return order_at_first(x, y, differ8(x + 8, y + 8) << 8 | diff_mask(x + n - 16, y + n - 16) << (n - 16));
-}
-#endif
-
-// The order of the first n bytes (n >= 1) of x and y, read as unsigned
-// values: -1, 0 or 1.  Only those n bytes are read.  From 8 bytes on, the
-// run is compared in blocks of 8 or 16 bytes, marking the places that
-// differ; runs above 32 bytes go 32 bytes a step and end with their last
-// 32.  A run of 4 to 7 bytes is its first 4 and its last 4 (which overlap)
-// as one big-endian number, one of 1 to 3 its first, middle and last byte:
-// wherever the first difference lies, it decides between the two numbers.
-int32_t order_bytes(const unsigned char *x, const unsigned char *y, size_t n) {
-    if (n >= 8) {
-#if defined(__SSE2__)
-        if (n > 32) {
-            const unsigned char *x_end = x + (n - 32), *y_end = y + (n - 32);
-            for (; x < x_end; x += 32, y += 32) {
-                const int32_t d = order_16_to_32(x, y, 32);
-                if (d != 0) return d;
-            }
-            return order_16_to_32(x_end, y_end, 32);
-        }
-        return order_8_to_32(x, y, n);
-#else
-        return three_way(std::memcmp(x, y, n), 0);
-#endif
+// The order of a run of 8 to kShortRun bytes whose first 8 are equal (0
+// when all are): the words of 8 at 8 and 16 that end before its last 8
+// bytes, then those last 8, which overlap the word before them where n is
+// not a multiple of 8.  The first word that differs holds the first
+// difference, and as big-endian numbers the two words order as that byte.
+int32_t order_after_first_word(const unsigned char *x, const unsigned char *y, size_t n) {
+    const size_t last = n - 8;
+    for (size_t at = 8; at < last; at += 8) {
+        const uint64_t p = big_endian<uint64_t>(x + at), q = big_endian<uint64_t>(y + at);
+        if (p != q) return order_of_words(p, q);
     }
-    if (n >= 4)
-        return three_way(big_half(x) << 32 | big_half(x + n - 4), big_half(y) << 32 | big_half(y + n - 4));
-    const auto three = [n](const unsigned char *p) { return uint32_t(p[0]) << 16 | uint32_t(p[n / 2]) << 8 | p[n - 1]; };
-    return three_way(three(x), three(y));
+    const uint64_t p = big_endian<uint64_t>(x + last), q = big_endian<uint64_t>(y + last);
+    return p == q ? 0 : order_of_words(p, q);
+}
+
+// A run above kShortRun bytes: memcmp, then the lengths.  Out of line, so
+// that the short runs, which call nothing, save no registers for it.
+[[gnu::noinline]] int32_t order_long_run(const void *a, int32_t len_a, const void *b, int32_t len_b, size_t n) {
+    const int d = std::memcmp(a, b, n);
+    return d != 0 ? (d < 0 ? -1 : 1) : three_way(len_a, len_b);
 }
 
 // kel_memhilo's refusals, reported in their order; out of line, so that the
@@ -202,14 +170,42 @@ KEL_API int32_t kel_unsignstrnicmp(const char *a, const char *b, int32_t n) {
 
 KEL_API int32_t kel_memhilo(const void *a, int32_t len_a, const void *b, int32_t len_b) {
     const int32_t common = len_a < len_b ? len_a : len_b;
-    if (a == nullptr || b == nullptr || common < 0) [[unlikely]]
+    // Each test its own jump: joined, they cost the common path more
+    // instructions than the comparison of most pairs takes.  A negative
+    // length fails the range test of the common case, so it is refused
+    // only off that path, still before any byte is read.
+    if (a == nullptr) [[unlikely]]
         return memhilo_refused(a, len_a, b, len_b);
-    if (common > 0) {
-        const int32_t d = order_bytes(static_cast<const unsigned char *>(a), static_cast<const unsigned char *>(b),
-                                      static_cast<size_t>(common));
-        if (d != 0) return d;
+    if (b == nullptr) [[unlikely]]
+        return memhilo_refused(a, len_a, b, len_b);
+    const auto *x = static_cast<const unsigned char *>(a);
+    const auto *y = static_cast<const unsigned char *>(b);
+    if (uint32_t(common) - 8 <= kShortRun - 8) {  // 8 to kShortRun bytes
+        // Most pairs differ in their first 8 bytes: one word each decides.
+        const uint64_t p = big_endian<uint64_t>(x), q = big_endian<uint64_t>(y);
+        if (p != q) return order_of_words(p, q);
+        const int32_t d = order_after_first_word(x, y, size_t(common));
+        return d != 0 ? d : three_way(len_a, len_b);
     }
-    return three_way(len_a, len_b);
+    if (common < 0) [[unlikely]]
+        return memhilo_refused(a, len_a, b, len_b);
+    const auto n = static_cast<size_t>(common);
+    if (n > kShortRun) return order_long_run(a, len_a, b, len_b, n);
+    int32_t d = 0;
+    if (n >= 4) {
+        // The first 4 and the last 4 (which overlap) as one number.
+        const auto word = [n](const unsigned char *r) {
+            return uint64_t(big_endian<uint32_t>(r)) << 32 | big_endian<uint32_t>(r + n - 4);
+        };
+        d = three_way(word(x), word(y));
+    } else if (n > 0) {
+        // The first, middle and last byte as one number.
+        const auto three = [n](const unsigned char *r) {
+            return uint32_t(r[0]) << 16 | uint32_t(r[n / 2]) << 8 | r[n - 1];
+        };
+        d = three_way(three(x), three(y));
+    }
+    return d != 0 ? d : three_way(len_a, len_b);
 }
 
 KEL_API void *kel_secure_memset(void *p, int32_t c, uint64_t count) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "intl/chardesc_home.h"
+#include "kel_charattr.h"
 #include "kel_intlcat.h"
 #include "kel_dtloc.h"
 #include "kel_intload.h"
@@ -726,6 +727,28 @@ TEST(IntlDerive, FindsAMatchingEntryOrMakesANamelessOne) {
     EXPECT_EQ(s.derive(KEL_LC_CHARSET, "nosuch", english, &out), KEL_E_NOOBJID);
     EXPECT_EQ(s.derive(KEL_LC_LANGUAGE, "iso_1", english, &out), KEL_E_NOOBJID);
     EXPECT_EQ(s.cache_size(), 6u);
+}
+
+// Japanese in each of its sets: the entry takes the set's own description,
+// Windows 932 (cp932ms) with its NEC row 0x87 that IBM 932 (cp932) lacks.
+TEST(IntlDerive, JapaneseInEachOfItsSets) {
+    Session s(tree_home());
+    kel_intl_entry *japanese = nullptr;
+    ASSERT_EQ(s.load("japanese", &japanese), 1);
+    const struct {
+        const char *set;
+        int32_t nec_row_width;  // of 0x87 0x40, circled digit one in Windows 932
+    } cases[] = {{"cp932ms", 2}, {"cp932", 1}, {"sjis", 2}, {"cp954", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        kel_intl_entry *d = nullptr;
+        ASSERT_EQ(s.derive(KEL_LC_CHARSET, c.set, japanese, &d), 1) << s.path;
+        EXPECT_EQ(text(d->language_name, d->language_name_len), "japanese");
+        EXPECT_EQ(text(d->charset_name, d->charset_name_len), c.set);
+        ASSERT_NE(d->charset, nullptr);
+        EXPECT_EQ(keln_char_width(d->charset->attrib, "\x87\x40"), c.nec_row_width);
+        EXPECT_NE(d->sortorder, nullptr);
+    }
 }
 
 TEST(IntlDerive, EachAllocationFailingInTurnLeavesTheCache) {
