@@ -9,7 +9,9 @@
 # Each program is mapped to its rows by the table below; a program or a
 # benchmark that no row names is reported, so that a new benchmark is one
 # new row.  Times are CPU times, which a loaded machine disturbs less than
-# wall-clock times.
+# wall-clock times, and the repetitions of a program's benchmarks run
+# interleaved in random order, so that a burst of load on the host falls on
+# both sides of a row rather than on one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -191,6 +193,7 @@ for prog in "$build"/bench/*_bench; do
   name=$(basename "$prog")
   echo "running $name" >&2
   "$prog" --benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time" \
+          --benchmark_enable_random_interleaving=true \
           --benchmark_report_aggregates_only=true \
           --benchmark_out="$out/$name.json" --benchmark_out_format=json >/dev/null 2>"$out/$name.log" ||
     { cat "$out/$name.log" >&2; exit 1; }
