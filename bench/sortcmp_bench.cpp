@@ -198,20 +198,32 @@ int32_t memcmp_order(const std::string &x, const std::string &y) {
     return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
 }
 
-void BM_binary_memhilo(benchmark::State &state) {
+// The same order through the same kind of call as kel_memhilo: an exported
+// function of a shared library, built on one memcmp
+// (bench/peers/memcmp_order.cpp).
+extern "C" int32_t bench_memcmp_order(const void *a, int32_t len_a, const void *b, int32_t len_b);
+
+using BinaryOrder = int32_t (*)(const void *, int32_t, const void *, int32_t);
+
+// The pairs through an exported order, after a check that it orders them as
+// memcmp does; a template argument, so that the loop calls it directly.
+template <BinaryOrder order>
+void run_binary(benchmark::State &state, const char *disagreement) {
     const Pairs &p = pairs();
     for (size_t i = 0; i < p.a.size(); ++i) {
-        const int32_t r = kel_memhilo(p.a[i].data(), int32_t(p.a[i].size()), p.b[i].data(), int32_t(p.b[i].size()));
-        if ((r > 0) - (r < 0) != memcmp_order(p.a[i], p.b[i])) die("kel_memhilo and memcmp disagree");
+        const int32_t r = order(p.a[i].data(), int32_t(p.a[i].size()), p.b[i].data(), int32_t(p.b[i].size()));
+        if ((r > 0) - (r < 0) != memcmp_order(p.a[i], p.b[i])) die(disagreement);
     }
     for (auto _ : state) {
         int32_t sum = 0;
         for (size_t i = 0; i < p.a.size(); ++i)
-            sum += kel_memhilo(p.a[i].data(), int32_t(p.a[i].size()), p.b[i].data(), int32_t(p.b[i].size()));
+            sum += order(p.a[i].data(), int32_t(p.a[i].size()), p.b[i].data(), int32_t(p.b[i].size()));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.a.size()));
 }
+
+void BM_binary_memhilo(benchmark::State &state) { run_binary<kel_memhilo>(state, "kel_memhilo and memcmp disagree"); }
 
 void BM_binary_memcmp(benchmark::State &state) {
     const Pairs &p = pairs();
@@ -223,24 +235,8 @@ void BM_binary_memcmp(benchmark::State &state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.a.size()));
 }
 
-// The same order through the same kind of call: an exported function of a
-// shared library, built on one memcmp (bench/peers/memcmp_order.cpp).
-extern "C" int32_t bench_memcmp_order(const void *a, int32_t len_a, const void *b, int32_t len_b);
-
 void BM_binary_memcmp_exported(benchmark::State &state) {
-    const Pairs &p = pairs();
-    for (size_t i = 0; i < p.a.size(); ++i) {
-        const int32_t r =
-            bench_memcmp_order(p.a[i].data(), int32_t(p.a[i].size()), p.b[i].data(), int32_t(p.b[i].size()));
-        if (r != memcmp_order(p.a[i], p.b[i])) die("the exported memcmp order and memcmp disagree");
-    }
-    for (auto _ : state) {
-        int32_t sum = 0;
-        for (size_t i = 0; i < p.a.size(); ++i)
-            sum += bench_memcmp_order(p.a[i].data(), int32_t(p.a[i].size()), p.b[i].data(), int32_t(p.b[i].size()));
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(p.a.size()));
+    run_binary<bench_memcmp_order>(state, "the exported memcmp order and memcmp disagree");
 }
 
 // The identifier table, every character set and every sort order of the
