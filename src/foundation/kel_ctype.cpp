@@ -72,9 +72,10 @@ W big_endian(const unsigned char *p) {
 int32_t order_of_words(uint64_t p, uint64_t q) { return -int32_t(p < q) | 1; }
 
 // The longest run that kel_memhilo compares itself.  A longer one goes to
-// the C library's memcmp, chosen for this processor when it loads, which
-// is as fast there; on shorter runs the call and its length dispatch cost
-// more than the comparison.
+// the C library's memcmp, which the C library picks for the processor when
+// it loads and which from there on is as fast as anything written here; on
+// shorter runs its call and its dispatch on the length cost more than the
+// comparison itself.
 constexpr uint32_t kShortRun = 32;
 
 // The order of a run of 8 to kShortRun bytes whose first 8 are equal (0
