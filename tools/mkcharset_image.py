@@ -124,40 +124,36 @@ def classify(ch):
     return lex, flags
 
 
-def encode2(ch, L=SJIS):
+def decode_one(codec, seq):
+    """The one character the bytes seq stand for in codec, or None."""
     try:
-        b = ch.encode(L.codec)
+        s = bytes(seq).decode(codec)
+    except UnicodeDecodeError:
+        return None
+    return s if len(s) == 1 else None
+
+
+def encode_in(codec, ch):
+    """The bytes codec writes ch as, or None."""
+    try:
+        return ch.encode(codec)
     except UnicodeEncodeError:
         return None
-    return b if len(b) == 2 else None
+
+
+def byte_of(codec, ch):
+    """The one byte codec writes the one character ch as, or None."""
+    e = encode_in(codec, ch) if len(ch) == 1 else None
+    return e[0] if e is not None and len(e) == 1 else None
+
+
+def encode2(ch, L=SJIS):
+    b = encode_in(L.codec, ch)
+    return b if b is not None and len(b) == 2 else None
 
 
 def decode2(lead, trail, L=SJIS):
-    try:
-        s = bytes([lead, trail]).decode(L.codec)
-    except UnicodeDecodeError:
-        return None
-    return s if len(s) == 1 else None
-
-
-def decode1(b, L=SJIS):
-    """The character the byte b is alone, or None."""
-    try:
-        s = bytes([b]).decode(L.codec)
-    except UnicodeDecodeError:
-        return None
-    return s if len(s) == 1 else None
-
-
-def encode1(ch, L=SJIS):
-    """The one byte of a one-character string ch, or None."""
-    if len(ch) != 1:
-        return None
-    try:
-        e = ch.encode(L.codec)
-    except UnicodeEncodeError:
-        return None
-    return e[0] if len(e) == 1 else None
+    return decode_one(L.codec, [lead, trail])
 
 
 def single_byte_row(b, L=SJIS):
@@ -166,12 +162,12 @@ def single_byte_row(b, L=SJIS):
     if b < 0x80:
         # What the set reads the byte as: ASCII in most sets, but IBM's
         # tables swap 0x1A, 0x1C and 0x7F among the controls.
-        ch = decode1(b, L)
+        ch = decode_one(L.codec, [b])
         if ch is None:
             return [b, b, LEX_OTHER, 0]
         lex, flags = classify(ch)
-        up = encode1(ch.upper(), L) if ch.upper() != ch else None
-        low = encode1(ch.lower(), L) if ch.lower() != ch else None
+        up = byte_of(L.codec, ch.upper()) if ch.upper() != ch else None
+        low = byte_of(L.codec, ch.lower()) if ch.lower() != ch else None
         return [up if up is not None and up < 0x80 else b, low if low is not None and low < 0x80 else b, lex, flags]
     if L.lengths.get(b, 1) > 2:  # first byte of a longer character
         return [b, b, LEX_IDENT, TM_GRAPH]
@@ -263,7 +259,7 @@ def build_image(L=SJIS):
     # equivalents.
     toascii_pages = [bytearray(256)]
     for b in range(1, 0x80):
-        ch = decode1(b, L)
+        ch = decode_one(L.codec, [b])
         toascii_pages[0][b] = ord(ch) if ch is not None and ch.isascii() else 0
     for lead in L.leads:
         page = bytearray(256)

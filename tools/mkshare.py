@@ -185,66 +185,6 @@ ICU_SINGLE = {
 }
 
 
-def register_table_codec(cname, table):
-    """Registers a strict single-byte Python codec named cname over table
-    (byte -> its character, or None): a byte without a character and a
-    character without a byte are errors."""
-    import codecs
-    back = {}
-    for b, ch in enumerate(table):
-        if ch is not None:
-            assert ch not in back, (cname, b)  # no character on two bytes
-            back[ch] = b
-
-    def decode(data, errors="strict"):
-        out = []
-        for i, b in enumerate(bytes(data)):
-            if table[b] is None:
-                raise UnicodeDecodeError(cname, bytes(data), i, i + 1, "undefined")
-            out.append(table[b])
-        return "".join(out), len(data)
-
-    def encode(text, errors="strict"):
-        out = bytearray()
-        for i, ch in enumerate(text):
-            if ch not in back:
-                raise UnicodeEncodeError(cname, text, i, i + 1, "unmappable")
-            out.append(back[ch])
-        return bytes(out), len(text)
-
-    info = codecs.CodecInfo(encode, decode, name=cname)
-    codecs.register(lambda n: info if n == cname else None)
-    return cname
-
-
-def register_icu_codec(converter):
-    """A Python codec over an ICU single-byte converter, strict both ways:
-    a byte ICU substitutes and a character it cannot map back are errors."""
-    def one(b):
-        try:
-            s = str(icu.UnicodeString(bytes([b]), converter))
-            back = icu.UnicodeString(s).encode(converter)
-        except ValueError:
-            return None
-        if len(s) != 1 or s == "\ufffd" or back != bytes([b]):
-            return None
-        return s
-
-    return register_table_codec("icu_" + converter.replace("-", "_"), [one(b) for b in range(256)])
-
-
-for _name, (_conv, _desc) in ICU_SINGLE.items():
-    SINGLE[_name] = (register_icu_codec(_conv), _desc + " (from ICU)", [])
-
-# Single-byte sets that neither Python nor ICU converts but glibc's iconv
-# does (iconv name; iconv's plain GREEK8 is ISO 8859-7, not HP Greek-8).
-ICONV_SINGLE = {
-    "greek8": ("HP-GREEK8", "HP Greek-8"),
-    "turkish8": ("HP-TURKISH8", "HP Turkish-8"),
-    "roman9": ("HP-ROMAN9", "HP Roman-9"),
-}
-
-
 def libc_iconv():
     """libc's iconv_open, iconv and iconv_close through ctypes."""
     import ctypes
@@ -282,23 +222,98 @@ def iconv_convert(tocode, fromcode, data):
     return outb.raw[:room - outl.value]
 
 
-def register_iconv_codec(name):
-    """A Python codec over a single-byte set of glibc's iconv, strict both
-    ways: a byte iconv does not decode to one character is an error, and a
-    character encodes only when iconv writes it as the byte that decodes to
-    it, so that iconv's one-way fallbacks are not taken."""
-    def one(b):
-        u = iconv_convert("UTF-32LE", name, bytes([b]))
-        if u is None or len(u) != 4:
-            return None
-        ch = u.decode("utf-32-le")
-        return ch if iconv_convert(name, "UTF-32LE", u) == bytes([b]) else None
+class Converter:
+    """What one of the library's converters reads a byte sequence as, and
+    what it writes a character as: read(seq) is the one character seq
+    stands for, or None (refused, substituted, or more than one
+    character); write(ch) the bytes of ch when they read back as ch, else
+    None, so that one-way mappings (a byte that reads as a character
+    written otherwise) are read but never written."""
 
-    return register_table_codec("iconv_" + name.lower().replace("-", "_"), [one(b) for b in range(256)])
+    def __init__(self, kind, name):
+        self.kind, self.name = kind, name
+
+    def read(self, seq):
+        if self.kind == "icu":
+            try:
+                s = str(icu.UnicodeString(bytes(seq), self.name))  # PyICU stops on every error
+            except ValueError:
+                return None
+        else:
+            u = iconv_convert("UTF-32LE", self.name, bytes(seq))
+            s = None if u is None else u.decode("utf-32-le")
+        if s is None or len(s) != 1 or s == "\ufffd":
+            return None
+        return s
+
+    def write(self, ch):
+        if self.kind == "icu":
+            e = icu.UnicodeString(ch).encode(self.name)  # writes a substitute where it cannot
+        else:
+            e = iconv_convert(self.name, "UTF-32LE", ch.encode("utf-32-le"))
+        return e if e and self.read(e) == ch else None
+
+
+def register_table_codec(cname, table):
+    """Registers a strict single-byte Python codec named cname over table
+    (byte -> its character, or None): a byte without a character and a
+    character without a byte are errors."""
+    import codecs
+    back = {}
+    for b, ch in enumerate(table):
+        if ch is not None:
+            assert ch not in back, (cname, b)  # no character on two bytes
+            back[ch] = b
+
+    def decode(data, errors="strict"):
+        out = []
+        for i, b in enumerate(bytes(data)):
+            if table[b] is None:
+                raise UnicodeDecodeError(cname, bytes(data), i, i + 1, "undefined")
+            out.append(table[b])
+        return "".join(out), len(data)
+
+    def encode(text, errors="strict"):
+        out = bytearray()
+        for i, ch in enumerate(text):
+            if ch not in back:
+                raise UnicodeEncodeError(cname, text, i, i + 1, "unmappable")
+            out.append(back[ch])
+        return bytes(out), len(text)
+
+    info = codecs.CodecInfo(encode, decode, name=cname)
+    codecs.register(lambda n: info if n == cname else None)
+    return cname
+
+
+def register_single_codec(cname, conv):
+    """A Python codec named cname over a converter's single-byte table,
+    strict both ways: a byte is a character only where the converter reads
+    it as one character and writes that character back as the same byte,
+    so that neither a substitute nor a one-way mapping is taken."""
+    def one(b):
+        ch = conv.read([b])
+        return ch if ch is not None and conv.write(ch) == bytes([b]) else None
+
+    return register_table_codec(cname, [one(b) for b in range(256)])
+
+
+for _name, (_conv, _desc) in ICU_SINGLE.items():
+    SINGLE[_name] = (register_single_codec("icu_" + _conv.replace("-", "_"), Converter("icu", _conv)),
+                     _desc + " (from ICU)", [])
+
+# Single-byte sets that neither Python nor ICU converts but glibc's iconv
+# does (iconv name; iconv's plain GREEK8 is ISO 8859-7, not HP Greek-8).
+ICONV_SINGLE = {
+    "greek8": ("HP-GREEK8", "HP Greek-8"),
+    "turkish8": ("HP-TURKISH8", "HP Turkish-8"),
+    "roman9": ("HP-ROMAN9", "HP Roman-9"),
+}
 
 
 for _name, (_conv, _desc) in ICONV_SINGLE.items():
-    SINGLE[_name] = (register_iconv_codec(_conv), _desc + " (from iconv)", [])
+    SINGLE[_name] = (register_single_codec("iconv_" + _conv.lower().replace("-", "_"), Converter("iconv", _conv)),
+                     _desc + " (from iconv)", [])
 
 
 
@@ -334,38 +349,6 @@ def library_converters():
             by_id[lid] = ("iconv", iconv_name)
     assert len(rows) == len(CHARSETS) and len(by_id) > 100, "the library's tables were not read"
     return {name: by_id[int(lid)] for _, name, lid in rows if int(lid) in by_id}
-
-
-class Converter:
-    """What one of the library's converters reads a byte sequence as, and
-    what it writes a character as: read(seq) is the one character seq
-    stands for, or None (refused, substituted, or more than one
-    character); write(ch) the bytes of ch when they read back as ch, else
-    None, so that one-way mappings (a byte that reads as a character
-    written otherwise) are read but never written."""
-
-    def __init__(self, kind, name):
-        self.kind, self.name = kind, name
-
-    def read(self, seq):
-        if self.kind == "icu":
-            try:
-                s = str(icu.UnicodeString(bytes(seq), self.name))  # PyICU stops on every error
-            except ValueError:
-                return None
-        else:
-            u = iconv_convert("UTF-32LE", self.name, bytes(seq))
-            s = None if u is None else u.decode("utf-32-le")
-        if s is None or len(s) != 1 or s == "\ufffd":
-            return None
-        return s
-
-    def write(self, ch):
-        if self.kind == "icu":
-            e = icu.UnicodeString(ch).encode(self.name)  # writes a substitute where it cannot
-        else:
-            e = iconv_convert(self.name, "UTF-32LE", ch.encode("utf-32-le"))
-        return e if e and self.read(e) == ch else None
 
 
 def register_converter_codec(conv):
@@ -432,17 +415,13 @@ def register_converter_codec(conv):
 def reads_alike(codec, other):
     """Whether two codecs read every byte, and every pair after a byte that
     either does not read alone, as the same character (or both refuse it)."""
-    def one(c, seq):
-        try:
-            s = bytes(seq).decode(c)
-        except UnicodeDecodeError:
-            return None
-        return s if len(s) == 1 else None
-    leads = [b for b in range(0x80, 0x100) if one(codec, [b]) is None or one(other, [b]) is None]
-    for b in range(256):
-        if one(codec, [b]) != one(other, [b]):
-            return False
+    one = mci.decode_one
+    singles = [(one(codec, [b]), one(other, [b])) for b in range(256)]
+    if any(x != y for x, y in singles):
+        return False
+    leads = [b for b in range(0x80, 0x100) if singles[b][0] is None]
     return all(one(codec, [l, t]) == one(other, [l, t]) for l in leads for t in range(0x21, 0x100))
+
 
 ALL = list(range(256))
 ASCII_TRAILS = list(range(0x40, 0x7F)) + list(range(0x80, 0xFF))
@@ -473,7 +452,8 @@ def leads_of(codec, trails):
 # aliases).  The layout (tools/mkcharset_image.py) is built over the codec
 # that describes the set (described_codec).
 MULTI_SETS = {
-    "utf8": ("utf_8", range(0x80, 0xC0), None, False, "Unicode UTF-8", ["utf-8"]),
+    "utf8": ("utf_8", range(0x80, 0xC0), {**{b: 3 for b in range(0xE0, 0xF0)}, **{b: 4 for b in range(0xF0, 0xF5)}},
+             False, "Unicode UTF-8", ["utf-8"]),
     "sjis": ("shift_jis", ASCII_TRAILS, None, False, "Shift-JIS Japanese", ["shift_jis", "shift-jis", "sjis"]),
     "cp932": ("cp932", ASCII_TRAILS, None, False, "IBM code page 932 Japanese", []),
     "cp932ms": (None, ASCII_TRAILS, None, False, "Windows code page 932 Japanese", ["windows-31j"]),
@@ -524,10 +504,6 @@ def layout_of(name):
     """The multibyte layout of a set of MULTI_SETS over its described codec."""
     python_codec, trails, lengths, four_byte, _, _ = MULTI_SETS[name]
     codec = described_codec(name, python_codec)
-    if name == "utf8":
-        lengths = {b: 3 for b in range(0xE0, 0xF0)}
-        lengths.update({b: 4 for b in range(0xF0, 0xF5)})
-        return mci.Layout(codec, range(0xC2, 0xE0), trails, lengths)
     leads = range(0x81, 0xFF) if four_byte else leads_of(codec, trails)
     return mci.Layout(codec, leads, trails, lengths, four_byte=four_byte)
 
@@ -589,22 +565,6 @@ def charset_loc(name, klass, description, tables, image_size):
 
 # ------------------------------------------------- single-byte descriptions
 
-def decode1(codec, b):
-    try:
-        s = bytes([b]).decode(codec)
-    except UnicodeDecodeError:
-        return None
-    return s if len(s) == 1 else None
-
-
-def encode1(codec, ch):
-    try:
-        e = ch.encode(codec)
-    except UnicodeEncodeError:
-        return None
-    return e[0] if len(e) == 1 else None
-
-
 def soundex_of(ch):
     base = unicodedata.normalize("NFKD", ch)[:1]
     if base and base.isascii() and base.isalpha():
@@ -616,7 +576,7 @@ def single_tables(codec):
     typemap = bytearray(1028)
     soundex = bytearray(257)
     for b in range(256):
-        ch = decode1(codec, b)
+        ch = mci.decode_one(codec, [b])
         if ch is None:
             row = [b, b, mci.LEX_OTHER, 0]
         else:
@@ -624,9 +584,9 @@ def single_tables(codec):
             # The other case only between characters the set writes as the
             # byte they are read from: a byte that reads one-way as a
             # character written otherwise keeps itself.
-            cased = encode1(codec, ch) == b
-            up = encode1(codec, ch.upper()) if cased and len(ch.upper()) == 1 and ch.upper() != ch else None
-            low = encode1(codec, ch.lower()) if cased and len(ch.lower()) == 1 and ch.lower() != ch else None
+            cased = mci.byte_of(codec, ch) == b
+            up = mci.byte_of(codec, ch.upper()) if cased and ch.upper() != ch else None
+            low = mci.byte_of(codec, ch.lower()) if cased and ch.lower() != ch else None
             row = [up if up is not None else b, low if low is not None else b, lex, flags]
             if flags & (mci.TM_UPPER | mci.TM_LOWER):
                 soundex[b] = soundex_of(ch)
@@ -662,7 +622,7 @@ def sort_chars(codec):
     """Every byte 1 to 255 with the character ICU collates it as."""
     out = []
     for b in range(1, 256):
-        ch = decode1(codec, b)
+        ch = mci.decode_one(codec, [b])
         out.append((b, ch if ch is not None else chr(b)))  # undefined bytes: C1 controls
     return out
 
