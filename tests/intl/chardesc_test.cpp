@@ -524,11 +524,11 @@ Classes described(const kel_char_attrib *a, const char *p) {
 
 std::string hex_of(const uint8_t *p, int32_t n) { return kel_test::to_hex(p, size_t(n)); }
 
-// One character of a set, by its bytes, against what the converter reads.
-// Returns the number of disagreements (each is reported).
-int check_character(const kel_char_attrib *a, SetReader &conv, const uint8_t *p, int32_t n) {
+// One character of a set, by its bytes, against c, what the converter reads
+// them as.  Returns the number of disagreements (each is reported).
+int check_character(const kel_char_attrib *a, SetReader &conv, const uint8_t *p, int32_t n,
+                    const std::optional<UChar32> &c) {
     const char *text = reinterpret_cast<const char *>(p);
-    const std::optional<UChar32> c = conv.read(p, n);
     const Classes got = described(a, text);
     int bad = 0;
     if (!c) {
@@ -615,13 +615,17 @@ TEST(CharDescTree, DescriptionsReadAsTheirConvertersRead) {
             const uint8_t first = uint8_t(b);
             // A byte that is a character alone, a lead byte of pairs, or
             // the first of a longer character (its length only).
+            // pairs[t]: what first and t read as, where first is not a
+            // character alone (a digit after a first byte starts a
+            // four-byte character under the four-byte rule); a trail from
+            // 0x21 on makes first a lead byte.
+            const std::optional<UChar32> alone = conv.read(&first, 1);
+            std::optional<UChar32> pairs[256];
             bool has_pairs = false;
-            std::vector<uint8_t> trails;
-            if (!conv.read(&first, 1)) {
-                for (int t = 0x21; t < 256; ++t) {
-                    const uint8_t two[2] = {first, uint8_t(t)};
-                    if (!(four_byte_rule && t >= '0' && t <= '9') && conv.read(two, 2)) has_pairs = true;
-                }
+            for (int t = 0; t < 256 && !alone; ++t) {
+                const uint8_t two[2] = {first, uint8_t(t)};
+                if (!(four_byte_rule && t >= '0' && t <= '9')) pairs[t] = conv.read(two, 2);
+                has_pairs = has_pairs || (t >= 0x21 && pairs[t].has_value());
             }
             const char probe[4] = {char(b), '\x40', '\x40', '\x40'};
             const int32_t len = keln_char_width(a, probe);
@@ -640,7 +644,7 @@ TEST(CharDescTree, DescriptionsReadAsTheirConvertersRead) {
                 continue;
             }
             if (want_len == 1) {
-                bad += check_character(a, conv, &first, 1);
+                bad += check_character(a, conv, &first, 1, alone);
                 // (Entry 255's width 15 marks the four-byte rule.)
                 if (!(four_byte_rule && b == 255)) {
                     EXPECT_EQ(keln_disp_width(a, probe), 1) << b;
@@ -651,8 +655,8 @@ TEST(CharDescTree, DescriptionsReadAsTheirConvertersRead) {
             for (int t = 0; t < 256; ++t) {
                 if (four_byte_rule && t >= '0' && t <= '9') continue;
                 const uint8_t two[2] = {first, uint8_t(t)};
-                bad += check_character(a, conv, two, 2);
-                if (const std::optional<UChar32> c = conv.read(two, 2)) {
+                bad += check_character(a, conv, two, 2, pairs[t]);
+                if (const std::optional<UChar32> &c = pairs[t]) {
                     any = true;
                     const int32_t w = u_getIntPropertyValue(*c, UCHAR_EAST_ASIAN_WIDTH);
                     all_narrow = all_narrow && (w == U_EA_HALFWIDTH || w == U_EA_NARROW);
