@@ -19,9 +19,17 @@
  * text needs always gets it.
  *
  * UTF-16 is in the machine's byte order.  Converters are shared read-only
- * prototypes built once per id; every handle is a private clone, and a
- * handle's calls are serialised by its own lock, so one handle may be
- * shared by several threads.
+ * prototypes built once per id; every handle is a private clone.  A handle
+ * of uniconv_HandleGet serialises its calls by its own lock, so it may be
+ * shared by several threads; one of uniconv_HandleGetPrivate takes no lock
+ * and serves one thread at a time.
+ *
+ * The bytes 0x00 to 0x7F of a set that holds ASCII read as the code points
+ * of the same values and those code points write as those bytes, wherever
+ * they stand.  Which sets hold ASCII is found once from each converter's
+ * own table (see uniconv_HoldsAscii): IBM's tables of the PC code pages
+ * (ICU's, and iconv's IBM932) swap the controls 0x1A, 0x1C and 0x7F, and
+ * their handles undo that swap on the way in and out.
  */
 #ifndef TBXUNIC_H
 #define TBXUNIC_H
@@ -75,6 +83,11 @@ typedef struct uniconv_request {
 /* Opens a handle for the id into *handle: 1, or UNICONV_E_UNKNOWN (the id
  * has no converter), UNICONV_E_MEMORY, UNICONV_E_ARG with *handle null. */
 UNIC_API int32_t uniconv_HandleGet(int32_t id, uniconv_handle **handle);
+
+/* As uniconv_HandleGet, for a handle that takes no lock: it must not be
+ * used by two threads at once (a thread's own handle; any thread may free
+ * it when none uses it). */
+UNIC_API int32_t uniconv_HandleGetPrivate(int32_t id, uniconv_handle **handle);
 
 /* As uniconv_HandleGet, for a request and a table directory (UTF-16, zero
  * terminated, may be null).  The converters come from the library's own
@@ -141,6 +154,17 @@ UNIC_API const char *uniconv_ConverterName(int32_t id);
 /* The iconv set behind an id that has no ICU converter, or null.  When
  * iconv cannot open that set on this system, the id fails to open. */
 UNIC_API const char *uniconv_IconvName(int32_t id);
+
+/* Whether the set of an id holds ASCII: 1 when each byte 0x00 to 0x7F,
+ * read alone, is the code point of its value (a permutation of control
+ * characters among themselves excepted, which the handles undo: see the
+ * top of this header), 0 when it does not (EBCDIC, UTF-16), and
+ * UNICONV_E_UNKNOWN when the id has no converter.  Decided once per id from
+ * its table; any thread may ask. */
+UNIC_API int32_t uniconv_HoldsAscii(int32_t id);
+
+/* The number of handles open now, of every kind (for leak checks). */
+UNIC_API int64_t uniconv_LiveHandles(void);
 
 /* Every id of the library's table, in order, into ids (cap entries): the
  * number of ids in the table. */

@@ -17,9 +17,23 @@
 // do, so they are no table of 5026 or 5035 either.
 //
 // A prototype converter per id is opened once, on first use, and never
-// converts; every handle is a clone of it with its own lock, so that a
-// handle shared by threads is used by one at a time.  An iconv table is
-// immutable and shared by the handles of its id.
+// converts; every handle is a clone of it.  A shared handle has its own
+// lock, so that threads sharing it use it one at a time; a private handle
+// (one thread's own) takes none.  An iconv table is immutable and shared
+// by the handles of its id.
+//
+// Bytes 0x00 to 0x7F: when a prototype is opened, each of them is read
+// alone through it (AsciiForm).  A set holds ASCII when each reads as the
+// code point of its value, or when the only exceptions are control
+// characters that the table permutes among themselves, write back as they
+// read and never stand second in a pair: IBM's tables of the PC code pages
+// read 0x1A as U+001C, 0x1C as U+007F and 0x7F as U+001A.  Such a set's
+// handles undo the permutation: a source byte is handed to the converter
+// as the byte it reads as the wanted code point, and a code point as the
+// one it writes as the wanted byte, so that these bytes mean the same
+// whether the text around them is 7-bit or not (the support library copies
+// 7-bit text byte for byte), as Python's codecs and glibc's tables of
+// these code pages read them.
 //
 // A character the set lacks becomes the handle's substitute, whatever the
 // character: ICU's own substitution callback drops the default-ignorable
@@ -36,6 +50,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -178,6 +193,117 @@ constexpr std::array kIds = {
     IdRow{54, nullptr, "RK1048"},             // kz1048: KZ-1048; ICU's tables are not installed
 };
 
+// What a set's table makes of the bytes 0x00 to 0x7F (see the top of this
+// file): whether the set holds ASCII, and the control characters whose
+// bytes its handles hand over moved.
+struct AsciiForm {
+    bool holds = false;     // every byte 0x00 to 0x7F reads as itself, once undone
+    bool moves = false;     // some are undone
+    uint64_t moved[2] = {}; // bit b (b < 0x80): byte b and U+00b are undone
+    uint8_t byte_in[128];   // byte b -> the byte the table reads as U+00b
+    char16_t unit_in[128];  // U+00b -> the code point the table writes as the byte b
+
+    bool is_moved(uint32_t c) const { return c < 0x80 && (moved[c >> 6] >> (c & 63) & 1) != 0; }
+};
+
+constexpr bool is_control(int32_t c) { return (c >= 0 && c < 0x20) || c == 0x7F; }
+
+// The form of a table from its own readings: read(bytes, n) is the one
+// code point that n bytes read as alone, or -1 (refused, substituted or
+// not one character); write(cp, out) the bytes that the table writes cp
+// as (into out, 8 bytes), or -1.
+template <typename Read, typename Write>
+AsciiForm find_ascii_form(Read read, Write write) {
+    AsciiForm f;
+    int32_t r[128];  // what each byte reads as: a code point or -1
+    for (int32_t b = 0; b < 128; ++b) {
+        const unsigned char byte = static_cast<unsigned char>(b);
+        r[b] = read(&byte, 1);
+    }
+    bool seen[128] = {};
+    for (int32_t b = 0; b < 128; ++b) {
+        if (r[b] == b) continue;
+        // Only controls moved among themselves: each to a moved byte, no
+        // two to one.
+        if (!is_control(b) || !is_control(r[b]) || r[r[b]] == r[b] || seen[r[b]]) return AsciiForm{};
+        seen[r[b]] = true;
+        unsigned char out[8];
+        if (write(char32_t(r[b]), out) != 1 || out[0] != b) return AsciiForm{};
+        f.moved[b >> 6] |= uint64_t(1) << (b & 63);
+        f.moves = true;
+    }
+    // A moved byte that ends a pair would be handed over moved inside it.
+    for (int32_t lead = 0x80; f.moves && lead < 0x100; ++lead) {
+        const unsigned char one = static_cast<unsigned char>(lead);
+        if (read(&one, 1) >= 0) continue;
+        for (int32_t m = 0; m < 128; ++m) {
+            const unsigned char pair[2] = {one, static_cast<unsigned char>(m)};
+            if (f.is_moved(uint32_t(m)) && read(pair, 2) >= 0) return AsciiForm{};
+        }
+    }
+    for (int32_t b = 0; b < 128; ++b) {
+        f.byte_in[r[b]] = uint8_t(b);  // r is a permutation of [0, 128)
+        f.unit_in[b] = char16_t(r[b]);
+    }
+    f.holds = true;
+    return f;
+}
+
+// The form of an ICU converter, read through a clone that stops at every
+// error instead of substituting.
+AsciiForm icu_ascii_form(const UConverter *proto) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *c = ucnv_clone(proto, &err);
+    if (U_FAILURE(err) || c == nullptr) return AsciiForm{};
+    ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) {
+        ucnv_close(c);
+        return AsciiForm{};
+    }
+    auto read = [c](const unsigned char *bytes, int32_t n) -> int32_t {
+        UErrorCode e = U_ZERO_ERROR;
+        ucnv_resetToUnicode(c);
+        UChar out[4];
+        UChar *target = out;
+        const char *src = reinterpret_cast<const char *>(bytes);
+        ucnv_toUnicode(c, &target, out + 4, &src, src + n, nullptr, true, &e);
+        const int32_t len = int32_t(target - out);
+        if (U_FAILURE(e) || len == 0) return -1;
+        int32_t i = 0;
+        UChar32 cp;
+        U16_NEXT(out, i, len, cp);
+        return i == len && !U_IS_SURROGATE(cp) ? cp : -1;
+    };
+    auto write = [c](char32_t cp, unsigned char out[8]) -> int32_t {
+        UErrorCode e = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(c);
+        UChar in[2];
+        int32_t len = 0;
+        U16_APPEND_UNSAFE(in, len, UChar32(cp));
+        char *target = reinterpret_cast<char *>(out);
+        const UChar *src = in;
+        ucnv_fromUnicode(c, &target, target + 8, &src, in + len, nullptr, true, &e);
+        return U_FAILURE(e) ? -1 : int32_t(target - reinterpret_cast<char *>(out));
+    };
+    AsciiForm f = find_ascii_form(read, write);
+    ucnv_close(c);
+    return f;
+}
+
+// The form of an iconv table.
+AsciiForm table_ascii_form(const unic_iconv::Table &t) {
+    auto read = [&t](const unsigned char *bytes, int32_t n) -> int32_t {
+        const unic_iconv::Table::Decoded d = t.decode(bytes, n);
+        return d.n_bytes == n && d.cp != U'\uFFFD' ? int32_t(d.cp) : -1;
+    };
+    auto write = [&t](char32_t cp, unsigned char out[8]) -> int32_t {
+        const int32_t n = t.encode(cp, out);
+        return n > 0 ? n : -1;
+    };
+    return find_ascii_form(read, write);
+}
+
 // The prototype of one row: opened on first use, never converts; an ICU
 // converter or an iconv table, or neither when the row has none or it
 // cannot be opened.
@@ -185,6 +311,7 @@ struct Prototype {
     std::once_flag once;
     UConverter *conv = nullptr;
     std::unique_ptr<unic_iconv::Table> table;
+    AsciiForm ascii;
 
     bool usable() const { return conv != nullptr || table != nullptr; }
     int32_t min_char_bytes() const { return conv ? ucnv_getMinCharSize(conv) : 1; }
@@ -215,6 +342,7 @@ const Prototype *prototype(int32_t id) {
                 c = nullptr;
             }
             p.conv = c;
+            if (c != nullptr) p.ascii = icu_ascii_form(c);
             return;
         }
         try {
@@ -222,26 +350,46 @@ const Prototype *prototype(int32_t id) {
         } catch (const std::bad_alloc &) {
             p.table = nullptr;  // the id then stays without a converter
         }
+        if (p.table) p.ascii = table_ascii_form(*p.table);
     });
     return p.usable() ? &p : nullptr;
 }
 
 }  // namespace
 
+namespace {
+
+std::atomic<int64_t> g_live_handles{0};
+
+}  // namespace
+
 // A handle converts through its own ICU converter, or through the shared
 // iconv table of its id with its own substitute.
 struct uniconv_handle {
+    explicit uniconv_handle(bool shared_) : shared(shared_) { g_live_handles.fetch_add(1, std::memory_order_relaxed); }
+    ~uniconv_handle() {
+        if (conv) ucnv_close(conv);
+        g_live_handles.fetch_sub(1, std::memory_order_relaxed);
+    }
+    uniconv_handle(const uniconv_handle &) = delete;
+    uniconv_handle &operator=(const uniconv_handle &) = delete;
+
+    const bool shared;                // calls take the lock
     std::mutex lock;
     UConverter *conv = nullptr;
     const unic_iconv::Table *table = nullptr;
+    const AsciiForm *moves = nullptr; // the set's controls to undo, or null
     unsigned char sub[2] = {'?', 0};  // with a table: the substitute's bytes
     int32_t sub_len = 1;              // [1, 2]
-    ~uniconv_handle() {
-        if (conv) ucnv_close(conv);
-    }
 };
 
 namespace {
+
+// The handle's lock for one call: taken on a shared handle, none on a
+// private one.
+std::unique_lock<std::mutex> call_lock(uniconv_handle *h) {
+    return h->shared ? std::unique_lock<std::mutex>(h->lock) : std::unique_lock<std::mutex>();
+}
 
 // From Unicode: an unmappable or malformed character is written as the
 // converter's substitute; the other calls (reset, close, clone) need nothing.
@@ -253,13 +401,14 @@ void substitute_every_character(const void *, UConverterFromUnicodeArgs *args, c
     ucnv_cbFromUWriteSub(args, 0, err);
 }
 
-int32_t open_handle(int32_t id, uniconv_handle **out) {
+int32_t open_handle(int32_t id, bool shared, uniconv_handle **out) {
     if (out == nullptr) return UNICONV_E_ARG;
     *out = nullptr;
     const Prototype *proto = prototype(id);
     if (proto == nullptr) return UNICONV_E_UNKNOWN;
-    auto *h = new (std::nothrow) uniconv_handle;
+    auto *h = new (std::nothrow) uniconv_handle(shared);
     if (h == nullptr) return UNICONV_E_MEMORY;
+    if (proto->ascii.moves) h->moves = &proto->ascii;
     if (proto->table) {
         h->table = proto->table.get();
         *out = h;
@@ -278,6 +427,41 @@ int32_t open_handle(int32_t id, uniconv_handle **out) {
     }
     *out = h;
     return UNICONV_OK;
+}
+
+// The bytes of text as the handle's converter must be given them: a
+// moved control in `scratch`, with `text` then pointing there; untouched
+// when the text holds none.  False when there is no memory.
+bool undo_moved_bytes(const AsciiForm &f, const char *&text, int32_t len, std::vector<char> &scratch) {
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    int32_t i = 0;
+    while (i < len && !f.is_moved(p[i])) ++i;
+    if (i == len) return true;
+    try {
+        scratch.assign(text, text + len);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (; i < len; ++i)
+        if (f.is_moved(p[i])) scratch[size_t(i)] = char(f.byte_in[p[i]]);
+    text = scratch.data();
+    return true;
+}
+
+// The same for UTF-16 text on its way out.
+bool undo_moved_units(const AsciiForm &f, const UChar *&text, int32_t len, std::vector<UChar> &scratch) {
+    int32_t i = 0;
+    while (i < len && !f.is_moved(text[i])) ++i;
+    if (i == len) return true;
+    try {
+        scratch.assign(text, text + len);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (; i < len; ++i)
+        if (f.is_moved(text[i])) scratch[size_t(i)] = f.unit_in[text[i]];
+    text = scratch.data();
+    return true;
 }
 
 int32_t text_units(const unic_utf16 *text, int32_t len) {
@@ -357,7 +541,11 @@ int32_t table_from_utf16(const uniconv_handle &h, char *buf, int32_t cap, const 
 
 extern "C" {
 
-UNIC_API int32_t uniconv_HandleGet(int32_t id, uniconv_handle **handle) { return open_handle(id, handle); }
+UNIC_API int32_t uniconv_HandleGet(int32_t id, uniconv_handle **handle) { return open_handle(id, true, handle); }
+
+UNIC_API int32_t uniconv_HandleGetPrivate(int32_t id, uniconv_handle **handle) {
+    return open_handle(id, false, handle);
+}
 
 UNIC_API int32_t uniconv_HandleGetU(int32_t id, uniconv_request *request, const unic_utf16 *table_dir,
                                     int32_t flags, uniconv_handle **handle) {
@@ -366,7 +554,7 @@ UNIC_API int32_t uniconv_HandleGetU(int32_t id, uniconv_request *request, const 
         if (handle) *handle = nullptr;
         return UNICONV_E_ARG;
     }
-    return open_handle(id, handle);
+    return open_handle(id, true, handle);
 }
 
 UNIC_API int32_t uniconv_HandleFree(uniconv_handle *handle) {
@@ -379,7 +567,10 @@ UNIC_API int32_t uniconv_unistrFromS(uniconv_handle *handle, unic_utf16 *buf, in
     if (handle == nullptr || buf == nullptr || text == nullptr || cap < 1 || count == nullptr)
         return UNICONV_E_ARG;
     if (text_len < 0) text_len = int32_t(std::strlen(text));
-    std::lock_guard guard(handle->lock);
+    std::vector<char> undone;
+    if (handle->moves != nullptr && !undo_moved_bytes(*handle->moves, text, text_len, undone))
+        return UNICONV_E_MEMORY;
+    const auto guard = call_lock(handle);
     UChar *out = reinterpret_cast<UChar *>(buf);
     if (handle->table) return table_to_utf16(*handle->table, out, cap, text, text_len, count);
     UErrorCode err = U_ZERO_ERROR;
@@ -413,7 +604,10 @@ UNIC_API int32_t uniconv_unistrToS(uniconv_handle *handle, char *buf, int32_t ca
         return UNICONV_E_ARG;
     const UChar *src = reinterpret_cast<const UChar *>(text);
     text_len = text_units(text, text_len);
-    std::lock_guard guard(handle->lock);
+    std::vector<UChar> undone;
+    if (handle->moves != nullptr && !undo_moved_units(*handle->moves, src, text_len, undone))
+        return UNICONV_E_MEMORY;
+    const auto guard = call_lock(handle);
     if (handle->table) return table_from_utf16(*handle, buf, cap, src, text_len, count);
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = ucnv_fromUChars(handle->conv, buf, cap, src, text_len, &err);
@@ -507,7 +701,7 @@ UNIC_API int32_t uniutf8_unistrFromUTF8(unic_utf16 *buf, int32_t cap, const char
 
 UNIC_API int32_t uniconv_GetExpansionFactor(uniconv_handle *handle, int32_t *factor) {
     if (handle == nullptr || factor == nullptr) return UNICONV_E_ARG;
-    std::lock_guard guard(handle->lock);
+    const auto guard = call_lock(handle);
     *factor = handle->table ? handle->table->max_char_bytes() : ucnv_getMaxCharSize(handle->conv);
     return UNICONV_OK;
 }
@@ -530,9 +724,10 @@ UNIC_API int32_t uniconv_GetExpansion(int32_t src_id, int32_t dst_id, int32_t *f
 
 UNIC_API int32_t uniconv_SetSubstituteChar(uniconv_handle *handle, char sub) {
     if (handle == nullptr) return UNICONV_E_ARG;
-    std::lock_guard guard(handle->lock);
+    const auto guard = call_lock(handle);
     // Written in the set's own coding: "?" is 0x6F in EBCDIC.
     UChar s = UChar(static_cast<unsigned char>(sub));
+    if (handle->moves != nullptr && handle->moves->is_moved(s)) s = handle->moves->unit_in[s];
     if (handle->table) {
         unsigned char bytes[2];
         const int32_t len = handle->table->encode(char32_t(s), bytes);
@@ -548,7 +743,7 @@ UNIC_API int32_t uniconv_SetSubstituteChar(uniconv_handle *handle, char sub) {
 
 UNIC_API int32_t uniconv_SetDBCSSubstituteChar(uniconv_handle *handle, uint16_t sub) {
     if (handle == nullptr) return UNICONV_E_ARG;
-    std::lock_guard guard(handle->lock);
+    const auto guard = call_lock(handle);
     // Only a set whose every character is two bytes takes a two-byte
     // substitute; the others keep the single-byte one.  No iconv table is
     // such a set.
@@ -579,6 +774,14 @@ UNIC_API const char *uniconv_IconvName(int32_t id) {
     int i = index_of(id);
     return i < 0 ? nullptr : kIds[size_t(i)].iconv;
 }
+
+UNIC_API int32_t uniconv_HoldsAscii(int32_t id) {
+    const Prototype *p = prototype(id);
+    if (p == nullptr) return UNICONV_E_UNKNOWN;
+    return p->ascii.holds ? 1 : 0;
+}
+
+UNIC_API int64_t uniconv_LiveHandles(void) { return g_live_handles.load(std::memory_order_relaxed); }
 
 UNIC_API int32_t uniconv_KnownIds(int32_t *ids, int32_t cap) {
     for (size_t i = 0; i < kIds.size() && ids != nullptr && int32_t(i) < cap; ++i) ids[i] = kIds[i].id;

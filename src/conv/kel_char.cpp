@@ -25,7 +25,7 @@
 
 #include "conv/kel_decread.h"
 #include "conv/kel_finish.h"
-#include "intl/kel_csconv_ascii.h"
+#include "intl/kel_csconv_internal.h"
 #include "intl/kel_dtnames_builtin.h"
 #include "kel_csconv.h"
 #include "kel_ctype.h"
@@ -612,26 +612,12 @@ bool date_locale(kel_context *ctx, const kel_datafmt *fmt, DateLocale *out) {
     return true;
 }
 
-// True when the text reads the same in UTF-8: 7-bit text in a set whose
-// bytes below 0x80 are ASCII, on a context without routines of its own
+// True when the text reads the same in UTF-8: 7-bit text in a set that
+// holds ASCII in 0x00 to 0x7F, on a context without routines of its own
 // (which the UTF-8 step would otherwise call first).
-struct AsciiSets {
-    uint64_t bits[4];  // bit n: charset id n holds ASCII in 0x00 to 0x7F
-};
-constexpr AsciiSets make_ascii_sets() {
-    AsciiSets t{};
-    for (uint32_t id = 0; id < 256; ++id)
-        if (kel_csconv::ascii_compatible(id)) t.bits[id / 64] |= uint64_t(1) << (id % 64);
-    return t;
-}
-constexpr AsciiSets kAsciiSets = make_ascii_sets();
-
 bool ascii_as_utf8(const kel_context *ctx, const kel_intl_entry *time, const TextIn &in) {
     if (ctx->user_charconv_list != nullptr) return false;
-    const kel_char_attrib *attr =
-        time->charset != nullptr && time->charset->attrib != nullptr ? time->charset->attrib : kel_get_charattrib();
-    const uint32_t id = attr->charset_id;  // [0, 255]
-    if ((kAsciiSets.bits[id / 64] >> (id % 64) & 1) == 0) return false;
+    if (!kel::intl::holds_ascii(time->charset != nullptr ? time->charset->attrib : nullptr)) return false;
     int32_t i = 0;
     for (; i + 8 <= in.len; i += 8) {
         uint64_t word;

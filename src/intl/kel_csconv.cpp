@@ -3,8 +3,8 @@
 //
 // A conversion tries, in order: a plain copy (both sides share a
 // character-set description), the caller's routine registered for the pair
-// of identifiers, a copy of pure 7-bit text (only between sets whose bytes
-// 0x00 to 0x7F are ASCII, kel_csconv_ascii.h), and the Unicode library
+// of identifiers, a copy of pure 7-bit text (only between sets that hold
+// ASCII in 0x00 to 0x7F, holds_ascii below), and the Unicode library
 // (tbxunic.h): source bytes to UTF-16, UTF-16 to the destination set.  The
 // set of a description is the charset id of its kel_char_attrib (a null
 // descriptor is the built-in code page 850 one); kel_charset_table maps
@@ -18,14 +18,24 @@
 // keln_malloc and go on every exit; handles a call opens are released
 // before it returns; the process-wide handle is never released here.
 //
-// The short roads between a set and UTF-16 (kel_csconv_internal.h)
-// convert through handles kept per row of the table, one for each way,
-// opened on first use and kept for the life of the process: a handle
-// serialises its calls by its own lock, every conversion starts from the
+// Handles: every thread keeps its own, one a row of the table and way,
+// opened on first use and freed when the thread ends (ThreadHandles).
+// They are private handles, which take no lock, so threads converting one
+// set never wait on each other.  Every conversion starts from the
 // converter's initial state, and a handle's settings (the engine's
 // substitutes, on the way out of UTF-16) are made once when it is opened
-// and never changed, so one handle serves every thread and call as a
-// handle opened for the call would.
+// and never changed, so a kept handle converts as a handle opened for the
+// call would.  The roads that take them: through UTF-16 between two sets,
+// into UTF-8, and the short roads between a set and UTF-16
+// (kel_csconv_internal.h).  The from-UTF-8 leg opens its handle for the
+// call, as it is told the installation's table directory each time.
+//
+// Which sets hold ASCII in 0x00 to 0x7F (and so take the 7-bit copy) is
+// asked once per set of the Unicode library, which finds it from the
+// set's own table; the handles of a set that holds ASCII read and write
+// those bytes as ASCII wherever they stand, so the 7-bit copy and the
+// converter agree.  A set without a converter is decided by its
+// description.
 
 #include <algorithm>
 #include <array>
@@ -35,7 +45,6 @@
 
 #include "kel_charattr.h"
 #include "kel_csconv.h"
-#include "kel_csconv_ascii.h"
 #include "kel_csconv_internal.h"
 #include "kel_internal.h"
 #include "kel_path.h"
@@ -430,20 +439,104 @@ void set_substitutes(uniconv_handle *h) {
     uniconv_SetDBCSSubstituteChar(h, 0x3F3F);
 }
 
+// The calling thread's handles, one a row of the table and way (null until
+// first used): into UTF-16 as opened, and out of it with the engine's
+// substitutes set, as its road through UTF-16 sets them.  A handle that
+// cannot be opened is not kept, and a later call tries again.  Memory
+// grows with the sets a thread converts, and goes when the thread ends.
+class ThreadHandles {
+public:
+    ThreadHandles() = default;
+    ThreadHandles(const ThreadHandles &) = delete;
+    ThreadHandles &operator=(const ThreadHandles &) = delete;
+    ~ThreadHandles() {
+        for (uniconv_handle *h : to_) uniconv_HandleFree(h);
+        for (uniconv_handle *h : from_) uniconv_HandleFree(h);
+    }
+    uniconv_handle *to_utf16(size_t row) { return kept(to_, row, false); }
+    uniconv_handle *from_utf16(size_t row) { return kept(from_, row, true); }
+
+private:
+    using Row = std::array<uniconv_handle *, KEL_CHARSET_TABLE_ROWS>;
+    static uniconv_handle *kept(Row &handles, size_t row, bool substitutes) {
+        KEL_DEBUG_REQUIRE(row < handles.size());
+        if (handles[row] != nullptr) return handles[row];
+        uniconv_handle *h = nullptr;
+        if (uniconv_HandleGetPrivate(kel_charset_table[row].library_id, &h) != UNICONV_OK) return nullptr;
+        if (substitutes) set_substitutes(h);
+        handles[row] = h;
+        return h;
+    }
+    Row to_{};
+    Row from_{};
+};
+
+thread_local ThreadHandles t_handles;
+
+// Whether each set holds ASCII, by charset id, as its converter says:
+// 0 not asked yet, kHolds, kNotAscii, or kNoConverter (its description
+// decides).
+constexpr uint8_t kHolds = 1, kNotAscii = 2, kNoConverter = 3;
+std::array<std::atomic<uint8_t>, 256> g_ascii_by_id{};
+
+// Whether a description reads 0x00 to 0x7F as ASCII: each of those bytes
+// one character, the letters, digits and space where ASCII has them, and
+// what it folds to ASCII unchanged.  A description either says all of
+// ASCII there or is plainly another code (EBCDIC), so these marks decide.
+bool description_holds_ascii(const kel_char_attrib *a) {
+    const uint8_t *tm = a->typemap;  // page 0: upper, lower, class, flags a byte
+    if (tm == nullptr) return false;
+    for (uint32_t c = 'A'; c <= 'Z'; ++c) {
+        const uint8_t *up = tm + 4 * c, *low = tm + 4 * (c + 0x20);
+        if (up[1] != c + 0x20 || (up[3] & KEL_TM_UPPER) == 0 || low[0] != c || (low[3] & KEL_TM_LOWER) == 0)
+            return false;
+    }
+    for (uint32_t c = '0'; c <= '9'; ++c)
+        if ((tm[4 * c + 3] & KEL_TM_DIGIT) == 0) return false;
+    if ((tm[4 * ' ' + 3] & KEL_TM_SPACE) == 0) return false;
+    for (uint32_t b = 0; b < 0x80; ++b) {
+        if (a->lentable != nullptr && (a->lentable[b] & 0x0F) != 1) return false;
+        if (a->toascii != nullptr && b >= 0x20 && b < 0x7F && a->toascii[b] != b) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace kel::intl {
+
+// Contract in kel_csconv_internal.h.
+bool holds_ascii(const kel_char_attrib *attr) {
+    if (attr == nullptr) attr = kel_get_charattrib();
+    const uint32_t id = attr->charset_id;  // [0, 255]
+    uint8_t v = g_ascii_by_id[id].load(std::memory_order_relaxed);
+    if (v == 0) {
+        int32_t lib = 0;
+        const int32_t r = library_id_of(id, &lib) ? uniconv_HoldsAscii(lib) : UNICONV_E_UNKNOWN;
+        v = r == 1 ? kHolds : r == 0 ? kNotAscii : kNoConverter;
+        g_ascii_by_id[id].store(v, std::memory_order_relaxed);
+    }
+    return v == kHolds || (v == kNoConverter && description_holds_ascii(attr));
+}
+
+}  // namespace kel::intl
+
+namespace {
+
+// Whether the set of a description holds ASCII (holds_ascii).
+bool set_holds_ascii(const kel_chardesc_node *node) { return kel::intl::holds_ascii(attrib_of(node)); }
+
 // The Unicode leg to UTF-8, after the copy, the registered routine and the
 // 7-bit copy.  The process-wide handle, when set, converts from its own set.
 Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char *dst, int32_t room) {
-    Handle h;
-    if (uniconv_handle *p = g_persistent.load(std::memory_order_acquire)) {
-        h.borrow(p);
-    } else {
-        int32_t lib = 0;
-        if (!library_id_of(charset_id, &lib)) return untouched(PV_FAIL);
-        if (!h.open(lib)) return untouched(PV_FAIL);
+    uniconv_handle *h = g_persistent.load(std::memory_order_acquire);
+    if (h == nullptr) {
+        const int32_t row = row_of(charset_id);
+        if (row < 0 || (h = t_handles.to_utf16(size_t(row))) == nullptr) return untouched(PV_FAIL);
     }
     TempBuffer<unic_utf16> u16(size_t(len) + 1);
     if (!u16) return untouched(PV_MEM_ERROR);
-    Utf16 t = to_utf16(h.get(), text, len, u16.get(), false);
+    Utf16 t = to_utf16(h, text, len, u16.get(), false);
     if (t.code != PV_SUCCEED) return untouched(t.code);
     // The converter writes whole characters within its room and then a
     // terminating zero when room is left, so it writes into a buffer of its
@@ -460,27 +553,6 @@ Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char
     if (o.produced < 0 || o.produced > cap) o = {PV_FAIL, 0};  // a count the converter cannot give
     if (o.produced > 0) std::memcpy(dst, out.get(), size_t(o.produced));
     return o;
-}
-
-// The kept handles of the short roads, one a row of the table (null until
-// first used): into UTF-16 as opened, and out of it with the engine's
-// substitutes set, as its road through UTF-16 sets them.
-std::array<std::atomic<uniconv_handle *>, KEL_CHARSET_TABLE_ROWS> g_kept_to{};
-std::array<std::atomic<uniconv_handle *>, KEL_CHARSET_TABLE_ROWS> g_kept_from{};
-
-// The kept handle of a row, opened on first use; null when it cannot be
-// opened (nothing is kept then, and a later call tries again).  Two
-// threads that open one at once keep the first and free the other.
-uniconv_handle *kept_handle(std::array<std::atomic<uniconv_handle *>, KEL_CHARSET_TABLE_ROWS> &kept, size_t row) {
-    KEL_DEBUG_REQUIRE(row < kept.size());
-    uniconv_handle *h = kept[row].load(std::memory_order_acquire);
-    if (h != nullptr) return h;
-    uniconv_handle *fresh = nullptr;
-    if (uniconv_HandleGet(kel_charset_table[row].library_id, &fresh) != UNICONV_OK) return nullptr;
-    if (&kept == &g_kept_from) set_substitutes(fresh);
-    if (kept[row].compare_exchange_strong(h, fresh, std::memory_order_acq_rel)) return fresh;
-    uniconv_HandleFree(fresh);
-    return h;
 }
 
 // Whether a byte of text[0, len) is 0x80 or above: eight bytes a word,
@@ -658,7 +730,7 @@ KEL_API int32_t kel__charset_to_utf8(kel_context *ctx, uint32_t category, const 
     }
 
     const uint32_t sid = charset_id_of(entry->charset);
-    if (kel_csconv::ascii_compatible(sid)) {
+    if (set_holds_ascii(entry->charset)) {
         int32_t n = 0;
         if (copy7bit(dst, room_bytes, text, len, &n) == PV_SUCCEED) {
             *out_len = uint32_t(n);
@@ -827,7 +899,7 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     // Pure 7-bit text between sets that both hold ASCII there.
     const uint32_t sid = charset_id_of(se->charset);
     const uint32_t did = charset_id_of(de->charset);
-    if (kel_csconv::ascii_compatible(sid) && kel_csconv::ascii_compatible(did)) {
+    if (set_holds_ascii(se->charset) && set_holds_ascii(de->charset)) {
         int32_t n = 0;
         if (copy7bit(dtext, room, stext, slen, &n) == PV_SUCCEED) return finish({PV_SUCCEED, n});
     }
@@ -837,19 +909,20 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     if (!ctx->intl_globals) return KEL_TRACE(PV_FAIL);
     if (de->charset == ctx->intl_globals->utf8) return finish(unicode_to_utf8(sid, stext, slen, dtext, room));
 
-    // Through UTF-16.
-    int32_t slib = 0, dlib = 0;
-    if (!library_id_of(sid, &slib) || !library_id_of(did, &dlib)) return KEL_TRACE(PV_FAIL);
-    Handle hs, hd;
-    if (!hs.open(slib) || !hd.open(dlib)) return KEL_TRACE(PV_FAIL);
-    set_substitutes(hd.get());
+    // Through UTF-16, with the thread's handles of the two sets (the
+    // destination's with the engine's substitutes).
+    const int32_t srow = row_of(sid), drow = row_of(did);
+    if (srow < 0 || drow < 0) return KEL_TRACE(PV_FAIL);
+    uniconv_handle *hs = t_handles.to_utf16(size_t(srow));
+    uniconv_handle *hd = hs != nullptr ? t_handles.from_utf16(size_t(drow)) : nullptr;
+    if (hd == nullptr) return KEL_TRACE(PV_FAIL);
     TempBuffer<unic_utf16> u16(size_t(slen) + 1);
     if (!u16) return KEL_TRACE(PV_MEM_ERROR);
-    Utf16 t = to_utf16(hs.get(), stext, slen, u16.get(), true);
+    Utf16 t = to_utf16(hs, stext, slen, u16.get(), true);
     if (t.code != PV_SUCCEED) return KEL_TRACE(t.code);
     TempBuffer<char> out(size_t(room) + 1);
     if (!out) return KEL_TRACE(PV_MEM_ERROR);
-    Outcome o = from_utf16(hd.get(), u16.get(), t.units, out.get(), room + 1, t.cut);
+    Outcome o = from_utf16(hd, u16.get(), t.units, out.get(), room + 1, t.cut);
     if (o.produced > 0) std::memcpy(dtext, out.get(), size_t(o.produced));
     return finish(o);
 }
@@ -926,7 +999,7 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
     if (dcs != ctx->intl_globals->utf8) return false;
 
     const uint32_t sid = charset_id_of(scs);
-    if (kel_csconv::ascii_compatible(sid) && kel_csconv::ascii_compatible(charset_id_of(dcs))) {
+    if (set_holds_ascii(scs) && set_holds_ascii(dcs)) {
         if (!any_high_byte(text, len)) {
             for (int32_t i = 0; i < len; ++i) buf[i] = char16_t(text[i]);
             *units = len;
@@ -935,7 +1008,7 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
     }
     const int32_t row = row_of(sid);
     if (g_persistent.load(std::memory_order_acquire) != nullptr || row < 0) return false;
-    uniconv_handle *h = kept_handle(g_kept_to, size_t(row));
+    uniconv_handle *h = t_handles.to_utf16(size_t(row));
     if (h == nullptr) return false;
     const Utf16 t = to_utf16(h, text, len, buf, false);
     if (t.code != PV_SUCCEED || t.units < 0 || t.units > len || !plain_utf16(buf, t.units)) return false;
@@ -972,7 +1045,7 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
     const uint32_t sid = charset_id_of(scs), did = charset_id_of(dcs);
     int32_t seven_bit_bytes = 0;  // [0, room]: what a 7-bit copy that failed wrote
     int32_t seven_bit_high = 0;   // the first unit of 0x80 or more
-    if (kel_csconv::ascii_compatible(sid) && kel_csconv::ascii_compatible(did)) {
+    if (set_holds_ascii(scs) && set_holds_ascii(dcs)) {
         // The 7-bit copy of the UTF-8 form, all of it when every unit is
         // ASCII and the room holds them.  Else it has copied the bytes up
         // to the first high one, that one included, or the room's worth
@@ -988,8 +1061,8 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
         seven_bit_bytes = std::min(i + 1, std::min(room, utf8_len));
     }
     const int32_t srow = row_of(sid), drow = row_of(did);
-    if (srow < 0 || drow < 0 || kept_handle(g_kept_to, size_t(srow)) == nullptr) return false;
-    uniconv_handle *h = kept_handle(g_kept_from, size_t(drow));
+    if (srow < 0 || drow < 0 || t_handles.to_utf16(size_t(srow)) == nullptr) return false;
+    uniconv_handle *h = t_handles.from_utf16(size_t(drow));
     if (h == nullptr) return false;
     // The library writes a terminating zero after what fits, so it writes
     // into a buffer of its own and the destination receives only the text.

@@ -14,9 +14,20 @@
 
 #include <cstdint>
 
+#include "kel_charattr.h"
 #include "kel_intl.h"
 
 namespace kel::intl {
+
+// Whether the set of a descriptor (null: the built-in one) holds ASCII in
+// 0x00 to 0x7F: each of those bytes reads as the code point of its value
+// and each of those code points writes as that byte, in every position.
+// Its converter says (the Unicode library finds it from the set's table,
+// once per set); a set without a converter is decided by its description
+// (ASCII's letters, digits and space where ASCII has them, each one
+// byte).  Text of those bytes alone then reads the same in every such set,
+// and is copied byte for byte.  Any thread may call it.
+bool holds_ascii(const kel_char_attrib *attr);
 
 // The longest text the short road takes, in bytes (a varchar's text).
 constexpr int32_t kDirectUtf16MaxLen = 256;

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "kel_internal.h"
+#include "kel_locale_internal.h"
 #include "kel_msg.h"
 #include "kel_path.h"
 #include "kel_thread.h"
@@ -401,7 +402,7 @@ KEL_API int32_t keln_intl_set_dtfmt(kel_context *ctx, kel_locale *locale, const 
     locale->collate = locale->ctype = locale->message = entry;
     locale->monetary = locale->numeric = locale->time = entry;
     entry->next = g->cache;
-    g->cache = entry;
+    kel::intl::publish_cache_head(g, entry);
     rec->next = g->datetimes;
     g->datetimes = rec;
     return KEL_TRACE(PV_SUCCEED);
@@ -450,7 +451,7 @@ KEL_API int32_t kel__intl_entry_unlink(kel_context *ctx, const kel_intl_entry *e
     if (e->datetime != nullptr && !chain_holds(g, e->datetime)) return KEL_TRACE(PV_FAIL);
     if (e->datetime != nullptr) chain_remove(g, e->datetime, prev != nullptr ? prev->datetime : nullptr);
     if (prev == nullptr)
-        g->cache = e->next;
+        kel::intl::publish_cache_head(g, e->next);
     else
         prev->next = e->next;
     e->next = nullptr;

@@ -117,7 +117,7 @@ KEL_API void kel_intl_loccache_drop(kel_context *ctx) {
     if (globals == nullptr) return;
     kel::intl::utf8_locales_free(globals);
     kel_intl_entry *e = globals->cache;
-    globals->cache = nullptr;
+    kel::intl::publish_cache_head(globals, nullptr);
     while (e != nullptr) {
         kel_intl_entry *next = e->next;
         kel__intl_entry_free(ctx, e);

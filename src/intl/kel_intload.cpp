@@ -25,6 +25,7 @@
 #include "kel_intlcat.h"
 #include "kel_intload.h"
 #include "kel_internal.h"
+#include "kel_locale_internal.h"
 #include "kel_list.h"
 #include "kel_msg.h"
 #include "kel_objid.h"
@@ -363,7 +364,7 @@ KEL_API int32_t keln_intl_load_tbxtypes(kel_context *ctx, int32_t category, cons
     entry->locale_name = nullptr;
     entry->locale_name_len = 0;
     entry->next = g->cache;
-    g->cache = pending.release();
+    kel::intl::publish_cache_head(g, pending.release());
     *entry_out = entry;
     return KEL_TRACE(PV_SUCCEED);
 }
@@ -450,7 +451,7 @@ int32_t load_entry(kel_context *ctx, const char *name, int32_t name_len, kel_loc
     }
 
     e->next = g->cache;
-    g->cache = pending.release();
+    kel::intl::publish_cache_head(g, pending.release());
     *out = e;
     return PV_SUCCEED;
 }

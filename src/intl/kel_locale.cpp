@@ -19,6 +19,7 @@
 // cache.  A conversion thus finds its UTF-8 locale with one look-up under
 // the mutex instead of making, deriving and dropping one per call.
 
+#include <atomic>
 #include <cstring>
 
 #include "kel_internal.h"
@@ -122,6 +123,18 @@ bool made_from(const kel_utf8_locale *r, const kel_locale *def) {
            r->loc.monetary == def->monetary && r->loc.numeric == def->numeric;
 }
 
+// The UTF-8 locale of def for the entry cache as it stands, or null.  The
+// records never change once made and are only ever put at the head of the
+// list (published by a release store after they are filled), so the list
+// is walked without a lock.
+kel_utf8_locale *find_utf8_locale(kel_intl_globals *globals, const kel_locale *def) {
+    const kel_intl_entry *cache = kel::intl::cache_head(globals);
+    kel_utf8_locale *r = std::atomic_ref<kel_utf8_locale *>(globals->utf8_locales).load(std::memory_order_acquire);
+    for (; r != nullptr; r = r->next)
+        if (r->cache_head == cache && made_from(r, def)) return r;
+    return nullptr;
+}
+
 }  // namespace
 
 namespace kel::intl {
@@ -146,14 +159,16 @@ int32_t utf8_locale(kel_context *ctx, kel_locale **loc_out) {
     kel_intl_globals *globals = maker_globals(ctx, loc_out);
     if (globals == nullptr) return KEL_TRACE(PV_FAIL);
     const kel_locale *def = ctx->default_locale;
+    if (kel_utf8_locale *r = find_utf8_locale(globals, def)) {
+        *loc_out = &r->loc;
+        return PV_SUCCEED;
+    }
 
     ListLock lock(globals->mutex);
     if (lock.taken() != PV_SUCCEED) return KEL_TRACE(lock.taken());
-    for (kel_utf8_locale *r = globals->utf8_locales; r != nullptr; r = r->next) {
-        if (r->cache_head == globals->cache && made_from(r, def)) {
-            *loc_out = &r->loc;
-            return lock.release();
-        }
+    if (kel_utf8_locale *r = find_utf8_locale(globals, def)) {  // made by another thread meanwhile
+        *loc_out = &r->loc;
+        return lock.release();
     }
     auto *r = static_cast<kel_utf8_locale *>(keln_malloc(sizeof(kel_utf8_locale)));
     if (r == nullptr) return KEL_TRACE(PV_MEM_ERROR);
@@ -170,7 +185,7 @@ int32_t utf8_locale(kel_context *ctx, kel_locale **loc_out) {
     }
     r->cache_head = globals->cache;
     r->next = globals->utf8_locales;
-    globals->utf8_locales = r;
+    std::atomic_ref<kel_utf8_locale *>(globals->utf8_locales).store(r, std::memory_order_release);
     *loc_out = &r->loc;
     return lock.release();
 }

@@ -10,6 +10,7 @@
 #ifndef KEL_LOCALE_INTERNAL_H
 #define KEL_LOCALE_INTERNAL_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "kel_intl.h"
@@ -30,8 +31,10 @@ int32_t utf8_slots(kel_context *ctx, kel_locale *loc);
 // look-ups would find now.  It is not on the context's locale list, never
 // changes once made and lives until kel_intl_loccache_drop.  1 and
 // *loc_out; else -1 (no memory), the code of keln_take_mutex, or the code
-// of the look-up that failed, *loc_out null and nothing kept.  Takes the
-// localisation mutex; any thread may call it.  The context needs its
+// of the look-up that failed, *loc_out null and nothing kept.  A UTF-8
+// locale already made for the default entries and cache as they stand is
+// found without a lock; only making one takes the localisation mutex.  Any
+// thread may call it.  The context needs its
 // localisation state and a default locale.
 int32_t utf8_locale(kel_context *ctx, kel_locale **loc_out);
 
@@ -40,6 +43,17 @@ int32_t utf8_locale(kel_context *ctx, kel_locale **loc_out);
 inline kel_locale *utf8_locale_or_null(kel_context *ctx) {
     kel_locale *loc = nullptr;
     return utf8_locale(ctx, &loc) == PV_SUCCEED ? loc : nullptr;
+}
+
+// The head of the state's entry cache.  Every change of the head (made
+// under the localisation mutex) is published with publish_cache_head, so
+// that a thread that holds no lock may compare the head it reads with the
+// one a UTF-8 locale was made under.
+inline kel_intl_entry *cache_head(kel_intl_globals *globals) {
+    return std::atomic_ref<kel_intl_entry *>(globals->cache).load(std::memory_order_acquire);
+}
+inline void publish_cache_head(kel_intl_globals *globals, kel_intl_entry *head) {
+    std::atomic_ref<kel_intl_entry *>(globals->cache).store(head, std::memory_order_release);
 }
 
 // Frees every UTF-8 locale the state keeps (with its entry cache, whose

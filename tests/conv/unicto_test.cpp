@@ -664,6 +664,126 @@ TEST(UnicThreads, WhileTheEntryCacheGrows) {
     EXPECT_EQ(t.locale_count(), locales);
 }
 
+// What every road of the conversions between character sets gives, on
+// one context: keln_charset_convert between two sets through UTF-16 (both
+// ICU's converters and an iconv table), the character members into UTF-16
+// and back, and a date into UTF-16 (through the UTF-8 locale).
+struct Roads {
+    TreeLocales t;
+    std::map<std::string, kel_locale *> set;  // a locale of each set
+
+    Roads() {
+        for (const char *name : {"cp1252", "cp850"}) {
+            kel_intl_entry *e = nullptr;
+            EXPECT_EQ(t.s.load(name, &e), 1) << name;
+            set[name] = t.s.locale(e);
+        }
+        char path[1024];
+        kel_intl_entry *e = nullptr;
+        EXPECT_EQ(keln_intl_load_tbxtypes(t.ctx(), KEL_LC_CHARSET, "cp932", 5, path, sizeof path,
+                                          t.entry.at("japanese"), &e),
+                  1);
+        set["cp932"] = t.s.locale(e);
+    }
+
+    // Every result of the roads, as one text (codes, lengths and bytes).
+    std::string run(int32_t seed) {
+        std::string out;
+        auto add = [&out](int32_t code, const void *p, int32_t len) {
+            out += std::to_string(code) + ":" + std::string(static_cast<const char *>(p), size_t(len)) + "|";
+        };
+        const std::string latin = "caf\xe9 \x80 " + std::to_string(seed % 100);
+        const std::string japanese = "\x82\xa0\x88\x9f" + std::to_string(seed % 100);
+        const struct {
+            const char *from, *to;
+            const std::string &text;
+        } pairs[] = {{"cp1252", "cp850", latin}, {"cp850", "cp1252", latin}, {"cp932", "cp1252", japanese}};
+        for (const auto &p : pairs) {
+            kel_datafmt sf = fmt(0, int32_t(p.text.size()));
+            sf.locale = set.at(p.from);
+            kel_datafmt df = fmt(0, 32);
+            df.locale = set.at(p.to);
+            char bytes[32];
+            uint32_t n = 0;
+            add(keln_charset_convert(t.ctx(), KEL_LC_CTYPE, &sf, p.text.data(), &df, bytes, &n), bytes, int32_t(n));
+        }
+        for (const char *name : {"cp1252", "cp932"}) {
+            const std::string &text = std::string(name) == "cp932" ? japanese : latin;
+            kel_datafmt cf = fmt(0, int32_t(text.size()));
+            cf.locale = set.at(name);
+            const kel_datafmt uf = fmt(25, 64);
+            char16_t units[32];
+            int32_t rl = 0;
+            add(keln_chartounichar(t.ctx(), &cf, text.data(), &uf, units, &rl), units, rl);
+            kel_datafmt back = fmt(0, 32);
+            back.locale = set.at(name);
+            kel_datafmt from = fmt(25, rl);
+            char bytes[32];
+            int32_t n = 0;
+            add(keln_unichartochar(t.ctx(), &from, units, &back, bytes, &n), bytes, n);
+        }
+        const kel_date4 d{uint16_t(seed), 0};
+        const kel_datafmt sf = fmt(13, 4), df = fmt(25, 64);
+        char16_t units[32];
+        int32_t rl = 0;
+        add(keln_date4tounichar(t.ctx(), &sf, &d, &df, units, &rl), units, rl);
+        return out;
+    }
+};
+
+// Eight threads on one context through every road give what one thread
+// gives, while a ninth loads new entries into the same context.
+TEST(UnicThreads, EveryRoadOnOneContext) {
+    Roads r;
+    constexpr int kRounds = 60;
+    std::vector<std::string> want;
+    for (int i = 0; i < kRounds; ++i) want.push_back(r.run(i));
+    // Every road converts (code 1) on one thread: eight results a round.
+    size_t ok = 0;
+    for (size_t at = 0; at < want[0].size(); at = want[0].find('|', at) + 1) ok += want[0].compare(at, 2, "1:") == 0;
+    ASSERT_EQ(ok, 8u) << want[0];
+    std::atomic<bool> loading{true};
+    auto load = [&r, &loading] {
+        for (const char *set : {"iso15", "mac", "roman8", "cp437", "cp852", "cp1250"}) {
+            char path[1024];
+            kel_intl_entry *e = nullptr;
+            (void)keln_intl_load_tbxtypes(r.t.ctx(), KEL_LC_CHARSET, set, int32_t(std::strlen(set)), path,
+                                          sizeof path, r.t.entry.at("german"), &e);
+        }
+        loading = false;
+    };
+    int bad[8] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds || loading.load(); ++i)
+                if (r.run(i % kRounds) != want[size_t(i % kRounds)]) ++bad[t];
+        });
+    std::thread loader(load);
+    for (std::thread &th : threads) th.join();
+    loader.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(bad[t], 0) << t;
+}
+
+// A thread keeps converter handles for the sets it converts, and they go
+// when it ends: threads that start, convert and end leave no handle open.
+TEST(UnicThreads, HandlesGoWithTheirThreads) {
+    Roads r;
+    const std::string want = r.run(7);
+    const int64_t before = uniconv_LiveHandles();
+    for (int i = 0; i < 20; ++i) {
+        int64_t during = 0;
+        std::string got;
+        std::thread([&] {
+            got = r.run(7);
+            during = uniconv_LiveHandles();
+        }).join();
+        EXPECT_EQ(got, want);
+        EXPECT_GT(during, before) << "the thread kept no handle";
+        EXPECT_EQ(uniconv_LiveHandles(), before) << "round " << i;
+    }
+}
+
 // ---- Entry checks -------------------------------------------------------------------
 
 TEST(UnicToDeathTest, RefusedArguments) {

@@ -22,7 +22,6 @@
 #include "iconv_expect.h"
 #include "kel_charset_fixture.h"
 #include "kel_csconv.h"
-#include "intl/kel_csconv_ascii.h"
 #include "kel_intl.h"
 #include "kel_objid.h"
 #include "kel_userconv.h"
@@ -247,30 +246,26 @@ TEST(CharsetTable, RowsLookupsAndNames) {
     }
 }
 
-// The 7-bit copy is offered only between sets that hold ASCII in 0x00 to
-// 0x7F; ICU's tables, or iconv's for the sets ICU lacks, say which those
-// are.  IBM's PC code pages swap the controls 0x1A, 0x1C and 0x7F, which is
-// no difference for text.
-TEST(CharsetTable, SetsTakenForAsciiHoldAscii) {
+// Which of the sets that convert hold ASCII in 0x00 to 0x7F, as the Unicode
+// library finds from their tables: all but the EBCDIC code pages (single-
+// byte, and the stateful Japanese, Korean and Chinese hosts) and UTF-16.
+// The IBM PC code pages, whose tables swap 0x1A, 0x1C and 0x7F, hold it.
+TEST(CharsetTable, WhichSetsHoldAscii) {
+    const std::set<std::string> not_ascii = {
+        "cp273",  "cp280",  "cp284",  "cp285",  "cp297",  "cp277",  "cp870",  "cp278",  "cp875",
+        "cp424",  "cp1026", "cp037",  "cp500",  "cp1047", "cp290",  "cp930",  "cp939",  "cp933",
+        "cp937",  "cp935",  "cp1140", "cp1141", "cp1142", "cp1143", "cp1144", "cp1145", "cp1146",
+        "cp1147", "cp1148", "cp1149", "cp420",  "cp871v1", "utf16",
+    };
+    size_t converting = 0;
     for (const kel_charset_entry &row : kel_charset_table) {
-        if (uniconv_ConverterName(row.library_id) == nullptr && uniconv_IconvName(row.library_id) == nullptr) continue;
-        std::string bytes;
-        for (int b = 0; b < 0x7F; ++b)
-            if (b != 0x1A && b != 0x1C) bytes.push_back(char(b));
-        // The library's handle of the id converts through that very table.
-        uniconv_handle *h = nullptr;
-        ASSERT_EQ(uniconv_HandleGet(row.library_id, &h), UNICONV_OK) << row.name;
-        std::u16string u(bytes.size() + 1, u'\0');
-        int32_t count = 0;
-        const int32_t r =
-            uniconv_unistrFromS(h, u.data(), int32_t(u.size()), bytes.data(), int32_t(bytes.size()), &count);
-        uniconv_HandleFree(h);
-        ASSERT_EQ(r, UNICONV_OK) << row.name;
-        u.resize(size_t(count - 1));
-        bool ascii = u.size() == bytes.size();
-        for (size_t i = 0; ascii && i < u.size(); ++i) ascii = u[i] == char16_t(static_cast<unsigned char>(bytes[i]));
-        EXPECT_EQ(ascii, kel_csconv::ascii_compatible(row.charset_id)) << row.name;
+        const int32_t holds = uniconv_HoldsAscii(row.library_id);
+        if (holds == UNICONV_E_UNKNOWN) continue;
+        ++converting;
+        EXPECT_EQ(holds, not_ascii.count(row.name) ? 0 : 1) << row.name;
     }
+    EXPECT_GT(converting, 100u);
+    EXPECT_EQ(uniconv_HoldsAscii(UNICONV_ID_NONE), UNICONV_E_UNKNOWN);
 }
 
 TEST(Copy7bit, Cases) {
@@ -648,6 +643,88 @@ TEST_F(Csconv, PersistentHandleServesBothUtf8Legs) {
     keln_set_persistent_handle(nullptr);
     EXPECT_EQ(from_utf8("cp850", "\xc3\xa9", 4).bytes, "\x82");
     uniconv_HandleFree(h);
+}
+
+// One character of a set that is not ASCII and reads back as itself: its
+// bytes and its UTF-8 form, read through the library's handle of the set.
+struct NonAscii {
+    std::string bytes;
+    std::string utf8;
+};
+std::optional<NonAscii> non_ascii_character(int32_t library_id) {
+    uniconv_handle *h = nullptr;
+    if (uniconv_HandleGet(library_id, &h) != UNICONV_OK) return std::nullopt;
+    std::optional<NonAscii> found;
+    auto try_bytes = [&](const std::string &b) {
+        char16_t u[4];
+        int32_t n = 0;
+        if (uniconv_unistrFromS(h, u, 4, b.data(), int32_t(b.size()), &n) != UNICONV_OK || n != 2 || u[0] < 0x80 ||
+            u[0] == 0xFFFD || (u[0] >= 0xD800 && u[0] <= 0xDFFF))
+            return false;
+        char back[8];
+        int32_t m = 0;
+        if (uniconv_unistrToS(h, back, 8, u, 1, &m) != UNICONV_OK || std::string(back, size_t(m - 1)) != b)
+            return false;
+        char utf8[4];
+        const int32_t w = uniutf8_unistrToUTF8(utf8, 4, u, 1, nullptr);
+        found = NonAscii{b, std::string(utf8, size_t(w))};
+        return true;
+    };
+    for (int b = 0x80; b < 0x100 && !found; ++b) try_bytes(std::string(1, char(b)));
+    for (int lead = 0x81; lead < 0x100 && !found; ++lead)
+        for (int trail = 0x40; trail < 0x100 && !found; ++trail) try_bytes({char(lead), char(trail)});
+    uniconv_HandleFree(h);
+    return found;
+}
+
+// In every set that converts and holds ASCII, each byte 0x00 to 0x7F reads
+// as the code point of its value and that code point writes as the byte:
+// alone (the 7-bit copy) and beside a character that is not ASCII (the
+// converter), both ways through UTF-8, and between the set and iso_1.  The
+// IBM PC code pages, whose tables swap 0x1A, 0x1C and 0x7F, are among the
+// sets.
+TEST_F(Csconv, AsciiBytesReadAsThemselvesInEveryPosition) {
+    std::set<int32_t> seen;
+    size_t sets = 0;
+    for (const kel_charset_entry &row : kel_charset_table) {
+        if (uniconv_HoldsAscii(row.library_id) != 1 || !seen.insert(row.library_id).second) continue;
+        const std::string name = row.name;
+        SCOPED_TRACE(name);
+        const std::optional<NonAscii> other = non_ascii_character(row.library_id);
+        if (!other) continue;  // ASCII itself: its bytes only ever take the 7-bit copy
+        ++sets;
+        int bad = 0;
+        for (int b = 0; b < 0x80 && bad < 4; ++b) {
+            const std::string ascii(1, char(b));
+            const std::string before = ascii + other->bytes, before_utf8 = ascii + other->utf8;
+            const std::string rows[][2] = {
+                {to_utf8(name, ascii, 8).bytes, ascii},
+                {to_utf8(name, before, 16).bytes, before_utf8},
+                {from_utf8(name, ascii, 8).bytes, ascii},
+                {from_utf8(name, before_utf8, 16).bytes, before},
+                {convert(name, "iso_1", before, 16).bytes.substr(0, 1), ascii},
+                {convert("iso_1", name, ascii + "\xe9", 16).bytes.substr(0, 1), ascii},
+            };
+            for (size_t i = 0; i < std::size(rows); ++i) {
+                if (rows[i][0] == rows[i][1]) continue;
+                ADD_FAILURE() << "byte " << b << ", way " << i << ": got " << testing::PrintToString(rows[i][0]);
+                ++bad;
+            }
+        }
+    }
+    EXPECT_GT(sets, 60u);
+}
+
+// A byte that the source set refuses becomes its substitute control
+// U+001A, which every set that holds ASCII writes as 0x1A.
+TEST_F(Csconv, SubstituteControlWritesAsItsByte) {
+    const ConvertCase cases[] = {
+        {"eucjis", "sjis", "\x41\xa1", 8, 1, "\x41\x1a"},
+        {"utf8", "cp437", "\x1a\xc3\x87", 8, 1, "\x1a\x80"},
+        {"cp437", "utf8", "\x1a\x80", 8, 1, "\x1a\xc3\x87"},
+        {"cp850", "cp437", "\x7f\x1c\x1a\x80", 8, 1, "\x7f\x1c\x1a\x80"},
+    };
+    expect_converts(cases);
 }
 
 // The thread tests also run under ThreadSanitizer.
