@@ -8,8 +8,12 @@
  * character set; the caller's routine registered for the pair
  * (kel_userconv.h); a copy of pure 7-bit text when both sets hold ASCII in
  * their bytes 0x00 to 0x7F; and otherwise the family's Unicode library,
- * through UTF-16.  Texts are length-delimited: a zero byte is a character
- * like any other.
+ * through UTF-16.  In a set that holds ASCII (found from its converter's
+ * table; a set without a converter, from its description) those bytes read
+ * and write as ASCII on every road, beside other characters too: the IBM
+ * PC code pages' 0x1A, 0x1C and 0x7F are the controls of those values,
+ * not the swapped controls of IBM's tables.  Texts are length-delimited: a
+ * zero byte is a character like any other.
  *
  * A result that does not fit its room is cut after the last whole character
  * that fits (with a stateful set's shift state closed) and reported as -113
@@ -19,7 +23,10 @@
  *
  * Nothing here takes a lock: the locales, their entries and descriptions and
  * the context's registered routines must stay unchanged while conversions
- * run.  Handles opened by a conversion live for that call only.
+ * run.  Each thread keeps converter handles of its own, one per set and
+ * direction it converts, opened on first use and released when the thread
+ * ends, so conversions on many threads never wait on each other; the
+ * from-UTF-8 leg opens its handle for the call.
  */
 #ifndef KEL_CSCONV_H
 #define KEL_CSCONV_H

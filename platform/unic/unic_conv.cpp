@@ -55,6 +55,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -429,13 +430,16 @@ int32_t open_handle(int32_t id, bool shared, uniconv_handle **out) {
     return UNICONV_OK;
 }
 
-// The bytes of text as the handle's converter must be given them: a
-// moved control in `scratch`, with `text` then pointing there; untouched
-// when the text holds none.  False when there is no memory.
-bool undo_moved_bytes(const AsciiForm &f, const char *&text, int32_t len, std::vector<char> &scratch) {
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
+// A text (bytes on the way in, UTF-16 units on the way out) as the
+// handle's converter must be given it: each moved control replaced by its
+// entry of `to`, in `scratch`, with `text` then pointing there; untouched
+// when the text holds none, which is the common case.  False when there is
+// no memory.
+template <typename T, typename To>
+bool undo_moved(const AsciiForm &f, const To (&to)[128], const T *&text, int32_t len, std::vector<T> &scratch) {
+    auto code = [](T c) { return uint32_t(std::make_unsigned_t<T>(c)); };
     int32_t i = 0;
-    while (i < len && !f.is_moved(p[i])) ++i;
+    while (i < len && !f.is_moved(code(text[i]))) ++i;
     if (i == len) return true;
     try {
         scratch.assign(text, text + len);
@@ -443,23 +447,7 @@ bool undo_moved_bytes(const AsciiForm &f, const char *&text, int32_t len, std::v
         return false;
     }
     for (; i < len; ++i)
-        if (f.is_moved(p[i])) scratch[size_t(i)] = char(f.byte_in[p[i]]);
-    text = scratch.data();
-    return true;
-}
-
-// The same for UTF-16 text on its way out.
-bool undo_moved_units(const AsciiForm &f, const UChar *&text, int32_t len, std::vector<UChar> &scratch) {
-    int32_t i = 0;
-    while (i < len && !f.is_moved(text[i])) ++i;
-    if (i == len) return true;
-    try {
-        scratch.assign(text, text + len);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    for (; i < len; ++i)
-        if (f.is_moved(text[i])) scratch[size_t(i)] = f.unit_in[text[i]];
+        if (f.is_moved(code(text[i]))) scratch[size_t(i)] = T(to[code(text[i])]);
     text = scratch.data();
     return true;
 }
@@ -568,7 +556,7 @@ UNIC_API int32_t uniconv_unistrFromS(uniconv_handle *handle, unic_utf16 *buf, in
         return UNICONV_E_ARG;
     if (text_len < 0) text_len = int32_t(std::strlen(text));
     std::vector<char> undone;
-    if (handle->moves != nullptr && !undo_moved_bytes(*handle->moves, text, text_len, undone))
+    if (handle->moves != nullptr && !undo_moved(*handle->moves, handle->moves->byte_in, text, text_len, undone))
         return UNICONV_E_MEMORY;
     const auto guard = call_lock(handle);
     UChar *out = reinterpret_cast<UChar *>(buf);
@@ -605,7 +593,7 @@ UNIC_API int32_t uniconv_unistrToS(uniconv_handle *handle, char *buf, int32_t ca
     const UChar *src = reinterpret_cast<const UChar *>(text);
     text_len = text_units(text, text_len);
     std::vector<UChar> undone;
-    if (handle->moves != nullptr && !undo_moved_units(*handle->moves, src, text_len, undone))
+    if (handle->moves != nullptr && !undo_moved(*handle->moves, handle->moves->unit_in, src, text_len, undone))
         return UNICONV_E_MEMORY;
     const auto guard = call_lock(handle);
     if (handle->table) return table_from_utf16(*handle, buf, cap, src, text_len, count);
