@@ -6,10 +6,13 @@ is Python's where it reads every byte and pair as the library's converter
 of the set does; for HP Greek-8, Turkish-8 and Roman-9 it is built here
 from glibc's charmap source files (/usr/share/i18n/charmaps/NAME.gz, lines
 "<UXXXX> /xNN name"); for the other sets that the library converts
-otherwise than Python reads them (IBM's control swaps at 0x1A, 0x1C and
-0x7F, the user-defined areas of the East Asian sets, IBM 932 and the sets
-Python lacks) it is the converter itself, ICU or glibc's iconv asked one
-sequence at a time (tools/mkshare.py's Converter).  The classes below
+otherwise than Python reads them (a few characters of IBM's tables, the
+user-defined areas of the East Asian sets, IBM 932 and the sets Python
+lacks) it is the converter itself, ICU or glibc's iconv asked one
+sequence at a time (tools/mkshare.py's Converter).  The converter reads
+and writes the bytes 0x00 to 0x7F of a set that holds ASCII as ASCII, as
+the library does (mkshare.ascii_moves): IBM's tables of the PC code pages
+swap 0x1A, 0x1C and 0x7F, and that swap is undone.  The classes below
 come from Python's unicodedata, not from the generator's classifier; the
 tests also check every description against the converter with ICU's
 character properties.

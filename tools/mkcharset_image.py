@@ -160,8 +160,9 @@ def single_byte_row(b, L=SJIS):
     if b in L.leads:
         return None  # filled with the page later
     if b < 0x80:
-        # What the set reads the byte as: ASCII in most sets, but IBM's
-        # tables swap 0x1A, 0x1C and 0x7F among the controls.
+        # What the codec reads the byte as: in a set that holds ASCII the
+        # byte's own value (tools/mkshare.py's converters undo the swap of
+        # 0x1A, 0x1C and 0x7F in IBM's tables, as the library does).
         ch = decode_one(L.codec, [b])
         if ch is None:
             return [b, b, LEX_OTHER, 0]

@@ -12,8 +12,10 @@ characters where Windows 932 and IBM 932 agree), glibc's charmap source
 files (/usr/share/i18n/charmaps, through tools/mkcharset_expect.py's
 codec of them) for the HP sets, and for the characters of IBM 932 that
 Windows 932 does not share, iconv asked one character at a time (through
-tools/mkshare.py's reader).  Rows hold up to 16 characters of one set, so
-that every character is converted both ways in a few hundred calls.
+tools/mkshare.py's reader, which reads the bytes 0x00 to 0x7F as ASCII as
+the library does, not as IBM932's swap of 0x1A, 0x1C and 0x7F).  Rows
+hold up to 16 characters of one set, so that every character is
+converted both ways in a few hundred calls.
 
 Python's tis_620 decodes 0x80 to 0x9F as C1 controls; TIS-620 and iconv
 leave them undefined, so those bytes are left out here and checked as
@@ -34,12 +36,6 @@ OUT_ROMAN8 = os.path.join(TESTS, "platform", "unic_iconv_expect.h")
 PER_ROW = 16
 
 
-def iconv_decode(name, data):
-    """The text that iconv makes of data in set name, or None."""
-    u = mkshare.iconv_convert("UTF-32LE", name, data)
-    return None if u is None else u.decode("utf-32-le")
-
-
 def python_single(codec, skip=()):
     out = {}
     for b in range(256):
@@ -53,23 +49,27 @@ def python_single(codec, skip=()):
 
 
 def cp932_ibm():
-    """IBM 932: Python's cp932 where iconv's IBM932 gives the same
-    character, iconv (one character a call) where it does not."""
+    """IBM 932: Python's cp932 where iconv's IBM932, read as the library
+    reads it, gives the same character, iconv (one character a call) where
+    it does not.  The library reads the bytes 0x00 to 0x7F of IBM932 as
+    ASCII, undoing the table's swap of 0x1A, 0x1C and 0x7F
+    (mkshare.Converter)."""
+    ibm = mkshare.Converter("iconv", "IBM932")
     chars, sources = {}, {}
     seqs = [bytes([b]) for b in range(256)]
     for lead in range(0x81, 0x100):
-        if iconv_decode("IBM932", bytes([lead])) is None:
+        if ibm.read(bytes([lead])) is None:
             seqs += [bytes([lead, t]) for t in range(0x40, 0x100)]
     for s in seqs:
-        ibm = iconv_decode("IBM932", s)
-        if ibm is None or len(ibm) != 1:
+        ch = ibm.read(s)
+        if ch is None:
             continue
         try:
             win = s.decode("cp932")
         except UnicodeDecodeError:
             win = None
-        chars[s] = ibm
-        sources[s] = "cp932" if win == ibm else "iconv"
+        chars[s] = ch
+        sources[s] = "cp932" if win == ch else "iconv"
     return chars, sources
 
 

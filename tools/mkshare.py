@@ -22,7 +22,11 @@ as that converter does.  Sets the library does not convert are described
 from Python's codec, or where Python lacks one from ICU's single-byte
 converter.  A byte read one-way (to a character written as other bytes)
 keeps its character's classes but no case pair; no substitute reaches a
-description.
+description.  In a set that holds ASCII each byte 0x00 to 0x7F reads as
+the code point of its value, as the library reads it, whatever the table
+says (IBM's tables of the PC code pages, ICU's and iconv's IBM932, swap
+0x1A, 0x1C and 0x7F: see ascii_moves), and the generator stops unless
+such a set's description says of those bytes what ascii_7's says.
 Sort-order weights come from ICU's root collation (PyICU, Debian package
 python3-icu): characters that share an ICU primary key share a char line,
 characters that share a secondary key share a value, and the tokens of a
@@ -222,18 +226,75 @@ def iconv_convert(tocode, fromcode, data):
     return outb.raw[:room - outl.value]
 
 
+def is_control(cp):
+    """Whether a code point is a C0 control or DEL."""
+    return cp < 0x20 or cp == 0x7F
+
+
+def ascii_moves(read, write):
+    """Whether a table holds ASCII, and which of its bytes 0x00 to 0x7F the
+    library hands over moved.  This mirrors the Unicode library's rule
+    (find_ascii_form in platform/unic/unic_conv.cpp); keep the two alike.
+
+    read(seq) is the one character the table reads the bytes seq as, from
+    its initial state, or None (refused, substituted, several characters);
+    write(ch) the bytes it writes ch as, or None.  Each byte b of 0x00 to
+    0x7F is read alone, as r(b).  The set holds ASCII when r(b) is b for
+    every b, or when the bytes M it is not for are controls read as
+    controls, r permutes M, the table writes r(b) back as the byte b, and
+    no byte of M ends a pair (after a byte of 0x80 to 0xFF that is not a
+    character alone).  IBM's tables of the PC code pages are such: they
+    read 0x1A as U+001C, 0x1C as U+007F and 0x7F as U+001A.
+
+    Returns None when the set does not hold ASCII (EBCDIC, ...), else the
+    moved bytes, {b: r(b) as a code point} (empty when none moves)."""
+    r = {b: read(bytes([b])) for b in range(0x80)}
+    moved = {b: None if ch is None else ord(ch) for b, ch in r.items() if ch != chr(b)}
+    if not moved:
+        return {}
+    if any(c is None or not is_control(b) or not is_control(c) for b, c in moved.items()):
+        return None
+    if sorted(moved.values()) != sorted(moved):  # onto M, no two bytes to one
+        return None
+    if any(write(chr(c)) != bytes([b]) for b, c in moved.items()):
+        return None
+    for lead in range(0x80, 0x100):
+        if read(bytes([lead])) is None and any(read(bytes([lead, m])) is not None for m in moved):
+            return None
+    return moved
+
+
 class Converter:
     """What one of the library's converters reads a byte sequence as, and
     what it writes a character as: read(seq) is the one character seq
     stands for, or None (refused, substituted, or more than one
     character); write(ch) the bytes of ch when they read back as ch, else
     None, so that one-way mappings (a byte that reads as a character
-    written otherwise) are read but never written."""
+    written otherwise) are read but never written.
+
+    In a set that holds ASCII, each byte 0x00 to 0x7F reads as the code
+    point of its value and that code point writes as that byte, as in the
+    library: the bytes that the table moves (ascii_moves) are handed to it
+    as the byte it reads as the wanted character, and such a character as
+    the one the table writes as the wanted byte.  Everything else is the
+    table's."""
 
     def __init__(self, kind, name):
         self.kind, self.name = kind, name
+        moved = ascii_moves(self._table_read, self._table_write)
+        self.holds_ascii = moved is not None
+        moved = moved or {}
+        self._byte_in = {c: b for b, c in moved.items()}          # byte m -> the byte read as U+m
+        self._char_in = {chr(b): chr(c) for b, c in moved.items()}  # U+m -> the character written as m
 
     def read(self, seq):
+        return self._table_read(bytes(self._byte_in.get(x, x) for x in seq))
+
+    def write(self, ch):
+        e = self._table_write("".join(self._char_in.get(c, c) for c in ch))
+        return e if e and self.read(e) == ch else None
+
+    def _table_read(self, seq):
         if self.kind == "icu":
             try:
                 s = str(icu.UnicodeString(bytes(seq), self.name))  # PyICU stops on every error
@@ -246,12 +307,12 @@ class Converter:
             return None
         return s
 
-    def write(self, ch):
+    def _table_write(self, ch):
         if self.kind == "icu":
             e = icu.UnicodeString(ch).encode(self.name)  # writes a substitute where it cannot
         else:
             e = iconv_convert(self.name, "UTF-32LE", ch.encode("utf-32-le"))
-        return e if e and self.read(e) == ch else None
+        return e if e and self._table_read(e) == ch else None
 
 
 def register_table_codec(cname, table):
@@ -298,8 +359,12 @@ def register_single_codec(cname, conv):
     return register_table_codec(cname, [one(b) for b in range(256)])
 
 
+# Set name -> the Converter whose table describes it, where one does.
+TABLES = {}
+
 for _name, (_conv, _desc) in ICU_SINGLE.items():
-    SINGLE[_name] = (register_single_codec("icu_" + _conv.replace("-", "_"), Converter("icu", _conv)),
+    TABLES[_name] = Converter("icu", _conv)
+    SINGLE[_name] = (register_single_codec("icu_" + _conv.replace("-", "_"), TABLES[_name]),
                      _desc + " (from ICU)", [])
 
 # Single-byte sets that neither Python nor ICU converts but glibc's iconv
@@ -312,7 +377,8 @@ ICONV_SINGLE = {
 
 
 for _name, (_conv, _desc) in ICONV_SINGLE.items():
-    SINGLE[_name] = (register_single_codec("iconv_" + _conv.lower().replace("-", "_"), Converter("iconv", _conv)),
+    TABLES[_name] = Converter("iconv", _conv)
+    SINGLE[_name] = (register_single_codec("iconv_" + _conv.lower().replace("-", "_"), TABLES[_name]),
                      _desc + " (from iconv)", [])
 
 
@@ -494,7 +560,8 @@ def described_codec(name, python_codec):
             assert python_codec is not None, name
             _described[name] = python_codec
         else:
-            conv = register_converter_codec(Converter(*CONVERTERS[name]))
+            TABLES[name] = Converter(*CONVERTERS[name])
+            conv = register_converter_codec(TABLES[name])
             alike = python_codec is not None and reads_alike(python_codec, conv)
             _described[name] = python_codec if alike else conv
     return _described[name]
@@ -592,6 +659,28 @@ def single_tables(codec):
                 soundex[b] = soundex_of(ch)
         typemap[b * 4:b * 4 + 4] = bytes(row)
     return bytes(typemap), bytes(soundex)
+
+
+def holds_ascii(name, codec):
+    """Whether a set holds ASCII, so that its description must say of the
+    bytes 0x00 to 0x7F what ASCII's says: by ascii_moves over the table of
+    its converter, as the table itself reads them (before any move is
+    undone), or for a set without one, over its codec."""
+    if name in TABLES:
+        return TABLES[name].holds_ascii
+    return ascii_moves(lambda seq: mci.decode_one(codec, seq), lambda ch: mci.encode_in(codec, ch)) is not None
+
+
+def check_ascii_half(name, typemap, soundex, lentable=b"", toascii=b""):
+    """Stops unless a description of a set that holds ASCII says of the
+    bytes 0x00 to 0x7F exactly what ascii_7's says: its typemap rows
+    (classes, case pair) and soundex codes, and where it has them, length
+    and width 1 and the byte itself as ASCII form."""
+    ascii_typemap, ascii_soundex = single_tables(SINGLE["ascii_7"][0])
+    assert typemap[:0x80 * 4] == ascii_typemap[:0x80 * 4], name
+    assert soundex[:0x80] == ascii_soundex[:0x80], name
+    assert not lentable or lentable[:0x80] == bytes([0x11]) * 0x80, name
+    assert not toascii or toascii[:0x80] == bytes(range(0x80)), name
 
 
 def multi_tables(layout):
@@ -794,12 +883,18 @@ def main():
     made, aliases = [], {}
     for name, (codec, desc, al) in SINGLE.items():
         typemap, soundex = single_tables(codec)
+        if holds_ascii(name, codec):
+            check_ascii_half(name, typemap, soundex)
         write(os.path.join(root, "charsets", name, "charset.loc"),
               charset_loc(name, 1, desc, [typemap, soundex], 1285))
         made.append(name)
         aliases[name] = al
     for name, (make_layout, desc, al) in MULTI.items():
-        header, tables = multi_tables(make_layout())
+        layout = make_layout()
+        header, tables = multi_tables(layout)
+        if holds_ascii(name, layout.codec):
+            lentable, toascii, typemap, soundex = tables
+            check_ascii_half(name, typemap, soundex, lentable, toascii)
         present = [t for t in tables if len(t)]
         write(os.path.join(root, "charsets", name, "charset.loc"),
               charset_loc(name, 2, desc, [header] + present, 44 + sum(map(len, present))))

@@ -3,7 +3,8 @@
 // descriptions whose tables do not fit, sharing of loaded nodes, cleanup
 // under allocation failure, and the loaded descriptors checked against the
 // codecs of tools/mkcharset_expect.py (Python's, ICU's, and for the sets
-// read through iconv a reader of glibc's charmap source files).
+// read through iconv a reader of glibc's charmap source files), against the
+// converters themselves, and their bytes 0x00 to 0x7F against ascii_7's.
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
@@ -385,7 +386,11 @@ TEST(CharDescTree, DigitsWidthsAndLongestCharacters) {
 // through: what the set's Unicode-library handle (the road of
 // keln_charset_convert once its copies do not apply) reads each byte, and
 // each pair after a lead byte, as.  Expected classes come from ICU's
-// character properties here, not from the generator's Python model.
+// character properties here, not from the generator's Python model.  And
+// the bytes 0x00 to 0x7F of every description against ascii_7's: a set
+// that holds ASCII (uniconv_HoldsAscii) reads and writes them as ASCII
+// wherever they stand, so the 7-bit copy and the converter agree, and its
+// description says of them just what ASCII's says.
 
 // The converter of one set, one sequence a call.
 class SetReader {
@@ -593,20 +598,89 @@ bool reads_longer(SetReader &conv, uint8_t b, int32_t n, bool four_byte_rule) {
     return false;
 }
 
+// What a description says of the bytes 0x00 to 0x7F, against what
+// ascii_7's says of them: all of it (kAscii); nothing like it, its space
+// not at 0x20 and not one of 'A' to 'Z' at 0x41 to 0x5A (kForeign, as
+// EBCDIC); or ASCII but for some bytes (kMixed), which no set may be.
+enum class AsciiHalf { kAscii, kForeign, kMixed };
+
+const char *half_name(AsciiHalf h) {
+    return h == AsciiHalf::kAscii ? "ASCII" : h == AsciiHalf::kForeign ? "not ASCII" : "ASCII but for some bytes";
+}
+
+// Whether a description says of byte b (below 0x80) what ascii_7's says:
+// the same typemap row (classes, case pair), one byte and one column, and
+// where it has a to-ASCII map, b itself as its ASCII form.
+bool described_as_ascii(const kel_char_attrib *a, const kel_char_attrib *ascii, int b) {
+    const char text[4] = {char(b), '\x40', '\x40', '\x40'};
+    const size_t row = size_t(b) * KEL_TYPEMAP_ROW_BYTES;
+    return std::memcmp(a->typemap + row, ascii->typemap + row, KEL_TYPEMAP_ROW_BYTES) == 0 &&
+           keln_char_width(a, text) == 1 && keln_disp_width(a, text) == 1 &&
+           (a->toascii == nullptr || uint8_t(keln_to_ascii(a, text)) == b);
+}
+
+// The half of a description, and into `differing` the bytes it describes
+// otherwise than ascii_7's does.
+AsciiHalf ascii_half(const kel_char_attrib *a, const kel_char_attrib *ascii, std::vector<int> &differing) {
+    differing.clear();
+    for (int b = 0; b < 0x80; ++b)
+        if (!described_as_ascii(a, ascii, b)) differing.push_back(b);
+    if (differing.empty()) return AsciiHalf::kAscii;
+    const auto in = [&differing](int lo, int hi) {
+        return std::count_if(differing.begin(), differing.end(), [lo, hi](int b) { return b >= lo && b <= hi; });
+    };
+    return in(' ', ' ') == 1 && in('A', 'Z') == 26 ? AsciiHalf::kForeign : AsciiHalf::kMixed;
+}
+
+std::string hex_list(const std::vector<int> &bytes) {
+    std::string out;
+    for (const int b : bytes) {
+        const uint8_t byte = uint8_t(b);
+        out += (out.empty() ? "" : " ") + kel_test::to_hex(&byte, 1);
+    }
+    return out;
+}
+
 TEST(CharDescTree, DescriptionsReadAsTheirConvertersRead) {
     HomeVar home(tree_home());
     LocContext lc;
     ASSERT_EQ(lc.load_table(), 1);
+    char path[KEL_PATH_OPEN_ROOM];
+    kel_intl_entry *ascii_entry = lc.entry("ascii_7");
+    ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, lc.lookup("ascii_7", KEL_GID_CHARSET), ascii_entry, path, sizeof path),
+              1);
+    const kel_char_attrib *ascii = ascii_entry->charset->attrib;
     size_t checked = 0;
+    // Sets by what the Unicode library says of them (1, 0, or no converter)
+    // and by what their descriptions say of 0x00 to 0x7F.
+    size_t holding_ascii = 0, not_holding = 0, unconverted_ascii = 0, unconverted_foreign = 0;
     for (const std::string &name : tree_sets()) {
         SCOPED_TRACE(name);
         kel_intl_entry *e = lc.entry(name);
-        char path[KEL_PATH_OPEN_ROOM];
         ASSERT_EQ(kel_intl_chardesc_load(&lc.ctx, lc.lookup(name, KEL_GID_CHARSET), e, path, sizeof path), 1);
         const kel_char_attrib *a = e->charset->attrib;
         int32_t library_id = 0;
-        if (kel__charset_unicode_id(a->charset_id, &library_id) != 1) continue;
+        const bool has_id = kel__charset_unicode_id(a->charset_id, &library_id) == 1;
+
+        // Bytes 0x00 to 0x7F: a set that holds ASCII is described exactly
+        // as ASCII, one that does not is nothing like it; a set without a
+        // converter is one or the other by its description alone.
+        const int32_t holds = has_id ? uniconv_HoldsAscii(library_id) : UNICONV_E_UNKNOWN;
+        std::vector<int> differing;
+        const AsciiHalf half = ascii_half(a, ascii, differing);
+        const AsciiHalf want = holds == 1 ? AsciiHalf::kAscii : holds == 0 ? AsciiHalf::kForeign : half;
+        if (holds != 1 && holds != 0 && holds != UNICONV_E_UNKNOWN) ADD_FAILURE() << "uniconv_HoldsAscii: " << holds;
+        if (half != want || half == AsciiHalf::kMixed)
+            ADD_FAILURE() << "bytes 0x00 to 0x7F described as " << half_name(half) << " (uniconv_HoldsAscii "
+                          << holds << "); described otherwise than ASCII: " << hex_list(differing);
+        if (holds == 1) ++holding_ascii;
+        if (holds == 0) ++not_holding;
+        if (holds == UNICONV_E_UNKNOWN && half == AsciiHalf::kAscii) ++unconverted_ascii;
+        if (holds == UNICONV_E_UNKNOWN && half == AsciiHalf::kForeign) ++unconverted_foreign;
+
+        if (!has_id) continue;
         SetReader conv(library_id);
+        EXPECT_EQ(conv.opened(), holds != UNICONV_E_UNKNOWN);
         if (!conv.opened()) continue;  // a set the library does not convert
         ++checked;
         const bool four_byte_rule = a->lentable != nullptr && (a->lentable[255] >> 4) == 15;
@@ -667,6 +741,10 @@ TEST(CharDescTree, DescriptionsReadAsTheirConvertersRead) {
         EXPECT_LT(bad, 20) << "further disagreements of " << name << " not listed";
     }
     EXPECT_GE(checked, 60u);
+    EXPECT_GT(holding_ascii, 0u);
+    EXPECT_GT(not_holding, 0u);
+    EXPECT_GT(unconverted_ascii, 0u);
+    EXPECT_GT(unconverted_foreign, 0u);
 }
 
 // GB 18030: a lead byte followed by a digit starts a four-byte character.
