@@ -430,6 +430,34 @@ int32_t open_handle(int32_t id, bool shared, uniconv_handle **out) {
     return UNICONV_OK;
 }
 
+// Whether a text of bytes or UTF-16 units may hold a control character
+// (below 0x20, or 0x7F), which every moved one is: eight bytes a word,
+// with the bit tricks for a lane below a bound (x - bound & ~x & top; a
+// lane with its top bit set is never below) and for a zero lane of x ^
+// 0x7F.  A borrow only ever runs on from a lane that is below the bound,
+// so the answer is exact for the text as a whole.
+template <typename T>
+bool may_hold_controls(const T *text, int32_t len) {
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2);
+    constexpr uint64_t kOnes = sizeof(T) == 1 ? 0x0101010101010101ULL : 0x0001000100010001ULL;
+    constexpr uint64_t kTop = kOnes << (8 * sizeof(T) - 1);
+    constexpr int32_t kPerWord = int32_t(8 / sizeof(T));
+    uint64_t hit = 0;
+    int32_t i = 0;
+    for (; i + kPerWord <= len; i += kPerWord) {
+        uint64_t w;
+        std::memcpy(&w, text + i, sizeof w);
+        const uint64_t del = w ^ (kOnes * 0x7F);
+        hit |= ((w - kOnes * 0x20) & ~w) | ((del - kOnes) & ~del);
+    }
+    if ((hit & kTop) != 0) return true;
+    for (; i < len; ++i) {
+        const uint32_t c = uint32_t(std::make_unsigned_t<T>(text[i]));
+        if (c < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
 // A text (bytes on the way in, UTF-16 units on the way out) as the
 // handle's converter must be given it: each moved control replaced by its
 // entry of `to`, in `scratch`, with `text` then pointing there; untouched
@@ -438,6 +466,7 @@ int32_t open_handle(int32_t id, bool shared, uniconv_handle **out) {
 template <typename T, typename To>
 bool undo_moved(const AsciiForm &f, const To (&to)[128], const T *&text, int32_t len, std::vector<T> &scratch) {
     auto code = [](T c) { return uint32_t(std::make_unsigned_t<T>(c)); };
+    if (!may_hold_controls(text, len)) return true;
     int32_t i = 0;
     while (i < len && !f.is_moved(code(text[i]))) ++i;
     if (i == len) return true;

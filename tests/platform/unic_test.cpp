@@ -257,6 +257,57 @@ TEST(UnicIconvTable, ReadsASetAsItsCodecSays) {
     EXPECT_EQ(unic_iconv::Table::load("ISO-2022-JP"), nullptr);
     EXPECT_EQ(unic_iconv::Table::load("NO-SUCH-SET"), nullptr);
 }
+// The controls that IBM's tables swap read and write as themselves at every
+// place of texts of 1 to 20 characters, on shared and private handles, in
+// a set ICU converts (cp437) and in one read out of iconv (cp932); the
+// other characters of the text are the set's own.
+TEST(UnicAsciiBytes, SwappedControlsAsThemselvesAtEveryPlace) {
+    const struct {
+        int32_t id;
+        const char *filler;   // a character of the set that is not ASCII, and its code point
+        char16_t filler_unit;
+    } sets[] = {{3, "\x80", 0x00C7}, {932, "\xb1", 0xFF71}};
+    for (const auto &set : sets) {
+        EXPECT_EQ(uniconv_HoldsAscii(set.id), 1) << set.id;
+        for (bool shared : {true, false}) {
+            uniconv_handle *h = nullptr;
+            ASSERT_EQ(shared ? uniconv_HandleGet(set.id, &h) : uniconv_HandleGetPrivate(set.id, &h), UNICONV_OK);
+            for (unsigned char control : {0x1A, 0x1C, 0x7F}) {
+                for (int32_t len = 1; len <= 20; ++len) {
+                    for (int32_t at = 0; at < len; ++at) {
+                        std::string bytes;
+                        std::u16string units;
+                        for (int32_t k = 0; k < len; ++k) {
+                            const bool ascii = k == at || k % 3 == 1;
+                            bytes += k == at ? std::string(1, char(control)) : ascii ? "a" : set.filler;
+                            units += k == at ? char16_t(control) : ascii ? u'a' : set.filler_unit;
+                        }
+                        std::u16string u(units.size() + 1, u'\0');
+                        int32_t n = 0;
+                        ASSERT_EQ(uniconv_unistrFromS(h, u.data(), int32_t(u.size()), bytes.data(),
+                                                      int32_t(bytes.size()), &n),
+                                  UNICONV_OK);
+                        EXPECT_EQ(u.substr(0, size_t(n - 1)), units) << set.id << " " << int(control) << " " << at;
+                        std::string b(bytes.size() + 1, '\0');
+                        ASSERT_EQ(uniconv_unistrToS(h, b.data(), int32_t(b.size()), units.data(),
+                                                    int32_t(units.size()), &n),
+                                  UNICONV_OK);
+                        EXPECT_EQ(b.substr(0, size_t(n - 1)), bytes) << set.id << " " << int(control) << " " << at;
+                    }
+                }
+            }
+            // A substitute given as one of those controls is written as it.
+            EXPECT_EQ(uniconv_SetSubstituteChar(h, '\x1a'), UNICONV_OK);
+            const char16_t lacking[] = {0x0E01};  // Thai ko kai, in neither set
+            char out[4];
+            int32_t n = 0;
+            EXPECT_EQ(uniconv_unistrToS(h, out, 4, lacking, 1, &n), UNICONV_OK);
+            EXPECT_EQ(std::string(out, size_t(n - 1)), "\x1a") << set.id;
+            uniconv_HandleFree(h);
+        }
+    }
+}
+
 
 // One handle shared by threads, through ICU (Shift-JIS) and through an
 // iconv table (IBM 932).
