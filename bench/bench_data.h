@@ -1,6 +1,7 @@
 // bench_data.h - inputs that several benchmarks draw alike: number texts,
-// doubles of every kind and money values.  Each is a seeded draw, so that
-// every run measures the same inputs; each benchmark keeps its own seed.
+// doubles of every kind, money values and short Windows 1252 texts.  Each
+// is a seeded draw, so that every run measures the same inputs; each
+// benchmark keeps its own seed.
 #ifndef KEL_BENCH_DATA_H
 #define KEL_BENCH_DATA_H
 
@@ -67,6 +68,34 @@ inline uint64_t money_bits(std::mt19937_64 &rng, int i) {
     for (int d = 0; d < digits; ++d) mag = mag * 10 + rng() % 10;
     mag &= ~(uint64_t(1) << 63);  // [0, 2^63 - 1]
     return i % 3 == 0 ? 0 - mag : mag;
+}
+
+// 1024 Windows 1252 texts of 8 to 71 bytes: about one byte in eight an
+// accented small letter (0xE0 to 0xFB), one in sixteen a sign of 0x80 to
+// 0x9F that cp1252 has and Latin-1 and code page 850 lack (the euro,
+// quotes, dashes), the rest ASCII letters, digits and spaces.
+inline std::vector<std::string> cp1252_texts(uint32_t seed) {
+    std::vector<std::string> out;
+    uint32_t x = seed;
+    const char latin[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
+    const unsigned char signs[] = {0x80, 0x82, 0x84, 0x85, 0x91, 0x92, 0x93, 0x94, 0x96, 0x97, 0x99, 0x9C};
+    for (int i = 0; i < 1024; ++i) {
+        x = x * 1103515245u + 12345u;
+        std::string t;
+        const size_t n = 8 + (x >> 7) % 64u;  // [8, 71]
+        for (size_t k = 0; k < n; ++k) {
+            x = x * 1103515245u + 12345u;
+            const uint32_t pick = (x >> 11) % 8u;
+            if (pick == 0)
+                t += char(0xE0 + (x >> 13) % 28u);
+            else if (pick == 1 && (x >> 20) % 2u == 0)
+                t += char(signs[(x >> 14) % sizeof signs]);
+            else
+                t += latin[(x >> 16) % 64u];
+        }
+        out.push_back(t);
+    }
+    return out;
 }
 
 }  // namespace kel_bench

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs in Release, runs every one of them with
-# repetitions and prints the performance table of docs/performance.md: for
-# each row, the median time of our benchmark over the median time of the
-# peer's, from the one run.
+# repetitions and prints the two tables of docs/performance.md from the one
+# run: the performance table (for each row, the median time of our
+# benchmark over the median time of the peer's) and the scaling table (for
+# each row, the time of a call on one thread and how many more calls a
+# second the process makes on 8 threads, ours beside the peer's).
 #
 # Usage: bench/run.sh [-r REPETITIONS] [-t MIN_TIME_SECONDS] [-b BUILD_DIR]
 #
-# Each program is mapped to its rows by the table below; a program or a
+# Each program is mapped to its rows by the tables below; a program or a
 # benchmark that no row names is reported, so that a new benchmark is one
-# new row.  Times are CPU times, which a loaded machine disturbs less than
-# wall-clock times, and the repetitions of a program's benchmarks run
+# new row.  The performance table's times are CPU times, which a loaded
+# machine disturbs less than wall-clock times; the scaling table's are
+# wall-clock times, since what it measures is the time threads spend
+# waiting for each other.  The repetitions of a program's benchmarks run
 # interleaved in random order, so that a burst of load on the host falls on
 # both sides of a row rather than on one.
 set -euo pipefail
@@ -85,7 +89,7 @@ cfg_bench|BM_ParseOurs/16|BM_ParseInih/16|configuration file parse and drop, 16 
 cfg_bench|BM_ParseOurs/16|BM_ParseGKeyFile/16|configuration file parse and drop, 16 MiB|GLib `GKeyFile`
 cfg_bench|BM_SmallAllocRegion|BM_SmallAllocMalloc|region manager: 1024 allocations of 8 to 128 bytes, then their frees|glibc `malloc`
 cfg_bench|BM_SmallAllocRegion|BM_SmallAllocPmrPool|region manager: 1024 allocations of 8 to 128 bytes, then their frees|`std::pmr::unsynchronized_pool_resource`
-csconv_bench|Latin1252to850/engine/200|Latin1252to850/icu_ucnv_convert/200|`keln_charset_convert` cp1252 to cp850, 200 bytes of Latin text (handles opened per call)|ICU `ucnv_convert`
+csconv_bench|Latin1252to850/engine/200|Latin1252to850/icu_ucnv_convert/200|`keln_charset_convert` cp1252 to cp850, 200 bytes of Latin text (handles kept per thread)|ICU `ucnv_convert`
 csconv_bench|Latin1252to850/engine/4000|Latin1252to850/icu_ucnv_convert/4000|`keln_charset_convert` cp1252 to cp850, 4000 bytes of Latin text|ICU `ucnv_convert`
 csconv_bench|Latin1252to850/engine/4000|Latin1252to850/glibc_iconv/4000|`keln_charset_convert` cp1252 to cp850, 4000 bytes of Latin text|glibc `iconv` (open, convert, close)
 csconv_bench|SjisToEucjp/engine/200|SjisToEucjp/icu_ucnv_convert/200|`keln_charset_convert` Shift-JIS to EUC-JP, 200 bytes of Japanese|ICU `ucnv_convert`
@@ -169,6 +173,21 @@ olddate_bench|BM_kel_chartodatetime|BM_strptime_timegm|older `kel_chartodatetime
 ROWS
 )
 
+# The scaling table: program | our benchmark | peer benchmark | operation |
+# peer.  Each benchmark runs with ->Threads(1)->Threads(8)->UseRealTime(),
+# which Google Benchmark names NAME/real_time/threads:1 and
+# NAME/real_time/threads:8; ours share one context on all threads, the
+# peer's threads each keep their own converters.
+scaling_rows=$(cat <<'ROWS'
+unicto_bench|BM_CharToUnichar|BM_IcuToUChars|`keln_chartounichar` of cp1252 text, 8 to 71 bytes, one session|ICU `ucnv_toUChars`, a converter per thread
+unicto_bench|BM_VarcharToUnichar|BM_IcuVarcharToUChars|`keln_varchartounichar` of the same texts as cp1252 varchars|ICU `ucnv_toUChars` on the varchar's text, a converter per thread
+unicto_bench|BM_UnicharToChar|BM_IcuFromUChars|`keln_unichartochar` of the same texts as UTF-16 into cp1252 text, room 320|ICU `ucnv_fromUChars`, a converter per thread
+csconv_bench|Latin1252to850/engine/200|Latin1252to850/icu_ucnv_convertEx/200|`keln_charset_convert` cp1252 to cp850, 200 bytes of Latin text, one context|ICU `ucnv_convertEx`, two converters per thread
+csconv_bench|SjisToEucjp/engine/200|SjisToEucjp/icu_ucnv_convertEx/200|`keln_charset_convert` Shift-JIS to EUC-JP, 200 bytes of Japanese|ICU `ucnv_convertEx`, two converters per thread
+csconv_bench|Latin1252to850Short/engine|Latin1252to850Short/icu_ucnv_convertEx|`keln_charset_convert` cp1252 to cp850, the texts of 8 to 71 bytes above|ICU `ucnv_convertEx`, two converters per thread (`?` for what cp850 lacks)
+ROWS
+)
+
 # A Release build of the benchmarks alone, apart from the release preset's
 # build/release, which holds the tests as well.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=ON \
@@ -203,7 +222,13 @@ python3 - "$out" "$repetitions" <<PY
 import json, os, sys
 out, reps = sys.argv[1], sys.argv[2]
 rows = [line.split("|") for line in """$rows""".splitlines() if line.strip()]
-medians = {}
+scaling_rows = [line.split("|") for line in """$scaling_rows""".splitlines() if line.strip()]
+threads = (1, 8)
+def threaded(name, n):
+    return f"{name}/real_time/threads:{n}"
+ns_per_unit = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+medians = {}       # the median CPU time of a benchmark's repetitions
+real_medians = {}  # the median wall-clock time, in nanoseconds
 skipped = {}  # a benchmark that could not run: its reason
 for f in sorted(os.listdir(out)):
     if not f.endswith(".json"):
@@ -212,9 +237,11 @@ for f in sorted(os.listdir(out)):
     for b in json.load(open(os.path.join(out, f)))["benchmarks"]:
         if b.get("aggregate_name") == "median":
             medians[(prog, b["run_name"])] = b["cpu_time"]
+            real_medians[(prog, b["run_name"])] = b["real_time"] * ns_per_unit[b.get("time_unit", "ns")]
         elif b.get("error_occurred"):
             skipped[(prog, b["run_name"])] = b.get("error_message", "skipped")
 named = {(r[0], r[1]) for r in rows} | {(r[0], r[2]) for r in rows}
+named |= {(r[0], threaded(r[k], n)) for r in scaling_rows for k in (1, 2) for n in threads}
 bad = False
 for key in sorted(set(medians) - named):
     print(f"note: {key[0]} {key[1]} is in no row of bench/run.sh", file=sys.stderr)
@@ -230,17 +257,52 @@ try:
             break
 except OSError:
     pass
+def reported(keys, table, what, peer_text, blank_columns):
+    """Whether every benchmark of a row reported.  A row whose missing
+    benchmarks could not run is printed as not measured; any other gap is
+    an error."""
+    global bad
+    missing = [key for key in keys if key not in table]
+    if not missing:
+        return True
+    if all(m in skipped for m in missing):
+        print(f"| {what} | {peer_text} | not measured ({'; '.join(skipped[m] for m in missing)}) |"
+              + " |" * blank_columns)
+    else:
+        print(f"error: {keys[0][0]} did not report {'; '.join(m[1] for m in missing)}", file=sys.stderr)
+        bad = True
+    return False
 print(f"| operation | peer | ratio on {cpu}, {os.cpu_count()} processors (ours / peer, medians of {reps}) |")
 print("|---|---|---|")
 for prog, ours, peer, what, peer_text in rows:
-    missing = [(prog, b) for b in (ours, peer) if (prog, b) not in medians]
-    if missing and all(m in skipped for m in missing):
-        print(f"| {what} | {peer_text} | not measured ({'; '.join(skipped[m] for m in missing)}) |")
-        continue
-    if missing:
-        print(f"error: {prog} did not report {ours} or {peer}", file=sys.stderr)
-        bad = True
+    if not reported([(prog, ours), (prog, peer)], medians, what, peer_text, 0):
         continue
     print(f"| {what} | {peer_text} | {medians[(prog, ours)] / medians[(prog, peer)]:.2f} |")
+
+# The scaling table.  For a run on N threads with UseRealTime, Google
+# Benchmark (1.7) reports as real_time the wall-clock time of the run (the
+# mean over its threads of each one's timed loop, all started together)
+# divided by the iterations of all N threads together (its "iterations"
+# are their sum): the wall time per call of the whole process.  The gain at 8 threads is then
+# real_time at 1 thread over real_time at 8 threads, the calls a second
+# made on 8 threads over those made on 1: 8.0 when the threads never wait
+# for each other (and have processors of their own), below 1.0 when 8
+# threads together make fewer calls than one alone.  Each real_time is the
+# median of the repetitions, as above.
+def ns(t):
+    return f"{t:.0f}" if t >= 100 else f"{t:.1f}"
+print()
+print(f"| scaling on {cpu}, {os.cpu_count()} processors (wall time, medians of {reps}) | peer "
+      f"| ours, 1 thread (ns a call) | our gain at 8 threads | peer, 1 thread (ns a call) "
+      f"| peer's gain at 8 threads | our gain / peer's gain |")
+print("|---|---|---|---|---|---|---|")
+for prog, ours, peer, what, peer_text in scaling_rows:
+    names = [(prog, threaded(b, n)) for b in (ours, peer) for n in threads]
+    if not reported(names, real_medians, what, peer_text, 4):
+        continue
+    ours_1, ours_8, peer_1, peer_8 = (real_medians[key] for key in names)
+    ours_gain, peer_gain = ours_1 / ours_8, peer_1 / peer_8
+    print(f"| {what} | {peer_text} | {ns(ours_1)} | {ours_gain:.2f} | {ns(peer_1)} | {peer_gain:.2f} "
+          f"| {ours_gain / peer_gain:.2f} |")
 sys.exit(1 if bad else 0)
 PY

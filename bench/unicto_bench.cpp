@@ -12,6 +12,13 @@
 //   keln_i4tounichar beside std::to_chars and a widening loop.
 // Setup checks that each pair gives the same units or bytes on every
 // input.
+//
+// The three text conversions and their peers also run on 1 and on 8
+// threads, timed by the wall clock: ours all on the one session, the way
+// a multi-threaded caller shares its context; ICU with a converter of its
+// own for each thread, opened before the timed loop, the way a
+// multi-threaded ICU caller keeps one (an ICU converter is not to be
+// shared between threads).  bench/run.sh prints their gains.
 
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>
@@ -23,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "kel_chardesc.h"
 #include "kel_conv.h"
 #include "kel_intload.h"
@@ -92,48 +100,41 @@ void each_input(benchmark::State &state, const std::vector<T> &inputs, Out &out,
     }
 }
 
-// 1024 texts of 8 to 71 bytes, a quarter of the letters accented or the
-// signs of 0x80 to 0x9F that cp1252 has (the euro, quotes, dashes).
-std::vector<std::string> make_texts() {
-    std::vector<std::string> out;
-    uint32_t x = 1252;
-    const char latin[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
-    const unsigned char signs[] = {0x80, 0x82, 0x84, 0x85, 0x91, 0x92, 0x93, 0x94, 0x96, 0x97, 0x99, 0x9C};
-    for (int i = 0; i < 1024; ++i) {
-        x = x * 1103515245u + 12345u;
-        std::string t;
-        const size_t n = 8 + (x >> 7) % 64u;
-        for (size_t k = 0; k < n; ++k) {
-            x = x * 1103515245u + 12345u;
-            const uint32_t pick = (x >> 11) % 8u;
-            if (pick == 0)
-                t += char(0xE0 + (x >> 13) % 28u);
-            else if (pick == 1 && (x >> 20) % 2u == 0)
-                t += char(signs[(x >> 14) % sizeof signs]);
-            else
-                t += latin[(x >> 16) % 64u];
-        }
-        out.push_back(t);
-    }
-    return out;
-}
-
+// 1024 cp1252 texts of 8 to 71 bytes (kel_bench::cp1252_texts).
 const std::vector<std::string> &texts() {
-    static const std::vector<std::string> all = make_texts();
+    static const std::vector<std::string> all = kel_bench::cp1252_texts(1252);
     return all;
 }
 
 constexpr int32_t kRoomBytes = 320;
 
+UConverter *open_cp1252() {
+    UErrorCode e = U_ZERO_ERROR;
+    UConverter *c = ucnv_open("windows-1252", &e);
+    if (U_FAILURE(e)) die("no ICU converter");
+    return c;
+}
+
+// The converter of the setup checks.
 UConverter *icu_cp1252() {
-    static UConverter *cv = [] {
-        UErrorCode e = U_ZERO_ERROR;
-        UConverter *c = ucnv_open("windows-1252", &e);
-        if (U_FAILURE(e)) die("no ICU converter");
-        return c;
-    }();
+    static UConverter *cv = open_cp1252();
     return cv;
 }
+
+// The windows-1252 converter of one run of a peer benchmark on one thread,
+// opened before its timed loop and closed after it.
+struct ThreadConverter {
+    UConverter *cv = open_cp1252();
+    ThreadConverter() = default;
+    ThreadConverter(const ThreadConverter &) = delete;
+    ThreadConverter &operator=(const ThreadConverter &) = delete;
+    ~ThreadConverter() { ucnv_close(cv); }
+};
+
+// Each text conversion and its peer on 1 and on 8 threads, by the wall
+// clock (Google Benchmark then reports the wall time of the run over the
+// calls of all its threads).
+void threaded(benchmark::internal::Benchmark *b) { b->Threads(1)->Threads(8)->UseRealTime(); }
 
 std::u16string ours(const std::string &t) {
     Session &s = session();
@@ -174,16 +175,19 @@ void BM_CharToUnichar(benchmark::State &state) {
     });
 }
 BENCHMARK(BM_CharToUnichar);
+BENCHMARK(BM_CharToUnichar)->Apply(threaded);
 
 void BM_IcuToUChars(benchmark::State &state) {
     check_texts();
+    const ThreadConverter own;
     UChar out[kRoomBytes / 2];
     each_input(state, texts(), out, [&](const std::string &t) {
         UErrorCode e = U_ZERO_ERROR;
-        return ucnv_toUChars(icu_cp1252(), out, kRoomBytes / 2, t.data(), int32_t(t.size()), &e);
+        return ucnv_toUChars(own.cv, out, kRoomBytes / 2, t.data(), int32_t(t.size()), &e);
     });
 }
 BENCHMARK(BM_IcuToUChars);
+BENCHMARK(BM_IcuToUChars)->Apply(threaded);
 
 // ---- Varchar to UTF-16 -------------------------------------------------------------
 
@@ -234,16 +238,19 @@ void BM_VarcharToUnichar(benchmark::State &state) {
     });
 }
 BENCHMARK(BM_VarcharToUnichar);
+BENCHMARK(BM_VarcharToUnichar)->Apply(threaded);
 
 void BM_IcuVarcharToUChars(benchmark::State &state) {
     check_varchars();
+    const ThreadConverter own;
     UChar out[kRoomBytes / 2];
     each_input(state, varchars(), out, [&](const kel_varchar &v) {
         UErrorCode e = U_ZERO_ERROR;
-        return ucnv_toUChars(icu_cp1252(), out, kRoomBytes / 2, v.str, v.len, &e);
+        return ucnv_toUChars(own.cv, out, kRoomBytes / 2, v.str, v.len, &e);
     });
 }
 BENCHMARK(BM_IcuVarcharToUChars);
+BENCHMARK(BM_IcuVarcharToUChars)->Apply(threaded);
 
 // ---- UTF-16 to cp1252 text -----------------------------------------------------------
 
@@ -298,17 +305,20 @@ void BM_UnicharToChar(benchmark::State &state) {
     });
 }
 BENCHMARK(BM_UnicharToChar);
+BENCHMARK(BM_UnicharToChar)->Apply(threaded);
 
 void BM_IcuFromUChars(benchmark::State &state) {
     check_utf16_texts();
+    const ThreadConverter own;
     char out[kRoomBytes];
     each_input(state, utf16_texts(), out, [&](const std::u16string &u) {
         UErrorCode e = U_ZERO_ERROR;
-        return ucnv_fromUChars(icu_cp1252(), out, kRoomBytes, reinterpret_cast<const UChar *>(u.data()),
-                               int32_t(u.size()), &e);
+        return ucnv_fromUChars(own.cv, out, kRoomBytes, reinterpret_cast<const UChar *>(u.data()), int32_t(u.size()),
+                               &e);
     });
 }
 BENCHMARK(BM_IcuFromUChars);
+BENCHMARK(BM_IcuFromUChars)->Apply(threaded);
 
 // ---- i4 -------------------------------------------------------------------------
 
