@@ -636,7 +636,8 @@ std::string hex_list(const std::vector<int> &bytes) {
     std::string out;
     for (const int b : bytes) {
         const uint8_t byte = uint8_t(b);
-        out += (out.empty() ? "" : " ") + kel_test::to_hex(&byte, 1);
+        if (!out.empty()) out += ' ';
+        out += kel_test::to_hex(&byte, 1);
     }
     return out;
 }
