@@ -913,8 +913,9 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     // destination's with the engine's substitutes).
     const int32_t srow = row_of(sid), drow = row_of(did);
     if (srow < 0 || drow < 0) return KEL_TRACE(PV_FAIL);
-    uniconv_handle *hs = t_handles.to_utf16(size_t(srow));
-    uniconv_handle *hd = hs != nullptr ? t_handles.from_utf16(size_t(drow)) : nullptr;
+    ThreadHandles &handles = t_handles;  // one look-up of the thread's block
+    uniconv_handle *hs = handles.to_utf16(size_t(srow));
+    uniconv_handle *hd = hs != nullptr ? handles.from_utf16(size_t(drow)) : nullptr;
     if (hd == nullptr) return KEL_TRACE(PV_FAIL);
     TempBuffer<unic_utf16> u16(size_t(slen) + 1);
     if (!u16) return KEL_TRACE(PV_MEM_ERROR);
@@ -1061,8 +1062,9 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
         seven_bit_bytes = std::min(i + 1, std::min(room, utf8_len));
     }
     const int32_t srow = row_of(sid), drow = row_of(did);
-    if (srow < 0 || drow < 0 || t_handles.to_utf16(size_t(srow)) == nullptr) return false;
-    uniconv_handle *h = t_handles.from_utf16(size_t(drow));
+    ThreadHandles &handles = t_handles;
+    if (srow < 0 || drow < 0 || handles.to_utf16(size_t(srow)) == nullptr) return false;
+    uniconv_handle *h = handles.from_utf16(size_t(drow));
     if (h == nullptr) return false;
     // The library writes a terminating zero after what fits, so it writes
     // into a buffer of its own and the destination receives only the text.
