@@ -671,12 +671,18 @@ def holds_ascii(name, codec):
     return ascii_moves(lambda seq: mci.decode_one(codec, seq), lambda ch: mci.encode_in(codec, ch)) is not None
 
 
+@functools.cache
+def ascii_tables():
+    """The typemap and soundex tables of ascii_7, made once."""
+    return single_tables(SINGLE["ascii_7"][0])
+
+
 def check_ascii_half(name, typemap, soundex, lentable=b"", toascii=b""):
     """Stops unless a description of a set that holds ASCII says of the
     bytes 0x00 to 0x7F exactly what ascii_7's says: its typemap rows
     (classes, case pair) and soundex codes, and where it has them, length
     and width 1 and the byte itself as ASCII form."""
-    ascii_typemap, ascii_soundex = single_tables(SINGLE["ascii_7"][0])
+    ascii_typemap, ascii_soundex = ascii_tables()
     assert typemap[:0x80 * 4] == ascii_typemap[:0x80 * 4], name
     assert soundex[:0x80] == ascii_soundex[:0x80], name
     assert not lentable or lentable[:0x80] == bytes([0x11]) * 0x80, name

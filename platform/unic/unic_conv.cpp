@@ -199,11 +199,11 @@ constexpr std::array kIds = {
 // bytes its handles hand over moved.
 struct AsciiForm {
     bool holds = false;     // every byte 0x00 to 0x7F reads as itself, once undone
-    bool moves = false;     // some are undone
     uint64_t moved[2] = {}; // bit b (b < 0x80): byte b and U+00b are undone
     uint8_t byte_in[128];   // byte b -> the byte the table reads as U+00b
     char16_t unit_in[128];  // U+00b -> the code point the table writes as the byte b
 
+    bool any_moved() const { return (moved[0] | moved[1]) != 0; }
     bool is_moved(uint32_t c) const { return c < 0x80 && (moved[c >> 6] >> (c & 63) & 1) != 0; }
 };
 
@@ -231,10 +231,9 @@ AsciiForm find_ascii_form(Read read, Write write) {
         unsigned char out[8];
         if (write(char32_t(r[b]), out) != 1 || out[0] != b) return AsciiForm{};
         f.moved[b >> 6] |= uint64_t(1) << (b & 63);
-        f.moves = true;
     }
     // A moved byte that ends a pair would be handed over moved inside it.
-    for (int32_t lead = 0x80; f.moves && lead < 0x100; ++lead) {
+    for (int32_t lead = 0x80; f.any_moved() && lead < 0x100; ++lead) {
         const unsigned char one = static_cast<unsigned char>(lead);
         if (read(&one, 1) >= 0) continue;
         for (int32_t m = 0; m < 128; ++m) {
@@ -356,11 +355,7 @@ const Prototype *prototype(int32_t id) {
     return p.usable() ? &p : nullptr;
 }
 
-}  // namespace
-
-namespace {
-
-std::atomic<int64_t> g_live_handles{0};
+std::atomic<int64_t> g_live_handles{0};  // handles open now, of every kind
 
 }  // namespace
 
@@ -409,7 +404,7 @@ int32_t open_handle(int32_t id, bool shared, uniconv_handle **out) {
     if (proto == nullptr) return UNICONV_E_UNKNOWN;
     auto *h = new (std::nothrow) uniconv_handle(shared);
     if (h == nullptr) return UNICONV_E_MEMORY;
-    if (proto->ascii.moves) h->moves = &proto->ascii;
+    if (proto->ascii.any_moved()) h->moves = &proto->ascii;
     if (proto->table) {
         h->table = proto->table.get();
         *out = h;

@@ -47,6 +47,7 @@
 #include "kel_csconv.h"
 #include "kel_csconv_internal.h"
 #include "kel_internal.h"
+#include "kel_mbrules.h"
 #include "kel_path.h"
 #include "kel_userconv.h"
 #include "kel_varlen.h"
@@ -481,47 +482,30 @@ std::array<std::atomic<uint8_t>, 256> g_ascii_by_id{};
 
 // Whether a description reads 0x00 to 0x7F as ASCII: each of those bytes
 // one character, the letters, digits and space where ASCII has them, and
-// what it folds to ASCII unchanged.  A description either says all of
+// what it folds to ASCII unchanged, read by the rules the library's text
+// walkers read a description with.  A description either says all of
 // ASCII there or is plainly another code (EBCDIC), so these marks decide.
 bool description_holds_ascii(const kel_char_attrib *a) {
-    const uint8_t *tm = a->typemap;  // page 0: upper, lower, class, flags a byte
-    if (tm == nullptr) return false;
+    if (a->typemap == nullptr) return false;
+    auto row = [a](uint32_t c) {  // upper, lower, class, flags
+        const uint8_t byte = uint8_t(c);
+        return kel::mb::typemap_row(a, &byte, 1);
+    };
     for (uint32_t c = 'A'; c <= 'Z'; ++c) {
-        const uint8_t *up = tm + 4 * c, *low = tm + 4 * (c + 0x20);
+        const uint8_t *up = row(c), *low = row(c + 0x20);
         if (up[1] != c + 0x20 || (up[3] & KEL_TM_UPPER) == 0 || low[0] != c || (low[3] & KEL_TM_LOWER) == 0)
             return false;
     }
     for (uint32_t c = '0'; c <= '9'; ++c)
-        if ((tm[4 * c + 3] & KEL_TM_DIGIT) == 0) return false;
-    if ((tm[4 * ' ' + 3] & KEL_TM_SPACE) == 0) return false;
+        if ((row(c)[3] & KEL_TM_DIGIT) == 0) return false;
+    if ((row(' ')[3] & KEL_TM_SPACE) == 0) return false;
     for (uint32_t b = 0; b < 0x80; ++b) {
+        const uint8_t byte = uint8_t(b);
         if (a->lentable != nullptr && (a->lentable[b] & 0x0F) != 1) return false;
-        if (a->toascii != nullptr && b >= 0x20 && b < 0x7F && a->toascii[b] != b) return false;
+        if (a->toascii != nullptr && b >= 0x20 && b < 0x7F && kel::mb::ascii_of(a, &byte, 1, 1) != b) return false;
     }
     return true;
 }
-
-}  // namespace
-
-namespace kel::intl {
-
-// Contract in kel_csconv_internal.h.
-bool holds_ascii(const kel_char_attrib *attr) {
-    if (attr == nullptr) attr = kel_get_charattrib();
-    const uint32_t id = attr->charset_id;  // [0, 255]
-    uint8_t v = g_ascii_by_id[id].load(std::memory_order_relaxed);
-    if (v == 0) {
-        int32_t lib = 0;
-        const int32_t r = library_id_of(id, &lib) ? uniconv_HoldsAscii(lib) : UNICONV_E_UNKNOWN;
-        v = r == 1 ? kHolds : r == 0 ? kNotAscii : kNoConverter;
-        g_ascii_by_id[id].store(v, std::memory_order_relaxed);
-    }
-    return v == kHolds || (v == kNoConverter && description_holds_ascii(attr));
-}
-
-}  // namespace kel::intl
-
-namespace {
 
 // Whether the set of a description holds ASCII (holds_ascii).
 bool set_holds_ascii(const kel_chardesc_node *node) { return kel::intl::holds_ascii(attrib_of(node)); }
@@ -985,6 +969,20 @@ KEL_API int32_t keln_convert_max_multiplier(kel_context *ctx, int32_t category, 
 // End of the C interface.  The short road into UTF-16 follows.
 
 namespace kel::intl {
+
+// Contract in kel_csconv_internal.h.
+bool holds_ascii(const kel_char_attrib *attr) {
+    if (attr == nullptr) attr = kel_get_charattrib();
+    const uint32_t id = attr->charset_id;  // [0, 255]
+    uint8_t v = g_ascii_by_id[id].load(std::memory_order_relaxed);
+    if (v == 0) {
+        int32_t lib = 0;
+        const int32_t r = library_id_of(id, &lib) ? uniconv_HoldsAscii(lib) : UNICONV_E_UNKNOWN;
+        v = r == 1 ? kHolds : r == 0 ? kNotAscii : kNoConverter;
+        g_ascii_by_id[id].store(v, std::memory_order_relaxed);
+    }
+    return v == kHolds || (v == kNoConverter && description_holds_ascii(attr));
+}
 
 // Contract in kel_csconv_internal.h.  The checks are the engine's, in its
 // order, for the ctype category: a copy, a registered routine, the 7-bit

@@ -16,8 +16,8 @@
 // UTF-16 conversions (kel_intl_globals.utf8_locales, kel_locale_internal.h):
 // one record per set of default slots and state of the entry cache, made
 // under the mutex on first use, never changed after, freed with the entry
-// cache.  A conversion thus finds its UTF-8 locale with one look-up under
-// the mutex instead of making, deriving and dropping one per call.
+// cache.  A conversion thus finds its UTF-8 locale by a walk of that list
+// without a lock instead of making, deriving and dropping one per call.
 
 #include <atomic>
 #include <cstring>
