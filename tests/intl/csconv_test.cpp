@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -713,6 +714,22 @@ TEST_F(Csconv, AsciiBytesReadAsThemselvesInEveryPosition) {
         }
     }
     EXPECT_GT(sets, 60u);
+}
+
+// A set without a converter is judged by its description: cp871 (EBCDIC,
+// which the library does not convert) described as ASCII takes the 7-bit
+// copy; described with no letters at 0x41 to 0x5A it does not, and with no
+// converter either, there is no road (code 0, the out length untouched).
+TEST_F(Csconv, SetWithoutAConverterIsJudgedByItsDescription) {
+    const Result ascii = convert("cp871", "iso_1", "AB", 4);
+    EXPECT_EQ(ascii.code, 1);
+    EXPECT_EQ(ascii.bytes, "AB");
+    std::vector<uint8_t> foreign(kel_get_typemap(), kel_get_typemap() + 256 * KEL_TYPEMAP_ROW_BYTES);
+    std::fill(foreign.begin() + 'A' * KEL_TYPEMAP_ROW_BYTES, foreign.begin() + ('Z' + 1) * KEL_TYPEMAP_ROW_BYTES, 0);
+    set("cp871").attr.typemap = foreign.data();
+    const Result other = convert("cp871", "iso_1", "AB", 4);
+    EXPECT_EQ(other.code, 0);
+    EXPECT_EQ(other.out_len, kUntouched);
 }
 
 // A byte that the source set refuses becomes its substitute control
