@@ -115,6 +115,36 @@ UNIC_API int32_t uniconv_unistrFromS(uniconv_handle *handle, unic_utf16 *buf, in
 UNIC_API int32_t uniconv_unistrToS(uniconv_handle *handle, char *buf, int32_t cap,
                                    const unic_utf16 *text, int32_t text_len, int32_t *count);
 
+/* Conversion in pieces, for text of any length through buffers of a fixed
+ * size.  uniconv_HandleReset puts the handle in its initial state, where
+ * every conversion of a whole text starts; uniconv_ToUnicode (bytes of the
+ * handle's set to UTF-16) or uniconv_FromUnicode (UTF-16 to the set) is
+ * then called until the text is read and written.  Each call reads from
+ * *source up to source_end, writes at *target up to target_end, and
+ * advances both past what it read and wrote; flush is non-zero when
+ * source_end is the end of the text.  1: the source was read (with flush,
+ * and all of it written); UNICONV_E_NOROOM: the target filled first (call
+ * again with room; nothing is lost); UNICONV_E_ARG, UNICONV_E_CONVERT.
+ * Together the pieces hold what uniconv_unistrFromS or uniconv_unistrToS
+ * writes for the whole text (without the terminating zero), but that the
+ * units or bytes of one character may be split between two targets, and
+ * that without flush the end of a piece that may not be a whole character
+ * waits, in the handle or unread at *source, for the next piece.  A
+ * shared handle takes its lock for each call: one conversion in pieces
+ * must not run on it from two threads at once. */
+UNIC_API int32_t uniconv_HandleReset(uniconv_handle *handle);
+UNIC_API int32_t uniconv_ToUnicode(uniconv_handle *handle, unic_utf16 **target, const unic_utf16 *target_end,
+                                   const char **source, const char *source_end, int32_t flush);
+UNIC_API int32_t uniconv_FromUnicode(uniconv_handle *handle, char **target, const char *target_end,
+                                     const unic_utf16 **source, const unic_utf16 *source_end, int32_t flush);
+
+/* Whether the set of an id is single-byte: 1 when every character is one
+ * byte, read as one UTF-16 unit whatever stands around it, and every
+ * character written is one byte (no sequence of characters is written as
+ * one, no character above U+FFFF is in the set); 0 when not;
+ * UNICONV_E_UNKNOWN when the id has no converter. */
+UNIC_API int32_t uniconv_IsSingleByte(int32_t id);
+
 /* UTF-16 to UTF-8 in buf (cap bytes): the bytes written, not counting the
  * terminating zero written after them when there is room; UNIUTF8_E_NOROOM
  * when the text needs more than cap bytes, buf then holding the whole

@@ -45,6 +45,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -312,6 +313,8 @@ struct Prototype {
     UConverter *conv = nullptr;
     std::unique_ptr<unic_iconv::Table> table;
     AsciiForm ascii;
+    std::once_flag single_once;  // single_byte is found on first request
+    bool single_byte = false;
 
     bool usable() const { return conv != nullptr || table != nullptr; }
     int32_t min_char_bytes() const { return conv ? ucnv_getMinCharSize(conv) : 1; }
@@ -327,7 +330,7 @@ int index_of(int32_t id) {
 }
 
 // The prototype of an id, or null when the id has no converter.
-const Prototype *prototype(int32_t id) {
+Prototype *prototype(int32_t id) {
     int i = index_of(id);
     if (i < 0) return nullptr;
     const IdRow &row = kIds[size_t(i)];
@@ -549,6 +552,119 @@ int32_t table_from_utf16(const uniconv_handle &h, char *buf, int32_t cap, const 
     return code;
 }
 
+
+// ---- Conversion in pieces ---------------------------------------------------
+
+// The size of the pieces a text with moved controls is undone in.
+constexpr int32_t kUndoPiece = 512;
+
+// ICU's outcome of a call in pieces as the library's result.
+int32_t piece_result(UErrorCode err) {
+    if (err == U_BUFFER_OVERFLOW_ERROR) return UNICONV_E_NOROOM;
+    return U_SUCCESS(err) ? UNICONV_OK : UNICONV_E_CONVERT;
+}
+
+// One call of ICU's converter in pieces, from a text of bytes or units
+// (T), through convert(target, target_end, source, source_end, flush,
+// err).  A text with moved controls goes through a buffer of kUndoPiece
+// elements at a time with them undone (by `to`), and *source advances by
+// what the converter read of each piece; flush reaches only the last.
+template <typename T, typename Tgt, typename To, typename Convert>
+int32_t icu_pieces(const AsciiForm *moves, const To (&to)[128], Tgt *&target, const Tgt *target_end,
+                   const T *&source, const T *source_end, bool flush, Convert convert) {
+    UErrorCode err = U_ZERO_ERROR;
+    if (moves == nullptr) {
+        convert(&target, target_end, &source, source_end, flush, &err);
+        return piece_result(err);
+    }
+    auto code = [](T c) { return uint32_t(std::make_unsigned_t<T>(c)); };
+    T buf[kUndoPiece];
+    for (;;) {
+        const int32_t n = int32_t(std::min<ptrdiff_t>(kUndoPiece, source_end - source));  // [0, kUndoPiece]
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t c = code(source[i]);
+            buf[i] = moves->is_moved(c) ? T(to[c]) : source[i];
+        }
+        const bool last = source + n == source_end;
+        const T *p = buf;
+        convert(&target, target_end, &p, buf + n, flush && last, &err);
+        source += p - buf;
+        if (U_FAILURE(err) || last) return piece_result(err);
+    }
+}
+
+// Bytes of the table's set into UTF-16, whole characters: a character
+// whose units do not fit the target stays unread, and without flush so
+// does a lead byte that ends the piece.
+int32_t table_to_unicode(const unic_iconv::Table &t, const AsciiForm *moves, UChar *&target,
+                         const UChar *target_end, const char *&source, const char *source_end, bool flush) {
+    auto byte = [moves](const char *p) {
+        const auto b = static_cast<unsigned char>(*p);
+        return moves != nullptr && moves->is_moved(b) ? moves->byte_in[b] : b;
+    };
+    while (source < source_end) {
+        const int32_t left = int32_t(std::min<ptrdiff_t>(2, source_end - source));  // [1, 2]
+        const unsigned char bytes[2] = {byte(source), left > 1 ? byte(source + 1) : uint8_t(0)};
+        if (left == 1 && !flush && t.lead(bytes[0])) return UNICONV_OK;
+        const unic_iconv::Table::Decoded d = t.decode(bytes, left);
+        if (U16_LENGTH(d.cp) > target_end - target) return UNICONV_E_NOROOM;
+        int32_t n = 0;
+        U16_APPEND_UNSAFE(target, n, d.cp);
+        target += n;
+        source += d.n_bytes;
+    }
+    return UNICONV_OK;
+}
+
+// UTF-16 into the table's set, whole characters: one whose bytes do not
+// fit stays unread, and without flush so does a lead surrogate that ends
+// the piece.  A character the set lacks, and a lone surrogate, is the
+// handle's substitute.
+int32_t table_from_unicode(const uniconv_handle &h, char *&target, const char *target_end, const UChar *&source,
+                           const UChar *source_end, bool flush) {
+    while (source < source_end) {
+        const int32_t left = int32_t(source_end - source);
+        if (left == 1 && !flush && U16_IS_LEAD(source[0])) return UNICONV_OK;
+        UChar32 c;
+        int32_t next = 0;
+        U16_NEXT(source, next, left, c);
+        if (h.moves != nullptr && h.moves->is_moved(uint32_t(c))) c = h.moves->unit_in[c];
+        unsigned char bytes[2];
+        int32_t len = U_IS_SURROGATE(c) ? 0 : h.table->encode(char32_t(c), bytes);
+        const unsigned char *from = bytes;
+        if (len == 0) {
+            from = h.sub;
+            len = h.sub_len;
+        }
+        if (len > target_end - target) return UNICONV_E_NOROOM;
+        std::memcpy(target, from, size_t(len));
+        target += len;
+        source += next;
+    }
+    return UNICONV_OK;
+}
+
+// Whether an ICU converter's set is single-byte (uniconv_IsSingleByte):
+// one byte a character both ways, and nothing it writes from a sequence
+// of characters or a character beyond U+FFFF.
+bool icu_single_byte(const UConverter *conv) {
+    if (ucnv_getMaxCharSize(conv) != 1) return false;
+    UErrorCode err = U_ZERO_ERROR;
+    USet *set = uset_openEmpty();
+    if (set == nullptr) return false;
+    ucnv_getUnicodeSet(conv, set, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &err);
+    bool single = U_SUCCESS(err);
+    for (int32_t i = 0, n = uset_getItemCount(set); single && i < n; ++i) {
+        UChar32 start = 0, end = 0;
+        UChar str[8];
+        UErrorCode e = U_ZERO_ERROR;
+        const int32_t len = uset_getItem(set, i, &start, &end, str, 8, &e);
+        single = len == 0 && end < 0x10000;  // a range of the BMP, not a string
+    }
+    uset_close(set);
+    return single;
+}
+
 }  // namespace
 
 extern "C" {
@@ -646,6 +762,70 @@ UNIC_API int32_t uniconv_unistrToS(uniconv_handle *handle, char *buf, int32_t ca
     buf[n] = 0;
     *count = n + 1;
     return UNICONV_E_NOROOM;
+}
+
+UNIC_API int32_t uniconv_HandleReset(uniconv_handle *handle) {
+    if (handle == nullptr) return UNICONV_E_ARG;
+    const auto guard = call_lock(handle);
+    if (handle->conv != nullptr) ucnv_reset(handle->conv);
+    return UNICONV_OK;
+}
+
+UNIC_API int32_t uniconv_ToUnicode(uniconv_handle *handle, unic_utf16 **target, const unic_utf16 *target_end,
+                                   const char **source, const char *source_end, int32_t flush) {
+    if (handle == nullptr || target == nullptr || *target == nullptr || source == nullptr || *source == nullptr ||
+        target_end < *target || source_end < *source)
+        return UNICONV_E_ARG;
+    const auto guard = call_lock(handle);
+    UChar *t = reinterpret_cast<UChar *>(*target);
+    const UChar *te = reinterpret_cast<const UChar *>(target_end);
+    int32_t r;
+    if (handle->table != nullptr) {
+        r = table_to_unicode(*handle->table, handle->moves, t, te, *source, source_end, flush != 0);
+    } else {
+        static const uint8_t kNone[128] = {};
+        r = icu_pieces(handle->moves, handle->moves != nullptr ? handle->moves->byte_in : kNone, t, te, *source,
+                       source_end, flush != 0,
+                       [conv = handle->conv](UChar **tg, const UChar *tge, const char **src, const char *srce,
+                                             bool fl, UErrorCode *e) {
+                           ucnv_toUnicode(conv, tg, tge, src, srce, nullptr, fl, e);
+                       });
+    }
+    *target = reinterpret_cast<unic_utf16 *>(t);
+    return r;
+}
+
+UNIC_API int32_t uniconv_FromUnicode(uniconv_handle *handle, char **target, const char *target_end,
+                                     const unic_utf16 **source, const unic_utf16 *source_end, int32_t flush) {
+    if (handle == nullptr || target == nullptr || *target == nullptr || source == nullptr || *source == nullptr ||
+        target_end < *target || source_end < *source)
+        return UNICONV_E_ARG;
+    const auto guard = call_lock(handle);
+    const UChar *s = reinterpret_cast<const UChar *>(*source);
+    const UChar *se = reinterpret_cast<const UChar *>(source_end);
+    int32_t r;
+    if (handle->table != nullptr) {
+        r = table_from_unicode(*handle, *target, target_end, s, se, flush != 0);
+    } else {
+        static const char16_t kNone[128] = {};
+        r = icu_pieces(handle->moves, handle->moves != nullptr ? handle->moves->unit_in : kNone, *target,
+                       target_end, s, se, flush != 0,
+                       [conv = handle->conv](char **tg, const char *tge, const UChar **src, const UChar *srce,
+                                             bool fl, UErrorCode *e) {
+                           ucnv_fromUnicode(conv, tg, tge, src, srce, nullptr, fl, e);
+                       });
+    }
+    *source = reinterpret_cast<const unic_utf16 *>(s);
+    return r;
+}
+
+UNIC_API int32_t uniconv_IsSingleByte(int32_t id) {
+    Prototype *p = prototype(id);
+    if (p == nullptr) return UNICONV_E_UNKNOWN;
+    std::call_once(p->single_once, [p] {
+        p->single_byte = p->table != nullptr ? p->table->max_char_bytes() == 1 : icu_single_byte(p->conv);
+    });
+    return p->single_byte ? 1 : 0;
 }
 
 UNIC_API int32_t uniutf8_unistrToUTF8(char *buf, int32_t cap, const unic_utf16 *text, int32_t text_len,

@@ -44,6 +44,9 @@ class Table {
     // the set lacks the character.
     int32_t encode(char32_t cp, unsigned char out[2]) const;
 
+    // Whether byte b starts a character of two bytes.
+    bool lead(unsigned char b) const { return single_[b] == kLead; }
+
   private:
     Table() = default;
     static constexpr char32_t kUndefined = 0xFFFFFFFFu;

@@ -308,59 +308,137 @@ int32_t to_bit(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, co
     return to_number<Rule::Bit>(ctx, src, len, dst_fmt, dst, result_len, heap.get(), uint32_t(need));
 }
 
-// The most units the short road of to_char takes.
-constexpr int32_t kDirectUnits = 512;
+// True when no unit of the even-length text is U+FFFE or U+FFFF: four
+// units a word, a unit being one of them exactly when its value with the
+// low bit set is 0xFFFF (a zero lane of the complement).
+bool units_valid(const void *src, int32_t len) {
+    const auto *b = static_cast<const unsigned char *>(src);
+    constexpr uint64_t kOnes = 0x0001000100010001ULL, kHigh = 0x8000800080008000ULL;
+    int32_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, b + i, sizeof w);
+        const uint64_t y = ~(w | kOnes);
+        if (((y - kOnes) & ~y & kHigh) != 0) return false;
+    }
+    for (; i < len; i += 2) {
+        char16_t u;
+        std::memcpy(&u, b + i, sizeof u);
+        if (u >= 0xFFFE) return false;
+    }
+    return true;
+}
 
-// The short road of to_char: units without surrogates, U+FFFE or U+FFFF,
-// cut where their UTF-8 form passes 3/2 of the room, straight into the
-// destination's set through the engine's short road, then finished as
+// The UTF-8 form of UTF-16 text as kel__fou_utf16_to_utf8 measures it
+// within a cap: the units that fit (k), their bytes, and what stopped the
+// count.  A lone surrogate takes three bytes there, and the road through
+// UTF-8 turns those into other characters: such text is `lone`.
+struct Utf8Form {
+    int32_t k;
+    int32_t bytes;
+    bool invalid;  // U+FFFE or U+FFFF met within the cap
+    bool lone;     // a lone surrogate within the cap
+};
+Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
+    auto unit = [b](int32_t i) {
+        char16_t u;
+        std::memcpy(&u, b + 2 * i, sizeof u);
+        return u;
+    };
+    int32_t k = 0, bytes = 0;
+    while (k < n) {
+        // Four ASCII units at a time.
+        if (k + 4 <= n && cap - bytes >= 4) {
+            uint64_t w;
+            std::memcpy(&w, b + 2 * k, sizeof w);
+            if ((w & 0xFF80FF80FF80FF80ULL) == 0) {
+                k += 4;
+                bytes += 4;
+                continue;
+            }
+        }
+        const char16_t u = unit(k);
+        int32_t w = 3, step = 1;
+        if (u < 0x80) w = 1;
+        else if (u < 0x800) w = 2;
+        else if (u >= 0xFFFE) return {k, bytes, true, false};
+        else if (u >= 0xD800 && u <= 0xDFFF) {
+            if (u <= 0xDBFF && k + 1 < n && unit(k + 1) >= 0xDC00 && unit(k + 1) <= 0xDFFF) {
+                w = 4;
+                step = 2;
+            } else if (bytes + 3 <= cap) {
+                return {k, bytes, false, true};
+            }
+        }
+        if (bytes + w > cap) break;
+        bytes += w;
+        k += step;
+    }
+    return {k, bytes, false, false};
+}
+
+// UTF-16 text into the UTF-8 set, when its UTF-8 form fits the room with
+// a byte to spare, no padding or quotes are asked and no unit is refused:
+// what the two steps give then, their UTF-8 form copied and terminated as
+// asked.  True with the code in *rc; false, with nothing promised of the
+// destination, for the two steps to write it.
+bool into_utf8(const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt, void *dst,
+               int32_t *result_len, int32_t *rc) {
+    const int32_t room = dst_fmt->maxlength;
+    if ((dst_fmt->format & (KEL_FMT_QUOTES | KEL_FMT_PADZERO | KEL_FMT_PADBLANK)) != 0 || !units_valid(src, src_fmt->maxlength))
+        return false;
+    uint32_t written = 0;
+    const uint32_t flags = kel__fou_utf16_to_utf8(src, uint32_t(src_fmt->maxlength), dst, uint32_t(room), nullptr,
+                                                  &written, nullptr);
+    if (flags != KEL_UTF_DONE || int32_t(written) >= room || written == 0) return false;
+    *result_len = int32_t(written);
+    if ((dst_fmt->format & KEL_FMT_NULLTERM) != 0) {
+        static_cast<char *>(dst)[written] = '\0';
+        *result_len = int32_t(written) + 1;
+    }
+    *rc = PV_SUCCEED;
+    return true;
+}
+
+// The direct road of to_char: units cut where their UTF-8 form passes 3/2
+// of the room, straight into the destination's set through the engine's
+// direct road (or into UTF-8 as they stand), then finished as
 // keln_chartochar finishes text it had the engine convert.  True with the
 // code in *rc; false, with nothing written, where the text or the
-// destination takes the general road (quotes doubled, a room of more
-// than the short road's, a set the engine converts otherwise).
+// destination takes the two steps (an odd length, a lone surrogate, quotes
+// doubled, a set the engine converts otherwise).
 bool to_char_direct(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
                     void *dst, int32_t *result_len, int32_t *rc) {
     const int32_t len = src_fmt->maxlength, room = dst_fmt->maxlength;
-    if (len % 2 != 0 || len / 2 > kDirectUnits || room < 1 || room > kel::intl::kDirectFromUtf16MaxRoom ||
-        (dst_fmt->format & KEL_FMT_QUOTES) != 0)
-        return false;
-    const int32_t n = len / 2;
-    char16_t u[kDirectUnits];
-    std::memcpy(u, src, size_t(len));
-    // The UTF-8 form: a byte a unit, one more from U+0080, one more from
-    // U+0800; when it passes the cap, the whole characters within it.  The
-    // same pass finds the highest unit, and only text with units from
-    // U+D800 up needs the closer look.
-    const int32_t cap = int32_t(3 * int64_t(room) / 2);
-    int32_t k = n, utf8_len = 0;
-    char16_t top = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        utf8_len += 1 + (u[i] >= 0x80) + (u[i] >= 0x800);
-        top = std::max(top, u[i]);
-    }
-    if (top >= 0xD800 && !kel::intl::plain_utf16(u, n)) return false;
-    if (utf8_len > cap) {
-        utf8_len = 0;
-        for (k = 0; k < n; ++k) {
-            const int32_t w = 1 + (u[k] >= 0x80) + (u[k] >= 0x800);
-            if (utf8_len + w > cap) break;
-            utf8_len += w;
-        }
-    }
-    if (k == 0) return false;
+    if (len % 2 != 0 || room < 1 || (dst_fmt->format & KEL_FMT_QUOTES) != 0) return false;
     kel_locale *loc = kel::intl::utf8_locale_or_null(ctx);
     if (loc == nullptr) return false;
+    const kel_locale *dloc = kel::intl::text_locale(ctx, dst_fmt);
+    if (dloc != nullptr && kel::intl::one_charset(loc->ctype, dloc->ctype))
+        return into_utf8(src_fmt, src, dst_fmt, dst, result_len, rc);
+    const int32_t n = len / 2;
+    const Utf8Form f = utf8_form(static_cast<const unsigned char *>(src), n, int32_t(3 * int64_t(room) / 2));
+    if (f.invalid) {  // the first step refuses the text
+        *rc = KEL_E_NOCHARCONV;
+        return true;
+    }
+    if (f.lone || f.k == 0) return false;
     int32_t code = 0, converted = 0;
-    if (!kel::intl::utf16_to_charset(ctx, loc->ctype, dst_fmt, u, k, utf8_len, static_cast<char *>(dst), room, &code,
-                                     &converted))
+    if (!kel::intl::utf16_to_charset(ctx, loc->ctype, dst_fmt, src, f.k, f.bytes, static_cast<char *>(dst), room,
+                                     &code, &converted))
         return false;
+    if (code == PV_FAIL) {
+        *result_len = 0;
+        *rc = KEL_TRACE(PV_FAIL);
+        return true;
+    }
     *result_len = converted;
     const int32_t fc = kel::finish::char_result(converted, dst_fmt, dst, result_len,
                                                 kel::intl::charattr(ctx, dst_fmt), kel::finish::kNoQuote);
     int32_t r = code;
     if (fc == KEL_E_OVERFLOW) r = KEL_E_TRUNCATED;  // the terminator took the last character
     else if (fc != PV_SUCCEED) r = fc;
-    *rc = r == PV_SUCCEED && k < n ? KEL_E_TRUNCATED : r;
+    *rc = r == PV_SUCCEED && f.k < n ? KEL_E_TRUNCATED : r;
     return true;
 }
 
@@ -396,27 +474,6 @@ int32_t to_char(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, c
 }
 
 void put_unit(void *dst, int32_t at, char16_t u) { std::memcpy(static_cast<char *>(dst) + at, &u, sizeof u); }
-
-// True when no unit of the even-length text is U+FFFE or U+FFFF: four
-// units a word, a unit being one of them exactly when its value with the
-// low bit set is 0xFFFF (a zero lane of the complement).
-bool units_valid(const void *src, int32_t len) {
-    const auto *b = static_cast<const unsigned char *>(src);
-    constexpr uint64_t kOnes = 0x0001000100010001ULL, kHigh = 0x8000800080008000ULL;
-    int32_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, b + i, sizeof w);
-        const uint64_t y = ~(w | kOnes);
-        if (((y - kOnes) & ~y & kHigh) != 0) return false;
-    }
-    for (; i < len; i += 2) {
-        char16_t u;
-        std::memcpy(&u, b + i, sizeof u);
-        if (u >= 0xFFFE) return false;
-    }
-    return true;
-}
 
 // Binary and UTF-16: the units as they stand, checked.  A whole valid
 // source that fits is one copy; anything else goes through the checking

@@ -18,11 +18,12 @@
 //           UTF-8 (made once per default locale and kept with the
 //           localisation state, found under the localisation mutex);
 //   TEXT    character text: converted from the set of its own locale into
-//           UTF-8 under that locale, three bytes a source byte; text of
-//           a varchar's length at most that the character-set engine
-//           would take through the Unicode library goes straight into
-//           UTF-16 through a converter kept for its set, with the same
-//           units (kel_csconv_internal.h);
+//           UTF-8 under that locale, then into UTF-16.  Text that the
+//           character-set engine would take through the Unicode library
+//           goes straight into UTF-16 instead, through its set's
+//           single-byte table or a converter kept for the set, a piece at
+//           a time, with the same units (kel_csconv_internal.h); UTF-8
+//           text is decoded as it stands.  Neither allocates;
 //   COPY    binary and image bytes are taken as UTF-16 already and copied
 //           with kel__fou_utf16_to_utf16's checks (no odd byte, U+FFFE or
 //           U+FFFF);
@@ -52,6 +53,7 @@
 #include "kel_unic.h"
 #include "kel_utf.h"
 #include "intl/kel_csconv_internal.h"
+#include "intl/kel_intl_attr.h"
 #include "intl/kel_locale_internal.h"
 #include "tbxintl.h"
 
@@ -189,15 +191,6 @@ int32_t copy_utf16(const void *src, int32_t len, const kel_datafmt *df, void *ds
     return finish(int32_t(written), flags == 2, df, dst, result_len, Pairs::UNITS);
 }
 
-// UTF-16 units without surrogates, U+FFFE or U+FFFF into the destination,
-// finished: what from_utf8 gives for their UTF-8 form (the units that fit
-// the room, -113 when some do not).
-int32_t put_units(const char16_t *units, int32_t n, const kel_datafmt *df, void *dst, int32_t *result_len) {
-    const int32_t fit = std::min(n, df->maxlength / 2);
-    if (fit > 0) std::memcpy(dst, units, size_t(fit) * sizeof(char16_t));
-    return finish(2 * fit, fit < n, df, dst, result_len);
-}
-
 // ---- The roads ------------------------------------------------------------------
 
 // The first step's destination record: zeroed, then the datatype and the
@@ -228,27 +221,33 @@ class WorkBuffer {
     char *p_;
 };
 
-// Character text of the source format's locale into UTF-16.  The buffer
-// holds three bytes of UTF-8 for each source byte, so the first step never
-// cuts (a room above the 32-bit range is held at its top).  Text up to a
-// varchar's length that the character-set engine would convert through
-// the Unicode library (or copy as 7-bit text) goes into UTF-16 at once,
-// with the units the two steps would give.
+// Character text of the source format's locale into UTF-16.  Text the
+// character-set engine would convert through the Unicode library (or copy
+// as 7-bit text) goes into UTF-16 at once, with the units the two steps
+// would give; text in the UTF-8 set is its own first step.  Anything else
+// takes the two steps: into UTF-8 in a work buffer of three bytes a source
+// byte, so that the first step never cuts (a room above the 32-bit range
+// is held at its top), then into UTF-16.
 int32_t text_road(kel_context *ctx, const kel_datafmt *sf, const void *src, kel_datatype inter, int32_t per_byte,
                   const kel_datafmt *df, void *dst, int32_t *result_len) {
+    kel_locale *loc = kel::intl::utf8_locale_or_null(ctx);
+    if (loc == nullptr) return KEL_E_NOCHARCONV;
+    const char *text = static_cast<const char *>(src);
+    const kel_locale *own = kel::intl::text_locale(ctx, sf);
+    if (own != nullptr && kel::intl::one_charset(own->ctype, loc->ctype))
+        return from_utf8(text, sf->maxlength, df, dst, result_len);
+    kel::intl::Utf16Text u{};
+    if (kel::intl::charset_to_utf16(ctx, sf, text, sf->maxlength, loc->ctype, dst, df->maxlength, &u)) {
+        if (u.invalid) {
+            *result_len = u.bytes;
+            return KEL_E_NOCHARCONV;
+        }
+        return finish(u.bytes, u.cut, df, dst, result_len);
+    }
     const int64_t want = int64_t(per_byte) * sf->maxlength;
     const int32_t room = int32_t(std::min<int64_t>(want, INT32_MAX));
     WorkBuffer work{size_t(room)};
     if (work.get() == nullptr) return PV_MEM_ERROR;
-    kel_locale *loc = kel::intl::utf8_locale_or_null(ctx);
-    if (loc == nullptr) return KEL_E_NOCHARCONV;
-    if (sf->maxlength <= kel::intl::kDirectUtf16MaxLen) {
-        char16_t units[kel::intl::kDirectUtf16MaxLen + 1];
-        int32_t n = 0;
-        if (kel::intl::charset_to_utf16(ctx, sf, static_cast<const char *>(src), sf->maxlength, loc->ctype, units,
-                                        &n))
-            return put_units(units, n, df, dst, result_len);
-    }
     const kel_datafmt rec = step_record(inter, room, loc);
     int32_t n = 0;
     const int32_t rc = keln_chartochar(ctx, sf, src, &rec, work.get(), &n);

@@ -42,10 +42,12 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "kel_charattr.h"
 #include "kel_csconv.h"
 #include "kel_csconv_internal.h"
+#include "kel_cspieces.h"
 #include "kel_internal.h"
 #include "kel_mbrules.h"
 #include "kel_path.h"
@@ -433,13 +435,6 @@ Outcome from_utf16(uniconv_handle *h, const unic_utf16 *u16, int32_t units, char
     return {PV_FAIL, 0};
 }
 
-// The engine's substitutes on a handle out of UTF-16: '?' for a character
-// the set lacks, "??" in a double-byte set.
-void set_substitutes(uniconv_handle *h) {
-    uniconv_SetSubstituteChar(h, '?');
-    uniconv_SetDBCSSubstituteChar(h, 0x3F3F);
-}
-
 // The calling thread's handles, one a row of the table and way (null until
 // first used): into UTF-16 as opened, and out of it with the engine's
 // substitutes set, as its road through UTF-16 sets them.  A handle that
@@ -464,7 +459,7 @@ private:
         if (handles[row] != nullptr) return handles[row];
         uniconv_handle *h = nullptr;
         if (uniconv_HandleGetPrivate(kel_charset_table[row].library_id, &h) != UNICONV_OK) return nullptr;
-        if (substitutes) set_substitutes(h);
+        if (substitutes) kel::intl::pieces::set_engine_substitutes(h);
         handles[row] = h;
         return h;
     }
@@ -510,14 +505,9 @@ bool description_holds_ascii(const kel_char_attrib *a) {
 // Whether the set of a description holds ASCII (holds_ascii).
 bool set_holds_ascii(const kel_chardesc_node *node) { return kel::intl::holds_ascii(attrib_of(node)); }
 
-// The Unicode leg to UTF-8, after the copy, the registered routine and the
-// 7-bit copy.  The process-wide handle, when set, converts from its own set.
-Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char *dst, int32_t room) {
-    uniconv_handle *h = g_persistent.load(std::memory_order_acquire);
-    if (h == nullptr) {
-        const int32_t row = row_of(charset_id);
-        if (row < 0 || (h = t_handles.to_utf16(size_t(row))) == nullptr) return untouched(PV_FAIL);
-    }
+// The Unicode leg to UTF-8 through the process-wide handle, whole: the
+// text into UTF-16 in one buffer, then into UTF-8.
+Outcome persistent_to_utf8(uniconv_handle *h, const char *text, int32_t len, char *dst, int32_t room) {
     TempBuffer<unic_utf16> u16(size_t(len) + 1);
     if (!u16) return untouched(PV_MEM_ERROR);
     Utf16 t = to_utf16(h, text, len, u16.get(), false);
@@ -539,6 +529,33 @@ Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char
     return o;
 }
 
+// The units of a set's text: through its single-byte table, else the
+// thread's converter into UTF-16 (null: none could be opened).
+std::optional<kel::intl::pieces::Units> units_of(int32_t row, const char *text, int32_t len) {
+    using kel::intl::pieces::Units;
+    if (const kel::intl::pieces::SingleByte *t = kel::intl::pieces::single_byte(row))
+        return Units::of_table(*t, text, len);
+    if (uniconv_handle *h = t_handles.to_utf16(size_t(row))) return Units::of_handle(h, text, len);
+    return std::nullopt;
+}
+
+// The Unicode leg to UTF-8, after the copy, the registered routine and the
+// 7-bit copy.  The process-wide handle, when set, converts from its own set.
+// The text goes through UTF-16 a piece at a time; the library's buffer of
+// len + 1 units must have held its units (a text of more units than bytes
+// is refused, as the library's cut of it was).
+Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char *dst, int32_t room) {
+    if (uniconv_handle *h = g_persistent.load(std::memory_order_acquire)) return persistent_to_utf8(h, text, len, dst, room);
+    const int32_t row = row_of(charset_id);
+    if (row < 0) return untouched(PV_FAIL);
+    std::optional<kel::intl::pieces::Units> src = units_of(row, text, len);
+    if (!src) return untouched(PV_FAIL);
+    src->set_limit(len);
+    const kel::intl::pieces::Written w = kel::intl::pieces::to_utf8_room(*src, dst, room);
+    if (src->failed() || src->limited()) return untouched(PV_FAIL);
+    return {w.code, w.bytes};
+}
+
 // Whether a byte of text[0, len) is 0x80 or above: eight bytes a word,
 // the last word overlapping the one before it.
 bool any_high_byte(const char *text, int32_t len) {
@@ -554,57 +571,6 @@ bool any_high_byte(const char *text, int32_t len) {
     }
     std::memcpy(&w, text + len - 8, sizeof w);
     return ((acc | w) & 0x8080808080808080ULL) != 0;
-}
-
-// Whether a unit of u[0, n) is U+D800 or above: four units a word (the
-// last word overlapping the one before it), a unit being one when its top
-// bit is set and its low 15 bits plus 0x2800 carry into bit 15 (no carry
-// leaves its lane).
-bool any_from_d800(const char16_t *u, int32_t n) {
-    constexpr uint64_t kTop = 0x8000800080008000ULL, kLow = 0x7FFF7FFF7FFF7FFFULL, kAdd = 0x2800280028002800ULL;
-    if (n < 4) {
-        for (int32_t i = 0; i < n; ++i)
-            if (u[i] >= 0xD800) return true;
-        return false;
-    }
-    uint64_t acc = 0, w;
-    for (int32_t i = 0; i + 4 <= n; i += 4) {
-        std::memcpy(&w, u + i, sizeof w);
-        acc |= w & ((w & kLow) + kAdd);
-    }
-    std::memcpy(&w, u + n - 4, sizeof w);
-    acc |= w & ((w & kLow) + kAdd);
-    return (acc & kTop) != 0;
-}
-
-// Copies n bytes (0 or more) of a short text: eight bytes a word, the
-// last word overlapping the one before it (a block copy pays more to
-// start than these texts take).
-void copy_short(char *dst, const char *src, int32_t n) {
-    if (n < 8) {
-        for (int32_t i = 0; i < n; ++i) dst[i] = src[i];
-        return;
-    }
-    uint64_t w;
-    for (int32_t i = 0; i + 8 <= n; i += 8) {
-        std::memcpy(&w, src + i, sizeof w);
-        std::memcpy(dst + i, &w, sizeof w);
-    }
-    std::memcpy(&w, src + n - 8, sizeof w);
-    std::memcpy(dst + n - 8, &w, sizeof w);
-}
-
-// The index of the first unit of u[0, n) from U+0080 up, or n: four
-// units a word.
-int32_t first_non_ascii(const char16_t *u, int32_t n) {
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t w;
-        std::memcpy(&w, u + i, sizeof w);
-        if ((w & 0xFF80FF80FF80FF80ULL) != 0) break;
-    }
-    while (i < n && u[i] < 0x80) ++i;
-    return i;
 }
 
 // Whether text between the two entries is for the engine to convert by
@@ -893,23 +859,31 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     if (!ctx->intl_globals) return KEL_TRACE(PV_FAIL);
     if (de->charset == ctx->intl_globals->utf8) return finish(unicode_to_utf8(sid, stext, slen, dtext, room));
 
-    // Through UTF-16, with the thread's handles of the two sets (the
-    // destination's with the engine's substitutes).
+    // Through UTF-16, a piece at a time: two single-byte sets by the table
+    // composed of theirs, else each set by its table or the thread's handle
+    // (the destination's with the engine's substitutes).  The library's
+    // buffer of slen + 1 units cut a text of more units than that.
     const int32_t srow = row_of(sid), drow = row_of(did);
     if (srow < 0 || drow < 0) return KEL_TRACE(PV_FAIL);
-    ThreadHandles &handles = t_handles;  // one look-up of the thread's block
-    uniconv_handle *hs = handles.to_utf16(size_t(srow));
-    uniconv_handle *hd = hs != nullptr ? handles.from_utf16(size_t(drow)) : nullptr;
-    if (hd == nullptr) return KEL_TRACE(PV_FAIL);
-    TempBuffer<unic_utf16> u16(size_t(slen) + 1);
-    if (!u16) return KEL_TRACE(PV_MEM_ERROR);
-    Utf16 t = to_utf16(hs, stext, slen, u16.get(), true);
-    if (t.code != PV_SUCCEED) return KEL_TRACE(t.code);
-    TempBuffer<char> out(size_t(room) + 1);
-    if (!out) return KEL_TRACE(PV_MEM_ERROR);
-    Outcome o = from_utf16(hd, u16.get(), t.units, out.get(), room + 1, t.cut);
-    if (o.produced > 0) std::memcpy(dtext, out.get(), size_t(o.produced));
-    return finish(o);
+    using namespace kel::intl::pieces;
+    if (const uint8_t *bb = byte_to_byte(srow, drow)) {
+        const int32_t n = std::min(slen, room);
+        const auto *from = reinterpret_cast<const unsigned char *>(stext);
+        for (int32_t i = 0; i < n; ++i) dtext[i] = char(bb[from[i]]);
+        return finish({slen > room ? KEL_E_TRUNCATED : PV_SUCCEED, n});
+    }
+    std::optional<Units> units = units_of(srow, stext, slen);
+    if (!units) return KEL_TRACE(PV_FAIL);
+    const SingleByte *dt = single_byte(drow);
+    uniconv_handle *hd = dt == nullptr ? t_handles.from_utf16(size_t(drow)) : nullptr;
+    if (dt == nullptr && hd == nullptr) return KEL_TRACE(PV_FAIL);
+    units->set_limit(slen);
+    const Written w = dt != nullptr ? to_table_room(*units, *dt, dtext, room) : to_handle_room(*units, hd, dtext, room);
+    if (units->failed()) return KEL_TRACE(PV_FAIL);
+    if (units->limited() && units->read() == 0) return finish({PV_FAIL, 0});
+    if (w.code == PV_FAIL) return finish({PV_FAIL, 0});
+    const bool cut = units->limited() || w.code == KEL_E_TRUNCATED;
+    return finish({cut ? KEL_E_TRUNCATED : PV_SUCCEED, w.bytes});
 }
 
 // Contract in kel_csconv.h.
@@ -984,46 +958,74 @@ bool holds_ascii(const kel_char_attrib *attr) {
     return v == kHolds || (v == kNoConverter && description_holds_ascii(attr));
 }
 
+// Contract in kel_csconv_internal.h.
+bool one_charset(const kel_intl_entry *a, const kel_intl_entry *b) {
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr) return false;
+    if (a->charset == b->charset) return true;
+    return a->charset != nullptr && b->charset != nullptr && a->charset->attrib != nullptr &&
+           a->charset->attrib == b->charset->attrib;
+}
+
 // Contract in kel_csconv_internal.h.  The checks are the engine's, in its
 // order, for the ctype category: a copy, a registered routine, the 7-bit
 // copy, then the Unicode leg into UTF-8 (with the process-wide handle when
-// one is set).
+// one is set), whose units then reach the room as the UTF-8 decoder would
+// write them.
 bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *text, int32_t len,
-                      const kel_intl_entry *utf8_entry, char16_t *buf, int32_t *units) {
-    KEL_DEBUG_REQUIRE(len >= 1 && len <= kDirectUtf16MaxLen);
+                      const kel_intl_entry *utf8_entry, void *dst, int32_t room, Utf16Text *out) {
+    KEL_DEBUG_REQUIRE(len >= 1 && room >= 0);
     if (ctx == nullptr || src_fmt == nullptr || ctx->intl_globals == nullptr) return false;
     const kel_locale *sloc = locale_of(ctx, src_fmt);
     if (sloc == nullptr || !engine_converts(ctx, sloc->ctype, utf8_entry)) return false;
     const kel_chardesc_node *scs = sloc->ctype->charset, *dcs = utf8_entry->charset;
     if (dcs != ctx->intl_globals->utf8) return false;
 
-    const uint32_t sid = charset_id_of(scs);
-    if (set_holds_ascii(scs) && set_holds_ascii(dcs)) {
-        if (!any_high_byte(text, len)) {
-            for (int32_t i = 0; i < len; ++i) buf[i] = char16_t(text[i]);
-            *units = len;
-            return true;
+    auto *d = static_cast<unsigned char *>(dst);
+    const auto *b = reinterpret_cast<const unsigned char *>(text);
+    const int32_t fit = std::min(len, room / 2);  // the units that fit when each byte is one
+    // Each byte one unit, by the table `unit` (7-bit text: by its value).
+    auto widen = [&](auto unit) {
+        for (int32_t i = 0; i < fit; ++i) {
+            const char16_t u = unit(b[i]);
+            std::memcpy(d + 2 * i, &u, sizeof u);
         }
-    }
+        *out = {2 * fit, fit < len, false};
+        return true;
+    };
+    const uint32_t sid = charset_id_of(scs);
+    if (set_holds_ascii(scs) && set_holds_ascii(dcs) && !any_high_byte(text, len))
+        return widen([](unsigned char c) { return char16_t(c); });
     const int32_t row = row_of(sid);
     if (g_persistent.load(std::memory_order_acquire) != nullptr || row < 0) return false;
-    uniconv_handle *h = t_handles.to_utf16(size_t(row));
-    if (h == nullptr) return false;
-    const Utf16 t = to_utf16(h, text, len, buf, false);
-    if (t.code != PV_SUCCEED || t.units < 0 || t.units > len || !plain_utf16(buf, t.units)) return false;
-    *units = t.units;
+    const pieces::SingleByte *t = pieces::single_byte(row);
+    if (t != nullptr && t->plain) return widen([t](unsigned char c) { return t->unit[c]; });
+    std::optional<pieces::Units> units = units_of(row, text, len);
+    if (!units) return false;
+    units->set_limit(len);
+    const pieces::Utf16Written w = pieces::to_utf16_room(*units, dst, room);
+    // A converter that fails, or a text of more units than bytes (which the
+    // leg into UTF-8 refuses), takes the engine's own road.
+    if (w.failed || units->limited()) return false;
+    *out = {w.bytes, w.cut, w.invalid};
     return true;
 }
 
-// Contract in kel_csconv_internal.h.  No unit may change on its way
-// through UTF-8 and back: the UTF-8 leg writes a lone surrogate as U+FFFD,
-// and the UTF-8 decoder refuses U+FFFE and U+FFFF.  Pairs are declined
-// too, so that a cut never needs to look at them.
-bool plain_utf16(const char16_t *u, int32_t n) {
-    if (!any_from_d800(u, n)) return true;  // the common case
-    for (int32_t i = 0; i < n; ++i)
-        if (u[i] >= 0xD800 && (u[i] <= 0xDFFF || u[i] >= 0xFFFE)) return false;
-    return true;
+// The index of the first unit of n at b (any alignment) from U+0080 up,
+// or n: four units a word.
+int32_t first_non_ascii(const unsigned char *b, int32_t n) {
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, b + 2 * i, sizeof w);
+        if ((w & 0xFF80FF80FF80FF80ULL) != 0) break;
+    }
+    for (; i < n; ++i) {
+        char16_t u;
+        std::memcpy(&u, b + 2 * i, sizeof u);
+        if (u >= 0x80) break;
+    }
+    return i;
 }
 
 // Contract in kel_csconv_internal.h.  The checks are the engine's, in its
@@ -1031,17 +1033,23 @@ bool plain_utf16(const char16_t *u, int32_t n) {
 // copy, then the road through UTF-16, whose first step gives back the
 // units themselves.
 bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const kel_datafmt *dst_fmt,
-                      const char16_t *u, int32_t n, int32_t utf8_len, char *dst, int32_t room, int32_t *code,
+                      const void *units, int32_t n, int32_t utf8_len, char *dst, int32_t room, int32_t *code,
                       int32_t *converted) {
-    KEL_DEBUG_REQUIRE(n >= 1 && room >= 0 && room <= kDirectFromUtf16MaxRoom);
+    KEL_DEBUG_REQUIRE(n >= 1 && room >= 0);
     if (ctx == nullptr || dst_fmt == nullptr || ctx->intl_globals == nullptr) return false;
-    if (dst_fmt->datatype == KEL_DT_VARCHAR || room > kDirectFromUtf16MaxRoom) return false;
+    if (dst_fmt->datatype == KEL_DT_VARCHAR) return false;
     const kel_locale *dloc = locale_of(ctx, dst_fmt);
     if (dloc == nullptr || !engine_converts(ctx, utf8_entry, dloc->ctype)) return false;
     const kel_chardesc_node *scs = utf8_entry->charset, *dcs = dloc->ctype->charset;
     if (dcs == ctx->intl_globals->utf8) return false;
 
     const uint32_t sid = charset_id_of(scs), did = charset_id_of(dcs);
+    const auto *u = static_cast<const unsigned char *>(units);
+    auto unit_at = [u](int32_t i) {
+        char16_t c;
+        std::memcpy(&c, u + 2 * i, sizeof c);
+        return c;
+    };
     int32_t seven_bit_bytes = 0;  // [0, room]: what a 7-bit copy that failed wrote
     int32_t seven_bit_high = 0;   // the first unit of 0x80 or more
     if (set_holds_ascii(scs) && set_holds_ascii(dcs)) {
@@ -1051,7 +1059,7 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
         // of ASCII, and the road through UTF-16 then writes over them.
         const int32_t i = first_non_ascii(u, n);
         if (i == n && n <= room) {
-            for (int32_t j = 0; j < n; ++j) dst[j] = char(u[j]);
+            for (int32_t j = 0; j < n; ++j) dst[j] = char(unit_at(j));
             *code = PV_SUCCEED;
             *converted = n;
             return true;
@@ -1062,20 +1070,23 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
     const int32_t srow = row_of(sid), drow = row_of(did);
     ThreadHandles &handles = t_handles;
     if (srow < 0 || drow < 0 || handles.to_utf16(size_t(srow)) == nullptr) return false;
-    uniconv_handle *h = handles.from_utf16(size_t(drow));
-    if (h == nullptr) return false;
-    // The library writes a terminating zero after what fits, so it writes
-    // into a buffer of its own and the destination receives only the text.
-    char out[kDirectFromUtf16MaxRoom + 1];
-    const Outcome o = from_utf16(h, u, n, out, room + 1, false);
-    if (o.code == PV_FAIL || o.produced < 0 || o.produced > room) return false;
+    const pieces::SingleByte *t = pieces::single_byte(drow);
+    uniconv_handle *h = t == nullptr ? handles.from_utf16(size_t(drow)) : nullptr;
+    if (t == nullptr && h == nullptr) return false;
     for (int32_t j = 0; j < seven_bit_bytes; ++j) {
-        const char16_t c = u[j];
-        dst[j] = char(j < seven_bit_high ? c : c < 0x800 ? 0xC0 | (c >> 6) : 0xE0 | (c >> 12));
+        const char16_t c = unit_at(j);
+        char lead;
+        if (j < seven_bit_high) lead = char(c);
+        else if (c < 0x800) lead = char(0xC0 | (c >> 6));
+        else if (c >= 0xD800 && c <= 0xDBFF) lead = char(0xF0 | (((c & 0x3FF) + 0x40) >> 8));  // a pair's four bytes
+        else lead = char(0xE0 | (c >> 12));
+        dst[j] = lead;
     }
-    copy_short(dst, out, o.produced);
-    *code = o.code;
-    *converted = o.produced;
+    pieces::Units src = pieces::Units::of_utf16(units, n);
+    const pieces::Written w = t != nullptr ? pieces::to_table_room(src, *t, dst, room)
+                                           : pieces::to_handle_room(src, h, dst, room);
+    *code = w.code;
+    *converted = w.code == PV_FAIL ? 0 : w.bytes;
     return true;
 }
 

@@ -1,0 +1,581 @@
+// kel_cspieces.cpp - text of any length between a character set and
+// UTF-16 in pieces of a fixed size (kel_cspieces.h), for the roads of the
+// character-set engine.
+//
+// Single-byte sets: a set whose converter says it is single-byte
+// (uniconv_IsSingleByte) gets two tables, read once through handles opened
+// and set as the engine opens and sets its own: every byte value as one
+// text (each must read as one unit, and every pair of bytes as the two
+// units of its bytes alone, so that a byte reads the same wherever it
+// stands), and every unit of the BMP but the surrogates as one text (each
+// must write as one byte), a pair and the lone halves probed apart.  The
+// handles undo the moved IBM PC controls as they read, with the form that
+// decides which sets hold ASCII, so the tables agree with that decision
+// and with the 7-bit copy.  A set whose readings break any of these rules
+// keeps its converter.  Memory: 512 bytes of units, 256 of block numbers
+// and 256 a distinct block of 256 units (a Latin set has some ten), and 256
+// bytes for each pair of single-byte sets converted between.
+//
+// Pieces: a source hands out UTF-16 units a buffer at a time (kPiece
+// units on the stack of the writer), a converter being called again where
+// its target filled; the writers stop where the room does.  The cut of a
+// converter's room is the engine's: the longest prefix of whole units
+// whose bytes fit, found by the same search over prefixes, but among the
+// prefixes up to just past the point where the room ran out.
+
+#include "kel_cspieces.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "kel_csconv.h"
+#include "kel_internal.h"
+
+KEL_SOURCE_PATH("generic\\src\\kel_csconv")
+
+namespace kel::intl::pieces {
+
+namespace {
+
+constexpr size_t kRows = KEL_CHARSET_TABLE_ROWS;
+// The units a writer converts at a time.
+constexpr int32_t kPiece = 1024;
+
+bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool is_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+
+// A handle the table reader opens, freed when it goes.
+struct OwnedHandle {
+    uniconv_handle *h = nullptr;
+    OwnedHandle() = default;
+    OwnedHandle(const OwnedHandle &) = delete;
+    OwnedHandle &operator=(const OwnedHandle &) = delete;
+    ~OwnedHandle() { uniconv_HandleFree(h); }
+};
+
+// A single-byte table and the blocks it owns.
+struct OwnedTable {
+    SingleByte table{};
+    std::vector<std::array<uint8_t, 256>> blocks;
+};
+
+// The text's units through the handle, whole: true with them in out.
+bool read_units(uniconv_handle *h, const std::vector<char> &bytes, std::vector<char16_t> &out) {
+    out.assign(bytes.size() + 1, 0);
+    int32_t count = 0;
+    const int32_t r = uniconv_unistrFromS(h, out.data(), int32_t(out.size()), bytes.data(), int32_t(bytes.size()),
+                                          &count);
+    if ((r != UNICONV_OK && r != UNICONV_OK_SUBST) || count < 1) return false;
+    out.resize(size_t(count) - 1);
+    return true;
+}
+
+// The units' bytes through the handle, whole: true with them in out.
+bool write_units(uniconv_handle *h, const std::vector<char16_t> &units, std::vector<char> &out) {
+    out.assign(units.size() * 2 + 8, 0);
+    int32_t count = 0;
+    const int32_t r = uniconv_unistrToS(h, out.data(), int32_t(out.size()), units.data(), int32_t(units.size()),
+                                        &count);
+    if ((r != UNICONV_OK && r != UNICONV_OK_SUBST) || count < 1) return false;
+    out.resize(size_t(count) - 1);
+    return true;
+}
+
+// Reads the tables of a single-byte set (see the top of this file); false
+// when its readings are not those of a single-byte set.
+bool read_tables(int32_t library_id, OwnedTable &t) {
+    OwnedHandle in, out;
+    if (uniconv_HandleGetPrivate(library_id, &in.h) != UNICONV_OK ||
+        uniconv_HandleGetPrivate(library_id, &out.h) != UNICONV_OK)
+        return false;
+    set_engine_substitutes(out.h);
+
+    // Every byte, alone and in every pair.
+    std::vector<char> bytes(256);
+    for (int b = 0; b < 256; ++b) bytes[size_t(b)] = char(b);
+    std::vector<char16_t> units;
+    if (!read_units(in.h, bytes, units) || units.size() != 256) return false;
+    std::copy(units.begin(), units.end(), t.table.unit);
+    bytes.resize(2 * 65536);
+    for (int p = 0; p < 65536; ++p) {
+        bytes[size_t(2 * p)] = char(p >> 8);
+        bytes[size_t(2 * p + 1)] = char(p & 0xFF);
+    }
+    if (!read_units(in.h, bytes, units) || units.size() != bytes.size()) return false;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (units[i] != t.table.unit[static_cast<unsigned char>(bytes[i])]) return false;
+    t.table.plain = std::none_of(std::begin(t.table.unit), std::end(t.table.unit),
+                                 [](char16_t u) { return is_surrogate(u) || u >= 0xFFFE; });
+
+    // Every unit of the BMP but the surrogates, a byte each.
+    units.clear();
+    for (uint32_t c = 0; c < 0x10000; ++c)
+        if (!is_surrogate(char16_t(c))) units.push_back(char16_t(c));
+    std::vector<char> written;
+    if (!write_units(out.h, units, written) || written.size() != units.size()) return false;
+    // A pair and the lone halves, alone and between two letters.
+    std::vector<char> probe;
+    if (!write_units(out.h, {0xD800, 0xDC00}, probe) || probe.size() != 1) return false;
+    const char pair_byte = probe[0];
+    if (!write_units(out.h, {0xDBFF, 0xDFFF, 0xD83D, 0xDE00}, probe) || probe != std::vector<char>{pair_byte, pair_byte})
+        return false;
+    if (!write_units(out.h, {0xD800}, probe) || probe.size() != 1) return false;
+    const char lone = probe[0];
+    const char a = written[0x41];
+    const std::vector<char> want{a, lone, a, lone, lone, a, lone};
+    if (!write_units(out.h, {0x41, 0xD800, 0x41, 0xDC00, 0xDBFF, 0x41, 0xDFFF}, probe) || probe != want) return false;
+
+    // The two stages; blocks that are alike are kept once.
+    std::array<uint8_t, 256> block;
+    size_t next = 0;  // index into written, in code point order without the surrogates
+    for (uint32_t hi = 0; hi < 256; ++hi) {
+        for (uint32_t lo = 0; lo < 256; ++lo)
+            block[lo] = (hi >= 0xD8 && hi <= 0xDF) ? uint8_t(lone) : uint8_t(written[next++]);
+        auto same = std::find(t.blocks.begin(), t.blocks.end(), block);
+        if (same == t.blocks.end()) {
+            t.blocks.push_back(block);
+            same = t.blocks.end() - 1;
+        }
+        t.table.block_of[hi] = uint8_t(same - t.blocks.begin());
+    }
+    KEL_DEBUG_REQUIRE(next == written.size());
+    t.table.pair_byte = uint8_t(pair_byte);
+    t.table.block_count = int32_t(t.blocks.size());
+    t.table.blocks = reinterpret_cast<const uint8_t(*)[256]>(t.blocks.data());
+    return true;
+}
+
+static_assert(sizeof(std::array<uint8_t, 256>) == 256);
+
+std::array<std::once_flag, kRows> g_table_once;
+std::array<std::unique_ptr<OwnedTable>, kRows> g_tables;   // set once, under its once flag
+std::atomic<size_t> g_table_bytes{0};
+
+// The byte-to-byte tables of each pair of rows, made on first use; a
+// thread that loses the race to publish one frees its own.
+using PairRow = std::array<std::atomic<const uint8_t *>, kRows>;
+std::array<std::atomic<PairRow *>, kRows> g_pairs{};
+
+PairRow *pair_row(int32_t src_row) {
+    PairRow *r = g_pairs[size_t(src_row)].load(std::memory_order_acquire);
+    if (r != nullptr) return r;
+    auto *fresh = new (std::nothrow) PairRow{};
+    if (fresh == nullptr) return nullptr;
+    if (g_pairs[size_t(src_row)].compare_exchange_strong(r, fresh, std::memory_order_acq_rel)) {
+        g_table_bytes.fetch_add(sizeof(PairRow), std::memory_order_relaxed);
+        return fresh;
+    }
+    delete fresh;
+    return r;
+}
+
+// The source's units into buf as plain units: a copy of the caller's
+// bytes (which may sit at any alignment).
+void copy_units(char16_t *buf, const void *from, int32_t n) { std::memcpy(buf, from, size_t(n) * sizeof(char16_t)); }
+
+// ---- Writing UTF-8 ----------------------------------------------------------------
+
+// The UTF-8 form of a code point into d (room for 4): its length.
+int32_t put_utf8(char *d, uint32_t c) {
+    if (c < 0x80) {
+        d[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        d[0] = char(0xC0 | c >> 6);
+        d[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        d[0] = char(0xE0 | c >> 12);
+        d[1] = char(0x80 | (c >> 6 & 0x3F));
+        d[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    d[0] = char(0xF0 | c >> 18);
+    d[1] = char(0x80 | (c >> 12 & 0x3F));
+    d[2] = char(0x80 | (c >> 6 & 0x3F));
+    d[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// ---- A converter's room -------------------------------------------------------------
+
+// What the first `want` units of the source become through the handle,
+// flushed, as the engine's search over prefixes measures them: one unit
+// fewer when the last of them is the high half of a pair, and the whole
+// text when it has fewer.  Their number and bytes (bytes -1 when the
+// converter fails); written into dst, whose room the caller knows they
+// fit, when it is given, else only counted.
+struct Prefix {
+    int32_t units;
+    int32_t bytes;
+    bool whole_text;  // the text ended within the want
+};
+Prefix encode_prefix(Units &src, uniconv_handle *h, int32_t want, char *dst, int32_t room) {
+    src.rewind();
+    uniconv_HandleReset(h);
+    char scratch[512];
+    char *const base = dst != nullptr ? dst : scratch;
+    const char *const tend = dst != nullptr ? dst + room : scratch + sizeof scratch;
+    char *t = base;
+    int64_t counted = 0;  // bytes of earlier fills of the scratch
+    char16_t buf[kPiece];
+    int32_t have = 0;  // units the converter left unread, at the start of buf
+    int32_t fed = 0;   // units taken from the source
+    bool whole = false;
+    for (;;) {
+        int32_t n = src.next(buf + have, kPiece - have);
+        if (src.failed()) return {0, -1, false};
+        if (n == 0) whole = true;
+        n = std::min(n, want - fed);
+        fed += n;
+        const bool end = whole || fed >= want;
+        int32_t total = have + n;
+        if (end && !whole && total > 0 && is_high(buf[total - 1])) {
+            --total;  // whole units only
+            --fed;
+        }
+        const char16_t *s = buf;
+        for (;;) {
+            const int32_t r = uniconv_FromUnicode(h, &t, tend, &s, buf + total, end ? 1 : 0);
+            if (r == UNICONV_E_NOROOM && dst == nullptr) {
+                counted += t - scratch;
+                t = scratch;
+                continue;
+            }
+            if (r != UNICONV_OK) return {0, -1, false};
+            break;
+        }
+        have = int32_t(buf + total - s);
+        if (have > 0) std::memmove(buf, s, size_t(have) * sizeof(char16_t));
+        if (end) break;
+    }
+    counted += t - base;
+    return {fed, int32_t(std::min<int64_t>(counted, INT32_MAX)), whole};
+}
+
+}  // namespace
+
+// Contract in kel_cspieces.h.
+void set_engine_substitutes(uniconv_handle *h) {
+    uniconv_SetSubstituteChar(h, '?');
+    uniconv_SetDBCSSubstituteChar(h, 0x3F3F);
+}
+
+// Contract in kel_cspieces.h.
+const SingleByte *single_byte(int32_t row) {
+    if (row < 0 || size_t(row) >= kRows) return nullptr;
+    std::call_once(g_table_once[size_t(row)], [row] {
+        const int32_t lib = kel_charset_table[row].library_id;
+        // A row of the same converter as an earlier row shares its tables.
+        for (int32_t r = 0; r < row; ++r) {
+            if (kel_charset_table[r].library_id == lib) {
+                const SingleByte *earlier = single_byte(r);
+                if (earlier == nullptr) return;
+                auto copy = std::unique_ptr<OwnedTable>(new (std::nothrow) OwnedTable);
+                if (!copy) return;
+                copy->table = *earlier;  // its blocks stay with the earlier row
+                g_tables[size_t(row)] = std::move(copy);
+                return;
+            }
+        }
+        if (uniconv_IsSingleByte(lib) != 1) return;
+        try {
+            auto t = std::make_unique<OwnedTable>();
+            if (!read_tables(lib, *t)) return;
+            g_table_bytes.fetch_add(sizeof(SingleByte) + t->blocks.size() * 256, std::memory_order_relaxed);
+            g_tables[size_t(row)] = std::move(t);
+        } catch (const std::bad_alloc &) {
+            // The set keeps its converter.
+        }
+    });
+    const OwnedTable *t = g_tables[size_t(row)].get();
+    return t != nullptr ? &t->table : nullptr;
+}
+
+// Contract in kel_cspieces.h.
+const uint8_t *byte_to_byte(int32_t src_row, int32_t dst_row) {
+    const SingleByte *s = single_byte(src_row), *d = single_byte(dst_row);
+    if (s == nullptr || d == nullptr) return nullptr;
+    PairRow *row = pair_row(src_row);
+    if (row == nullptr) return nullptr;
+    std::atomic<const uint8_t *> &slot = (*row)[size_t(dst_row)];
+    const uint8_t *have = slot.load(std::memory_order_acquire);
+    if (have != nullptr) return have;
+    auto *fresh = new (std::nothrow) uint8_t[256];
+    if (fresh == nullptr) return nullptr;
+    for (int b = 0; b < 256; ++b) fresh[b] = d->byte_of(s->unit[b]);
+    if (slot.compare_exchange_strong(have, fresh, std::memory_order_acq_rel)) {
+        g_table_bytes.fetch_add(256, std::memory_order_relaxed);
+        return fresh;
+    }
+    delete[] fresh;
+    return have;
+}
+
+// Contract in kel_cspieces.h.
+size_t table_bytes() { return g_table_bytes.load(std::memory_order_relaxed); }
+
+// ---- Units --------------------------------------------------------------------------
+
+Units Units::of_table(const SingleByte &t, const char *text, int32_t len) {
+    Units u(Kind::TABLE, text, len);
+    u.table_ = &t;
+    return u;
+}
+
+Units Units::of_handle(uniconv_handle *h, const char *text, int32_t len) {
+    Units u(Kind::HANDLE, text, len);
+    u.handle_ = h;
+    uniconv_HandleReset(h);
+    return u;
+}
+
+Units Units::of_utf16(const void *units, int32_t n) { return Units(Kind::UTF16, units, n); }
+
+void Units::rewind() {
+    pos_ = 0;
+    read_ = 0;
+    has_carry_ = false;
+    done_ = false;
+    failed_ = false;
+    limited_ = false;
+    if (kind_ == Kind::HANDLE) uniconv_HandleReset(handle_);
+}
+
+// The next units of the text into buf (cap >= 1), before the carry and the
+// limit are applied: their number, 0 at the end.
+int32_t Units::raw(char16_t *buf, int32_t cap) {
+    switch (kind_) {
+        case Kind::UTF16: {
+            const int32_t n = std::min(cap, len_ - pos_);
+            copy_units(buf, static_cast<const char16_t *>(text_) + pos_, n);
+            pos_ += n;
+            return n;
+        }
+        case Kind::TABLE: {
+            const int32_t n = std::min(cap, len_ - pos_);
+            const auto *b = static_cast<const unsigned char *>(text_) + pos_;
+            for (int32_t i = 0; i < n; ++i) buf[i] = table_->unit[b[i]];
+            pos_ += n;
+            return n;
+        }
+        case Kind::HANDLE: {
+            if (done_) return 0;
+            unic_utf16 *t = buf;
+            const char *s = static_cast<const char *>(text_) + pos_;
+            const int32_t r = uniconv_ToUnicode(handle_, &t, buf + cap, &s, static_cast<const char *>(text_) + len_, 1);
+            pos_ = int32_t(s - static_cast<const char *>(text_));
+            if (r == UNICONV_OK) {
+                done_ = true;
+            } else if (r != UNICONV_E_NOROOM) {
+                failed_ = true;
+                return 0;
+            }
+            return int32_t(t - buf);
+        }
+    }
+    return 0;
+}
+
+// Contract in kel_cspieces.h.
+int32_t Units::next(char16_t *buf, int32_t cap) {
+    KEL_DEBUG_REQUIRE(cap >= 2);
+    if (failed_ || limited_) return 0;
+    int32_t n = 0;
+    if (has_carry_) {
+        buf[n++] = carry_;
+        has_carry_ = false;
+    }
+    // A converter may stop with nothing new while its target is short of a
+    // whole character; a piece always holds one when the text has one.
+    while (n < cap) {
+        const int32_t got = raw(buf + n, cap - n);
+        if (failed_) return 0;
+        n += got;
+        if (got == 0) break;
+        if (kind_ != Kind::HANDLE || n >= 2) break;
+    }
+    // A high half that ends a piece waits for the next, unless the text
+    // ends with it.
+    if (n >= 2 && is_high(buf[n - 1])) {
+        const bool at_end = kind_ == Kind::HANDLE ? done_ : pos_ >= len_;
+        if (!at_end) {
+            carry_ = buf[--n];
+            has_carry_ = true;
+        }
+    }
+    if (int64_t(read_) + n > limit_) {
+        n = limit_ - read_;
+        if (n > 0 && is_high(buf[n - 1])) --n;
+        limited_ = true;
+        has_carry_ = false;
+    }
+    read_ += n;
+    return n;
+}
+
+// ---- Writers ------------------------------------------------------------------------
+
+// Contract in kel_cspieces.h.
+Utf16Written to_utf16_room(Units &src, void *dst, int32_t room) {
+    auto *d = static_cast<unsigned char *>(dst);
+    const int32_t cap_units = room / 2;
+    int32_t w = 0;  // units written
+    char16_t buf[kPiece];
+    for (;;) {
+        const int32_t n = src.next(buf, kPiece);
+        if (src.failed()) return {0, false, false, true};
+        if (n == 0) return {2 * w, false, false, false};
+        int32_t i = 0;
+        while (i < n) {
+            // A run of units that are characters of their own.
+            int32_t j = i;
+            while (j < n && (buf[j] < 0xD800 || (buf[j] > 0xDFFF && buf[j] < 0xFFFE))) ++j;
+            const int32_t run = std::min(j - i, cap_units - w);
+            std::memcpy(d + 2 * w, buf + i, size_t(run) * sizeof(char16_t));
+            w += run;
+            if (run < j - i) return {2 * w, true, false, false};
+            i = j;
+            if (i == n) break;
+            const char16_t u = buf[i];
+            if (w >= cap_units) return {2 * w, true, false, false};
+            if (u >= 0xFFFE) return {2 * w, false, true, false};
+            if (is_high(u) && i + 1 < n && is_low(buf[i + 1])) {
+                if (cap_units - w < 2) return {2 * w, true, false, false};
+                std::memcpy(d + 2 * w, buf + i, 2 * sizeof(char16_t));
+                w += 2;
+                i += 2;
+            } else {
+                const char16_t sub = 0xFFFD;  // a lone surrogate, as its UTF-8 form reads
+                std::memcpy(d + 2 * w, &sub, sizeof sub);
+                ++w;
+                ++i;
+            }
+        }
+    }
+}
+
+// Contract in kel_cspieces.h.
+Written to_utf8_room(Units &src, char *dst, int32_t room) {
+    int32_t w = 0;
+    char16_t buf[kPiece];
+    for (;;) {
+        const int32_t n = src.next(buf, kPiece);
+        if (src.failed()) return {PV_FAIL, 0};
+        if (n == 0) return {PV_SUCCEED, w};
+        for (int32_t i = 0; i < n;) {
+            const char16_t u = buf[i];
+            if (u < 0x80) {
+                // A run of ASCII.
+                int32_t j = i;
+                const int32_t stop = i + std::min(n - i, room - w);
+                while (j < stop && buf[j] < 0x80) dst[w++] = char(buf[j++]);
+                if (j == i) return {KEL_E_TRUNCATED, w};
+                i = j;
+                continue;
+            }
+            uint32_t c = u;
+            int32_t step = 1;
+            if (is_high(u) && i + 1 < n && is_low(buf[i + 1])) {
+                c = ((uint32_t(u) & 0x3FF) << 10 | (buf[i + 1] & 0x3FFu)) + 0x10000;
+                step = 2;
+            } else if (is_surrogate(u)) {
+                c = 0xFFFD;
+            }
+            const int32_t len = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+            if (room - w < len) return {KEL_E_TRUNCATED, w};
+            w += put_utf8(dst + w, c);
+            i += step;
+        }
+    }
+}
+
+// Contract in kel_cspieces.h.
+Written to_table_room(Units &src, const SingleByte &t, char *dst, int32_t room) {
+    int32_t w = 0;
+    char16_t buf[kPiece];
+    for (;;) {
+        const int32_t n = src.next(buf, kPiece);
+        if (src.failed()) return {PV_FAIL, 0};
+        if (n == 0) return {PV_SUCCEED, w};
+        for (int32_t i = 0; i < n;) {
+            if (w >= room) return {KEL_E_TRUNCATED, w};
+            const char16_t u = buf[i];
+            if (is_high(u) && i + 1 < n && is_low(buf[i + 1])) {
+                dst[w++] = char(t.pair_byte);
+                i += 2;
+            } else {
+                dst[w++] = char(t.byte_of(u));
+                ++i;
+            }
+        }
+    }
+}
+
+// Contract in kel_cspieces.h.  The converter writes straight into the
+// room; when the text does not fit, the last bytes it wrote may be part of
+// a character the cut leaves out, so the room's last bytes are kept aside
+// first and put back past the cut's result.
+Written to_handle_room(Units &src, uniconv_handle *h, char *dst, int32_t room) {
+    constexpr int32_t kMargin = 32;  // more than the bytes of any character, or of a sequence written as one
+    const int32_t kept_from = std::max(0, room - kMargin);
+    char kept[kMargin];
+    if (room > kept_from) std::memcpy(kept, dst + kept_from, size_t(room - kept_from));
+
+    uniconv_HandleReset(h);
+    char *t = dst;
+    char16_t buf[kPiece];
+    int32_t have = 0;
+    for (;;) {
+        const int32_t n = src.next(buf + have, kPiece - have);
+        if (src.failed()) return {PV_FAIL, 0};
+        const bool end = n == 0;
+        const char16_t *s = buf;
+        const int32_t r = uniconv_FromUnicode(h, &t, dst + room, &s, buf + have + n, end ? 1 : 0);
+        if (r == UNICONV_E_NOROOM) {
+            // The text does not fit: the cut, among the prefixes up to just
+            // past the units the converter had read (whose bytes do not fit),
+            // growing the bound while they do.
+            const int32_t unread = int32_t(buf + have + n - s);
+            const int32_t past = src.read() - unread;  // [0, units read]
+            int32_t lo = 0, hi = past + 1;
+            for (int32_t step = 8;; step *= 2) {
+                const Prefix p = encode_prefix(src, h, hi, nullptr, room);
+                if (p.bytes < 0) return {PV_FAIL, 0};
+                if (p.bytes > room) break;
+                if (p.whole_text) {  // all of it fits after all
+                    lo = hi;
+                    break;
+                }
+                lo = hi;
+                hi = past + step;
+            }
+            while (hi - lo > 1) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                const Prefix p = encode_prefix(src, h, mid, nullptr, room);
+                if (p.bytes < 0) return {PV_FAIL, 0};
+                if (p.bytes <= room) lo = mid;
+                else hi = mid;
+            }
+            const Prefix fit = encode_prefix(src, h, lo, dst, room);
+            if (fit.bytes < 0 || fit.bytes > room) return {PV_FAIL, 0};
+            for (int32_t i = std::max(fit.bytes, kept_from); i < room; ++i) dst[i] = kept[i - kept_from];
+            return {fit.whole_text ? PV_SUCCEED : KEL_E_TRUNCATED, fit.bytes};
+        }
+        if (r != UNICONV_OK) return {PV_FAIL, 0};
+        have = int32_t(buf + have + n - s);
+        if (have > 0) std::memmove(buf, s, size_t(have) * sizeof(char16_t));
+        if (end) return {PV_SUCCEED, int32_t(t - dst)};
+    }
+}
+
+}  // namespace kel::intl::pieces

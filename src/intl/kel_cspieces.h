@@ -1,0 +1,131 @@
+// kel_cspieces.h - text of any length between a character set and UTF-16,
+// through buffers of a fixed size: the tables of the single-byte sets, a
+// source of UTF-16 units read in pieces, and the writers of those units
+// into a room (UTF-16, UTF-8, a single-byte set, a set's converter), for
+// the character-set engine's roads through UTF-16 (kel_csconv.cpp).
+//
+// Each writer gives what the engine's steps give for the whole text at
+// once: the same units and bytes, the same cut at a short room, the same
+// substitutes.  Nothing here allocates per call; the tables are made once
+// per set and shared read-only by every thread.
+#ifndef KEL_CSPIECES_H
+#define KEL_CSPIECES_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tbxunic.h"
+
+namespace kel::intl::pieces {
+
+// The engine's substitutes on a handle out of UTF-16: '?' for a character
+// the set lacks, "??" in a set whose characters are all two bytes.
+void set_engine_substitutes(uniconv_handle *h);
+
+// The tables of a single-byte set, read from its converter: the unit each
+// byte reads as, and the byte each UTF-16 unit writes as (two stages: the
+// unit's high byte chooses a block of 256 bytes).  The blocks of the
+// surrogates hold what a lone surrogate writes as; a pair, a character
+// above U+FFFF, writes as pair_byte.
+struct SingleByte {
+    char16_t unit[256];            // byte -> the unit it reads as, wherever it stands
+    uint8_t block_of[256];         // unit >> 8 -> its block of `blocks`
+    const uint8_t (*blocks)[256];  // [block][unit & 0xFF] -> the byte it writes as
+    int32_t block_count;           // [1, 256]
+    uint8_t pair_byte;             // what a pair of surrogates writes as
+    bool plain;                    // no byte reads as a surrogate, U+FFFE or U+FFFF
+
+    uint8_t byte_of(char16_t u) const { return blocks[block_of[u >> 8]][u & 0xFF]; }
+};
+
+// The tables of a row of kel_charset_table, made on first use from the
+// row's converter (handles opened and set as the engine's own), or null
+// when the row's set is not single-byte, has no converter or the tables
+// cannot be made.  Any thread may call it.
+const SingleByte *single_byte(int32_t row);
+
+// The byte each byte of the set of src_row becomes in the set of
+// dst_row, both single-byte (256 bytes, made on first use), or null.
+const uint8_t *byte_to_byte(int32_t src_row, int32_t dst_row);
+
+// The memory the tables made so far take, in bytes (single-byte tables and
+// byte-to-byte tables).
+size_t table_bytes();
+
+// UTF-16 units read in pieces: a text in a set, through its single-byte
+// table or a converter handle (to UTF-16), or UTF-16 units as they stand
+// (their bytes in the machine's order, at any alignment).  The source
+// reads at most `limit` units, as a buffer of limit + 1 units holds them
+// with a terminating zero: whole units, never the high half of a pair
+// alone.  A piece never ends between the two halves of a pair.
+class Units {
+public:
+    static Units of_table(const SingleByte &t, const char *text, int32_t len);
+    static Units of_handle(uniconv_handle *h, const char *text, int32_t len);
+    static Units of_utf16(const void *units, int32_t n);
+
+    void set_limit(int32_t limit) { limit_ = limit; }
+    // The next piece into buf (cap units, at least 2): the units written,
+    // 0 at the end of the text or the limit, or after a failure.
+    int32_t next(char16_t *buf, int32_t cap);
+    // The source from its start again.
+    void rewind();
+    bool failed() const { return failed_; }
+    // Whether the limit stopped the text before its end.
+    bool limited() const { return limited_; }
+    int32_t read() const { return read_; }  // units handed out so far
+
+private:
+    enum class Kind { TABLE, HANDLE, UTF16 };
+    Units(Kind kind, const void *text, int32_t len) : kind_(kind), text_(text), len_(len) {}
+    int32_t raw(char16_t *buf, int32_t cap);
+
+    Kind kind_;
+    const void *text_;
+    int32_t len_;                       // bytes (TABLE, HANDLE) or units (UTF16)
+    const SingleByte *table_ = nullptr;
+    uniconv_handle *handle_ = nullptr;
+    int32_t pos_ = 0;                   // bytes or units read of text_
+    int32_t limit_ = INT32_MAX;
+    int32_t read_ = 0;
+    char16_t carry_ = 0;                // a high half held for the next piece
+    bool has_carry_ = false;
+    bool done_ = false;                 // the converter has written the whole text
+    bool failed_ = false;
+    bool limited_ = false;
+};
+
+// What a writer produced: its code (1; -113 when the room cut the text
+// after a whole character; 0 the converter failed) and the bytes written.
+struct Written {
+    int32_t code;
+    int32_t bytes;
+};
+
+// The units into a UTF-16 room of `room` bytes as the UTF-8 decoder writes
+// their UTF-8 form (a lone surrogate is U+FFFD there): whole characters,
+// stopping at U+FFFE or U+FFFF (`invalid`, the units before written).
+struct Utf16Written {
+    int32_t bytes;
+    bool cut;
+    bool invalid;
+    bool failed;  // the source failed; nothing is to be used
+};
+Utf16Written to_utf16_room(Units &src, void *dst, int32_t room);
+
+// The units as UTF-8 into dst (room bytes), whole characters, a lone
+// surrogate as U+FFFD.
+Written to_utf8_room(Units &src, char *dst, int32_t room);
+
+// The units into a single-byte set, a byte a character.
+Written to_table_room(Units &src, const SingleByte &t, char *dst, int32_t room);
+
+// The units into the set of a converter handle (the engine's substitutes
+// set on it), as uniconv_unistrToS writes them into room + 1 bytes: all of
+// them, or the longest prefix of whole units whose bytes fit.  Bytes of dst
+// past what is written keep what they held.
+Written to_handle_room(Units &src, uniconv_handle *h, char *dst, int32_t room);
+
+}  // namespace kel::intl::pieces
+
+#endif  // KEL_CSPIECES_H
