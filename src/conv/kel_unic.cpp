@@ -345,6 +345,16 @@ Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
         std::memcpy(&u, b + 2 * i, sizeof u);
         return u;
     };
+    // The common case in one pass the compiler can widen: no unit from
+    // U+D800 up, and the whole form within the cap.
+    uint64_t total = 0;
+    uint32_t from_d800 = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t u = unit(i);
+        total += 1u + (u >= 0x80) + (u >= 0x800);
+        from_d800 |= u >= 0xD800;
+    }
+    if (from_d800 == 0 && total <= uint64_t(cap)) return {n, int32_t(total), false, false};
     int32_t k = 0, bytes = 0;
     while (k < n) {
         // Four ASCII units at a time.

@@ -993,13 +993,16 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
         *out = {2 * fit, fit < len, false};
         return true;
     };
-    const uint32_t sid = charset_id_of(scs);
+    // A single-byte table is read through the set's handles, which read
+    // 0x00 to 0x7F as themselves in a set that holds ASCII: it reads 7-bit
+    // text as the 7-bit copy does, and serves every text.
+    const int32_t row = row_of(charset_id_of(scs));
+    const bool persistent = g_persistent.load(std::memory_order_acquire) != nullptr;
+    const pieces::SingleByte *t = row >= 0 && !persistent ? pieces::single_byte(row) : nullptr;
+    if (t != nullptr && t->plain) return widen([t](unsigned char c) { return t->unit[c]; });
     if (set_holds_ascii(scs) && set_holds_ascii(dcs) && !any_high_byte(text, len))
         return widen([](unsigned char c) { return char16_t(c); });
-    const int32_t row = row_of(sid);
-    if (g_persistent.load(std::memory_order_acquire) != nullptr || row < 0) return false;
-    const pieces::SingleByte *t = pieces::single_byte(row);
-    if (t != nullptr && t->plain) return widen([t](unsigned char c) { return t->unit[c]; });
+    if (persistent || row < 0) return false;
     std::optional<pieces::Units> units = units_of(row, text, len);
     if (!units) return false;
     units->set_limit(len);
@@ -1028,6 +1031,29 @@ int32_t first_non_ascii(const unsigned char *b, int32_t n) {
     return i;
 }
 
+// n units at b (any alignment), with no lone surrogate among them, into a
+// single-byte set: a byte a character, as many as the room holds.
+pieces::Written units_to_table(const unsigned char *b, int32_t n, const pieces::SingleByte &t, char *dst,
+                               int32_t room) {
+    int32_t i = 0, w = 0;
+    for (;;) {
+        const int32_t m = std::min(n - i, room - w);
+        int32_t j = 0;
+        for (; j < m; ++j) {
+            char16_t c;
+            std::memcpy(&c, b + 2 * (i + j), sizeof c);
+            if (c >= 0xD800 && c <= 0xDFFF) break;
+            dst[w + j] = char(t.byte_of(c));
+        }
+        i += j;
+        w += j;
+        if (i == n) return {PV_SUCCEED, w};
+        if (w == room) return {KEL_E_TRUNCATED, w};
+        dst[w++] = char(t.pair_byte);  // a pair: the text has no lone half
+        i += 2;
+    }
+}
+
 // Contract in kel_csconv_internal.h.  The checks are the engine's, in its
 // order, for the ctype category: a copy, a registered routine, the 7-bit
 // copy, then the road through UTF-16, whose first step gives back the
@@ -1045,6 +1071,17 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
 
     const uint32_t sid = charset_id_of(scs), did = charset_id_of(dcs);
     const auto *u = static_cast<const unsigned char *>(units);
+    const int32_t srow = row_of(sid), drow = row_of(did);
+    if (srow < 0 || drow < 0) return false;
+    // A single-byte set writes a byte a character, and writes 7-bit text as
+    // the 7-bit copy does in a set that holds ASCII: its table serves every
+    // text, and what that copy would have left is always written over.
+    if (const pieces::SingleByte *t = pieces::single_byte(drow)) {
+        const pieces::Written w = units_to_table(u, n, *t, dst, room);
+        *code = w.code;
+        *converted = w.bytes;
+        return true;
+    }
     auto unit_at = [u](int32_t i) {
         char16_t c;
         std::memcpy(&c, u + 2 * i, sizeof c);
@@ -1067,12 +1104,10 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
         seven_bit_high = i;
         seven_bit_bytes = std::min(i + 1, std::min(room, utf8_len));
     }
-    const int32_t srow = row_of(sid), drow = row_of(did);
     ThreadHandles &handles = t_handles;
-    if (srow < 0 || drow < 0 || handles.to_utf16(size_t(srow)) == nullptr) return false;
-    const pieces::SingleByte *t = pieces::single_byte(drow);
-    uniconv_handle *h = t == nullptr ? handles.from_utf16(size_t(drow)) : nullptr;
-    if (t == nullptr && h == nullptr) return false;
+    if (handles.to_utf16(size_t(srow)) == nullptr) return false;
+    uniconv_handle *h = handles.from_utf16(size_t(drow));
+    if (h == nullptr) return false;
     for (int32_t j = 0; j < seven_bit_bytes; ++j) {
         const char16_t c = unit_at(j);
         char lead;
@@ -1083,8 +1118,7 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
         dst[j] = lead;
     }
     pieces::Units src = pieces::Units::of_utf16(units, n);
-    const pieces::Written w = t != nullptr ? pieces::to_table_room(src, *t, dst, room)
-                                           : pieces::to_handle_room(src, h, dst, room);
+    const pieces::Written w = pieces::to_handle_room(src, h, dst, room);
     *code = w.code;
     *converted = w.code == PV_FAIL ? 0 : w.bytes;
     return true;

@@ -126,11 +126,19 @@ bool read_tables(int32_t library_id, OwnedTable &t) {
     const char pair_byte = probe[0];
     if (!write_units(out.h, {0xDBFF, 0xDFFF, 0xD83D, 0xDE00}, probe) || probe != std::vector<char>{pair_byte, pair_byte})
         return false;
-    if (!write_units(out.h, {0xD800}, probe) || probe.size() != 1) return false;
-    const char lone = probe[0];
+    if (!write_units(out.h, {0x41, 0xD800, 0x41}, probe) || probe.size() != 3) return false;
+    const char lone = probe[1];
     const char a = written[0x41];
     const std::vector<char> want{a, lone, a, lone, lone, a, lone};
     if (!write_units(out.h, {0x41, 0xD800, 0x41, 0xDC00, 0xDBFF, 0x41, 0xDFFF}, probe) || probe != want) return false;
+    // A high half that ends the text is a character cut short: one
+    // converter writes it as a lone surrogate, another refuses the text.
+    if (write_units(out.h, {0x41, 0xDBFF}, probe)) {
+        if (probe != std::vector<char>{a, lone}) return false;
+        t.table.refuses_cut_pair = false;
+    } else {
+        t.table.refuses_cut_pair = true;
+    }
 
     // The two stages; blocks that are alike are kept once.
     std::array<uint8_t, 256> block;
@@ -156,6 +164,10 @@ static_assert(sizeof(std::array<uint8_t, 256>) == 256);
 
 std::array<std::once_flag, kRows> g_table_once;
 std::array<std::unique_ptr<OwnedTable>, kRows> g_tables;   // set once, under its once flag
+// Each row's table once its once flag has run (null: none), so that a
+// look-up after the first is one load.
+std::array<std::atomic<const SingleByte *>, kRows> g_found{};
+std::array<std::atomic<bool>, kRows> g_tried{};
 std::atomic<size_t> g_table_bytes{0};
 
 // The byte-to-byte tables of each pair of rows, made on first use; a
@@ -273,6 +285,7 @@ void set_engine_substitutes(uniconv_handle *h) {
 // Contract in kel_cspieces.h.
 const SingleByte *single_byte(int32_t row) {
     if (row < 0 || size_t(row) >= kRows) return nullptr;
+    if (g_tried[size_t(row)].load(std::memory_order_acquire)) return g_found[size_t(row)].load(std::memory_order_relaxed);
     std::call_once(g_table_once[size_t(row)], [row] {
         const int32_t lib = kel_charset_table[row].library_id;
         // A row of the same converter as an earlier row shares its tables.
@@ -298,7 +311,10 @@ const SingleByte *single_byte(int32_t row) {
         }
     });
     const OwnedTable *t = g_tables[size_t(row)].get();
-    return t != nullptr ? &t->table : nullptr;
+    const SingleByte *found = t != nullptr ? &t->table : nullptr;
+    g_found[size_t(row)].store(found, std::memory_order_relaxed);
+    g_tried[size_t(row)].store(true, std::memory_order_release);
+    return found;
 }
 
 // Contract in kel_cspieces.h.
@@ -508,8 +524,17 @@ Written to_table_room(Units &src, const SingleByte &t, char *dst, int32_t room) 
         if (src.failed()) return {PV_FAIL, 0};
         if (n == 0) return {PV_SUCCEED, w};
         for (int32_t i = 0; i < n;) {
+            // A run of units that are not surrogates, a byte each.
+            const int32_t m = std::min(n - i, room - w);
+            int32_t j = 0;
+            for (; j < m && !is_surrogate(buf[i + j]); ++j) dst[w + j] = char(t.byte_of(buf[i + j]));
+            i += j;
+            w += j;
+            if (i == n) break;
             if (w >= room) return {KEL_E_TRUNCATED, w};
             const char16_t u = buf[i];
+            // A piece ends with a high half only where the text does.
+            if (is_high(u) && i + 1 == n && t.refuses_cut_pair) return {PV_FAIL, 0};
             if (is_high(u) && i + 1 < n && is_low(buf[i + 1])) {
                 dst[w++] = char(t.pair_byte);
                 i += 2;

@@ -33,6 +33,7 @@ struct SingleByte {
     const uint8_t (*blocks)[256];  // [block][unit & 0xFF] -> the byte it writes as
     int32_t block_count;           // [1, 256]
     uint8_t pair_byte;             // what a pair of surrogates writes as
+    bool refuses_cut_pair;         // a text that ends with a high half is refused (else: a lone one)
     bool plain;                    // no byte reads as a surrogate, U+FFFE or U+FFFF
 
     uint8_t byte_of(char16_t u) const { return blocks[block_of[u >> 8]][u & 0xFF]; }

@@ -1,0 +1,146 @@
+// Tests of the single-byte tables of the character-set engine's roads
+// through UTF-16 (src/intl/kel_cspieces.cpp, compiled into this program):
+// every table of the tree is what its converter reads and writes, one byte
+// and one unit at a time, and agrees with which sets hold ASCII.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "intl/kel_cspieces.h"
+#include "kel_csconv.h"
+#include "tbxunic.h"
+
+namespace {
+
+using kel::intl::pieces::SingleByte;
+
+// A private handle of an id, freed when it goes; `out` gets the engine's
+// substitutes.
+struct Handle {
+    uniconv_handle *h = nullptr;
+    Handle(int32_t id, bool out) {
+        EXPECT_EQ(uniconv_HandleGetPrivate(id, &h), UNICONV_OK) << id;
+        if (out && h != nullptr) {
+            uniconv_SetSubstituteChar(h, '?');
+            uniconv_SetDBCSSubstituteChar(h, 0x3F3F);
+        }
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    ~Handle() { uniconv_HandleFree(h); }
+};
+
+// The units one text reads as through the handle, whole.
+std::u16string read(uniconv_handle *h, const std::string &bytes) {
+    std::u16string out(bytes.size() * 2 + 2, u'\0');
+    int32_t count = 0;
+    const int32_t r = uniconv_unistrFromS(h, out.data(), int32_t(out.size()), bytes.data(), int32_t(bytes.size()), &count);
+    EXPECT_TRUE(r == UNICONV_OK || r == UNICONV_OK_SUBST) << r;
+    out.resize(size_t(std::max(count, 1)) - 1);
+    return out;
+}
+
+// The bytes units write as through the handle, whole.
+std::string write(uniconv_handle *h, const std::u16string &units) {
+    std::string out(units.size() * 4 + 4, '\0');
+    int32_t count = 0;
+    const int32_t r = uniconv_unistrToS(h, out.data(), int32_t(out.size()), units.data(), int32_t(units.size()), &count);
+    EXPECT_TRUE(r == UNICONV_OK || r == UNICONV_OK_SUBST) << r;
+    out.resize(size_t(std::max(count, 1)) - 1);
+    return out;
+}
+
+// Every row of the character-set table with a converter: a table exactly
+// when the converter is single-byte, and then each byte read alone is its
+// unit, each unit of the BMP written alone is its byte (a lone surrogate
+// included), a pair is pair_byte, and a set that holds ASCII reads and
+// writes 0x00 to 0x7F as themselves.  Rows of one converter are read once.
+TEST(SingleByteTables, EachIsWhatItsConverterReadsAndWrites) {
+    std::set<int32_t> seen;
+    size_t tables = 0;
+    for (int32_t row = 0; row < int32_t(KEL_CHARSET_TABLE_ROWS); ++row) {
+        const int32_t id = kel_charset_table[row].library_id;
+        const int32_t single = uniconv_IsSingleByte(id);
+        const SingleByte *t = kel::intl::pieces::single_byte(row);
+        SCOPED_TRACE(kel_charset_table[row].name);
+        EXPECT_EQ(t != nullptr, single == 1);
+        if (t == nullptr || !seen.insert(id).second) continue;
+        ++tables;
+        Handle in(id, false), out(id, true);
+        for (int b = 0; b < 256; ++b) {
+            const std::u16string u = read(in.h, std::string(1, char(b)));
+            ASSERT_EQ(u.size(), 1u) << "byte " << b;
+            EXPECT_EQ(u[0], t->unit[b]) << "byte " << b;
+        }
+        for (uint32_t c = 0; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            const std::string bytes = write(out.h, std::u16string(1, char16_t(c)));
+            ASSERT_EQ(bytes.size(), 1u) << "unit " << c;
+            ASSERT_EQ(uint8_t(bytes[0]), t->byte_of(char16_t(c))) << "unit " << c;
+        }
+        // Lone halves between letters, and a high half that ends the text.
+        for (uint32_t c = 0xD800; c <= 0xDFFF; c += 0x7F) {
+            const std::string bytes = write(out.h, std::u16string{u'a', char16_t(c), u'a'});
+            ASSERT_EQ(bytes.size(), 3u) << "unit " << c;
+            EXPECT_EQ(uint8_t(bytes[1]), t->byte_of(char16_t(c))) << "unit " << c;
+        }
+        {
+            std::string cut(8, '\0');
+            const char16_t text[] = {u'a', 0xDBFF};
+            int32_t count = 0;
+            const int32_t r = uniconv_unistrToS(out.h, cut.data(), 8, text, 2, &count);
+            EXPECT_EQ(t->refuses_cut_pair, r != UNICONV_OK && r != UNICONV_OK_SUBST);
+        }
+        const std::string pair = write(out.h, u"\xd83d\xde00");
+        ASSERT_EQ(pair.size(), 1u);
+        EXPECT_EQ(uint8_t(pair[0]), t->pair_byte);
+        bool plain = true;
+        for (char16_t u : t->unit) plain &= !(u >= 0xD800 && u <= 0xDFFF) && u < 0xFFFE;
+        EXPECT_EQ(t->plain, plain);
+        if (uniconv_HoldsAscii(id) == 1) {
+            for (int b = 0; b < 0x80; ++b) {
+                EXPECT_EQ(t->unit[b], char16_t(b)) << "byte " << b;
+                EXPECT_EQ(t->byte_of(char16_t(b)), b) << "unit " << b;
+            }
+        }
+    }
+    EXPECT_GE(tables, 60u);
+}
+
+// Two single-byte sets: each byte becomes what the first set reads it as,
+// written by the second, and a set that is not single-byte has none.
+TEST(SingleByteTables, ByteToByteOfTwoSets) {
+    auto row_named = [](const char *name) {
+        for (int32_t row = 0; row < int32_t(KEL_CHARSET_TABLE_ROWS); ++row)
+            if (std::strcmp(kel_charset_table[row].name, name) == 0) return row;
+        ADD_FAILURE() << name;
+        return -1;
+    };
+    const std::pair<const char *, const char *> pairs[] = {
+        {"cp1252", "cp850"}, {"cp437", "cp850"}, {"koi8", "cp1251"}, {"cp037", "cp500"}, {"iso_1", "ascii_8"},
+        {"cp850", "cp850"},
+    };
+    for (const auto &[from, to] : pairs) {
+        SCOPED_TRACE(std::string(from) + " -> " + to);
+        const int32_t s = row_named(from), d = row_named(to);
+        const uint8_t *bb = kel::intl::pieces::byte_to_byte(s, d);
+        ASSERT_NE(bb, nullptr);
+        EXPECT_EQ(kel::intl::pieces::byte_to_byte(s, d), bb) << "made once";
+        Handle in(kel_charset_table[s].library_id, false), out(kel_charset_table[d].library_id, true);
+        for (int b = 0; b < 256; ++b) {
+            const std::string got = write(out.h, read(in.h, std::string(1, char(b))));
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(uint8_t(got[0]), bb[b]) << "byte " << b;
+        }
+    }
+    EXPECT_EQ(kel::intl::pieces::byte_to_byte(row_named("sjis"), row_named("cp850")), nullptr);
+    EXPECT_EQ(kel::intl::pieces::byte_to_byte(row_named("cp850"), row_named("utf8")), nullptr);
+    EXPECT_EQ(kel::intl::pieces::single_byte(-1), nullptr);
+    EXPECT_EQ(kel::intl::pieces::single_byte(int32_t(KEL_CHARSET_TABLE_ROWS)), nullptr);
+}
+
+}  // namespace
