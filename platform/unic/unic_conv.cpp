@@ -46,6 +46,10 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/uset.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -380,6 +384,7 @@ struct uniconv_handle {
     const AsciiForm *moves = nullptr; // the set's controls to undo, or null
     unsigned char sub[2] = {'?', 0};  // with a table: the substitute's bytes
     int32_t sub_len = 1;              // [1, 2]
+    bool mid_text = false;            // a conversion in pieces stopped before the end of its text
 };
 
 namespace {
@@ -564,11 +569,51 @@ int32_t piece_result(UErrorCode err) {
     return U_SUCCESS(err) ? UNICONV_OK : UNICONV_E_CONVERT;
 }
 
+// The end of the stretch of text from `text` that holds no control
+// character (below 0x20, or 0x7F), found eight bytes a word as
+// may_hold_controls finds one: at most `end`, and a word's start when that
+// word may hold one.
+template <typename T>
+const T *control_free_end(const T *text, const T *end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a control is a byte (a unit) at most 0x1F,
+    // or 0x7F.
+    constexpr int32_t kPerVector = int32_t(16 / sizeof(T));
+    for (; end - text >= kPerVector; text += kPerVector) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+        __m128i hit;
+        if constexpr (sizeof(T) == 1) {
+            hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v),
+                               _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+        } else {
+            // Units: below 0x20 as signed 16-bit numbers after a shift of
+            // the range, so that units from 0x8000 up are not below.
+            const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+            hit = _mm_or_si128(_mm_cmplt_epi16(_mm_xor_si128(v, bias), _mm_set1_epi16(int16_t(0x8020))),
+                               _mm_cmpeq_epi16(v, _mm_set1_epi16(0x7F)));
+        }
+        if (_mm_movemask_epi8(hit) != 0) break;
+    }
+#endif
+    constexpr uint64_t kOnes = sizeof(T) == 1 ? 0x0101010101010101ULL : 0x0001000100010001ULL;
+    constexpr uint64_t kTop = kOnes << (8 * sizeof(T) - 1);
+    constexpr int32_t kPerWord = int32_t(8 / sizeof(T));
+    for (; end - text >= kPerWord; text += kPerWord) {
+        uint64_t w;
+        std::memcpy(&w, text, sizeof w);
+        const uint64_t del = w ^ (kOnes * 0x7F);
+        if (((((w - kOnes * 0x20) & ~w) | ((del - kOnes) & ~del)) & kTop) != 0) return text;
+    }
+    return may_hold_controls(text, int32_t(end - text)) ? text : end;
+}
+
 // One call of ICU's converter in pieces, from a text of bytes or units
 // (T), through convert(target, target_end, source, source_end, flush,
-// err).  A text with moved controls goes through a buffer of kUndoPiece
-// elements at a time with them undone (by `to`), and *source advances by
-// what the converter read of each piece; flush reaches only the last.
+// err).  Where the handle's set has moved controls, the stretches that
+// hold no control go to the converter as they stand and the rest through
+// a buffer of kUndoPiece elements at a time with them undone (by `to`);
+// *source advances by what the converter read, and flush reaches only the
+// end of the text.
 template <typename T, typename Tgt, typename To, typename Convert>
 int32_t icu_pieces(const AsciiForm *moves, const To (&to)[128], Tgt *&target, const Tgt *target_end,
                    const T *&source, const T *source_end, bool flush, Convert convert) {
@@ -580,7 +625,19 @@ int32_t icu_pieces(const AsciiForm *moves, const To (&to)[128], Tgt *&target, co
     auto code = [](T c) { return uint32_t(std::make_unsigned_t<T>(c)); };
     T buf[kUndoPiece];
     for (;;) {
-        const int32_t n = int32_t(std::min<ptrdiff_t>(kUndoPiece, source_end - source));  // [0, kUndoPiece]
+        // The scan looks no further than the target can take (a unit from
+        // at most four bytes, a byte from at least one unit), so that a
+        // text converted a target at a time is scanned once.
+        const ptrdiff_t ahead = (target_end - target) * (sizeof(T) == 1 ? 4 : 1) + 64;
+        const T *bound = source_end - source > ahead ? source + ahead : source_end;
+        const T *plain_end = control_free_end(source, bound);
+        if (plain_end > source || source == source_end) {
+            const bool at_end = plain_end == source_end;
+            convert(&target, target_end, &source, plain_end, flush && at_end, &err);
+            if (U_FAILURE(err) || at_end) return piece_result(err);
+            if (plain_end == bound) continue;
+        }
+        const int32_t n = int32_t(std::min<ptrdiff_t>(kUndoPiece, source_end - source));  // [1, kUndoPiece]
         for (int32_t i = 0; i < n; ++i) {
             const uint32_t c = code(source[i]);
             buf[i] = moves->is_moved(c) ? T(to[c]) : source[i];
@@ -767,7 +824,9 @@ UNIC_API int32_t uniconv_unistrToS(uniconv_handle *handle, char *buf, int32_t ca
 UNIC_API int32_t uniconv_HandleReset(uniconv_handle *handle) {
     if (handle == nullptr) return UNICONV_E_ARG;
     const auto guard = call_lock(handle);
-    if (handle->conv != nullptr) ucnv_reset(handle->conv);
+    // A converter that ran a text to its end is in its initial state again.
+    if (handle->conv != nullptr && handle->mid_text) ucnv_reset(handle->conv);
+    handle->mid_text = false;
     return UNICONV_OK;
 }
 
@@ -792,6 +851,7 @@ UNIC_API int32_t uniconv_ToUnicode(uniconv_handle *handle, unic_utf16 **target, 
                        });
     }
     *target = reinterpret_cast<unic_utf16 *>(t);
+    handle->mid_text = r != UNICONV_OK || flush == 0;
     return r;
 }
 
@@ -816,6 +876,7 @@ UNIC_API int32_t uniconv_FromUnicode(uniconv_handle *handle, char **target, cons
                        });
     }
     *source = reinterpret_cast<const unic_utf16 *>(s);
+    handle->mid_text = r != UNICONV_OK || flush == 0;
     return r;
 }
 

@@ -16,11 +16,12 @@
 //     time slot, the text copy from ctype); it is made once per default
 //     locale and kept with the localisation state, so a call only finds
 //     it.  Character text that the character-set engine would convert
-//     through the Unicode library (no surrogates, U+FFFE or U+FFFF, a room
-//     of at most 1024 bytes, no quotes doubled) goes from the units into
-//     the destination's set at once, through a converter kept for that
-//     set, with the cut of the UTF-8 form and the finish the two steps
-//     give (kel_csconv_internal.h);
+//     through the Unicode library (no lone surrogate, no quotes doubled)
+//     goes from the units into the destination's set at once, through the
+//     set's single-byte table or a converter kept for it, a piece at a
+//     time, and text into the UTF-8 set is written as UTF-8 as it stands,
+//     with the cut of the UTF-8 form and the finish the two steps give
+//     (kel_csconv_internal.h): no UTF-8 between, nothing allocated;
 //   - binary and UTF-16 destinations copy the units, checking them;
 //   - varchar and varbinary go through the char or bin member into a work
 //     buffer and then the varchar or varbinary step.
@@ -33,6 +34,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kel_unic.h"
 #include "kel_internal.h"
@@ -329,6 +334,48 @@ bool units_valid(const void *src, int32_t len) {
     return true;
 }
 
+// The UTF-8 length of n units at b as if none were a surrogate (a byte a
+// unit, one more from U+0080, one more from U+0800), and whether one is
+// U+D800 or above: eight units at a time where the processor has SSE2.
+struct UnitsForm {
+    uint64_t bytes;
+    bool from_d800;
+};
+UnitsForm units_form(const unsigned char *b, int32_t n) {
+    uint64_t bytes = uint64_t(n);
+    bool from_d800 = false;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i from80 = _mm_set1_epi16(int16_t(0x7F ^ 0x8000)), from800 = _mm_set1_epi16(int16_t(0x7FF ^ 0x8000)),
+                  fromd800 = _mm_set1_epi16(int16_t(0xD7FF ^ 0x8000)), ones = _mm_set1_epi16(1);
+    __m128i high = _mm_setzero_si128();
+    while (n - i >= 8) {
+        // At most 2 a lane a round: 8192 rounds stay within a 16-bit lane.
+        const int32_t rounds = std::min((n - i) / 8, 8192);
+        __m128i extra = _mm_setzero_si128();
+        for (int32_t r = 0; r < rounds; ++r, i += 8) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 2 * i)), bias);
+            extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(v, from80));
+            extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(v, from800));
+            high = _mm_or_si128(high, _mm_cmpgt_epi16(v, fromd800));
+        }
+        const __m128i sums = _mm_madd_epi16(extra, ones);  // four 32-bit sums
+        alignas(16) int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), sums);
+        bytes += uint64_t(lanes[0]) + uint64_t(lanes[1]) + uint64_t(lanes[2]) + uint64_t(lanes[3]);
+    }
+    from_d800 = _mm_movemask_epi8(high) != 0;
+#endif
+    for (; i < n; ++i) {
+        char16_t u;
+        std::memcpy(&u, b + 2 * i, sizeof u);
+        bytes += (u >= 0x80) + (u >= 0x800);
+        from_d800 |= u >= 0xD800;
+    }
+    return {bytes, from_d800};
+}
+
 // The UTF-8 form of UTF-16 text as kel__fou_utf16_to_utf8 measures it
 // within a cap: the units that fit (k), their bytes, and what stopped the
 // count.  A lone surrogate takes three bytes there, and the road through
@@ -345,16 +392,10 @@ Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
         std::memcpy(&u, b + 2 * i, sizeof u);
         return u;
     };
-    // The common case in one pass the compiler can widen: no unit from
-    // U+D800 up, and the whole form within the cap.
-    uint64_t total = 0;
-    uint32_t from_d800 = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t u = unit(i);
-        total += 1u + (u >= 0x80) + (u >= 0x800);
-        from_d800 |= u >= 0xD800;
-    }
-    if (from_d800 == 0 && total <= uint64_t(cap)) return {n, int32_t(total), false, false};
+    // The common case in one pass: no unit from U+D800 up, and the whole
+    // form within the cap.
+    const UnitsForm whole = units_form(b, n);
+    if (!whole.from_d800 && whole.bytes <= uint64_t(cap)) return {n, int32_t(whole.bytes), false, false};
     int32_t k = 0, bytes = 0;
     while (k < n) {
         // Four ASCII units at a time.
@@ -387,10 +428,10 @@ Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
     return {k, bytes, false, false};
 }
 
-// UTF-16 text into the UTF-8 set, when its UTF-8 form fits the room with
-// a byte to spare, no padding or quotes are asked and no unit is refused:
-// what the two steps give then, their UTF-8 form copied and terminated as
-// asked.  True with the code in *rc; false, with nothing promised of the
+// UTF-16 text into the UTF-8 set, when its UTF-8 form fits the room (with
+// a byte to spare for a terminator), no padding or quotes are asked and no
+// unit is refused: what the two steps give then, their UTF-8 form copied
+// and terminated as asked.  True with the code in *rc; false, with nothing promised of the
 // destination, for the two steps to write it.
 bool into_utf8(const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt, void *dst,
                int32_t *result_len, int32_t *rc) {
@@ -400,9 +441,13 @@ bool into_utf8(const kel_datafmt *src_fmt, const void *src, const kel_datafmt *d
     uint32_t written = 0;
     const uint32_t flags = kel__fou_utf16_to_utf8(src, uint32_t(src_fmt->maxlength), dst, uint32_t(room), nullptr,
                                                   &written, nullptr);
-    if (flags != KEL_UTF_DONE || int32_t(written) >= room || written == 0) return false;
+    // A form that fills the room exactly is copied whole too, and ends
+    // there unless a terminator must take its last character.
+    const bool term = (dst_fmt->format & KEL_FMT_NULLTERM) != 0;
+    if (flags != KEL_UTF_DONE || int32_t(written) > room || (term && int32_t(written) == room) || written == 0)
+        return false;
     *result_len = int32_t(written);
-    if ((dst_fmt->format & KEL_FMT_NULLTERM) != 0) {
+    if (term) {
         static_cast<char *>(dst)[written] = '\0';
         *result_len = int32_t(written) + 1;
     }

@@ -14,8 +14,14 @@
 // a kel_varchar holds at most 256.  Rooms are destination bytes.  Every
 // cut keeps whole characters: a plain copy by the description's length
 // table, UTF-8 by its lead bytes, the library by its own converters (which
-// also close a stateful set's shift state).  Temporary buffers come from
-// keln_malloc and go on every exit; handles a call opens are released
+// also close a stateful set's shift state).  The roads through UTF-16 and
+// into UTF-8 go a piece at a time through buffers of a fixed size on the
+// stack (kel_cspieces.h), so that their cost grows with the text and their
+// memory does not; a single-byte set goes through tables of its own, read
+// once from its converter, and two single-byte sets through one table
+// composed of theirs.  The road of the process-wide handle and the
+// from-UTF-8 leg take temporary buffers of the text's size from
+// keln_malloc, which go on every exit; handles a call opens are released
 // before it returns; the process-wide handle is never released here.
 //
 // Handles: every thread keeps its own, one a row of the table and way,
@@ -986,7 +992,15 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
     const int32_t fit = std::min(len, room / 2);  // the units that fit when each byte is one
     // Each byte one unit, by the table `unit` (7-bit text: by its value).
     auto widen = [&](auto unit) {
-        for (int32_t i = 0; i < fit; ++i) {
+        int32_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        for (; i + 4 <= fit; i += 4) {  // four units a store, the first at the lowest address
+            const uint64_t w = uint64_t(unit(b[i])) | uint64_t(unit(b[i + 1])) << 16 |
+                               uint64_t(unit(b[i + 2])) << 32 | uint64_t(unit(b[i + 3])) << 48;
+            std::memcpy(d + 2 * i, &w, sizeof w);
+        }
+#endif
+        for (; i < fit; ++i) {
             const char16_t u = unit(b[i]);
             std::memcpy(d + 2 * i, &u, sizeof u);
         }

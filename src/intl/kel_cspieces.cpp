@@ -45,7 +45,7 @@ namespace {
 
 constexpr size_t kRows = KEL_CHARSET_TABLE_ROWS;
 // The units a writer converts at a time.
-constexpr int32_t kPiece = 1024;
+constexpr int32_t kPiece = 4096;
 
 bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -246,7 +246,7 @@ Prefix encode_prefix(Units &src, uniconv_handle *h, int32_t want, char *dst, int
     for (;;) {
         int32_t n = src.next(buf + have, kPiece - have);
         if (src.failed()) return {0, -1, false};
-        if (n == 0) whole = true;
+        if (n == 0 || (src.at_end() && fed + n <= want)) whole = true;
         n = std::min(n, want - fed);
         fed += n;
         const bool end = whole || fed >= want;
@@ -453,8 +453,14 @@ Utf16Written to_utf16_room(Units &src, void *dst, int32_t room) {
         if (n == 0) return {2 * w, false, false, false};
         int32_t i = 0;
         while (i < n) {
-            // A run of units that are characters of their own.
+            // A run of units that are characters of their own: none from
+            // U+D800 up, four a word, then one by one.
             int32_t j = i;
+            for (; j + 4 <= n; j += 4) {
+                uint64_t w;
+                std::memcpy(&w, buf + j, sizeof w);
+                if ((w & ((w & 0x7FFF7FFF7FFF7FFFULL) + 0x2800280028002800ULL) & 0x8000800080008000ULL) != 0) break;
+            }
             while (j < n && (buf[j] < 0xD800 || (buf[j] > 0xDFFF && buf[j] < 0xFFFE))) ++j;
             const int32_t run = std::min(j - i, cap_units - w);
             std::memcpy(d + 2 * w, buf + i, size_t(run) * sizeof(char16_t));
@@ -563,7 +569,7 @@ Written to_handle_room(Units &src, uniconv_handle *h, char *dst, int32_t room) {
     for (;;) {
         const int32_t n = src.next(buf + have, kPiece - have);
         if (src.failed()) return {PV_FAIL, 0};
-        const bool end = n == 0;
+        const bool end = n == 0 || src.at_end();
         const char16_t *s = buf;
         const int32_t r = uniconv_FromUnicode(h, &t, dst + room, &s, buf + have + n, end ? 1 : 0);
         if (r == UNICONV_E_NOROOM) {

@@ -75,6 +75,12 @@ public:
     // Whether the limit stopped the text before its end.
     bool limited() const { return limited_; }
     int32_t read() const { return read_; }  // units handed out so far
+    // Whether the text has no units left to hand out.
+    bool at_end() const {
+        if (failed_ || limited_) return true;
+        if (has_carry_) return false;
+        return kind_ == Kind::HANDLE ? done_ : pos_ >= len_;
+    }
 
 private:
     enum class Kind { TABLE, HANDLE, UTF16 };
