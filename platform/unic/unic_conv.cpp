@@ -385,6 +385,12 @@ struct uniconv_handle {
     unsigned char sub[2] = {'?', 0};  // with a table: the substitute's bytes
     int32_t sub_len = 1;              // [1, 2]
     bool mid_text = false;            // a conversion in pieces stopped before the end of its text
+    // With a table: the rest of a character that the last target of a
+    // conversion in pieces could not take whole, written first by the next.
+    unsigned char held_bytes[2] = {};
+    int32_t held_len = 0;             // [0, 1]
+    UChar held_unit = 0;              // the low half of a pair
+    bool has_held_unit = false;
 };
 
 namespace {
@@ -650,38 +656,61 @@ int32_t icu_pieces(const AsciiForm *moves, const To (&to)[128], Tgt *&target, co
     }
 }
 
-// Bytes of the table's set into UTF-16, whole characters: a character
-// whose units do not fit the target stays unread, and without flush so
-// does a lead byte that ends the piece.
-int32_t table_to_unicode(const unic_iconv::Table &t, const AsciiForm *moves, UChar *&target,
-                         const UChar *target_end, const char *&source, const char *source_end, bool flush) {
+// Bytes of the table's set into UTF-16.  A pair that the target cannot
+// take whole is split, its low half held for the next call; without flush
+// a lead byte that ends the piece stays unread.
+int32_t table_to_unicode(uniconv_handle &h, UChar *&target, const UChar *target_end, const char *&source,
+                         const char *source_end, bool flush) {
+    const unic_iconv::Table &t = *h.table;
+    const AsciiForm *moves = h.moves;
     auto byte = [moves](const char *p) {
         const auto b = static_cast<unsigned char>(*p);
         return moves != nullptr && moves->is_moved(b) ? moves->byte_in[b] : b;
     };
+    if (h.has_held_unit) {
+        if (target == target_end) return UNICONV_E_NOROOM;
+        *target++ = h.held_unit;
+        h.has_held_unit = false;
+    }
     while (source < source_end) {
         const int32_t left = int32_t(std::min<ptrdiff_t>(2, source_end - source));  // [1, 2]
         const unsigned char bytes[2] = {byte(source), left > 1 ? byte(source + 1) : uint8_t(0)};
         if (left == 1 && !flush && t.lead(bytes[0])) return UNICONV_OK;
+        if (target == target_end) return UNICONV_E_NOROOM;
         const unic_iconv::Table::Decoded d = t.decode(bytes, left);
-        if (U16_LENGTH(d.cp) > target_end - target) return UNICONV_E_NOROOM;
+        UChar units[2];
         int32_t n = 0;
-        U16_APPEND_UNSAFE(target, n, d.cp);
-        target += n;
+        U16_APPEND_UNSAFE(units, n, d.cp);
         source += d.n_bytes;
+        *target++ = units[0];
+        if (n == 2) {
+            if (target == target_end) {
+                h.held_unit = units[1];
+                h.has_held_unit = true;
+                return UNICONV_E_NOROOM;
+            }
+            *target++ = units[1];
+        }
     }
     return UNICONV_OK;
 }
 
-// UTF-16 into the table's set, whole characters: one whose bytes do not
-// fit stays unread, and without flush so does a lead surrogate that ends
-// the piece.  A character the set lacks, and a lone surrogate, is the
-// handle's substitute.
-int32_t table_from_unicode(const uniconv_handle &h, char *&target, const char *target_end, const UChar *&source,
+// UTF-16 into the table's set.  A character of two bytes that the target
+// cannot take whole is split, its second byte held for the next call;
+// without flush a lead surrogate that ends the piece stays unread.  A
+// character the set lacks, and a lone surrogate, is the handle's
+// substitute.
+int32_t table_from_unicode(uniconv_handle &h, char *&target, const char *target_end, const UChar *&source,
                            const UChar *source_end, bool flush) {
+    if (h.held_len > 0) {
+        if (target == target_end) return UNICONV_E_NOROOM;
+        *target++ = char(h.held_bytes[0]);
+        h.held_len = 0;
+    }
     while (source < source_end) {
         const int32_t left = int32_t(source_end - source);
         if (left == 1 && !flush && U16_IS_LEAD(source[0])) return UNICONV_OK;
+        if (target == target_end) return UNICONV_E_NOROOM;
         UChar32 c;
         int32_t next = 0;
         U16_NEXT(source, next, left, c);
@@ -693,10 +722,16 @@ int32_t table_from_unicode(const uniconv_handle &h, char *&target, const char *t
             from = h.sub;
             len = h.sub_len;
         }
-        if (len > target_end - target) return UNICONV_E_NOROOM;
-        std::memcpy(target, from, size_t(len));
-        target += len;
         source += next;
+        *target++ = char(from[0]);
+        if (len == 2) {
+            if (target == target_end) {
+                h.held_bytes[0] = from[1];
+                h.held_len = 1;
+                return UNICONV_E_NOROOM;
+            }
+            *target++ = char(from[1]);
+        }
     }
     return UNICONV_OK;
 }
@@ -756,6 +791,7 @@ UNIC_API int32_t uniconv_unistrFromS(uniconv_handle *handle, unic_utf16 *buf, in
     if (handle->moves != nullptr && !undo_moved(*handle->moves, handle->moves->byte_in, text, text_len, undone))
         return UNICONV_E_MEMORY;
     const auto guard = call_lock(handle);
+    handle->mid_text = true;  // whatever the outcome, the next conversion in pieces starts afresh
     UChar *out = reinterpret_cast<UChar *>(buf);
     if (handle->table) return table_to_utf16(*handle->table, out, cap, text, text_len, count);
     UErrorCode err = U_ZERO_ERROR;
@@ -793,6 +829,7 @@ UNIC_API int32_t uniconv_unistrToS(uniconv_handle *handle, char *buf, int32_t ca
     if (handle->moves != nullptr && !undo_moved(*handle->moves, handle->moves->unit_in, src, text_len, undone))
         return UNICONV_E_MEMORY;
     const auto guard = call_lock(handle);
+    handle->mid_text = true;  // whatever the outcome, the next conversion in pieces starts afresh
     if (handle->table) return table_from_utf16(*handle, buf, cap, src, text_len, count);
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = ucnv_fromUChars(handle->conv, buf, cap, src, text_len, &err);
@@ -827,6 +864,8 @@ UNIC_API int32_t uniconv_HandleReset(uniconv_handle *handle) {
     // A converter that ran a text to its end is in its initial state again.
     if (handle->conv != nullptr && handle->mid_text) ucnv_reset(handle->conv);
     handle->mid_text = false;
+    handle->held_len = 0;
+    handle->has_held_unit = false;
     return UNICONV_OK;
 }
 
@@ -840,7 +879,7 @@ UNIC_API int32_t uniconv_ToUnicode(uniconv_handle *handle, unic_utf16 **target, 
     const UChar *te = reinterpret_cast<const UChar *>(target_end);
     int32_t r;
     if (handle->table != nullptr) {
-        r = table_to_unicode(*handle->table, handle->moves, t, te, *source, source_end, flush != 0);
+        r = table_to_unicode(*handle, t, te, *source, source_end, flush != 0);
     } else {
         static const uint8_t kNone[128] = {};
         r = icu_pieces(handle->moves, handle->moves != nullptr ? handle->moves->byte_in : kNone, t, te, *source,
@@ -867,6 +906,10 @@ UNIC_API int32_t uniconv_FromUnicode(uniconv_handle *handle, char **target, cons
     if (handle->table != nullptr) {
         r = table_from_unicode(*handle, *target, target_end, s, se, flush != 0);
     } else {
+        // A high half that ends a piece waits unread for the next: ICU
+        // would hold it and, flushed by an empty call, drop it, where the
+        // whole text refuses it.
+        if (flush == 0 && se > s && U16_IS_LEAD(se[-1])) --se;
         static const char16_t kNone[128] = {};
         r = icu_pieces(handle->moves, handle->moves != nullptr ? handle->moves->unit_in : kNone, *target,
                        target_end, s, se, flush != 0,

@@ -378,13 +378,14 @@ UnitsForm units_form(const unsigned char *b, int32_t n) {
 
 // The UTF-8 form of UTF-16 text as kel__fou_utf16_to_utf8 measures it
 // within a cap: the units that fit (k), their bytes, and what stopped the
-// count.  A lone surrogate takes three bytes there, and the road through
-// UTF-8 turns those into other characters: such text is `lone`.
+// count.  A lone surrogate takes the three bytes of its own value there,
+// which the UTF-8 converter of the road through UTF-16 reads as three
+// U+FFFD: such text is `lone`.
 struct Utf8Form {
     int32_t k;
     int32_t bytes;
     bool invalid;  // U+FFFE or U+FFFF met within the cap
-    bool lone;     // a lone surrogate within the cap
+    bool lone;     // a lone surrogate within the cap (three bytes of its own value)
 };
 Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
     auto unit = [b](int32_t i) {
@@ -397,6 +398,7 @@ Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
     const UnitsForm whole = units_form(b, n);
     if (!whole.from_d800 && whole.bytes <= uint64_t(cap)) return {n, int32_t(whole.bytes), false, false};
     int32_t k = 0, bytes = 0;
+    bool lone = false;
     while (k < n) {
         // Four ASCII units at a time.
         if (k + 4 <= n && cap - bytes >= 4) {
@@ -418,14 +420,14 @@ Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
                 w = 4;
                 step = 2;
             } else if (bytes + 3 <= cap) {
-                return {k, bytes, false, true};
+                lone = true;
             }
         }
         if (bytes + w > cap) break;
         bytes += w;
         k += step;
     }
-    return {k, bytes, false, false};
+    return {k, bytes, false, lone};
 }
 
 // UTF-16 text into the UTF-8 set, when its UTF-8 form fits the room (with
@@ -460,8 +462,8 @@ bool into_utf8(const kel_datafmt *src_fmt, const void *src, const kel_datafmt *d
 // direct road (or into UTF-8 as they stand), then finished as
 // keln_chartochar finishes text it had the engine convert.  True with the
 // code in *rc; false, with nothing written, where the text or the
-// destination takes the two steps (an odd length, a lone surrogate, quotes
-// doubled, a set the engine converts otherwise).
+// destination takes the two steps (an odd length, quotes doubled, a set the
+// engine converts otherwise).
 bool to_char_direct(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
                     void *dst, int32_t *result_len, int32_t *rc) {
     const int32_t len = src_fmt->maxlength, room = dst_fmt->maxlength;
@@ -477,10 +479,10 @@ bool to_char_direct(kel_context *ctx, const kel_datafmt *src_fmt, const void *sr
         *rc = KEL_E_NOCHARCONV;
         return true;
     }
-    if (f.lone || f.k == 0) return false;
+    if (f.k == 0) return false;
     int32_t code = 0, converted = 0;
-    if (!kel::intl::utf16_to_charset(ctx, loc->ctype, dst_fmt, src, f.k, f.bytes, static_cast<char *>(dst), room,
-                                     &code, &converted))
+    if (!kel::intl::utf16_to_charset(ctx, loc->ctype, dst_fmt, src, f.k, f.lone, f.bytes, static_cast<char *>(dst),
+                                     room, &code, &converted))
         return false;
     if (code == PV_FAIL) {
         *result_len = 0;

@@ -1045,17 +1045,22 @@ int32_t first_non_ascii(const unsigned char *b, int32_t n) {
     return i;
 }
 
-// n units at b (any alignment), with no lone surrogate among them, into a
-// single-byte set: a byte a character, as many as the room holds.
+// n units at b (any alignment) into a single-byte set, a byte a
+// character, as many as the room holds: a pair is one character, a lone
+// surrogate three U+FFFD (what the road through UTF-8 reads it as).
 pieces::Written units_to_table(const unsigned char *b, int32_t n, const pieces::SingleByte &t, char *dst,
                                int32_t room) {
+    auto unit_at = [b](int32_t i) {
+        char16_t c;
+        std::memcpy(&c, b + 2 * i, sizeof c);
+        return c;
+    };
     int32_t i = 0, w = 0;
     for (;;) {
         const int32_t m = std::min(n - i, room - w);
         int32_t j = 0;
         for (; j < m; ++j) {
-            char16_t c;
-            std::memcpy(&c, b + 2 * (i + j), sizeof c);
+            const char16_t c = unit_at(i + j);
             if (c >= 0xD800 && c <= 0xDFFF) break;
             dst[w + j] = char(t.byte_of(c));
         }
@@ -1063,8 +1068,17 @@ pieces::Written units_to_table(const unsigned char *b, int32_t n, const pieces::
         w += j;
         if (i == n) return {PV_SUCCEED, w};
         if (w == room) return {KEL_E_TRUNCATED, w};
-        dst[w++] = char(t.pair_byte);  // a pair: the text has no lone half
-        i += 2;
+        const char16_t c = unit_at(i);
+        if (c <= 0xDBFF && i + 1 < n && unit_at(i + 1) >= 0xDC00 && unit_at(i + 1) <= 0xDFFF) {
+            dst[w++] = char(t.pair_byte);
+            i += 2;
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (w == room) return {KEL_E_TRUNCATED, w};
+            dst[w++] = char(t.byte_of(0xFFFD));
+        }
+        ++i;
     }
 }
 
@@ -1073,8 +1087,8 @@ pieces::Written units_to_table(const unsigned char *b, int32_t n, const pieces::
 // copy, then the road through UTF-16, whose first step gives back the
 // units themselves.
 bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const kel_datafmt *dst_fmt,
-                      const void *units, int32_t n, int32_t utf8_len, char *dst, int32_t room, int32_t *code,
-                      int32_t *converted) {
+                      const void *units, int32_t n, bool lone, int32_t utf8_len, char *dst, int32_t room,
+                      int32_t *code, int32_t *converted) {
     KEL_DEBUG_REQUIRE(n >= 1 && room >= 0);
     if (ctx == nullptr || dst_fmt == nullptr || ctx->intl_globals == nullptr) return false;
     if (dst_fmt->datatype == KEL_DT_VARCHAR) return false;
@@ -1127,11 +1141,12 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
         char lead;
         if (j < seven_bit_high) lead = char(c);
         else if (c < 0x800) lead = char(0xC0 | (c >> 6));
-        else if (c >= 0xD800 && c <= 0xDBFF) lead = char(0xF0 | (((c & 0x3FF) + 0x40) >> 8));  // a pair's four bytes
+        else if (c >= 0xD800 && c <= 0xDBFF && j + 1 < n && unit_at(j + 1) >= 0xDC00 && unit_at(j + 1) <= 0xDFFF)
+            lead = char(0xF0 | (((c & 0x3FF) + 0x40) >> 8));  // a pair's four bytes
         else lead = char(0xE0 | (c >> 12));
         dst[j] = lead;
     }
-    pieces::Units src = pieces::Units::of_utf16(units, n);
+    pieces::Units src = pieces::Units::of_utf16(units, n, lone);
     const pieces::Written w = pieces::to_handle_room(src, h, dst, room);
     *code = w.code;
     *converted = w.code == PV_FAIL ? 0 : w.bytes;

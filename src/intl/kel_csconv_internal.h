@@ -58,12 +58,14 @@ struct Utf16Text {
 bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *text, int32_t len,
                       const kel_intl_entry *utf8_entry, void *dst, int32_t room, Utf16Text *out);
 
-// n UTF-16 units at `units` (their bytes, at any alignment), with no lone
-// surrogate, U+FFFE or U+FFFF among them, utf8_len bytes long in UTF-8,
-// into the set of dst_fmt's locale (the context's default locale when it
-// has none) in dst (room bytes), as keln_charset_convert would convert
-// their UTF-8 form from the set of utf8_entry (the ctype entry of the
-// context's UTF-8 locale) for the ctype category.  True with *code (1;
+// n UTF-16 units at `units` (their bytes, at any alignment), with no
+// U+FFFE or U+FFFF among them and lone surrogates only where `lone` says,
+// utf8_len bytes long in UTF-8 (a lone surrogate as the three bytes of its
+// value), into the set of dst_fmt's locale (the context's default locale
+// when it has none) in dst (room bytes), as keln_charset_convert would
+// convert their UTF-8 form from the set of utf8_entry (the ctype entry of
+// the context's UTF-8 locale) for the ctype category: the UTF-8 converter
+// reads each of those three bytes as U+FFFD.  True with *code (1;
 // -113 when the room cut the text after a whole character; 0 when the
 // converter failed, *converted then 0) and *converted the bytes written,
 // dst's other bytes as the engine leaves them; false, with nothing
@@ -73,8 +75,8 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
 // One pass, a piece at a time, with nothing allocated.  Any thread may
 // call it.
 bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const kel_datafmt *dst_fmt,
-                      const void *units, int32_t n, int32_t utf8_len, char *dst, int32_t room, int32_t *code,
-                      int32_t *converted);
+                      const void *units, int32_t n, bool lone, int32_t utf8_len, char *dst, int32_t room,
+                      int32_t *code, int32_t *converted);
 
 }  // namespace kel::intl
 

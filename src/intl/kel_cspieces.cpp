@@ -355,7 +355,11 @@ Units Units::of_handle(uniconv_handle *h, const char *text, int32_t len) {
     return u;
 }
 
-Units Units::of_utf16(const void *units, int32_t n) { return Units(Kind::UTF16, units, n); }
+Units Units::of_utf16(const void *units, int32_t n, bool lone_as_three) {
+    Units u(Kind::UTF16, units, n);
+    u.lone_as_three_ = lone_as_three;
+    return u;
+}
 
 void Units::rewind() {
     pos_ = 0;
@@ -372,9 +376,37 @@ void Units::rewind() {
 int32_t Units::raw(char16_t *buf, int32_t cap) {
     switch (kind_) {
         case Kind::UTF16: {
-            const int32_t n = std::min(cap, len_ - pos_);
-            copy_units(buf, static_cast<const char16_t *>(text_) + pos_, n);
-            pos_ += n;
+            if (!lone_as_three_) {
+                const int32_t n = std::min(cap, len_ - pos_);
+                copy_units(buf, static_cast<const char16_t *>(text_) + pos_, n);
+                pos_ += n;
+                return n;
+            }
+            const auto *b = static_cast<const unsigned char *>(text_);
+            auto unit_at = [b](int32_t i) {
+                char16_t c;
+                std::memcpy(&c, b + 2 * i, sizeof c);
+                return c;
+            };
+            int32_t n = 0;
+            while (n < cap && pos_ < len_) {
+                const char16_t u = unit_at(pos_);
+                if (!is_surrogate(u)) {
+                    buf[n++] = u;
+                    ++pos_;
+                } else if (is_high(u) && pos_ + 1 < len_ && is_low(unit_at(pos_ + 1))) {
+                    if (cap - n < 2) break;
+                    buf[n++] = u;
+                    buf[n++] = unit_at(pos_ + 1);
+                    pos_ += 2;
+                } else {
+                    if (cap - n < 3) break;
+                    buf[n++] = 0xFFFD;
+                    buf[n++] = 0xFFFD;
+                    buf[n++] = 0xFFFD;
+                    ++pos_;
+                }
+            }
             return n;
         }
         case Kind::TABLE: {

@@ -63,7 +63,9 @@ class Units {
 public:
     static Units of_table(const SingleByte &t, const char *text, int32_t len);
     static Units of_handle(uniconv_handle *h, const char *text, int32_t len);
-    static Units of_utf16(const void *units, int32_t n);
+    // UTF-16 units as they stand; with lone_as_three, a lone surrogate is
+    // handed out as three U+FFFD (what its UTF-8 form reads as).
+    static Units of_utf16(const void *units, int32_t n, bool lone_as_three = false);
 
     void set_limit(int32_t limit) { limit_ = limit; }
     // The next piece into buf (cap units, at least 2): the units written,
@@ -100,6 +102,7 @@ private:
     bool done_ = false;                 // the converter has written the whole text
     bool failed_ = false;
     bool limited_ = false;
+    bool lone_as_three_ = false;
 };
 
 // What a writer produced: its code (1; -113 when the room cut the text
