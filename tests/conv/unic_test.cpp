@@ -26,6 +26,7 @@
 #include "kel_utf.h"
 #include "tbxintl.h"
 #include "unic_expect.h"
+#include "unic_reference.h"
 
 namespace {
 
@@ -234,6 +235,135 @@ TEST_F(Utf16Session, TextIntoEverySetAsItsTwoStepsGiveIt) {
         }
     }
     EXPECT_EQ(kel__unic_locale_drop(&s.ctx, utf8), 1);
+}
+
+// ---- Against the engine's road, rebuilt from the Unicode library ------------------
+
+namespace unic_ref = kel_test::unic_ref;
+
+// What keln_unichartochar gives for UTF-16 text into the set of a library
+// id (any set but the context's UTF-8 description): the text into UTF-8
+// within 3/2 of the room, whole characters (text that is not UTF-16 is
+// -115 with the result length untouched; no character within that room,
+// -113 with a result length of 0 and nothing written); that UTF-8 text
+// into the set as the character-set engine's road through UTF-16 takes it
+// (its failure: its code, a result length of 0); then the engine's bytes
+// finished by the destination's flags as keln_chartochar finishes them in
+// a single-byte description, as the table's locales have; -113 when the
+// UTF-8 step was cut.
+Room engine_road_to_char(int32_t id, const std::string &src, const kel_datafmt &df) {
+    const int32_t room = df.maxlength;
+    Room r{-115, kel_test::kUntouched, std::vector<uint8_t>(size_t(room), kel_test::kFill)};
+    const uint32_t cap = uint32_t(3 * int64_t(room) / 2);
+    std::vector<char> mid(size_t(cap) + 1);
+    uint32_t mid_len = 0;
+    const uint32_t step =
+        kel__fou_utf16_to_utf8(src.data(), uint32_t(src.size()), mid.data(), cap, nullptr, &mid_len, nullptr);
+    if (step == KEL_UTF_INVALID) return r;
+    r.code = KEL_E_TRUNCATED;
+    r.result_len = 0;
+    if (mid_len == 0) return r;
+    const unic_ref::Leg leg =
+        unic_ref::through_utf16(UNICONV_ID_UTF8, id, std::string(mid.data(), mid_len), r.bytes.data(), room);
+    if (leg.code != 1 && leg.code != KEL_E_TRUNCATED) {
+        r.code = leg.code;
+        return r;
+    }
+    r.result_len = leg.produced;
+    const int32_t fc = kel__char_result_finish(leg.produced, &df, r.bytes.data(), &r.result_len);
+    r.code = fc == KEL_E_OVERFLOW ? KEL_E_TRUNCATED : fc != 1 ? fc : leg.code;
+    if (r.code == 1 && step == KEL_UTF_NOROOM) r.code = KEL_E_TRUNCATED;
+    return r;
+}
+
+// Whether a member's result is the reference's: code, result length and
+// the whole room (a difference is reported).
+bool same_result(const Room &got, const Room &want) {
+    EXPECT_EQ(got.code, want.code);
+    EXPECT_EQ(got.result_len, want.result_len);
+    const std::string diff = unic_ref::first_difference(got.bytes, want.bytes);
+    EXPECT_EQ(diff, "");
+    return got.code == want.code && got.result_len == want.result_len && diff.empty();
+}
+
+std::string bytes_of(const std::u16string &u) {
+    return std::string(reinterpret_cast<const char *>(u.data()), 2 * u.size());
+}
+
+// UTF-16 text into character text of every set that the Unicode library
+// converts, in a locale of its own, gives through the char and text
+// members what the engine's road gives (engine_road_to_char): pseudo-random
+// texts of 1 to 32768 units (ASCII runs, characters of the set and of
+// many scripts, surrogate pairs, lone surrogates, a high half at the end),
+// a 7-bit text, one with U+FFFE and one with an odd last byte; rooms that
+// cut nowhere, just after the text's 7-bit start (where the engine's 7-bit
+// copy leaves a byte of the UTF-8 form behind), at pseudo-random places
+// and around the end; no flags, a terminator, blank padding; unichar and
+// unitext sources.  Long texts take one flag setting and one member a
+// room, in turn.
+TEST_F(Utf16Session, TextIntoEverySetAsTheEngineRoadGivesIt) {
+    const size_t lengths[] = {1, 1, 2, 20, 150, 2500, 32768};
+    const uint32_t flag_sets[] = {0u, kTerm, uint32_t(KEL_FMT_PADBLANK)};
+    size_t sets = 0;
+    for (size_t r = 0; r < KEL_CHARSET_TABLE_ROWS; ++r) {
+        const kel_charset_entry &row = kel_charset_table[r];
+        if (!unic_ref::converts(row.library_id)) continue;
+        ++sets;
+        kel_test::TableSetLocale set(&s.ctx, row);
+        unic_ref::Random rng(0xF1E1D5E7ULL * (r + 1));
+        const std::vector<std::u16string> own = unic_ref::units_of(row.library_id);
+        std::vector<std::string> texts;
+        for (const size_t n : lengths) texts.push_back(bytes_of(unic_ref::utf16_text(rng, n, true, own)));
+        texts.push_back(bytes_of(u"Plain 7-bit text, 0x1A \x1a 0x1C \x1c 0x7F \x7f."));
+        std::u16string bad = unic_ref::utf16_text(rng, 60, true);
+        bad[rng.below(60)] = 0xFFFE;
+        texts.push_back(bytes_of(bad));
+        texts.push_back(bytes_of(unic_ref::utf16_text(rng, 3, true)) + 'q');
+        for (const std::string &src : texts) {
+            const int32_t len = int32_t(src.size());
+            int32_t seven_bit = 0;  // the units before the first from U+0080
+            while (2 * seven_bit + 1 < len && src[size_t(2 * seven_bit) + 1] == 0 &&
+                   static_cast<unsigned char>(src[size_t(2 * seven_bit)]) < 0x80)
+                ++seven_bit;
+            const int32_t all = 4 * len + 8;  // a room that holds the whole result
+            const Room full = engine_road_to_char(row.library_id, src, fmt(0, all));
+            const int32_t whole = full.code == -115 ? 0 : full.result_len;
+            // The longest text cuts once at a pseudo-random place in its
+            // first eighth and once a byte before its end: each cut of it
+            // costs a search for the longest prefix that fits.
+            const bool longest = len > 10000;
+            std::vector<int32_t> rooms = {0, 1, 2, 3, seven_bit + 1, seven_bit + 2, all};
+            for (int k = 0; k < (longest ? 1 : 3) && whole > 8; ++k)
+                rooms.push_back(4 + int32_t(rng.below(uint32_t(longest ? whole / 8 : whole - 6))));
+            for (int32_t d = longest ? -1 : -2; d <= (longest ? 1 : 2); ++d)
+                if (whole + d >= 0) rooms.push_back(whole + d);
+            std::sort(rooms.begin(), rooms.end());
+            rooms.erase(std::unique(rooms.begin(), rooms.end()), rooms.end());
+            // A long text takes one flag setting and one of the members a
+            // room, in turn.
+            const bool every = len <= 1000;
+            size_t turn = 0;
+            bool ok = true;
+            for (const int32_t room : rooms) {
+                const size_t pick = turn++;
+                for (size_t f = 0; f < std::size(flag_sets) && ok; ++f) {
+                    if (!every && f != pick % std::size(flag_sets)) continue;
+                    SCOPED_TRACE(std::string(row.name) + " text of " + std::to_string(len) + " bytes, room " +
+                                 std::to_string(room) + " flags " + std::to_string(flag_sets[f]));
+                    kel_datafmt df = fmt(0, room, flag_sets[f]);
+                    df.locale = set.get();
+                    const Room want = engine_road_to_char(row.library_id, src, df);
+                    const kel_datafmt sf = src_fmt(src, (room + int32_t(f)) % 2 == 0 ? 25 : 29);
+                    if (every || pick % 2 == 0)
+                        ok = same_result(into_room(&keln_unichartochar, &s.ctx, sf, src.data(), df), want);
+                    df.datatype = 4;
+                    if (ok && (every || pick % 2 == 1))
+                        ok = same_result(into_room(&keln_unichartotext, &s.ctx, sf, src.data(), df), want);
+                }
+            }
+        }
+    }
+    EXPECT_GT(sets, 100u);
 }
 
 // Invalid UTF-16 (an odd last byte, U+FFFE, U+FFFF) gives -115 from every
@@ -622,6 +752,61 @@ TEST_F(Utf16Session, TemporaryLocale) {
         EXPECT_EQ(kel__unic_utf8_locale(&s.ctx, &c), 1) << name;
         if (c != nullptr) {
             EXPECT_EQ(kel__unic_locale_drop(&s.ctx, c), 1);
+        }
+    }
+}
+
+// UTF-16 text of 3 MiB converts into character text without taking a
+// block from the allocator, whatever the destination's set (single-byte,
+// multibyte, UTF-8) and whether or not the text holds lone surrogates
+// (which the old road wrote as the three bytes of their own value, each
+// read back as a character of its own), once the first calls have made
+// what is kept (the UTF-8 locale, the thread's converters, a set's
+// tables); and the result is the engine road's, or in UTF-8 the text's
+// UTF-8 form.
+TEST_F(Utf16Session, LongTextConvertsWithoutAllocating) {
+    constexpr size_t kUnits = size_t(3) << 19;  // 3 MiB
+    unic_ref::Random rng(0xA110C16);
+    int32_t sjis = 0;
+    ASSERT_EQ(kel_get_csid("sjis", &sjis), 1);
+    const std::vector<std::u16string> own = unic_ref::units_of(sjis);  // with Shift-JIS's characters
+    for (const bool lone : {false, true}) {
+        std::u16string u = unic_ref::utf16_text(rng, kUnits, lone, own);
+        if (!lone && u.back() >= 0xD800 && u.back() <= 0xDBFF) u.back() = u'z';  // no high half at the end
+        const std::string src = bytes_of(u);
+        const kel_datafmt sf = src_fmt(src);
+        const int32_t room = int32_t(2 * src.size()) + 8;
+        for (const char *name : {"cp1252", "sjis", "utf8"}) {
+            SCOPED_TRACE(std::string(name) + (lone ? ", lone surrogates" : ", surrogate pairs only"));
+            std::unique_ptr<kel_test::TableSetLocale> set;
+            int32_t id = 0;
+            ASSERT_EQ(kel_get_csid(name, &id), 1);
+            for (const kel_charset_entry &row : kel_charset_table)
+                if (std::string(row.name) == name && id != UNICONV_ID_UTF8)
+                    set = std::make_unique<kel_test::TableSetLocale>(&s.ctx, row);
+            kel_datafmt df = fmt(0, room);
+            df.locale = set != nullptr ? set->get() : locales_.at("default");
+            Room want{1, 0, std::vector<uint8_t>(size_t(room), kel_test::kFill)};
+            if (set != nullptr) {
+                want = engine_road_to_char(id, src, df);
+            } else {
+                uint32_t written = 0;
+                ASSERT_EQ(kel__fou_utf16_to_utf8(src.data(), uint32_t(src.size()), want.bytes.data(), uint32_t(room),
+                                                 nullptr, &written, nullptr),
+                          KEL_UTF_DONE);
+                want.result_len = int32_t(written);
+            }
+            ASSERT_EQ(want.code, 1);
+            // A first call makes what is kept (longer than the short road takes).
+            const kel_datafmt first_sf = fmt(25, 4000);
+            kel_datafmt first_df = df;
+            first_df.maxlength = 8000;
+            (void)into_room(&keln_unichartochar, &s.ctx, first_sf, src.data(), first_df);
+            Room got;
+            EXPECT_EQ(
+                unic_ref::allocations_in([&] { got = into_room(&keln_unichartochar, &s.ctx, sf, src.data(), df); }),
+                0);
+            same_result(got, want);
         }
     }
 }

@@ -9,10 +9,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +29,10 @@
 #include "kel_money.h"
 #include "kel_unic.h"
 #include "kel_userconv.h"
+#include "kel_utf.h"
 #include "tbxintl.h"
 #include "tbxunic.h"
+#include "unic_reference.h"
 #include "unicto_expect.h"
 
 namespace {
@@ -421,6 +425,150 @@ TEST(UnicTo, CharacterTextOfEverySetAsItsTwoStepsGiveIt) {
     EXPECT_EQ(kel__unic_locale_drop(ctx, utf8), 1);
 }
 
+// ---- Against the engine's road, rebuilt from the Unicode library ------------------
+
+namespace unic_ref = kel_test::unic_ref;
+
+// The first of keln_chartounichar's two steps for text of the set of a
+// library id: the text into UTF-8 as the character-set engine's leg into
+// UTF-8 takes it, into a work buffer of three bytes a byte (which that leg
+// never fills).
+struct Utf8Step {
+    unic_ref::Leg leg;
+    std::vector<uint8_t> text;
+};
+Utf8Step utf8_step(int32_t id, const std::string &text) {
+    Utf8Step s{{0, 0}, std::vector<uint8_t>(3 * text.size())};
+    s.leg = unic_ref::to_utf8(id, text, s.text.data(), int32_t(s.text.size()));
+    return s;
+}
+
+// What keln_chartounichar gives after that step: the UTF-8 text decoded
+// into the destination and finished, as the member does for text of a
+// UTF-8 locale (`utf8`).  A failure of the first step gives its code, a
+// result length of 0 and the destination untouched.
+Out engine_road_to_unichar(kel_context *ctx, kel_locale *utf8, const Utf8Step &first, const kel_datafmt &df) {
+    if (first.leg.code != 1)
+        return {first.leg.code, first.leg.code == -113 ? first.leg.produced : 0,
+                std::vector<uint8_t>(size_t(df.maxlength), kel_test::kFill)};
+    if (first.leg.produced == 0) {
+        // No characters (a stateful set's shifts alone): the empty result,
+        // finished by the destination's flags.
+        const kel_varchar empty{};
+        kel_datafmt vf = fmt(18);
+        vf.locale = utf8;
+        return call(&keln_varchartounichar, ctx, vf, &empty, df);
+    }
+    kel_datafmt wf = fmt(0, first.leg.produced);
+    wf.locale = utf8;
+    return call(&keln_chartounichar, ctx, wf, first.text.data(), df);
+}
+
+// Whether a member's result is the reference's: code, result length and
+// the whole room (a difference is reported).
+bool same_result(const Out &got, const Out &want) {
+    EXPECT_EQ(got.code, want.code);
+    EXPECT_EQ(got.result_len, want.result_len);
+    const std::string diff = unic_ref::first_difference(got.bytes, want.bytes);
+    EXPECT_EQ(diff, "");
+    return got.code == want.code && got.result_len == want.result_len && diff.empty();
+}
+
+// Rooms around a UTF-16 result of `whole` bytes (image: the result in a
+// room of `all` bytes, which holds all of it): none, one and two bytes,
+// three pseudo-random cuts, between the two halves of the first surrogate
+// pair and one byte after its high half, one and two bytes either side of
+// the end, and `all`.
+std::vector<int32_t> rooms_around_units(const std::vector<uint8_t> &image, int32_t whole, int32_t all,
+                                        unic_ref::Random &rng) {
+    std::vector<int32_t> rooms = {0, 1, 2, 3, all};
+    for (int32_t i = 0; i + 4 <= whole; i += 2) {
+        const unsigned u = image[size_t(i)] | unsigned(image[size_t(i) + 1]) << 8;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            rooms.push_back(i + 2);
+            rooms.push_back(i + 3);
+            break;
+        }
+    }
+    for (int k = 0; k < 3 && whole > 8; ++k) rooms.push_back(4 + int32_t(rng.below(uint32_t(whole - 6))));
+    for (int32_t d = -2; d <= 2; ++d) rooms.push_back(whole + d);
+    std::sort(rooms.begin(), rooms.end());
+    rooms.erase(std::unique(rooms.begin(), rooms.end()), rooms.end());
+    rooms.erase(rooms.begin(), std::lower_bound(rooms.begin(), rooms.end(), 0));
+    return rooms;
+}
+
+// Character text of every set that the Unicode library converts, in a
+// locale of its own, gives through the char, text and varchar members
+// what the engine's road through UTF-8 gives (engine_road_to_unichar):
+// pseudo-random texts of 1 byte to 64 KiB (ASCII runs, the set's own
+// characters, the controls IBM's PC code pages move, lone lead bytes,
+// bytes the set leaves undefined, the last character cut) and a 7-bit
+// text; rooms that cut nowhere, at the start, inside a pair and around the
+// end; no flags, a terminator, blank padding; unichar and unitext.  Long
+// texts take one of the flag settings a room, in turn.
+TEST(UnicTo, CharacterTextOfEverySetAsTheEngineRoadGivesIt) {
+    TreeLocales t;
+    kel_context *ctx = t.ctx();
+    kel_locale *utf8 = nullptr;
+    ASSERT_EQ(kel__unic_utf8_locale(ctx, &utf8), 1);
+    const size_t lengths[] = {1, 1, 3, 40, 300, 5000, 65536};
+    const uint32_t flag_sets[] = {0u, kTerm, kBlank};
+    size_t sets = 0;
+    for (size_t r = 0; r < KEL_CHARSET_TABLE_ROWS; ++r) {
+        const kel_charset_entry &row = kel_charset_table[r];
+        if (!unic_ref::converts(row.library_id)) continue;
+        ++sets;
+        kel_test::TableSetLocale set(ctx, row);
+        const std::vector<std::string> chars = unic_ref::characters_of(row.library_id);
+        unic_ref::Random rng(0x7E57C0DE00ULL + r);
+        std::vector<std::string> texts;
+        for (const size_t len : lengths) texts.push_back(unic_ref::set_text(rng, chars, len));
+        texts.push_back("Seven-bit text, all of it: 0x1A \x1a 0x1C \x1c 0x7F \x7f.");
+        // In a UTF-16 set, U+FFFE and lone surrogates in either byte order.
+        texts.push_back(std::string("a\0\0a\xff\xfe\xfe\xff\xd8\0\0\xd8\xdc\0\0\xdc", 16));
+        for (const std::string &text : texts) {
+            const int32_t len = int32_t(text.size());
+            const Utf8Step first = utf8_step(row.library_id, text);
+            const int32_t all = 2 * len + 8;  // a unit a byte at most, and a terminator
+            const Out full = engine_road_to_unichar(ctx, utf8, first, fmt(25, all));
+            const int32_t whole = full.result_len;  // up to a unit the decoder refuses, if any
+            // A long text takes one flag setting and one of the char and
+            // text members a room, in turn.
+            const bool every = len <= 1000;
+            size_t turn = 0;
+            bool ok = true;
+            for (const int32_t room : rooms_around_units(full.bytes, whole, all, rng)) {
+                const size_t pick = turn++;
+                for (size_t f = 0; f < std::size(flag_sets) && ok; ++f) {
+                    if (!every && f != pick % std::size(flag_sets)) continue;
+                    SCOPED_TRACE(std::string(row.name) + " text of " + std::to_string(len) + " bytes, room " +
+                                 std::to_string(room) + " flags " + std::to_string(flag_sets[f]));
+                    const kel_datafmt df = fmt((room + int32_t(f)) % 2 == 0 ? 25 : 29, room, flag_sets[f]);
+                    const Out want = engine_road_to_unichar(ctx, utf8, first, df);
+                    kel_datafmt sf = fmt(0, len);
+                    sf.locale = set.get();
+                    if (every || pick % 2 == 0)
+                        ok = same_result(call(&keln_chartounichar, ctx, sf, text.data(), df), want);
+                    sf.datatype = 4;
+                    if (ok && (every || pick % 2 == 1))
+                        ok = same_result(call(&keln_texttounichar, ctx, sf, text.data(), df), want);
+                    if (ok && len <= KEL_VAR_MAXLEN) {
+                        kel_varchar v{};
+                        v.len = int16_t(len);
+                        std::memcpy(v.str, text.data(), text.size());
+                        kel_datafmt vf = fmt(18);
+                        vf.locale = set.get();
+                        ok = same_result(call(&keln_varchartounichar, ctx, vf, &v, df), want);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(sets, 100u);
+    EXPECT_EQ(kel__unic_locale_drop(ctx, utf8), 1);
+}
+
 // A routine the caller registered for the pair of sets converts the text
 // on its way into UTF-8, whatever set the text is in; the process-wide
 // handle converts from its own set.  Both are seen in the UTF-16 result.
@@ -534,9 +682,8 @@ TEST(UnicTo, DatesInTheDefaultLocalesStyle) {
 }
 
 // Allocation failures on a context that has not made its UTF-8 locale yet:
-// the work buffer of long text (-1) and the UTF-8 locale (-115) are each
-// reported, and nothing is left behind; once made, the locale is kept, and
-// the work buffer is the only allocation left.
+// the UTF-8 locale (-115) is reported, and nothing is left behind; once
+// made, the locale is kept, and long text of any set allocates nothing.
 TEST(UnicTo, EachAllocationFailingInTurn) {
     const std::string text(1000, 'a');
     kel_datafmt sf = fmt(0, int32_t(text.size()));
@@ -548,10 +695,8 @@ TEST(UnicTo, EachAllocationFailingInTurn) {
         intl_fault_fail_nth(nth);
         Out o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
         intl_fault_fail_nth(0);
-        EXPECT_TRUE(o.code == 1 || o.code == -1 || o.code == -115) << o.code;
+        EXPECT_TRUE(o.code == 1 || o.code == -115) << o.code;
         if (nth == 1) {
-            EXPECT_EQ(o.code, -1);
-        } else if (nth == 2) {
             EXPECT_EQ(o.code, -115);
         }
         failed |= o.code != 1;
@@ -573,13 +718,81 @@ TEST(UnicTo, EachAllocationFailingInTurn) {
     }
     TreeLocales t;
     ASSERT_EQ(call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000)).code, 1);
-    for (int32_t nth = 1; nth <= 2; ++nth) {
-        SCOPED_TRACE(nth);
-        intl_fault_fail_nth(nth);
-        const Out o = call(&keln_chartounichar, t.ctx(), sf, text.data(), fmt(25, 4000));
-        intl_fault_fail_nth(0);
-        EXPECT_EQ(o.code, nth == 1 ? -1 : 1);
+    const std::string latin(1000, '\xe9'), japanese = std::string(500, 'a') + std::string(250, '\x82') + "\xa0";
+    for (const auto &[locale, src] : {std::pair{"default", &text}, {"us_english", &latin}, {"japanese", &japanese}}) {
+        SCOPED_TRACE(locale);
+        kel_datafmt f = fmt(0, int32_t(src->size()));
+        f.locale = t.loc.at(locale);
+        ASSERT_EQ(call(&keln_chartounichar, t.ctx(), f, src->data(), fmt(25, 4000)).code, 1);
+        intl_fault_fail_nth(1000);
+        const Out o = call(&keln_chartounichar, t.ctx(), f, src->data(), fmt(25, 4000));
+        EXPECT_EQ(intl_fault_fail_nth(0), 1000) << "an allocation was made";
+        EXPECT_EQ(o.code, 1);
     }
+}
+
+// Character text of 3 MiB converts into UTF-16 without taking a block from
+// the allocator, whatever its set (single-byte, multibyte, the UTF-8 of
+// the default locale), once the first calls have made what is kept (the
+// UTF-8 locale, the thread's converters, a set's tables); and the result
+// is the engine road's, or for UTF-8 text its plain decoding.
+TEST(UnicTo, LongTextConvertsWithoutAllocating) {
+    TreeLocales t;
+    kel_context *ctx = t.ctx();
+    kel_locale *utf8 = nullptr;
+    ASSERT_EQ(kel__unic_utf8_locale(ctx, &utf8), 1);
+    constexpr size_t kLen = size_t(3) << 20;
+    unic_ref::Random rng(0xA110C);
+    struct Road {
+        const char *set;  // a row of the table, or null for the default locale's UTF-8
+        std::string text;
+    };
+    std::vector<Road> roads;
+    for (const char *name : {"cp1252", "sjis"}) {
+        int32_t id = 0;
+        ASSERT_EQ(kel_get_csid(name, &id), 1);
+        roads.push_back({name, unic_ref::set_text(rng, unic_ref::characters_of(id), kLen)});
+    }
+    {
+        const std::u16string u = unic_ref::utf16_text(rng, kLen / 2, false);
+        std::string text(3 * u.size(), '\0');
+        const int32_t n = uniutf8_unistrToUTF8(text.data(), int32_t(text.size()), u.data(), int32_t(u.size()), nullptr);
+        ASSERT_GT(n, 0);
+        text.resize(size_t(n));
+        roads.push_back({nullptr, text});
+    }
+    for (const Road &r : roads) {
+        SCOPED_TRACE(r.set != nullptr ? r.set : "the default locale's UTF-8");
+        std::unique_ptr<kel_test::TableSetLocale> set;
+        int32_t id = 0;
+        if (r.set != nullptr) {
+            for (const kel_charset_entry &row : kel_charset_table)
+                if (std::string(row.name) == r.set) set = std::make_unique<kel_test::TableSetLocale>(ctx, row);
+            ASSERT_EQ(kel_get_csid(r.set, &id), 1);
+        }
+        kel_datafmt sf = fmt(0, int32_t(r.text.size()));
+        sf.locale = set != nullptr ? set->get() : nullptr;
+        const kel_datafmt df = fmt(25, 2 * int32_t(r.text.size()) + 8);
+        Out want{1, 0, std::vector<uint8_t>(size_t(df.maxlength), kel_test::kFill)};
+        if (set != nullptr) {
+            want = engine_road_to_unichar(ctx, utf8, utf8_step(id, r.text), df);
+        } else {
+            uint32_t written = 0;
+            ASSERT_EQ(kel__fou_utf8_to_utf16(r.text.data(), uint32_t(r.text.size()), want.bytes.data(),
+                                             uint32_t(want.bytes.size()), nullptr, &written, nullptr),
+                      KEL_UTF_DONE);
+            want.result_len = int32_t(written);
+        }
+        ASSERT_EQ(want.code, 1);
+        // A first call makes what is kept (longer than the short road takes).
+        kel_datafmt first_sf = sf;
+        first_sf.maxlength = 2000;
+        (void)call(&keln_chartounichar, ctx, first_sf, r.text.data(), fmt(25, 4008));
+        Out got;
+        EXPECT_EQ(unic_ref::allocations_in([&] { got = call(&keln_chartounichar, ctx, sf, r.text.data(), df); }), 0);
+        same_result(got, want);
+    }
+    EXPECT_EQ(kel__unic_locale_drop(ctx, utf8), 1);
 }
 
 // ---- Threads -------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -28,6 +29,7 @@
 #include "kel_userconv.h"
 #include "tbxintl.h"
 #include "tbxunic.h"
+#include "unic_reference.h"
 
 namespace {
 
@@ -522,13 +524,37 @@ TEST_F(Csconv, CategoriesOutsideTwoToSixStop) {
     EXPECT_DEATH(keln_charset_convert(&ctx, 7, &s, "x", &d, dst, &out), "kel_csconv");
 }
 
+// The from-UTF-8 leg takes buffers of the text's size: when one cannot be
+// had the code is -1 and the out length is left alone.  The roads through
+// UTF-16 between two sets and into UTF-8 take none, so an allocation that
+// would fail leaves their results as they are.
 TEST_F(Csconv, NoMemory) {
     for (int32_t nth = 1; nth <= 2; ++nth) {
         intl_fault_fail_nth(nth);
-        Result r = convert("iso_1", "cp850", "\xe9", 4);
+        Result r = from_utf8("cp850", "\xc3\xa9", 4);
         intl_fault_fail_nth(0);
         EXPECT_EQ(r.code, -1) << nth;
         EXPECT_EQ(r.out_len, kUntouched) << nth;
+    }
+    const std::string latin = std::string(300, 'a') + "\xe9\x80\xff" + std::string(5000, '\xe8');
+    const std::string japanese = std::string(300, 'a') + "\x82\xa0\x88\x9f" + std::string(600, '\x83');
+    struct Case {
+        const char *from, *to;
+        const std::string *text;
+        int32_t room;
+    } cases[] = {
+        {"iso_1", "cp850", &latin, 6000}, {"iso_1", "cp850", &latin, 400},   {"iso_1", "utf8", &latin, 20000},
+        {"sjis", "utf8", &japanese, 4000}, {"sjis", "iso_1", &japanese, 1000}, {"iso_1", "sjis", &latin, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to + ", room " + std::to_string(c.room));
+        const Result want = convert(c.from, c.to, *c.text, c.room);
+        intl_fault_fail_nth(1000);
+        const Result got = convert(c.from, c.to, *c.text, c.room);
+        EXPECT_EQ(intl_fault_fail_nth(0), 1000) << "an allocation was made";
+        EXPECT_EQ(got.code, want.code);
+        EXPECT_EQ(got.out_len, want.out_len);
+        EXPECT_EQ(got.bytes, want.bytes);
     }
 }
 
@@ -742,6 +768,185 @@ TEST_F(Csconv, SubstituteControlWritesAsItsByte) {
         {"cp850", "cp437", "\x7f\x1c\x1a\x80", 8, 1, "\x7f\x1c\x1a\x80"},
     };
     expect_converts(cases);
+}
+
+// ---- Against the engine's roads, rebuilt from the Unicode library -----------------
+
+namespace unic_ref = kel_test::unic_ref;
+
+constexpr uint8_t kFill = 0xEE;
+
+// A conversion's whole outcome: its code, the out length (kUntouched when
+// not written) and the destination's bytes with eight guard bytes after
+// them (a varchar: all of its 258 bytes).
+struct Image {
+    int32_t code;
+    uint32_t out_len;
+    std::vector<uint8_t> bytes;
+};
+
+// What keln_charset_convert gives between the sets of two library ids as
+// the engine's roads take them: the 7-bit copy, then into UTF-8 (into the
+// context's UTF-8 description) or through UTF-16; into a destination of
+// room bytes, or into a varchar (room 256), whose length word is the out
+// length whenever that is written.
+Image engine_road(int32_t sid, int32_t did, bool into_utf8, const std::string &text, bool varchar_dst,
+                  int32_t room) {
+    Image want{0, kUntouched, std::vector<uint8_t>((varchar_dst ? sizeof(kel_varchar) : size_t(room)) + 8, kFill)};
+    uint8_t *d = want.bytes.data() + (varchar_dst ? offsetof(kel_varchar, str) : 0);
+    const int32_t cap = varchar_dst ? KEL_VARCHAR_ROOM : room;
+    const unic_ref::Leg leg = into_utf8 ? unic_ref::to_utf8(sid, text, d, cap)
+                                        : unic_ref::through_utf16(sid, did, text, d, cap);
+    want.code = leg.code;
+    if (leg.produced != unic_ref::kNoLength) {
+        want.out_len = uint32_t(leg.produced);
+        if (varchar_dst) {
+            const int16_t n = int16_t(leg.produced);
+            std::memcpy(want.bytes.data(), &n, sizeof n);
+        }
+    }
+    return want;
+}
+
+// A pair of sets of the engine's roads: their names in the fixture, and
+// their library ids.
+struct SetPair {
+    std::string from, to;
+    int32_t sid, did;
+};
+SetPair pair_of(const std::string &from, const std::string &to) {
+    SetPair p{from, to, 0, 0};
+    EXPECT_EQ(kel_get_csid(from.c_str(), &p.sid), 1) << from;
+    EXPECT_EQ(kel_get_csid(to.c_str(), &p.did), 1) << to;
+    return p;
+}
+
+// Text of a character set into another as keln_charset_convert converts it
+// (plain text or a varchar source), into a destination filled with kFill:
+// a room of room bytes followed by eight guard bytes, or a varchar.
+Image convert_image(kel_context *ctx, const kel_datafmt &sf0, const kel_datafmt &df0, const std::string &text,
+                    bool varchar_src, bool varchar_dst) {
+    kel_datafmt sf = sf0, df = df0;
+    kel_varchar v{};
+    const void *src = text.data();
+    if (varchar_src) {
+        sf.datatype = KEL_DT_VARCHAR;
+        v.len = int16_t(text.size());
+        std::memcpy(v.str, text.data(), text.size());
+        src = &v;
+    }
+    if (varchar_dst) df.datatype = KEL_DT_VARCHAR;
+    Image got{0, kUntouched,
+              std::vector<uint8_t>((varchar_dst ? sizeof(kel_varchar) : size_t(df.maxlength)) + 8, kFill)};
+    got.code = keln_charset_convert(ctx, KEL_LC_CTYPE, &sf, src, &df, got.bytes.data(), &got.out_len);
+    return got;
+}
+
+bool same_image(const Image &got, const Image &want) {
+    EXPECT_EQ(got.code, want.code);
+    EXPECT_EQ(got.out_len, want.out_len);
+    const std::string diff = unic_ref::first_difference(got.bytes, want.bytes);
+    EXPECT_EQ(diff, "");
+    return got.code == want.code && got.out_len == want.out_len && diff.empty();
+}
+
+// keln_charset_convert between single-byte sets, between multibyte ones,
+// between the two kinds, and into UTF-8 gives what the engine's roads give
+// (engine_road): pseudo-random texts of 1 byte to 64 KiB in the source set
+// (its characters, ASCII runs, the controls the IBM PC code pages move,
+// lone lead bytes, undefined bytes), a 7-bit text; plain and varchar
+// sources (up to a varchar's length) into plain and varchar destinations;
+// rooms of none, one and two bytes, just after the text's 7-bit start
+// (where the 7-bit copy leaves a byte of the source behind), at
+// pseudo-random places and around the end.  The whole destination is
+// compared, its bytes past the result too.
+TEST_F(Csconv, TextBetweenSetsAsTheEngineRoadsGiveIt) {
+    const SetPair pairs[] = {
+        pair_of("cp1252", "cp850"), pair_of("cp850", "cp437"),  pair_of("sjis", "eucjis"),
+        pair_of("cp932", "sjis"),   pair_of("cp1252", "sjis"),  pair_of("sjis", "cp1252"),
+        pair_of("eucjis", "iso_1"), pair_of("cp1252", "utf8"),  pair_of("cp437", "utf8"),
+        pair_of("sjis", "utf8"),
+    };
+    const size_t lengths[] = {1, 1, 3, 40, 300, 5000, 65536};
+    uint64_t seed = 0xC5C0;
+    for (const SetPair &p : pairs) {
+        const bool into_utf8 = p.to == "utf8";
+        const std::vector<std::string> chars = unic_ref::characters_of(p.sid);
+        unic_ref::Random rng(++seed);
+        std::vector<std::string> texts;
+        for (const size_t len : lengths) texts.push_back(unic_ref::set_text(rng, chars, len));
+        texts.push_back("Seven-bit text, 0x1A \x1a 0x1C \x1c 0x7F \x7f.");
+        for (const std::string &text : texts) {
+            const int32_t len = int32_t(text.size());
+            const kel_datafmt sf = fmt(p.from, len), df = fmt(p.to, 0);
+            int32_t seven_bit = 0;  // the bytes before the first of 0x80 or more
+            while (seven_bit < len && static_cast<unsigned char>(text[size_t(seven_bit)]) < 0x80) ++seven_bit;
+            const int32_t all = 4 * len + 8;  // a room that holds the whole result
+            const Image full = engine_road(p.sid, p.did, into_utf8, text, false, all);
+            ASSERT_NE(full.out_len, kUntouched) << p.from << " -> " << p.to;
+            const int32_t whole = int32_t(full.out_len);
+            // The longest text cuts once in its first eighth and once a
+            // byte before its end: each cut of it costs a search for the
+            // longest prefix that fits.
+            const bool longest = len > 10000;
+            std::vector<int32_t> rooms = {0, 1, 2, seven_bit + 1, seven_bit + 2, all};
+            for (int k = 0; k < (longest ? 1 : 3) && whole > 8; ++k)
+                rooms.push_back(3 + int32_t(rng.below(uint32_t(longest ? whole / 8 : whole - 5))));
+            for (int32_t d = longest ? -1 : -2; d <= (longest ? 1 : 2); ++d)
+                if (whole + d >= 0) rooms.push_back(whole + d);
+            std::sort(rooms.begin(), rooms.end());
+            rooms.erase(std::unique(rooms.begin(), rooms.end()), rooms.end());
+            bool ok = true;
+            for (const bool varchar_src : {false, true}) {
+                if (varchar_src && len > KEL_VAR_MAXLEN) continue;
+                for (const bool varchar_dst : {false, true}) {
+                    for (const int32_t room : varchar_dst ? std::vector<int32_t>{0} : rooms) {
+                        if (!ok) break;
+                        SCOPED_TRACE(p.from + " -> " + p.to + ", text of " + std::to_string(len) + " bytes" +
+                                     (varchar_src ? " in a varchar" : "") +
+                                     (varchar_dst ? " into a varchar" : ", room " + std::to_string(room)));
+                        kel_datafmt d = df;
+                        d.maxlength = room;
+                        ok = same_image(convert_image(&ctx, sf, d, text, varchar_src, varchar_dst),
+                                        engine_road(p.sid, p.did, into_utf8, text, varchar_dst, room));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Text of 3 MiB converts between two sets, single-byte or multibyte, and
+// into UTF-8 without taking a block from the allocator, once the first
+// calls have made what is kept (the thread's converters, a set's tables);
+// and the result is the engine roads'.
+TEST_F(Csconv, LongTextConvertsWithoutAllocating) {
+    constexpr size_t kLen = size_t(3) << 20;
+    const SetPair pairs[] = {pair_of("cp1252", "cp850"), pair_of("sjis", "eucjis"), pair_of("cp1252", "utf8"),
+                             pair_of("sjis", "utf8")};
+    unic_ref::Random rng(0xA110CC5);
+    std::map<std::string, std::string> texts;
+    for (const char *name : {"cp1252", "sjis"}) {
+        int32_t id = 0;
+        ASSERT_EQ(kel_get_csid(name, &id), 1);
+        texts[name] = unic_ref::set_text(rng, unic_ref::characters_of(id), kLen);
+    }
+    for (const SetPair &p : pairs) {
+        SCOPED_TRACE(p.from + " -> " + p.to);
+        const std::string &text = texts.at(p.from);
+        const bool into_utf8 = p.to == "utf8";
+        const int32_t room = 3 * int32_t(text.size()) + 8;
+        const Image want = engine_road(p.sid, p.did, into_utf8, text, false, room);
+        ASSERT_EQ(want.code, 1);
+        // A first call makes what is kept.
+        (void)convert_image(&ctx, fmt(p.from, 2000), fmt(p.to, 6008), text, false, false);
+        Image got;
+        EXPECT_EQ(unic_ref::allocations_in([&] {
+                      got = convert_image(&ctx, fmt(p.from, int32_t(text.size())), fmt(p.to, room), text, false, false);
+                  }),
+                  0);
+        same_image(got, want);
+    }
 }
 
 // The thread tests also run under ThreadSanitizer.
