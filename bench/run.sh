@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs in Release, runs every one of them with
-# repetitions and prints the two tables of docs/performance.md from the one
-# run: the performance table (for each row, the median time of our
-# benchmark over the median time of the peer's) and the scaling table (for
+# repetitions and prints the three tables of docs/performance.md from the
+# one run: the performance table (for each row, the median time of our
+# benchmark over the median time of the peer's), the scaling table (for
 # each row, the time of a call on one thread and how many more calls a
-# second the process makes on 8 threads, ours beside the peer's).
+# second the process makes on 8 threads, ours beside the peer's) and the
+# table by text length (for each row, our median time over the peer's at
+# each length of text, and our time a byte at the two longest).
 #
 # Usage: bench/run.sh [-r REPETITIONS] [-t MIN_TIME_SECONDS] [-b BUILD_DIR]
 #
@@ -188,6 +190,23 @@ csconv_bench|Latin1252to850Short/engine|Latin1252to850Short/icu_ucnv_convertEx|`
 ROWS
 )
 
+# The table by text length: program | our benchmark | peer benchmark |
+# operation | peer.  Each benchmark runs on texts of 16, 256, 4096 and
+# 4194304 bytes of the set, named NAME/LENGTH; ours and the peer's convert
+# the same texts, into rooms that hold the whole result.
+length_rows=$(cat <<'ROWS'
+textlen_bench|BM_CharToUnicharLen/cp1252|BM_IcuToUCharsLen/cp1252|`keln_chartounichar` of cp1252 Latin text (accented letters) into UTF-16|ICU `ucnv_toUChars`, converter opened once
+textlen_bench|BM_UnicharToCharLen/cp1252|BM_IcuFromUCharsLen/cp1252|`keln_unichartochar` of the same text as UTF-16 into cp1252|ICU `ucnv_fromUChars`, converter opened once
+textlen_bench|BM_CharToUnicharLen/sjis|BM_IcuToUCharsLen/sjis|`keln_chartounichar` of Shift-JIS text (Japanese among some ASCII) into UTF-16|ICU `ucnv_toUChars` (`ibm-943_P15A-2003`)
+textlen_bench|BM_UnicharToCharLen/sjis|BM_IcuFromUCharsLen/sjis|`keln_unichartochar` of the same text as UTF-16 into Shift-JIS|ICU `ucnv_fromUChars` (`ibm-943_P15A-2003`)
+textlen_bench|BM_CharToUnicharLen/utf8|BM_IcuToUCharsLen/utf8|`keln_chartounichar` of UTF-8 text (Latin and Japanese words) into UTF-16|ICU `ucnv_toUChars` (`UTF-8`)
+textlen_bench|BM_UnicharToCharLen/utf8|BM_IcuFromUCharsLen/utf8|`keln_unichartochar` of the same text as UTF-16 into UTF-8|ICU `ucnv_fromUChars` (`UTF-8`)
+textlen_bench|BM_CharsetConvertLen/cp1252_cp850|BM_IcuConvertExLen/cp1252_cp850|`keln_charset_convert` of the cp1252 text into cp850|ICU `ucnv_convertEx`, two converters kept (`?` for what cp850 lacks)
+textlen_bench|BM_CharsetConvertLen/cp1252_utf8|BM_IcuConvertExLen/cp1252_utf8|`keln_charset_convert` of the cp1252 text into UTF-8|ICU `ucnv_convertEx`, two converters kept
+textlen_bench|BM_CharsetConvertLen/sjis_utf8|BM_IcuConvertExLen/sjis_utf8|`keln_charset_convert` of the Shift-JIS text into UTF-8|ICU `ucnv_convertEx`, two converters kept
+ROWS
+)
+
 # A Release build of the benchmarks alone, apart from the release preset's
 # build/release, which holds the tests as well.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_TESTS=OFF -DKEL_BUILD_BENCH=ON \
@@ -223,11 +242,16 @@ import json, os, sys
 out, reps = sys.argv[1], sys.argv[2]
 rows = [line.split("|") for line in """$rows""".splitlines() if line.strip()]
 scaling_rows = [line.split("|") for line in """$scaling_rows""".splitlines() if line.strip()]
+length_rows = [line.split("|") for line in """$length_rows""".splitlines() if line.strip()]
 threads = (1, 8)
 def threaded(name, n):
     return f"{name}/real_time/threads:{n}"
+lengths = (16, 256, 4096, 4 << 20)  # the bytes of text of the length table's columns
+def at_length(name, n):
+    return f"{name}/{n}"
 ns_per_unit = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 medians = {}       # the median CPU time of a benchmark's repetitions
+cpu_medians = {}   # the same in nanoseconds
 real_medians = {}  # the median wall-clock time, in nanoseconds
 skipped = {}  # a benchmark that could not run: its reason
 for f in sorted(os.listdir(out)):
@@ -235,17 +259,22 @@ for f in sorted(os.listdir(out)):
         continue
     prog = f[:-len(".json")]
     for b in json.load(open(os.path.join(out, f)))["benchmarks"]:
-        if b.get("aggregate_name") == "median":
+        # Google Benchmark reports no aggregates of a single repetition: its
+        # median is then the run itself.
+        single = reps == "1" and b.get("run_type") == "iteration" and not b.get("error_occurred")
+        if b.get("aggregate_name") == "median" or single:
             medians[(prog, b["run_name"])] = b["cpu_time"]
+            cpu_medians[(prog, b["run_name"])] = b["cpu_time"] * ns_per_unit[b.get("time_unit", "ns")]
             real_medians[(prog, b["run_name"])] = b["real_time"] * ns_per_unit[b.get("time_unit", "ns")]
         elif b.get("error_occurred"):
             skipped[(prog, b["run_name"])] = b.get("error_message", "skipped")
 named = {(r[0], r[1]) for r in rows} | {(r[0], r[2]) for r in rows}
 named |= {(r[0], threaded(r[k], n)) for r in scaling_rows for k in (1, 2) for n in threads}
+named |= {(r[0], at_length(r[k], n)) for r in length_rows for k in (1, 2) for n in lengths}
 bad = False
 for key in sorted(set(medians) - named):
     print(f"note: {key[0]} {key[1]} is in no row of bench/run.sh", file=sys.stderr)
-for prog in sorted({p for p, _ in medians} - {r[0] for r in rows}):
+for prog in sorted({p for p, _ in medians} - {r[0] for r in rows} - {r[0] for r in length_rows}):
     print(f"note: {prog} has no row in bench/run.sh", file=sys.stderr)
 # The processor every figure of the table was measured on, as the kernel
 # names it, in the ratio column's heading.
@@ -304,5 +333,25 @@ for prog, ours, peer, what, peer_text in scaling_rows:
     ours_gain, peer_gain = ours_1 / ours_8, peer_1 / peer_8
     print(f"| {what} | {peer_text} | {ns(ours_1)} | {ours_gain:.2f} | {ns(peer_1)} | {peer_gain:.2f} "
           f"| {ours_gain / peer_gain:.2f} |")
+
+# The table by text length.  For each length, our median CPU time over the
+# peer's, on the same texts; then our median CPU time over the bytes of the
+# text at 4 KiB and at 4 MiB, which are equal when the cost of a byte does
+# not grow with the text.
+def length_label(n):
+    return f"{n >> 20} MiB" if n >= 1 << 20 else f"{n >> 10} KiB" if n >= 1 << 10 else f"{n} B"
+print()
+print(f"| by text length on {cpu}, {os.cpu_count()} processors (CPU time, medians of {reps}) | peer | "
+      + " | ".join(f"ours / peer, {length_label(n)}" for n in lengths)
+      + f" | ours, ns a byte at {length_label(lengths[-2])} | ours, ns a byte at {length_label(lengths[-1])} |")
+print("|---|---|" + "---|" * (len(lengths) + 2))
+for prog, ours, peer, what, peer_text in length_rows:
+    names = [(prog, at_length(b, n)) for n in lengths for b in (ours, peer)]
+    if not reported(names, cpu_medians, what, peer_text, len(lengths) + 1):
+        continue
+    ratios = [cpu_medians[(prog, at_length(ours, n))] / cpu_medians[(prog, at_length(peer, n))] for n in lengths]
+    per_byte = [cpu_medians[(prog, at_length(ours, n))] / n for n in lengths[-2:]]
+    print(f"| {what} | {peer_text} | " + " | ".join(f"{r:.2f}" for r in ratios) + " | "
+          + " | ".join(f"{t:.2f}" if t >= 0.1 else f"{t:.3f}" for t in per_byte) + " |")
 sys.exit(1 if bad else 0)
 PY
