@@ -346,26 +346,28 @@ UnitsForm units_form(const unsigned char *b, int32_t n) {
     bool from_d800 = false;
     int32_t i = 0;
 #if defined(__SSE2__)
-    const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
-    const __m128i from80 = _mm_set1_epi16(int16_t(0x7F ^ 0x8000)), from800 = _mm_set1_epi16(int16_t(0x7FF ^ 0x8000)),
-                  fromd800 = _mm_set1_epi16(int16_t(0xD7FF ^ 0x8000)), ones = _mm_set1_epi16(1);
-    __m128i high = _mm_setzero_si128();
-    while (n - i >= 8) {
-        // At most 2 a lane a round: 8192 rounds stay within a 16-bit lane.
-        const int32_t rounds = std::min((n - i) / 8, 8192);
-        __m128i extra = _mm_setzero_si128();
-        for (int32_t r = 0; r < rounds; ++r, i += 8) {
-            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 2 * i)), bias);
-            extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(v, from80));
-            extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(v, from800));
-            high = _mm_or_si128(high, _mm_cmpgt_epi16(v, fromd800));
+    if (n >= 32) {  // a short text costs less one unit at a time
+        const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+        const __m128i from80 = _mm_set1_epi16(int16_t(0x7F ^ 0x8000)), from800 = _mm_set1_epi16(int16_t(0x7FF ^ 0x8000)),
+                      fromd800 = _mm_set1_epi16(int16_t(0xD7FF ^ 0x8000)), ones = _mm_set1_epi16(1);
+        __m128i high = _mm_setzero_si128();
+        while (n - i >= 8) {
+            // At most 2 a lane a round: 8192 rounds stay within a 16-bit lane.
+            const int32_t rounds = std::min((n - i) / 8, 8192);
+            __m128i extra = _mm_setzero_si128();
+            for (int32_t r = 0; r < rounds; ++r, i += 8) {
+                const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 2 * i)), bias);
+                extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(v, from80));
+                extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(v, from800));
+                high = _mm_or_si128(high, _mm_cmpgt_epi16(v, fromd800));
+            }
+            const __m128i sums = _mm_madd_epi16(extra, ones);  // four 32-bit sums
+            alignas(16) int32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(lanes), sums);
+            bytes += uint64_t(lanes[0]) + uint64_t(lanes[1]) + uint64_t(lanes[2]) + uint64_t(lanes[3]);
         }
-        const __m128i sums = _mm_madd_epi16(extra, ones);  // four 32-bit sums
-        alignas(16) int32_t lanes[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), sums);
-        bytes += uint64_t(lanes[0]) + uint64_t(lanes[1]) + uint64_t(lanes[2]) + uint64_t(lanes[3]);
+        from_d800 = _mm_movemask_epi8(high) != 0;
     }
-    from_d800 = _mm_movemask_epi8(high) != 0;
 #endif
     for (; i < n; ++i) {
         char16_t u;
