@@ -379,13 +379,7 @@ const kel_intl_entry *ctype_entry(kel_context *ctx, const kel_datafmt *fmt) {
 // True when the two entries hold text in one character set: one entry,
 // one description, or two descriptions of one descriptor.  Such text is
 // copied by the member itself, whatever else the entries differ in.
-bool same_charset(const kel_intl_entry *a, const kel_intl_entry *b) {
-    if (a == b) return true;
-    if (a == nullptr || b == nullptr) return false;
-    if (a->charset == b->charset) return true;
-    return a->charset != nullptr && b->charset != nullptr && a->charset->attrib != nullptr &&
-           a->charset->attrib == b->charset->attrib;
-}
+bool same_charset(const kel_intl_entry *a, const kel_intl_entry *b) { return kel::intl::one_charset(a, b); }
 
 bool is_multibyte(const kel_char_attrib *attr) { return attr != nullptr && attr->attrib[0] > 1; }
 

@@ -518,14 +518,25 @@ Utf16Written to_utf16_room(Units &src, void *dst, int32_t room) {
     }
 }
 
-// Contract in kel_cspieces.h.
-Written to_utf8_room(Units &src, char *dst, int32_t room) {
+// Hands the source's pieces in turn to piece(buf, n, w), which writes
+// them at dst + w (advancing w) and answers 1 to go on, -113 where the
+// room stops it or 0 where the text is refused.
+template <typename Piece>
+Written write_pieces(Units &src, Piece piece) {
     int32_t w = 0;
     char16_t buf[kPiece];
     for (;;) {
         const int32_t n = src.next(buf, kPiece);
         if (src.failed()) return {PV_FAIL, 0};
         if (n == 0) return {PV_SUCCEED, w};
+        const int32_t code = piece(buf, n, w);
+        if (code != PV_SUCCEED) return {code, code == PV_FAIL ? 0 : w};
+    }
+}
+
+// Contract in kel_cspieces.h.
+Written to_utf8_room(Units &src, char *dst, int32_t room) {
+    return write_pieces(src, [dst, room](const char16_t *buf, int32_t n, int32_t &w) {
         for (int32_t i = 0; i < n;) {
             const char16_t u = buf[i];
             if (u < 0x80) {
@@ -533,7 +544,7 @@ Written to_utf8_room(Units &src, char *dst, int32_t room) {
                 int32_t j = i;
                 const int32_t stop = i + std::min(n - i, room - w);
                 while (j < stop && buf[j] < 0x80) dst[w++] = char(buf[j++]);
-                if (j == i) return {KEL_E_TRUNCATED, w};
+                if (j == i) return KEL_E_TRUNCATED;
                 i = j;
                 continue;
             }
@@ -546,21 +557,17 @@ Written to_utf8_room(Units &src, char *dst, int32_t room) {
                 c = 0xFFFD;
             }
             const int32_t len = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-            if (room - w < len) return {KEL_E_TRUNCATED, w};
+            if (room - w < len) return KEL_E_TRUNCATED;
             w += put_utf8(dst + w, c);
             i += step;
         }
-    }
+        return PV_SUCCEED;
+    });
 }
 
 // Contract in kel_cspieces.h.
 Written to_table_room(Units &src, const SingleByte &t, char *dst, int32_t room) {
-    int32_t w = 0;
-    char16_t buf[kPiece];
-    for (;;) {
-        const int32_t n = src.next(buf, kPiece);
-        if (src.failed()) return {PV_FAIL, 0};
-        if (n == 0) return {PV_SUCCEED, w};
+    return write_pieces(src, [&t, dst, room](const char16_t *buf, int32_t n, int32_t &w) {
         for (int32_t i = 0; i < n;) {
             // A run of units that are not surrogates, a byte each.
             const int32_t m = std::min(n - i, room - w);
@@ -569,10 +576,10 @@ Written to_table_room(Units &src, const SingleByte &t, char *dst, int32_t room) 
             i += j;
             w += j;
             if (i == n) break;
-            if (w >= room) return {KEL_E_TRUNCATED, w};
+            if (w >= room) return KEL_E_TRUNCATED;
             const char16_t u = buf[i];
             // A piece ends with a high half only where the text does.
-            if (is_high(u) && i + 1 == n && t.refuses_cut_pair) return {PV_FAIL, 0};
+            if (is_high(u) && i + 1 == n && t.refuses_cut_pair) return PV_FAIL;
             if (is_high(u) && i + 1 < n && is_low(buf[i + 1])) {
                 dst[w++] = char(t.pair_byte);
                 i += 2;
@@ -581,7 +588,8 @@ Written to_table_room(Units &src, const SingleByte &t, char *dst, int32_t room) 
                 ++i;
             }
         }
-    }
+        return PV_SUCCEED;
+    });
 }
 
 // Contract in kel_cspieces.h.  The converter writes straight into the
