@@ -442,9 +442,19 @@ bool into_utf8(const kel_datafmt *src_fmt, const void *src, const kel_datafmt *d
     const int32_t room = dst_fmt->maxlength;
     if ((dst_fmt->format & (KEL_FMT_QUOTES | KEL_FMT_PADZERO | KEL_FMT_PADBLANK)) != 0 || !units_valid(src, src_fmt->maxlength))
         return false;
-    uint32_t written = 0;
-    const uint32_t flags = kel__fou_utf16_to_utf8(src, uint32_t(src_fmt->maxlength), dst, uint32_t(room), nullptr,
-                                                  &written, nullptr);
+    // A short text is converted with room for its worst case, which keeps
+    // the converter on its fast road to the end, and copied.
+    uint32_t written = 0, flags;
+    constexpr int32_t kShortUnits = 1024;
+    if (const int32_t units = src_fmt->maxlength / 2; units <= kShortUnits) {
+        char work[3 * kShortUnits];
+        flags = kel__fou_utf16_to_utf8(src, uint32_t(src_fmt->maxlength), work, uint32_t(3 * units), nullptr, &written,
+                                       nullptr);
+        if (flags == KEL_UTF_DONE && int32_t(written) <= room) std::memcpy(dst, work, written);
+    } else {
+        flags = kel__fou_utf16_to_utf8(src, uint32_t(src_fmt->maxlength), dst, uint32_t(room), nullptr, &written,
+                                       nullptr);
+    }
     // A form that fills the room exactly is copied whole too, and ends
     // there unless a terminator must take its last character.
     const bool term = (dst_fmt->format & KEL_FMT_NULLTERM) != 0;
