@@ -149,9 +149,9 @@ nbdate_bench|BM_NbDateToChar/style_0|BM_NbStrftime/b_e_Y_l_M_p|no-bounds `kelnb_
 nbtext_bench|BM_NbCharToFlt8|BM_NbFromCharsDouble|no-bounds `kelnb_chartoflt8`, 1024 texts (17-digit doubles of every magnitude, short decimals)|`std::from_chars`
 oldfromtext_bench|BM_OldCharToFlt8|BM_OldFromCharsDouble|older `kel_chartoflt8`, 1024 texts (17-digit doubles of every magnitude, short decimals)|`std::from_chars`
 oldfromtext_bench|BM_OldMbCharToFlt8|BM_OldFromCharsDouble|older `kel_mb_chartoflt8` in code page 850 (syntax check, then read), the same texts|`std::from_chars`
-unicto_bench|BM_CharToUnichar|BM_IcuToUChars|`keln_chartounichar` of cp1252 text, 8 to 71 bytes (straight through the cp1252 converter the calling thread keeps)|ICU `ucnv_toUChars`, converter opened once
+unicto_bench|BM_CharToUnichar|BM_IcuToUChars|`keln_chartounichar` of cp1252 text, 8 to 71 bytes (straight through the single-byte tables of cp1252)|ICU `ucnv_toUChars`, converter opened once
 unicto_bench|BM_VarcharToUnichar|BM_IcuVarcharToUChars|`keln_varchartounichar` of the same texts as cp1252 varchars (its length word, then as `keln_chartounichar`)|ICU `ucnv_toUChars` on the varchar's text, converter opened once
-unicto_bench|BM_UnicharToChar|BM_IcuFromUChars|`keln_unichartochar` of the same texts as UTF-16 into cp1252 text, room 320 (straight through the cp1252 converter the calling thread keeps)|ICU `ucnv_fromUChars`, converter opened once
+unicto_bench|BM_UnicharToChar|BM_IcuFromUChars|`keln_unichartochar` of the same texts as UTF-16 into cp1252 text, room 320 (straight through the single-byte tables of cp1252)|ICU `ucnv_fromUChars`, converter opened once
 unicto_bench|BM_I4ToUnichar|BM_ToCharsWiden|`keln_i4tounichar`, 1024 values|`std::to_chars` and a widening loop
 nbmnum_bench|BM_NbNumToChar/38|BM_NbGmpGetStr/38|no-bounds `kelnb_numtochar`, 1024 values of 38 digits, both signs|GMP `mpz_get_str`
 nbmnum_bench|BM_NbNumToChar/77|BM_NbGmpGetStr/77|no-bounds `kelnb_numtochar`, 1024 values of 77 digits, both signs|GMP `mpz_get_str`

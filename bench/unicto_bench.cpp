@@ -1,13 +1,13 @@
 // Conversions to UTF-16 text beside the peer that does the same job, in a
 // session of the default tree:
 //   keln_chartounichar of cp1252 text (the locale "cp1252": straight into
-//     UTF-16 through the converter kept for the set) beside ICU's
+//     UTF-16 through the single-byte table of the set) beside ICU's
 //     ucnv_toUChars with a windows-1252 converter opened once;
 //   keln_varchartounichar of the same texts as cp1252 varchars (the
 //     varchar step, then the way of keln_chartounichar) beside the same
 //     ICU call on the varchar's text;
 //   keln_unichartochar of the same texts as UTF-16 into cp1252 text
-//     (straight through the converter kept for the set) beside
+//     (straight through the single-byte table of the set) beside
 //     ICU's ucnv_fromUChars with the windows-1252 converter;
 //   keln_i4tounichar beside std::to_chars and a widening loop.
 // Setup checks that each pair gives the same units or bytes on every

@@ -711,7 +711,11 @@ KEL_API int32_t keln__numaddorsub(const kel_numeric *first, const kel_numeric *s
  *         result length counts them), or the UTF-8 locale cannot be
  *         made;
  *  -106   both pad flags;
- *  -1     no memory for a work buffer (long character text);
+ *  -1     no memory for a work buffer (character text that a routine
+ *         registered for its set and UTF-8, the process-wide handle or a
+ *         set without a converter takes through UTF-8; text that the
+ *         Unicode library converts goes into UTF-16 a piece at a time and
+ *         needs none, whatever its length);
  * and the first step's own codes (the destination then untouched, the
  * result length as that step reported it).  A negative room is a
  * programming error; so is a source length below 1 for character, binary

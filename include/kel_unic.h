@@ -65,11 +65,12 @@ KEL_API int32_t kel__unic_locale_drop(kel_context *ctx, kel_locale *loc);
  *   keln_unichartovarchar, keln_unichartovarbin: the char or bin step into
  *     a work buffer, then keln_chartovarchar or keln_bintovarbin; -113 when
  *     either step was cut; -115, -1 from the first step.
- * Character text to and from UTF-16 short enough for a stack buffer, in a
- * set the Unicode library converts and with no routine registered for the
- * pair, goes straight through a converter kept per set, with the results
- * and codes of the two steps above; it allocates nothing, so -1 cannot
- * come from it.
+ * Character text to and from UTF-16 of any length, in a set the Unicode
+ * library converts and with no routine registered for the pair, goes
+ * straight between the set and the room, through the set's single-byte
+ * tables or a converter kept per set, a piece at a time, with the results
+ * and codes of the two steps above; UTF-8 text is written or read as it
+ * stands.  It allocates nothing, so -1 cannot come from it.
  * No member writes the caller's formats.  Any thread may call them. */
 #define KEL_UNIC_MEMBER_DECL(name) \
     KEL_API int32_t name(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, \
