@@ -440,10 +440,11 @@ Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
 bool into_utf8(const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt, void *dst,
                int32_t *result_len, int32_t *rc) {
     const int32_t room = dst_fmt->maxlength;
-    if ((dst_fmt->format & (KEL_FMT_QUOTES | KEL_FMT_PADZERO | KEL_FMT_PADBLANK)) != 0 || !units_valid(src, src_fmt->maxlength))
-        return false;
+    if ((dst_fmt->format & (KEL_FMT_QUOTES | KEL_FMT_PADZERO | KEL_FMT_PADBLANK)) != 0) return false;
     // A short text is converted with room for its worst case, which keeps
-    // the converter on its fast road to the end, and copied.
+    // the converter on its fast road to the end, and copied when it is
+    // whole and fits; a longer one straight into the room, when no unit is
+    // refused (the two steps then leave the destination as it was).
     uint32_t written = 0, flags;
     constexpr int32_t kShortUnits = 1024;
     if (const int32_t units = src_fmt->maxlength / 2; units <= kShortUnits) {
@@ -451,6 +452,8 @@ bool into_utf8(const kel_datafmt *src_fmt, const void *src, const kel_datafmt *d
         flags = kel__fou_utf16_to_utf8(src, uint32_t(src_fmt->maxlength), work, uint32_t(3 * units), nullptr, &written,
                                        nullptr);
         if (flags == KEL_UTF_DONE && int32_t(written) <= room) std::memcpy(dst, work, written);
+    } else if (!units_valid(src, src_fmt->maxlength)) {
+        return false;
     } else {
         flags = kel__fou_utf16_to_utf8(src, uint32_t(src_fmt->maxlength), dst, uint32_t(room), nullptr, &written,
                                        nullptr);

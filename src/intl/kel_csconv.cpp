@@ -852,9 +852,22 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
         return KEL_TRACE(reg->routine(ctx, src_fmt, src, dst_fmt, dst, reinterpret_cast<int32_t *>(out_len)));
     }
 
-    // Pure 7-bit text between sets that both hold ASCII there.
+    // Two single-byte sets: byte to byte by the table composed of theirs.
+    // The tables are read through the sets' handles, which read and write
+    // 0x00 to 0x7F as themselves in a set that holds ASCII, so the table
+    // copies 7-bit text as the 7-bit copy does (and writes over whatever
+    // that copy would leave): it serves every text, before that copy.
     const uint32_t sid = charset_id_of(se->charset);
     const uint32_t did = charset_id_of(de->charset);
+    const int32_t srow = row_of(sid), drow = row_of(did);
+    if (const uint8_t *bb = srow >= 0 && drow >= 0 ? kel::intl::pieces::byte_to_byte(srow, drow) : nullptr) {
+        const int32_t n = std::min(slen, room);
+        const auto *from = reinterpret_cast<const unsigned char *>(stext);
+        for (int32_t i = 0; i < n; ++i) dtext[i] = char(bb[from[i]]);
+        return finish({slen > room ? KEL_E_TRUNCATED : PV_SUCCEED, n});
+    }
+
+    // Pure 7-bit text between sets that both hold ASCII there.
     if (set_holds_ascii(se->charset) && set_holds_ascii(de->charset)) {
         int32_t n = 0;
         if (copy7bit(dtext, room, stext, slen, &n) == PV_SUCCEED) return finish({PV_SUCCEED, n});
@@ -865,19 +878,12 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     if (!ctx->intl_globals) return KEL_TRACE(PV_FAIL);
     if (de->charset == ctx->intl_globals->utf8) return finish(unicode_to_utf8(sid, stext, slen, dtext, room));
 
-    // Through UTF-16, a piece at a time: two single-byte sets by the table
-    // composed of theirs, else each set by its table or the thread's handle
-    // (the destination's with the engine's substitutes).  The library's
-    // buffer of slen + 1 units cut a text of more units than that.
-    const int32_t srow = row_of(sid), drow = row_of(did);
+    // Through UTF-16, a piece at a time: each set by its single-byte table
+    // or the thread's handle (the destination's with the engine's
+    // substitutes).  The library's buffer of slen + 1 units cut a text of
+    // more units than that.
     if (srow < 0 || drow < 0) return KEL_TRACE(PV_FAIL);
     using namespace kel::intl::pieces;
-    if (const uint8_t *bb = byte_to_byte(srow, drow)) {
-        const int32_t n = std::min(slen, room);
-        const auto *from = reinterpret_cast<const unsigned char *>(stext);
-        for (int32_t i = 0; i < n; ++i) dtext[i] = char(bb[from[i]]);
-        return finish({slen > room ? KEL_E_TRUNCATED : PV_SUCCEED, n});
-    }
     std::optional<Units> units = units_of(srow, stext, slen);
     if (!units) return KEL_TRACE(PV_FAIL);
     const SingleByte *dt = single_byte(drow);
