@@ -576,9 +576,8 @@ int32_t piece_result(UErrorCode err) {
 }
 
 // The end of the stretch of text from `text` that holds no control
-// character (below 0x20, or 0x7F), found eight bytes a word as
-// may_hold_controls finds one: at most `end`, and a word's start when that
-// word may hold one.
+// character (below 0x20, or 0x7F): at most `end`, and the start of the
+// vector or word that may hold one.
 template <typename T>
 const T *control_free_end(const T *text, const T *end) {
 #if defined(__SSE2__)
@@ -601,15 +600,9 @@ const T *control_free_end(const T *text, const T *end) {
         if (_mm_movemask_epi8(hit) != 0) break;
     }
 #endif
-    constexpr uint64_t kOnes = sizeof(T) == 1 ? 0x0101010101010101ULL : 0x0001000100010001ULL;
-    constexpr uint64_t kTop = kOnes << (8 * sizeof(T) - 1);
     constexpr int32_t kPerWord = int32_t(8 / sizeof(T));
-    for (; end - text >= kPerWord; text += kPerWord) {
-        uint64_t w;
-        std::memcpy(&w, text, sizeof w);
-        const uint64_t del = w ^ (kOnes * 0x7F);
-        if (((((w - kOnes * 0x20) & ~w) | ((del - kOnes) & ~del)) & kTop) != 0) return text;
-    }
+    for (; end - text >= kPerWord; text += kPerWord)
+        if (may_hold_controls(text, kPerWord)) return text;
     return may_hold_controls(text, int32_t(end - text)) ? text : end;
 }
 
@@ -617,17 +610,21 @@ const T *control_free_end(const T *text, const T *end) {
 // (T), through convert(target, target_end, source, source_end, flush,
 // err).  Where the handle's set has moved controls, the stretches that
 // hold no control go to the converter as they stand and the rest through
-// a buffer of kUndoPiece elements at a time with them undone (by `to`);
-// *source advances by what the converter read, and flush reaches only the
-// end of the text.
-template <typename T, typename Tgt, typename To, typename Convert>
-int32_t icu_pieces(const AsciiForm *moves, const To (&to)[128], Tgt *&target, const Tgt *target_end,
-                   const T *&source, const T *source_end, bool flush, Convert convert) {
+// a buffer of kUndoPiece elements at a time with them undone (bytes by
+// byte_in, units by unit_in); *source advances by what the converter
+// read, and flush reaches only the end of the text.
+template <typename T, typename Tgt, typename Convert>
+int32_t icu_pieces(const AsciiForm *moves, Tgt *&target, const Tgt *target_end, const T *&source,
+                   const T *source_end, bool flush, Convert convert) {
     UErrorCode err = U_ZERO_ERROR;
     if (moves == nullptr) {
         convert(&target, target_end, &source, source_end, flush, &err);
         return piece_result(err);
     }
+    const auto &to = [moves]() -> const auto & {
+        if constexpr (sizeof(T) == 1) return moves->byte_in;
+        else return moves->unit_in;
+    }();
     auto code = [](T c) { return uint32_t(std::make_unsigned_t<T>(c)); };
     T buf[kUndoPiece];
     for (;;) {
@@ -881,9 +878,7 @@ UNIC_API int32_t uniconv_ToUnicode(uniconv_handle *handle, unic_utf16 **target, 
     if (handle->table != nullptr) {
         r = table_to_unicode(*handle, t, te, *source, source_end, flush != 0);
     } else {
-        static const uint8_t kNone[128] = {};
-        r = icu_pieces(handle->moves, handle->moves != nullptr ? handle->moves->byte_in : kNone, t, te, *source,
-                       source_end, flush != 0,
+        r = icu_pieces(handle->moves, t, te, *source, source_end, flush != 0,
                        [conv = handle->conv](UChar **tg, const UChar *tge, const char **src, const char *srce,
                                              bool fl, UErrorCode *e) {
                            ucnv_toUnicode(conv, tg, tge, src, srce, nullptr, fl, e);
@@ -910,9 +905,7 @@ UNIC_API int32_t uniconv_FromUnicode(uniconv_handle *handle, char **target, cons
         // would hold it and, flushed by an empty call, drop it, where the
         // whole text refuses it.
         if (flush == 0 && se > s && U16_IS_LEAD(se[-1])) --se;
-        static const char16_t kNone[128] = {};
-        r = icu_pieces(handle->moves, handle->moves != nullptr ? handle->moves->unit_in : kNone, *target,
-                       target_end, s, se, flush != 0,
+        r = icu_pieces(handle->moves, *target, target_end, s, se, flush != 0,
                        [conv = handle->conv](char **tg, const char *tge, const UChar **src, const UChar *srce,
                                              bool fl, UErrorCode *e) {
                            ucnv_fromUnicode(conv, tg, tge, src, srce, nullptr, fl, e);

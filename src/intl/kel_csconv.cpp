@@ -1051,43 +1051,6 @@ int32_t first_non_ascii(const unsigned char *b, int32_t n) {
     return i;
 }
 
-// n units at b (any alignment) into a single-byte set, a byte a
-// character, as many as the room holds: a pair is one character, a lone
-// surrogate three U+FFFD (what the road through UTF-8 reads it as).
-pieces::Written units_to_table(const unsigned char *b, int32_t n, const pieces::SingleByte &t, char *dst,
-                               int32_t room) {
-    auto unit_at = [b](int32_t i) {
-        char16_t c;
-        std::memcpy(&c, b + 2 * i, sizeof c);
-        return c;
-    };
-    int32_t i = 0, w = 0;
-    for (;;) {
-        const int32_t m = std::min(n - i, room - w);
-        int32_t j = 0;
-        for (; j < m; ++j) {
-            const char16_t c = unit_at(i + j);
-            if (c >= 0xD800 && c <= 0xDFFF) break;
-            dst[w + j] = char(t.byte_of(c));
-        }
-        i += j;
-        w += j;
-        if (i == n) return {PV_SUCCEED, w};
-        if (w == room) return {KEL_E_TRUNCATED, w};
-        const char16_t c = unit_at(i);
-        if (c <= 0xDBFF && i + 1 < n && unit_at(i + 1) >= 0xDC00 && unit_at(i + 1) <= 0xDFFF) {
-            dst[w++] = char(t.pair_byte);
-            i += 2;
-            continue;
-        }
-        for (int k = 0; k < 3; ++k) {
-            if (w == room) return {KEL_E_TRUNCATED, w};
-            dst[w++] = char(t.byte_of(0xFFFD));
-        }
-        ++i;
-    }
-}
-
 // Contract in kel_csconv_internal.h.  The checks are the engine's, in its
 // order, for the ctype category: a copy, a registered routine, the 7-bit
 // copy, then the road through UTF-16, whose first step gives back the
@@ -1110,8 +1073,9 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
     // A single-byte set writes a byte a character, and writes 7-bit text as
     // the 7-bit copy does in a set that holds ASCII: its table serves every
     // text, and what that copy would have left is always written over.
+    pieces::Units src = pieces::Units::of_utf16(units, n, lone);
     if (const pieces::SingleByte *t = pieces::single_byte(drow)) {
-        const pieces::Written w = units_to_table(u, n, *t, dst, room);
+        const pieces::Written w = pieces::to_table_room(src, *t, dst, room);
         *code = w.code;
         *converted = w.bytes;
         return true;
@@ -1142,17 +1106,17 @@ bool utf16_to_charset(kel_context *ctx, const kel_intl_entry *utf8_entry, const 
     if (handles.to_utf16(size_t(srow)) == nullptr) return false;
     uniconv_handle *h = handles.from_utf16(size_t(drow));
     if (h == nullptr) return false;
-    for (int32_t j = 0; j < seven_bit_bytes; ++j) {
-        const char16_t c = unit_at(j);
-        char lead;
-        if (j < seven_bit_high) lead = char(c);
-        else if (c < 0x800) lead = char(0xC0 | (c >> 6));
-        else if (c >= 0xD800 && c <= 0xDBFF && j + 1 < n && unit_at(j + 1) >= 0xDC00 && unit_at(j + 1) <= 0xDFFF)
-            lead = char(0xF0 | (((c & 0x3FF) + 0x40) >> 8));  // a pair's four bytes
-        else lead = char(0xE0 | (c >> 12));
-        dst[j] = lead;
+    // What the 7-bit copy left: the ASCII before the first high unit, and
+    // the lead byte of that unit's UTF-8 form.
+    const int32_t ascii = std::min(seven_bit_high, seven_bit_bytes);
+    for (int32_t j = 0; j < ascii; ++j) dst[j] = char(unit_at(j));
+    if (seven_bit_bytes > ascii) {
+        const char16_t c = unit_at(ascii), next = ascii + 1 < n ? unit_at(ascii + 1) : 0;
+        if (c < 0x800) dst[ascii] = char(0xC0 | (c >> 6));
+        else if (c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF)
+            dst[ascii] = char(0xF0 | (((c & 0x3FF) + 0x40) >> 8));  // a pair's four bytes
+        else dst[ascii] = char(0xE0 | (c >> 12));
     }
-    pieces::Units src = pieces::Units::of_utf16(units, n, lone);
     const pieces::Written w = pieces::to_handle_room(src, h, dst, room);
     *code = w.code;
     *converted = w.code == PV_FAIL ? 0 : w.bytes;

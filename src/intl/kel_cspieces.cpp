@@ -155,20 +155,20 @@ bool read_tables(int32_t library_id, OwnedTable &t) {
     }
     KEL_DEBUG_REQUIRE(next == written.size());
     t.table.pair_byte = uint8_t(pair_byte);
-    t.table.block_count = int32_t(t.blocks.size());
     t.table.blocks = reinterpret_cast<const uint8_t(*)[256]>(t.blocks.data());
     return true;
 }
 
 static_assert(sizeof(std::array<uint8_t, 256>) == 256);
 
+// The tables of each row, made under its once flag: the row's own when it
+// is the first row of its converter, else those of that first row; the
+// row's entry then holds them, or kNone when it has none, so that a look-up
+// after the first is one load.
+const SingleByte kNone{};
 std::array<std::once_flag, kRows> g_table_once;
-std::array<std::unique_ptr<OwnedTable>, kRows> g_tables;   // set once, under its once flag
-// Each row's table once its once flag has run (null: none), so that a
-// look-up after the first is one load.
-std::array<std::atomic<const SingleByte *>, kRows> g_found{};
-std::array<std::atomic<bool>, kRows> g_tried{};
-std::atomic<size_t> g_table_bytes{0};
+std::array<std::unique_ptr<OwnedTable>, kRows> g_owned;
+std::array<std::atomic<const SingleByte *>, kRows> g_tables{};
 
 // The byte-to-byte tables of each pair of rows, made on first use; a
 // thread that loses the race to publish one frees its own.
@@ -180,17 +180,10 @@ PairRow *pair_row(int32_t src_row) {
     if (r != nullptr) return r;
     auto *fresh = new (std::nothrow) PairRow{};
     if (fresh == nullptr) return nullptr;
-    if (g_pairs[size_t(src_row)].compare_exchange_strong(r, fresh, std::memory_order_acq_rel)) {
-        g_table_bytes.fetch_add(sizeof(PairRow), std::memory_order_relaxed);
-        return fresh;
-    }
+    if (g_pairs[size_t(src_row)].compare_exchange_strong(r, fresh, std::memory_order_acq_rel)) return fresh;
     delete fresh;
     return r;
 }
-
-// The source's units into buf as plain units: a copy of the caller's
-// bytes (which may sit at any alignment).
-void copy_units(char16_t *buf, const void *from, int32_t n) { std::memcpy(buf, from, size_t(n) * sizeof(char16_t)); }
 
 // ---- Writing UTF-8 ----------------------------------------------------------------
 
@@ -223,11 +216,10 @@ int32_t put_utf8(char *d, uint32_t c) {
 // What the first `want` units of the source become through the handle,
 // flushed, as the engine's search over prefixes measures them: one unit
 // fewer when the last of them is the high half of a pair, and the whole
-// text when it has fewer.  Their number and bytes (bytes -1 when the
-// converter fails); written into dst, whose room the caller knows they
-// fit, when it is given, else only counted.
+// text when it has fewer.  Their bytes (-1 when the converter fails);
+// written into dst, whose room the caller knows they fit, when it is
+// given, else only counted.
 struct Prefix {
-    int32_t units;
     int32_t bytes;
     bool whole_text;  // the text ended within the want
 };
@@ -245,16 +237,13 @@ Prefix encode_prefix(Units &src, uniconv_handle *h, int32_t want, char *dst, int
     bool whole = false;
     for (;;) {
         int32_t n = src.next(buf + have, kPiece - have);
-        if (src.failed()) return {0, -1, false};
+        if (src.failed()) return {-1, false};
         if (n == 0 || (src.at_end() && fed + n <= want)) whole = true;
         n = std::min(n, want - fed);
         fed += n;
         const bool end = whole || fed >= want;
         int32_t total = have + n;
-        if (end && !whole && total > 0 && is_high(buf[total - 1])) {
-            --total;  // whole units only
-            --fed;
-        }
+        if (end && !whole && total > 0 && is_high(buf[total - 1])) --total;  // whole units only
         const char16_t *s = buf;
         for (;;) {
             const int32_t r = uniconv_FromUnicode(h, &t, tend, &s, buf + total, end ? 1 : 0);
@@ -263,7 +252,7 @@ Prefix encode_prefix(Units &src, uniconv_handle *h, int32_t want, char *dst, int
                 t = scratch;
                 continue;
             }
-            if (r != UNICONV_OK) return {0, -1, false};
+            if (r != UNICONV_OK) return {-1, false};
             break;
         }
         have = int32_t(buf + total - s);
@@ -271,7 +260,7 @@ Prefix encode_prefix(Units &src, uniconv_handle *h, int32_t want, char *dst, int
         if (end) break;
     }
     counted += t - base;
-    return {fed, int32_t(std::min<int64_t>(counted, INT32_MAX)), whole};
+    return {int32_t(std::min<int64_t>(counted, INT32_MAX)), whole};
 }
 
 }  // namespace
@@ -285,36 +274,31 @@ void set_engine_substitutes(uniconv_handle *h) {
 // Contract in kel_cspieces.h.
 const SingleByte *single_byte(int32_t row) {
     if (row < 0 || size_t(row) >= kRows) return nullptr;
-    if (g_tried[size_t(row)].load(std::memory_order_acquire)) return g_found[size_t(row)].load(std::memory_order_relaxed);
-    std::call_once(g_table_once[size_t(row)], [row] {
-        const int32_t lib = kel_charset_table[row].library_id;
-        // A row of the same converter as an earlier row shares its tables.
-        for (int32_t r = 0; r < row; ++r) {
-            if (kel_charset_table[r].library_id == lib) {
-                const SingleByte *earlier = single_byte(r);
-                if (earlier == nullptr) return;
-                auto copy = std::unique_ptr<OwnedTable>(new (std::nothrow) OwnedTable);
-                if (!copy) return;
-                copy->table = *earlier;  // its blocks stay with the earlier row
-                g_tables[size_t(row)] = std::move(copy);
-                return;
+    const SingleByte *t = g_tables[size_t(row)].load(std::memory_order_acquire);
+    if (t == nullptr) {
+        std::call_once(g_table_once[size_t(row)], [row] {
+            const int32_t lib = kel_charset_table[row].library_id;
+            const SingleByte *made = &kNone;
+            int32_t first = 0;  // the first row of the same converter
+            while (kel_charset_table[first].library_id != lib) ++first;
+            if (first < row) {
+                if (const SingleByte *shared = single_byte(first)) made = shared;
+            } else if (uniconv_IsSingleByte(lib) == 1) {
+                try {
+                    auto owned = std::make_unique<OwnedTable>();
+                    if (read_tables(lib, *owned)) {
+                        made = &owned->table;
+                        g_owned[size_t(row)] = std::move(owned);
+                    }
+                } catch (const std::bad_alloc &) {
+                    // The set keeps its converter.
+                }
             }
-        }
-        if (uniconv_IsSingleByte(lib) != 1) return;
-        try {
-            auto t = std::make_unique<OwnedTable>();
-            if (!read_tables(lib, *t)) return;
-            g_table_bytes.fetch_add(sizeof(SingleByte) + t->blocks.size() * 256, std::memory_order_relaxed);
-            g_tables[size_t(row)] = std::move(t);
-        } catch (const std::bad_alloc &) {
-            // The set keeps its converter.
-        }
-    });
-    const OwnedTable *t = g_tables[size_t(row)].get();
-    const SingleByte *found = t != nullptr ? &t->table : nullptr;
-    g_found[size_t(row)].store(found, std::memory_order_relaxed);
-    g_tried[size_t(row)].store(true, std::memory_order_release);
-    return found;
+            g_tables[size_t(row)].store(made, std::memory_order_release);
+        });
+        t = g_tables[size_t(row)].load(std::memory_order_acquire);
+    }
+    return t != &kNone ? t : nullptr;
 }
 
 // Contract in kel_cspieces.h.
@@ -329,16 +313,10 @@ const uint8_t *byte_to_byte(int32_t src_row, int32_t dst_row) {
     auto *fresh = new (std::nothrow) uint8_t[256];
     if (fresh == nullptr) return nullptr;
     for (int b = 0; b < 256; ++b) fresh[b] = d->byte_of(s->unit[b]);
-    if (slot.compare_exchange_strong(have, fresh, std::memory_order_acq_rel)) {
-        g_table_bytes.fetch_add(256, std::memory_order_relaxed);
-        return fresh;
-    }
+    if (slot.compare_exchange_strong(have, fresh, std::memory_order_acq_rel)) return fresh;
     delete[] fresh;
     return have;
 }
-
-// Contract in kel_cspieces.h.
-size_t table_bytes() { return g_table_bytes.load(std::memory_order_relaxed); }
 
 // ---- Units --------------------------------------------------------------------------
 
@@ -378,7 +356,8 @@ int32_t Units::raw(char16_t *buf, int32_t cap) {
         case Kind::UTF16: {
             if (!lone_as_three_) {
                 const int32_t n = std::min(cap, len_ - pos_);
-                copy_units(buf, static_cast<const char16_t *>(text_) + pos_, n);
+                // The caller's units, at any alignment.
+                std::memcpy(buf, static_cast<const char *>(text_) + 2 * size_t(pos_), size_t(n) * sizeof(char16_t));
                 pos_ += n;
                 return n;
             }

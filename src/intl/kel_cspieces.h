@@ -31,7 +31,6 @@ struct SingleByte {
     char16_t unit[256];            // byte -> the unit it reads as, wherever it stands
     uint8_t block_of[256];         // unit >> 8 -> its block of `blocks`
     const uint8_t (*blocks)[256];  // [block][unit & 0xFF] -> the byte it writes as
-    int32_t block_count;           // [1, 256]
     uint8_t pair_byte;             // what a pair of surrogates writes as
     bool refuses_cut_pair;         // a text that ends with a high half is refused (else: a lone one)
     bool plain;                    // no byte reads as a surrogate, U+FFFE or U+FFFF
@@ -48,10 +47,6 @@ const SingleByte *single_byte(int32_t row);
 // The byte each byte of the set of src_row becomes in the set of
 // dst_row, both single-byte (256 bytes, made on first use), or null.
 const uint8_t *byte_to_byte(int32_t src_row, int32_t dst_row);
-
-// The memory the tables made so far take, in bytes (single-byte tables and
-// byte-to-byte tables).
-size_t table_bytes();
 
 // UTF-16 units read in pieces: a text in a set, through its single-byte
 // table or a converter handle (to UTF-16), or UTF-16 units as they stand

@@ -13,26 +13,12 @@
 #include "intl/kel_cspieces.h"
 #include "kel_csconv.h"
 #include "tbxunic.h"
+#include "unic_reference.h"
 
 namespace {
 
 using kel::intl::pieces::SingleByte;
-
-// A private handle of an id, freed when it goes; `out` gets the engine's
-// substitutes.
-struct Handle {
-    uniconv_handle *h = nullptr;
-    Handle(int32_t id, bool out) {
-        EXPECT_EQ(uniconv_HandleGetPrivate(id, &h), UNICONV_OK) << id;
-        if (out && h != nullptr) {
-            uniconv_SetSubstituteChar(h, '?');
-            uniconv_SetDBCSSubstituteChar(h, 0x3F3F);
-        }
-    }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    ~Handle() { uniconv_HandleFree(h); }
-};
+using kel_test::unic_ref::Handle;
 
 // The units one text reads as through the handle, whole.
 std::u16string read(uniconv_handle *h, const std::string &bytes) {
@@ -70,21 +56,21 @@ TEST(SingleByteTables, EachIsWhatItsConverterReadsAndWrites) {
         EXPECT_EQ(t != nullptr, single == 1);
         if (t == nullptr || !seen.insert(id).second) continue;
         ++tables;
-        Handle in(id, false), out(id, true);
+        const Handle in(id), out(id, true);
         for (int b = 0; b < 256; ++b) {
-            const std::u16string u = read(in.h, std::string(1, char(b)));
+            const std::u16string u = read(in.get(), std::string(1, char(b)));
             ASSERT_EQ(u.size(), 1u) << "byte " << b;
             EXPECT_EQ(u[0], t->unit[b]) << "byte " << b;
         }
         for (uint32_t c = 0; c < 0x10000; ++c) {
             if (c >= 0xD800 && c <= 0xDFFF) continue;
-            const std::string bytes = write(out.h, std::u16string(1, char16_t(c)));
+            const std::string bytes = write(out.get(), std::u16string(1, char16_t(c)));
             ASSERT_EQ(bytes.size(), 1u) << "unit " << c;
             ASSERT_EQ(uint8_t(bytes[0]), t->byte_of(char16_t(c))) << "unit " << c;
         }
         // Lone halves between letters, and a high half that ends the text.
         for (uint32_t c = 0xD800; c <= 0xDFFF; c += 0x7F) {
-            const std::string bytes = write(out.h, std::u16string{u'a', char16_t(c), u'a'});
+            const std::string bytes = write(out.get(), std::u16string{u'a', char16_t(c), u'a'});
             ASSERT_EQ(bytes.size(), 3u) << "unit " << c;
             EXPECT_EQ(uint8_t(bytes[1]), t->byte_of(char16_t(c))) << "unit " << c;
         }
@@ -92,10 +78,10 @@ TEST(SingleByteTables, EachIsWhatItsConverterReadsAndWrites) {
             std::string cut(8, '\0');
             const char16_t text[] = {u'a', 0xDBFF};
             int32_t count = 0;
-            const int32_t r = uniconv_unistrToS(out.h, cut.data(), 8, text, 2, &count);
+            const int32_t r = uniconv_unistrToS(out.get(), cut.data(), 8, text, 2, &count);
             EXPECT_EQ(t->refuses_cut_pair, r != UNICONV_OK && r != UNICONV_OK_SUBST);
         }
-        const std::string pair = write(out.h, u"\xd83d\xde00");
+        const std::string pair = write(out.get(), u"\xd83d\xde00");
         ASSERT_EQ(pair.size(), 1u);
         EXPECT_EQ(uint8_t(pair[0]), t->pair_byte);
         bool plain = true;
@@ -130,9 +116,9 @@ TEST(SingleByteTables, ByteToByteOfTwoSets) {
         const uint8_t *bb = kel::intl::pieces::byte_to_byte(s, d);
         ASSERT_NE(bb, nullptr);
         EXPECT_EQ(kel::intl::pieces::byte_to_byte(s, d), bb) << "made once";
-        Handle in(kel_charset_table[s].library_id, false), out(kel_charset_table[d].library_id, true);
+        const Handle in(kel_charset_table[s].library_id), out(kel_charset_table[d].library_id, true);
         for (int b = 0; b < 256; ++b) {
-            const std::string got = write(out.h, read(in.h, std::string(1, char(b))));
+            const std::string got = write(out.get(), read(in.get(), std::string(1, char(b))));
             ASSERT_EQ(got.size(), 1u);
             EXPECT_EQ(uint8_t(got[0]), bb[b]) << "byte " << b;
         }
