@@ -346,7 +346,7 @@ UnitsForm units_form(const unsigned char *b, int32_t n) {
     bool from_d800 = false;
     int32_t i = 0;
 #if defined(__SSE2__)
-    if (n >= 32) {  // a short text costs less one unit at a time
+    if (n >= 8) {
         const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
         const __m128i from80 = _mm_set1_epi16(int16_t(0x7F ^ 0x8000)), from800 = _mm_set1_epi16(int16_t(0x7FF ^ 0x8000)),
                       fromd800 = _mm_set1_epi16(int16_t(0xD7FF ^ 0x8000)), ones = _mm_set1_epi16(1);

@@ -66,6 +66,32 @@ struct OwnedTable {
     std::vector<std::array<uint8_t, 256>> blocks;
 };
 
+// ---- Writing UTF-8 ----------------------------------------------------------------
+
+// The UTF-8 form of a code point into d (room for 4): its length.
+int32_t put_utf8(char *d, uint32_t c) {
+    if (c < 0x80) {
+        d[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        d[0] = char(0xC0 | c >> 6);
+        d[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        d[0] = char(0xE0 | c >> 12);
+        d[1] = char(0x80 | (c >> 6 & 0x3F));
+        d[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    d[0] = char(0xF0 | c >> 18);
+    d[1] = char(0x80 | (c >> 12 & 0x3F));
+    d[2] = char(0x80 | (c >> 6 & 0x3F));
+    d[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
 // The text's units through the handle, whole: true with them in out.
 bool read_units(uniconv_handle *h, const std::vector<char> &bytes, std::vector<char16_t> &out) {
     out.assign(bytes.size() + 1, 0);
@@ -113,6 +139,13 @@ bool read_tables(int32_t library_id, OwnedTable &t) {
         if (units[i] != t.table.unit[static_cast<unsigned char>(bytes[i])]) return false;
     t.table.plain = std::none_of(std::begin(t.table.unit), std::end(t.table.unit),
                                  [](char16_t u) { return is_surrogate(u) || u >= 0xFFFE; });
+    t.table.ascii_as_is = true;
+    for (int b = 0; b < 256; ++b) {
+        const char16_t u = t.table.unit[b];
+        if (b < 0x80 && u != b) t.table.ascii_as_is = false;
+        uint8_t *e = t.table.utf8[b];
+        e[3] = uint8_t(put_utf8(reinterpret_cast<char *>(e), is_surrogate(u) ? 0xFFFD : u));
+    }
 
     // Every unit of the BMP but the surrogates, a byte each.
     units.clear();
@@ -183,32 +216,6 @@ PairRow *pair_row(int32_t src_row) {
     if (g_pairs[size_t(src_row)].compare_exchange_strong(r, fresh, std::memory_order_acq_rel)) return fresh;
     delete fresh;
     return r;
-}
-
-// ---- Writing UTF-8 ----------------------------------------------------------------
-
-// The UTF-8 form of a code point into d (room for 4): its length.
-int32_t put_utf8(char *d, uint32_t c) {
-    if (c < 0x80) {
-        d[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        d[0] = char(0xC0 | c >> 6);
-        d[1] = char(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        d[0] = char(0xE0 | c >> 12);
-        d[1] = char(0x80 | (c >> 6 & 0x3F));
-        d[2] = char(0x80 | (c & 0x3F));
-        return 3;
-    }
-    d[0] = char(0xF0 | c >> 18);
-    d[1] = char(0x80 | (c >> 12 & 0x3F));
-    d[2] = char(0x80 | (c >> 6 & 0x3F));
-    d[3] = char(0x80 | (c & 0x3F));
-    return 4;
 }
 
 // ---- A converter's room -------------------------------------------------------------
@@ -513,8 +520,52 @@ Written write_pieces(Units &src, Piece piece) {
     }
 }
 
-// Contract in kel_cspieces.h.
+namespace {
+
+// A text of a single-byte set whose bytes read as no surrogate, into
+// UTF-8 by the set's UTF-8 forms: what to_utf8_room gives for its units.
+// While the room keeps space for three more characters after a form and
+// three more bytes of text follow it, the form is stored as four bytes,
+// its last one or two past the form written over by those that follow;
+// runs of eight ASCII bytes are copied as they stand where they read as
+// themselves.  The rest, a form at a time as it fits.
+Written table_to_utf8(const SingleByte &t, const unsigned char *b, int32_t len, char *dst, int32_t room) {
+    int32_t i = 0, w = 0;
+    constexpr int32_t kSlack = 4 + 3 * 3;  // a four-byte store, then three forms of up to three bytes
+    while (i + 3 < len && room - w >= kSlack) {
+        if (t.ascii_as_is && i + 8 <= len && room - w >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, b + i, sizeof eight);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                std::memcpy(dst + w, &eight, sizeof eight);
+                i += 8;
+                w += 8;
+                continue;
+            }
+        }
+        const uint8_t *e = t.utf8[b[i++]];
+        std::memcpy(dst + w, e, 4);
+        w += e[3];
+    }
+    for (; i < len; ++i) {
+        const uint8_t *e = t.utf8[b[i]];
+        if (room - w < e[3]) return {KEL_E_TRUNCATED, w};
+        std::memcpy(dst + w, e, e[3]);
+        w += e[3];
+    }
+    return {PV_SUCCEED, w};
+}
+
+}  // namespace
+
+// Contract in kel_cspieces.h.  A text of a single-byte set whose bytes
+// read as no surrogate goes straight through the set's UTF-8 forms; any
+// other source a piece at a time.
 Written to_utf8_room(Units &src, char *dst, int32_t room) {
+    const SingleByte *table = nullptr;
+    int32_t len = 0;
+    if (const char *text = src.unread_bytes(&table, &len); text != nullptr && table->plain)
+        return table_to_utf8(*table, reinterpret_cast<const unsigned char *>(text), len, dst, room);
     return write_pieces(src, [dst, room](const char16_t *buf, int32_t n, int32_t &w) {
         for (int32_t i = 0; i < n;) {
             const char16_t u = buf[i];
@@ -544,8 +595,65 @@ Written to_utf8_room(Units &src, char *dst, int32_t room) {
     });
 }
 
-// Contract in kel_cspieces.h.
+namespace {
+
+// Whether one of the four units of w is a surrogate, or may be: exact for
+// the lowest one, and never false when one is.
+[[maybe_unused]] bool may_hold_surrogate(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0001000100010001ULL, kHigh = 0x8000800080008000ULL;
+    const uint64_t y = (w & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL;  // a lane is 0 for a surrogate
+    return ((y - kOnes) & ~y & kHigh) != 0;
+}
+
+// n units at b (any alignment) into a single-byte set, read in place: what
+// to_table_room gives for them handed out in pieces.
+Written units_to_table(const unsigned char *b, int32_t n, const SingleByte &t, char *dst, int32_t room) {
+    auto unit = [b](int32_t i) {
+        char16_t u;
+        std::memcpy(&u, b + 2 * size_t(i), sizeof u);
+        return u;
+    };
+    int32_t i = 0, w = 0;
+    while (i < n) {
+        // A run of units that are not surrogates, a byte each: four at a
+        // time while no lane of their word may be one, then one by one.
+        const int32_t stop = i + std::min(n - i, room - w);
+        const int32_t shift = w - i;  // the byte of unit j goes to dst[j + shift]
+        int32_t j = i;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        for (; j + 4 <= stop; j += 4) {  // the first unit in the low bits
+            uint64_t four;
+            std::memcpy(&four, b + 2 * size_t(j), sizeof four);
+            if (may_hold_surrogate(four)) break;
+            for (int32_t k = 0; k < 4; ++k) dst[j + shift + k] = char(t.byte_of(char16_t(four >> (16 * k))));
+        }
+#endif
+        for (; j < stop && !is_surrogate(unit(j)); ++j) dst[j + shift] = char(t.byte_of(unit(j)));
+        w += j - i;
+        i = j;
+        if (i == n) break;
+        if (w >= room) return {KEL_E_TRUNCATED, w};
+        const char16_t u = unit(i);
+        if (is_high(u) && i + 1 == n && t.refuses_cut_pair) return {PV_FAIL, 0};
+        if (is_high(u) && i + 1 < n && is_low(unit(i + 1))) {
+            dst[w++] = char(t.pair_byte);
+            i += 2;
+        } else {
+            dst[w++] = char(t.byte_of(u));
+            ++i;
+        }
+    }
+    return {PV_SUCCEED, w};
+}
+
+}  // namespace
+
+// Contract in kel_cspieces.h.  UTF-16 units as they stand are read in
+// place; any other source a piece at a time.
 Written to_table_room(Units &src, const SingleByte &t, char *dst, int32_t room) {
+    int32_t whole = 0;
+    if (const void *units = src.unread_units(&whole))
+        return units_to_table(static_cast<const unsigned char *>(units), whole, t, dst, room);
     return write_pieces(src, [&t, dst, room](const char16_t *buf, int32_t n, int32_t &w) {
         for (int32_t i = 0; i < n;) {
             // A run of units that are not surrogates, a byte each.
@@ -574,15 +682,56 @@ Written to_table_room(Units &src, const SingleByte &t, char *dst, int32_t room) 
 // Contract in kel_cspieces.h.  The converter writes straight into the
 // room; when the text does not fit, the last bytes it wrote may be part of
 // a character the cut leaves out, so the room's last bytes are kept aside
-// first and put back past the cut's result.
+// first and put back past the cut's result.  UTF-16 units as they stand
+// go to the converter in place, in one call, when they are aligned as its
+// units must be; any other source a piece at a time.
 Written to_handle_room(Units &src, uniconv_handle *h, char *dst, int32_t room) {
     constexpr int32_t kMargin = 32;  // more than the bytes of any character, or of a sequence written as one
     const int32_t kept_from = std::max(0, room - kMargin);
     char kept[kMargin];
     if (room > kept_from) std::memcpy(kept, dst + kept_from, size_t(room - kept_from));
 
+    // The text does not fit, the converter having read `past` units: the
+    // cut, among the prefixes up to just past them (whose bytes do not
+    // fit), growing the bound while they do.
+    auto cut = [&](int32_t past) -> Written {
+        int32_t lo = 0, hi = past + 1;
+        for (int32_t step = 8;; step *= 2) {
+            const Prefix p = encode_prefix(src, h, hi, nullptr, room);
+            if (p.bytes < 0) return {PV_FAIL, 0};
+            if (p.bytes > room) break;
+            if (p.whole_text) {  // all of it fits after all
+                lo = hi;
+                break;
+            }
+            lo = hi;
+            hi = past + step;
+        }
+        while (hi - lo > 1) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            const Prefix p = encode_prefix(src, h, mid, nullptr, room);
+            if (p.bytes < 0) return {PV_FAIL, 0};
+            if (p.bytes <= room) lo = mid;
+            else hi = mid;
+        }
+        const Prefix fit = encode_prefix(src, h, lo, dst, room);
+        if (fit.bytes < 0 || fit.bytes > room) return {PV_FAIL, 0};
+        for (int32_t i = std::max(fit.bytes, kept_from); i < room; ++i) dst[i] = kept[i - kept_from];
+        return {fit.whole_text ? PV_SUCCEED : KEL_E_TRUNCATED, fit.bytes};
+    };
+
     uniconv_HandleReset(h);
     char *t = dst;
+    int32_t whole = 0;
+    if (const void *units = src.unread_units(&whole);
+        units != nullptr && reinterpret_cast<uintptr_t>(units) % alignof(unic_utf16) == 0) {
+        const auto *first = static_cast<const unic_utf16 *>(units);
+        const unic_utf16 *s = first;
+        const int32_t r = uniconv_FromUnicode(h, &t, dst + room, &s, first + whole, 1);
+        if (r == UNICONV_OK) return {PV_SUCCEED, int32_t(t - dst)};
+        if (r == UNICONV_E_NOROOM) return cut(int32_t(s - first));
+        return {PV_FAIL, 0};
+    }
     char16_t buf[kPiece];
     int32_t have = 0;
     for (;;) {
@@ -592,34 +741,8 @@ Written to_handle_room(Units &src, uniconv_handle *h, char *dst, int32_t room) {
         const char16_t *s = buf;
         const int32_t r = uniconv_FromUnicode(h, &t, dst + room, &s, buf + have + n, end ? 1 : 0);
         if (r == UNICONV_E_NOROOM) {
-            // The text does not fit: the cut, among the prefixes up to just
-            // past the units the converter had read (whose bytes do not fit),
-            // growing the bound while they do.
             const int32_t unread = int32_t(buf + have + n - s);
-            const int32_t past = src.read() - unread;  // [0, units read]
-            int32_t lo = 0, hi = past + 1;
-            for (int32_t step = 8;; step *= 2) {
-                const Prefix p = encode_prefix(src, h, hi, nullptr, room);
-                if (p.bytes < 0) return {PV_FAIL, 0};
-                if (p.bytes > room) break;
-                if (p.whole_text) {  // all of it fits after all
-                    lo = hi;
-                    break;
-                }
-                lo = hi;
-                hi = past + step;
-            }
-            while (hi - lo > 1) {
-                const int32_t mid = lo + (hi - lo) / 2;
-                const Prefix p = encode_prefix(src, h, mid, nullptr, room);
-                if (p.bytes < 0) return {PV_FAIL, 0};
-                if (p.bytes <= room) lo = mid;
-                else hi = mid;
-            }
-            const Prefix fit = encode_prefix(src, h, lo, dst, room);
-            if (fit.bytes < 0 || fit.bytes > room) return {PV_FAIL, 0};
-            for (int32_t i = std::max(fit.bytes, kept_from); i < room; ++i) dst[i] = kept[i - kept_from];
-            return {fit.whole_text ? PV_SUCCEED : KEL_E_TRUNCATED, fit.bytes};
+            return cut(src.read() - unread);  // [0, units read]
         }
         if (r != UNICONV_OK) return {PV_FAIL, 0};
         have = int32_t(buf + have + n - s);

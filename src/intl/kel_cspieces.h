@@ -34,6 +34,8 @@ struct SingleByte {
     uint8_t pair_byte;             // what a pair of surrogates writes as
     bool refuses_cut_pair;         // a text that ends with a high half is refused (else: a lone one)
     bool plain;                    // no byte reads as a surrogate, U+FFFE or U+FFFF
+    bool ascii_as_is;              // 0x00 to 0x7F read as themselves
+    uint8_t utf8[256][4];          // byte -> the UTF-8 form of its unit (a surrogate's: U+FFFD's), its length last
 
     uint8_t byte_of(char16_t u) const { return blocks[block_of[u >> 8]][u & 0xFF]; }
 };
@@ -77,6 +79,23 @@ public:
         if (failed_ || limited_) return true;
         if (has_carry_) return false;
         return kind_ == Kind::HANDLE ? done_ : pos_ >= len_;
+    }
+    // The caller's own units, where the source hands them out as they
+    // stand (UTF-16, no lone surrogate taken as three), none read yet and
+    // the limit past them: their bytes (at any alignment), *n their number;
+    // else null.  A writer may then read them in place.
+    const void *unread_units(int32_t *n) const {
+        if (kind_ != Kind::UTF16 || lone_as_three_ || pos_ != 0 || has_carry_ || limit_ < len_) return nullptr;
+        *n = len_;
+        return text_;
+    }
+    // The same for a text read through a single-byte table: its bytes,
+    // *len their number and *t the table; else null.
+    const char *unread_bytes(const SingleByte **t, int32_t *len) const {
+        if (kind_ != Kind::TABLE || pos_ != 0 || has_carry_ || limit_ < len_) return nullptr;
+        *t = table_;
+        *len = len_;
+        return static_cast<const char *>(text_);
     }
 
 private:

@@ -129,4 +129,89 @@ TEST(SingleByteTables, ByteToByteOfTwoSets) {
     EXPECT_EQ(kel::intl::pieces::single_byte(int32_t(KEL_CHARSET_TABLE_ROWS)), nullptr);
 }
 
+// The writers read a whole text in place when they can (the units of a
+// single-byte set into UTF-8 by its UTF-8 forms, the caller's UTF-16 into
+// a single-byte table or, aligned, into a converter in one call).  They
+// give what the roads they stand for give at every room from none to past
+// the result: code, length and every byte of the destination, which starts
+// filled and must keep what the result does not cover.
+TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
+    using kel::intl::pieces::Units;
+    using kel::intl::pieces::Written;
+    namespace ref = kel_test::unic_ref;
+    auto row_named = [](const char *name) {
+        for (int32_t row = 0; row < int32_t(KEL_CHARSET_TABLE_ROWS); ++row)
+            if (std::strcmp(kel_charset_table[row].name, name) == 0) return row;
+        ADD_FAILURE() << name;
+        return -1;
+    };
+    constexpr uint8_t kFill = 0xEE;
+    // Runs `write` and the reference into destinations of every room.
+    auto every_room = [&](int32_t whole, auto write, auto reference) {
+        for (int32_t room = 0; room <= whole + 3; ++room) {
+            std::vector<uint8_t> got(size_t(room) + 8, kFill), want(size_t(room) + 8, kFill);
+            const Written w = write(reinterpret_cast<char *>(got.data()), room);
+            const ref::Leg leg = reference(want.data(), room);
+            ASSERT_EQ(w.code, leg.code) << "room " << room;
+            ASSERT_EQ(w.bytes, leg.produced) << "room " << room;
+            ASSERT_EQ(ref::first_difference(got, want), "") << "room " << room;
+        }
+    };
+    ref::Random rng(0x5EB17E);
+    for (const char *name : {"cp1252", "cp437", "cp037", "koi8", "sjis", "eucjis"}) {
+        SCOPED_TRACE(name);
+        const int32_t row = row_named(name), id = kel_charset_table[row].library_id;
+        const SingleByte *t = kel::intl::pieces::single_byte(row);
+        if (t != nullptr) {
+            SCOPED_TRACE("into UTF-8");
+            const std::string text = ref::set_text(rng, ref::characters_of(id), 120);
+            const ref::Units u = ref::read_units(id, text, false);
+            ASSERT_TRUE(u.ok);
+            every_room(
+                3 * int32_t(text.size()),
+                [&](char *d, int32_t room) {
+                    Units src = Units::of_table(*t, text.data(), int32_t(text.size()));
+                    return kel::intl::pieces::to_utf8_room(src, d, room);
+                },
+                [&](uint8_t *d, int32_t room) { return ref::utf16_to_utf8(u.units, d, room); });
+        }
+        // Into a converter: the units at an even address (in place) and at
+        // an odd one (a piece at a time), against the whole-text road.
+        // Into a table: in place, against the same units a piece at a time
+        // (taken as the source does where it reads a lone surrogate as
+        // three U+FFFD, which the text lacks).
+        std::u16string units = ref::utf16_text(rng, 120, t == nullptr, ref::units_of(id));
+        if (t != nullptr && units.back() >= 0xD800 && units.back() <= 0xDBFF) units.pop_back();
+        std::vector<char> odd(2 * units.size() + 1);
+        std::memcpy(odd.data() + 1, units.data(), 2 * units.size());
+        const int32_t n = int32_t(units.size());
+        if (t != nullptr) {
+            SCOPED_TRACE("out of UTF-16 into the table");
+            every_room(
+                n + 2,
+                [&](char *d, int32_t room) {
+                    Units src = Units::of_utf16(units.data(), n);
+                    return kel::intl::pieces::to_table_room(src, *t, d, room);
+                },
+                [&](uint8_t *d, int32_t room) {
+                    Units src = Units::of_utf16(units.data(), n, true);
+                    const Written w = kel::intl::pieces::to_table_room(src, *t, reinterpret_cast<char *>(d), room);
+                    return ref::Leg{w.code, w.bytes};
+                });
+            continue;
+        }
+        for (const void *at : {static_cast<const void *>(units.data()), static_cast<const void *>(odd.data() + 1)}) {
+            SCOPED_TRACE(at == units.data() ? "out of UTF-16, aligned" : "out of UTF-16, odd address");
+            const ref::Handle h(id, true);
+            every_room(
+                4 * n,
+                [&](char *d, int32_t room) {
+                    Units src = Units::of_utf16(at, n);
+                    return kel::intl::pieces::to_handle_room(src, h.get(), d, room);
+                },
+                [&](uint8_t *d, int32_t room) { return ref::utf16_to_set(id, units, false, d, room); });
+        }
+    }
+}
+
 }  // namespace
