@@ -524,28 +524,29 @@ namespace {
 
 // A text of a single-byte set whose bytes read as no surrogate, into
 // UTF-8 by the set's UTF-8 forms: what to_utf8_room gives for its units.
-// While the room keeps space for three more characters after a form and
-// three more bytes of text follow it, the form is stored as four bytes,
-// its last one or two past the form written over by those that follow;
-// runs of eight ASCII bytes are copied as they stand where they read as
-// themselves.  The rest, a form at a time as it fits.
+// Eight bytes at a time while the room keeps space for their forms and
+// three more, and three more bytes of text follow them: eight ASCII bytes
+// that read as themselves are copied as they stand, else each form is
+// stored as four bytes, its last one or two past the form written over by
+// the forms that follow.  The rest, a form at a time as it fits.
 Written table_to_utf8(const SingleByte &t, const unsigned char *b, int32_t len, char *dst, int32_t room) {
     int32_t i = 0, w = 0;
-    constexpr int32_t kSlack = 4 + 3 * 3;  // a four-byte store, then three forms of up to three bytes
-    while (i + 3 < len && room - w >= kSlack) {
-        if (t.ascii_as_is && i + 8 <= len && room - w >= 8) {
-            uint64_t eight;
-            std::memcpy(&eight, b + i, sizeof eight);
-            if ((eight & 0x8080808080808080ULL) == 0) {
-                std::memcpy(dst + w, &eight, sizeof eight);
-                i += 8;
-                w += 8;
-                continue;
+    constexpr int32_t kSlack = 8 * 3 + 1 + 3 * 3;  // eight forms, the last one's fourth byte, three forms more
+    const uint64_t ascii_mask = t.ascii_as_is ? 0x8080808080808080ULL : ~uint64_t(0);
+    while (len - i >= 8 + 3 && room - w >= kSlack) {
+        uint64_t eight;
+        std::memcpy(&eight, b + i, sizeof eight);
+        if ((eight & ascii_mask) == 0) {
+            std::memcpy(dst + w, &eight, sizeof eight);
+            w += 8;
+        } else {
+            for (int32_t k = 0; k < 8; ++k) {
+                const uint8_t *e = t.utf8[b[i + k]];
+                std::memcpy(dst + w, e, 4);
+                w += e[3];
             }
         }
-        const uint8_t *e = t.utf8[b[i++]];
-        std::memcpy(dst + w, e, 4);
-        w += e[3];
+        i += 8;
     }
     for (; i < len; ++i) {
         const uint8_t *e = t.utf8[b[i]];
