@@ -341,7 +341,8 @@ struct UnitsForm {
     uint64_t bytes;
     bool from_d800;
 };
-UnitsForm units_form(const unsigned char *b, int32_t n) {
+// Inlined: a form returned through memory costs more than the count.
+[[gnu::always_inline]] inline UnitsForm units_form(const unsigned char *b, int32_t n) {
     uint64_t bytes = uint64_t(n);
     bool from_d800 = false;
     int32_t i = 0;
@@ -389,16 +390,15 @@ struct Utf8Form {
     bool invalid;  // U+FFFE or U+FFFF met within the cap
     bool lone;     // a lone surrogate within the cap (three bytes of its own value)
 };
-Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
+
+// The count of utf8_form, character by character, for text with a unit
+// from U+D800 up or a form beyond the cap.
+[[gnu::noinline]] Utf8Form utf8_form_counted(const unsigned char *b, int32_t n, int32_t cap) {
     auto unit = [b](int32_t i) {
         char16_t u;
         std::memcpy(&u, b + 2 * i, sizeof u);
         return u;
     };
-    // The common case in one pass: no unit from U+D800 up, and the whole
-    // form within the cap.
-    const UnitsForm whole = units_form(b, n);
-    if (!whole.from_d800 && whole.bytes <= uint64_t(cap)) return {n, int32_t(whole.bytes), false, false};
     int32_t k = 0, bytes = 0;
     bool lone = false;
     while (k < n) {
@@ -430,6 +430,14 @@ Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
         k += step;
     }
     return {k, bytes, false, lone};
+}
+
+// The common case in one pass, inlined: no unit from U+D800 up, and the
+// whole form within the cap.
+[[gnu::always_inline]] inline Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
+    const UnitsForm whole = units_form(b, n);
+    if (!whole.from_d800 && whole.bytes <= uint64_t(cap)) return {n, int32_t(whole.bytes), false, false};
+    return utf8_form_counted(b, n, cap);
 }
 
 // UTF-16 text into the UTF-8 set, when its UTF-8 form fits the room (with

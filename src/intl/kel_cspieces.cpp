@@ -680,17 +680,23 @@ Written to_table_room(Units &src, const SingleByte &t, char *dst, int32_t room) 
     });
 }
 
-// Contract in kel_cspieces.h.  The converter writes straight into the
-// room; when the text does not fit, the last bytes it wrote may be part of
-// a character the cut leaves out, so the room's last bytes are kept aside
-// first and put back past the cut's result.  UTF-16 units as they stand
-// go to the converter in place, in one call, when they are aligned as its
-// units must be; any other source a piece at a time.
+// Contract in kel_cspieces.h.  When the text does not fit, the last bytes
+// the converter wrote may be part of a character the cut leaves out: the
+// room's last bytes are kept aside before it may reach them and put back
+// past the cut's result.  UTF-16 units as they stand go to the converter
+// in place when they are aligned as its units must be: into a work buffer
+// when the room is short, else into the room short of its last bytes,
+// which are kept only if the text goes on past it.  Any other source goes
+// a piece at a time, the room's last bytes kept first.
 Written to_handle_room(Units &src, uniconv_handle *h, char *dst, int32_t room) {
     constexpr int32_t kMargin = 32;  // more than the bytes of any character, or of a sequence written as one
     const int32_t kept_from = std::max(0, room - kMargin);
     char kept[kMargin];
-    if (room > kept_from) std::memcpy(kept, dst + kept_from, size_t(room - kept_from));
+    bool have_kept = false;
+    auto keep = [&] {
+        if (room > kept_from) std::memcpy(kept, dst + kept_from, size_t(room - kept_from));
+        have_kept = true;
+    };
 
     // The text does not fit, the converter having read `past` units: the
     // cut, among the prefixes up to just past them (whose bytes do not
@@ -717,22 +723,39 @@ Written to_handle_room(Units &src, uniconv_handle *h, char *dst, int32_t room) {
         }
         const Prefix fit = encode_prefix(src, h, lo, dst, room);
         if (fit.bytes < 0 || fit.bytes > room) return {PV_FAIL, 0};
-        for (int32_t i = std::max(fit.bytes, kept_from); i < room; ++i) dst[i] = kept[i - kept_from];
+        if (have_kept)
+            for (int32_t i = std::max(fit.bytes, kept_from); i < room; ++i) dst[i] = kept[i - kept_from];
         return {fit.whole_text ? PV_SUCCEED : KEL_E_TRUNCATED, fit.bytes};
     };
 
     uniconv_HandleReset(h);
-    char *t = dst;
     int32_t whole = 0;
     if (const void *units = src.unread_units(&whole);
         units != nullptr && reinterpret_cast<uintptr_t>(units) % alignof(unic_utf16) == 0) {
         const auto *first = static_cast<const unic_utf16 *>(units);
         const unic_utf16 *s = first;
-        const int32_t r = uniconv_FromUnicode(h, &t, dst + room, &s, first + whole, 1);
+        constexpr int32_t kShortRoom = 256;
+        if (room <= kShortRoom) {
+            char work[kShortRoom];
+            char *t = work;
+            const int32_t r = uniconv_FromUnicode(h, &t, work + room, &s, first + whole, 1);
+            if (r == UNICONV_OK) {
+                std::memcpy(dst, work, size_t(t - work));
+                return {PV_SUCCEED, int32_t(t - work)};
+            }
+            return r == UNICONV_E_NOROOM ? cut(int32_t(s - first)) : Written{PV_FAIL, 0};
+        }
+        char *t = dst;
+        int32_t r = uniconv_FromUnicode(h, &t, dst + kept_from, &s, first + whole, 1);
+        if (r == UNICONV_E_NOROOM) {  // on into the rest of the room
+            keep();
+            r = uniconv_FromUnicode(h, &t, dst + room, &s, first + whole, 1);
+        }
         if (r == UNICONV_OK) return {PV_SUCCEED, int32_t(t - dst)};
-        if (r == UNICONV_E_NOROOM) return cut(int32_t(s - first));
-        return {PV_FAIL, 0};
+        return r == UNICONV_E_NOROOM ? cut(int32_t(s - first)) : Written{PV_FAIL, 0};
     }
+    keep();
+    char *t = dst;
     char16_t buf[kPiece];
     int32_t have = 0;
     for (;;) {

@@ -158,7 +158,7 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
         }
     };
     ref::Random rng(0x5EB17E);
-    for (const char *name : {"cp1252", "cp437", "cp037", "koi8", "sjis", "eucjis"}) {
+    for (const char *name : {"cp1252", "cp437", "cp037", "koi8", "sjis", "eucjis", "cp932"}) {
         SCOPED_TRACE(name);
         const int32_t row = row_named(name), id = kel_charset_table[row].library_id;
         const SingleByte *t = kel::intl::pieces::single_byte(row);
@@ -178,10 +178,13 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
         // Into a converter: the units at an even address (in place) and at
         // an odd one (a piece at a time), against the whole-text road.
         // Into a table: in place, against the same units a piece at a time
-        // (taken as the source does where it reads a lone surrogate as
-        // three U+FFFD, which the text lacks).
-        std::u16string units = ref::utf16_text(rng, 120, t == nullptr, ref::units_of(id));
-        if (t != nullptr && units.back() >= 0xD800 && units.back() <= 0xDBFF) units.pop_back();
+        // (as the source hands them out where it reads a lone surrogate as
+        // three U+FFFD).
+        // The text has no lone surrogate, which the engine's roads hand on
+        // as three U+FFFD; into a converter it runs past the work buffer
+        // for short rooms, and past the room's margin.
+        std::u16string units = ref::utf16_text(rng, t != nullptr ? 120 : 400, false, ref::units_of(id));
+        if (units.back() >= 0xD800 && units.back() <= 0xDBFF) units.pop_back();
         std::vector<char> odd(2 * units.size() + 1);
         std::memcpy(odd.data() + 1, units.data(), 2 * units.size());
         const int32_t n = int32_t(units.size());
@@ -204,7 +207,7 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
             SCOPED_TRACE(at == units.data() ? "out of UTF-16, aligned" : "out of UTF-16, odd address");
             const ref::Handle h(id, true);
             every_room(
-                4 * n,
+                int32_t(write(h.get(), units).size()) + 40,
                 [&](char *d, int32_t room) {
                     Units src = Units::of_utf16(at, n);
                     return kel::intl::pieces::to_handle_room(src, h.get(), d, room);
