@@ -432,12 +432,24 @@ struct Utf8Form {
     return {k, bytes, false, lone};
 }
 
-// The common case in one pass, inlined: no unit from U+D800 up, and the
-// whole form within the cap.
-[[gnu::always_inline]] inline Utf8Form utf8_form(const unsigned char *b, int32_t n, int32_t cap) {
+// The form of utf8_form_counted into *k, *bytes and *lone (false: the
+// text is refused), the common case in one pass and inlined: no unit from
+// U+D800 up, and the whole form within the cap.  Scalars, not a form: a
+// form put together from the two cases costs more than the count.
+[[gnu::always_inline]] inline bool utf8_form(const unsigned char *b, int32_t n, int32_t cap, int32_t *k,
+                                             int32_t *bytes, bool *lone) {
     const UnitsForm whole = units_form(b, n);
-    if (!whole.from_d800 && whole.bytes <= uint64_t(cap)) return {n, int32_t(whole.bytes), false, false};
-    return utf8_form_counted(b, n, cap);
+    if (!whole.from_d800 && whole.bytes <= uint64_t(cap)) {
+        *k = n;
+        *bytes = int32_t(whole.bytes);
+        *lone = false;
+        return true;
+    }
+    const Utf8Form f = utf8_form_counted(b, n, cap);
+    *k = f.k;
+    *bytes = f.bytes;
+    *lone = f.lone;
+    return !f.invalid;
 }
 
 // UTF-16 text into the UTF-8 set, when its UTF-8 form fits the room (with
@@ -480,6 +492,39 @@ bool into_utf8(const kel_datafmt *src_fmt, const void *src, const kel_datafmt *d
     return true;
 }
 
+// The direct road of to_char into any set but UTF-8 (loc is the context's
+// UTF-8 locale), kept apart from the UTF-8 case, which then has less to
+// set up: see to_char_direct.
+[[gnu::noinline]] bool to_set_direct(kel_context *ctx, kel_locale *loc, const kel_datafmt *src_fmt, const void *src,
+                                     const kel_datafmt *dst_fmt, void *dst, int32_t *result_len, int32_t *rc) {
+    const int32_t room = dst_fmt->maxlength;
+    const int32_t n = src_fmt->maxlength / 2;
+    int32_t k = 0, bytes = 0;
+    bool lone = false;
+    if (!utf8_form(static_cast<const unsigned char *>(src), n, int32_t(3 * int64_t(room) / 2), &k, &bytes, &lone)) {
+        *rc = KEL_E_NOCHARCONV;  // the first step refuses the text
+        return true;
+    }
+    if (k == 0) return false;
+    int32_t code = 0, converted = 0;
+    if (!kel::intl::utf16_to_charset(ctx, loc->ctype, dst_fmt, src, k, lone, bytes, static_cast<char *>(dst),
+                                     room, &code, &converted))
+        return false;
+    if (code == PV_FAIL) {
+        *result_len = 0;
+        *rc = KEL_TRACE(PV_FAIL);
+        return true;
+    }
+    *result_len = converted;
+    const int32_t fc = kel::finish::char_result(converted, dst_fmt, dst, result_len,
+                                                kel::intl::charattr(ctx, dst_fmt), kel::finish::kNoQuote);
+    int32_t r = code;
+    if (fc == KEL_E_OVERFLOW) r = KEL_E_TRUNCATED;  // the terminator took the last character
+    else if (fc != PV_SUCCEED) r = fc;
+    *rc = r == PV_SUCCEED && k < n ? KEL_E_TRUNCATED : r;
+    return true;
+}
+
 // The direct road of to_char: units cut where their UTF-8 form passes 3/2
 // of the room, straight into the destination's set through the engine's
 // direct road (or into UTF-8 as they stand), then finished as
@@ -496,30 +541,7 @@ bool to_char_direct(kel_context *ctx, const kel_datafmt *src_fmt, const void *sr
     const kel_locale *dloc = kel::intl::text_locale(ctx, dst_fmt);
     if (dloc != nullptr && kel::intl::one_charset(loc->ctype, dloc->ctype))
         return into_utf8(src_fmt, src, dst_fmt, dst, result_len, rc);
-    const int32_t n = len / 2;
-    const Utf8Form f = utf8_form(static_cast<const unsigned char *>(src), n, int32_t(3 * int64_t(room) / 2));
-    if (f.invalid) {  // the first step refuses the text
-        *rc = KEL_E_NOCHARCONV;
-        return true;
-    }
-    if (f.k == 0) return false;
-    int32_t code = 0, converted = 0;
-    if (!kel::intl::utf16_to_charset(ctx, loc->ctype, dst_fmt, src, f.k, f.lone, f.bytes, static_cast<char *>(dst),
-                                     room, &code, &converted))
-        return false;
-    if (code == PV_FAIL) {
-        *result_len = 0;
-        *rc = KEL_TRACE(PV_FAIL);
-        return true;
-    }
-    *result_len = converted;
-    const int32_t fc = kel::finish::char_result(converted, dst_fmt, dst, result_len,
-                                                kel::intl::charattr(ctx, dst_fmt), kel::finish::kNoQuote);
-    int32_t r = code;
-    if (fc == KEL_E_OVERFLOW) r = KEL_E_TRUNCATED;  // the terminator took the last character
-    else if (fc != PV_SUCCEED) r = fc;
-    *rc = r == PV_SUCCEED && f.k < n ? KEL_E_TRUNCATED : r;
-    return true;
+    return to_set_direct(ctx, loc, src_fmt, src, dst_fmt, dst, result_len, rc);
 }
 
 // Character text: the UTF-8 form, cut at 3/2 of the room, into the
