@@ -459,8 +459,78 @@ int32_t Units::next(char16_t *buf, int32_t cap) {
 
 // ---- Writers ------------------------------------------------------------------------
 
-// Contract in kel_cspieces.h.
+namespace {
+
+// Whether n units are what to_utf16_room copies as they stand: no U+FFFE
+// or U+FFFF and no lone surrogate.
+bool plain_units(const char16_t *u, int32_t n) {
+    int32_t i = 0;
+    while (i < n) {
+        if (i + 4 <= n) {
+            uint64_t w;
+            std::memcpy(&w, u + i, sizeof w);
+            // No lane from U+D800 up.
+            if ((w & ((w & 0x7FFF7FFF7FFF7FFFULL) + 0x2800280028002800ULL) & 0x8000800080008000ULL) == 0) {
+                i += 4;
+                continue;
+            }
+        }
+        const char16_t c = u[i];
+        if (c >= 0xFFFE) return false;
+        if (is_high(c)) {
+            if (i + 1 >= n || !is_low(u[i + 1])) return false;
+            i += 2;
+        } else if (is_low(c)) {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
+// A short text through a converter: converted whole into a work buffer
+// and copied, when that gives what the pieces would: the whole text within
+// the room and the limit, no unit to replace and none that stops the copy.
+// True with the result in *out; false with the source rewound and the
+// room untouched.
+constexpr int32_t kShortText = 512;
+// The whole text through the handle into target[0, cap): the converter's
+// code, and in *n the units written.  Not inlined, so that the compiler
+// does not take the converter for a reader of the buffer it fills.
+[[gnu::noinline]] int32_t decode_whole(uniconv_handle *h, const char *text, int32_t len, char16_t *target, int32_t cap, int32_t *n) {
+    char16_t *t = target;
+    const char *s = text;
+    const int32_t r = uniconv_ToUnicode(h, &t, target + cap, &s, text + len, 1);
+    *n = int32_t(t - target);
+    return r;
+}
+
+bool short_to_utf16(Units &src, uniconv_handle *h, const char *text, int32_t len, void *dst, int32_t room,
+                    Utf16Written *out) {
+    char16_t work[kShortText + 1];
+    int32_t n = 0;
+    const int32_t r = decode_whole(h, text, len, work, std::min(room / 2, kShortText + 1), &n);
+    if (r != UNICONV_OK || n > src.limit() || !plain_units(work, n)) {
+        src.rewind();
+        return false;
+    }
+    std::memcpy(dst, work, size_t(n) * sizeof(char16_t));
+    src.units_taken(n);
+    *out = {2 * n, false, false, false};
+    return true;
+}
+
+}  // namespace
+
+// Contract in kel_cspieces.h.  A short text through a converter is
+// converted whole when it can be; anything else a piece at a time.
 Utf16Written to_utf16_room(Units &src, void *dst, int32_t room) {
+    uniconv_handle *h = nullptr;
+    int32_t len = 0;
+    if (const char *text = src.unread_handle_text(&h, &len); text != nullptr && len <= kShortText) {
+        if (Utf16Written w{}; short_to_utf16(src, h, text, len, dst, room, &w)) return w;
+    }
     auto *d = static_cast<unsigned char *>(dst);
     const int32_t cap_units = room / 2;
     int32_t w = 0;  // units written

@@ -89,6 +89,21 @@ public:
         *n = len_;
         return text_;
     }
+    // The same for a text read through a converter handle: its bytes,
+    // *len their number and *h the handle (reset); else null.  When the
+    // caller has converted the whole text itself, units_taken(n) says so.
+    const char *unread_handle_text(uniconv_handle **h, int32_t *len) const {
+        if (kind_ != Kind::HANDLE || pos_ != 0 || has_carry_ || done_ || failed_) return nullptr;
+        *h = handle_;
+        *len = len_;
+        return static_cast<const char *>(text_);
+    }
+    void units_taken(int32_t n) {
+        pos_ = len_;
+        done_ = true;
+        read_ = n;
+    }
+    int32_t limit() const { return limit_; }
     // The same for a text read through a single-byte table: its bytes,
     // *len their number and *t the table; else null.
     const char *unread_bytes(const SingleByte **t, int32_t *len) const {

@@ -131,7 +131,8 @@ TEST(SingleByteTables, ByteToByteOfTwoSets) {
 
 // The writers read a whole text in place when they can (the units of a
 // single-byte set into UTF-8 by its UTF-8 forms, the caller's UTF-16 into
-// a single-byte table or, aligned, into a converter in one call).  They
+// a single-byte table or, aligned, into a converter in one call, a short
+// text through a converter into UTF-16 whole).  They
 // give what the roads they stand for give at every room from none to past
 // the result: code, length and every byte of the destination, which starts
 // filled and must keep what the result does not cover.
@@ -158,7 +159,7 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
         }
     };
     ref::Random rng(0x5EB17E);
-    for (const char *name : {"cp1252", "cp437", "cp037", "koi8", "sjis", "eucjis", "cp932"}) {
+    for (const char *name : {"cp1252", "cp437", "cp037", "koi8", "sjis", "eucjis", "cp932", "big5hk"}) {
         SCOPED_TRACE(name);
         const int32_t row = row_named(name), id = kel_charset_table[row].library_id;
         const SingleByte *t = kel::intl::pieces::single_byte(row);
@@ -180,6 +181,32 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
         // Into a table: in place, against the same units a piece at a time
         // (as the source hands them out where it reads a lone surrogate as
         // three U+FFFD).
+        if (t == nullptr) {
+            // Into UTF-16 through the converter (a short text whole, when
+            // nothing in it needs the pieces), against its units read
+            // whole and handed out as they stand.
+            SCOPED_TRACE("into UTF-16");
+            const std::string text = ref::set_text(rng, ref::characters_of(id), 300);
+            const ref::Units u = ref::read_units(id, text, false);
+            ASSERT_TRUE(u.ok);
+            const ref::Handle h(id);
+            const int32_t len = int32_t(text.size());
+            for (int32_t room = 0; room <= 2 * len + 4; ++room) {
+                std::vector<uint8_t> got(size_t(room) + 8, kFill), want(size_t(room) + 8, kFill);
+                Units src = Units::of_handle(h.get(), text.data(), len);
+                src.set_limit(len);
+                const kel::intl::pieces::Utf16Written w = kel::intl::pieces::to_utf16_room(src, got.data(), room);
+                Units ref_src = Units::of_utf16(u.units.data(), int32_t(u.units.size()));
+                ref_src.set_limit(len);
+                const kel::intl::pieces::Utf16Written r = kel::intl::pieces::to_utf16_room(ref_src, want.data(), room);
+                ASSERT_EQ(w.bytes, r.bytes) << "room " << room;
+                ASSERT_EQ(w.cut, r.cut) << "room " << room;
+                ASSERT_EQ(w.invalid, r.invalid) << "room " << room;
+                ASSERT_FALSE(w.failed) << "room " << room;
+                ASSERT_EQ(src.limited(), ref_src.limited()) << "room " << room;
+                ASSERT_EQ(ref::first_difference(got, want), "") << "room " << room;
+            }
+        }
         // The text has no lone surrogate, which the engine's roads hand on
         // as three U+FFFD; into a converter it runs past the work buffer
         // for short rooms, and past the room's margin.
