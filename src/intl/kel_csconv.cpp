@@ -570,13 +570,14 @@ bool any_high_byte(const char *text, int32_t len) {
         for (int32_t i = 0; i < len; ++i) any |= static_cast<unsigned char>(text[i]);
         return any >= 0x80;
     }
-    uint64_t acc = 0, w;
-    for (int32_t i = 0; i + 8 <= len; i += 8) {
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    uint64_t w;
+    for (int32_t i = 0; i + 8 <= len; i += 8) {  // stops at the first word that has one
         std::memcpy(&w, text + i, sizeof w);
-        acc |= w;
+        if ((w & kHigh) != 0) return true;
     }
     std::memcpy(&w, text + len - 8, sizeof w);
-    return ((acc | w) & 0x8080808080808080ULL) != 0;
+    return (w & kHigh) != 0;
 }
 
 // Whether text between the two entries is for the engine to convert by

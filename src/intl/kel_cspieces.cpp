@@ -34,6 +34,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kel_csconv.h"
 #include "kel_internal.h"
 
@@ -465,6 +469,15 @@ namespace {
 // or U+FFFF and no lone surrogate.
 bool plain_units(const char16_t *u, int32_t n) {
     int32_t i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time while none is from U+D800 up (as signed
+    // numbers after a shift of the range).
+    const __m128i bias = _mm_set1_epi16(int16_t(0x8000)), below = _mm_set1_epi16(int16_t(0xD800 ^ 0x8000));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), bias);
+        if (_mm_movemask_epi8(_mm_cmplt_epi16(v, below)) != 0xFFFF) break;
+    }
+#endif
     while (i < n) {
         if (i + 4 <= n) {
             uint64_t w;
