@@ -581,24 +581,26 @@ int32_t piece_result(UErrorCode err) {
 template <typename T>
 const T *control_free_end(const T *text, const T *end) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: a control is a byte (a unit) at most 0x1F,
-    // or 0x7F.
+    // Sixteen bytes at a time, two vectors a round: a control is a byte (a
+    // unit) at most 0x1F, or 0x7F.
     constexpr int32_t kPerVector = int32_t(16 / sizeof(T));
-    for (; end - text >= kPerVector; text += kPerVector) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
-        __m128i hit;
+    auto controls = [](const T *at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         if constexpr (sizeof(T) == 1) {
-            hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v),
-                               _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+            return _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
         } else {
             // Units: below 0x20 as signed 16-bit numbers after a shift of
             // the range, so that units from 0x8000 up are not below.
             const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
-            hit = _mm_or_si128(_mm_cmplt_epi16(_mm_xor_si128(v, bias), _mm_set1_epi16(int16_t(0x8020))),
-                               _mm_cmpeq_epi16(v, _mm_set1_epi16(0x7F)));
+            return _mm_or_si128(_mm_cmplt_epi16(_mm_xor_si128(v, bias), _mm_set1_epi16(int16_t(0x8020))),
+                                _mm_cmpeq_epi16(v, _mm_set1_epi16(0x7F)));
         }
-        if (_mm_movemask_epi8(hit) != 0) break;
-    }
+    };
+    for (; end - text >= 2 * kPerVector; text += 2 * kPerVector)
+        if (_mm_movemask_epi8(_mm_or_si128(controls(text), controls(text + kPerVector))) != 0) break;
+    for (; end - text >= kPerVector; text += kPerVector)
+        if (_mm_movemask_epi8(controls(text)) != 0) break;
 #endif
     constexpr int32_t kPerWord = int32_t(8 / sizeof(T));
     for (; end - text >= kPerWord; text += kPerWord)
