@@ -28,8 +28,9 @@
  * ends, so conversions on many threads never wait on each other; the
  * from-UTF-8 leg opens its handle for the call.  A single-byte set needs no
  * handle: it converts through tables read once from its converter and
- * shared by every thread.  Text goes through UTF-16, and into UTF-8, a
- * piece at a time through buffers of a fixed size, so that those roads
+ * shared by every thread, and goes into UTF-8 by the UTF-8 forms of its
+ * bytes.  Other text goes through UTF-16, and into UTF-8, a piece at a
+ * time through buffers of a fixed size, so that those roads
  * allocate nothing whatever the length; "no memory" (-1) comes only from
  * the road of the process-wide handle and the from-UTF-8 leg, whose buffers
  * hold the whole text.

@@ -348,25 +348,50 @@ struct UnitsForm {
     int32_t i = 0;
 #if defined(__SSE2__)
     if (n >= 8) {
-        const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+        const __m128i bias = _mm_set1_epi16(int16_t(0x8000)), all = _mm_set1_epi16(-1);
         const __m128i from80 = _mm_set1_epi16(int16_t(0x7F ^ 0x8000)), from800 = _mm_set1_epi16(int16_t(0x7FF ^ 0x8000)),
                       fromd800 = _mm_set1_epi16(int16_t(0xD7FF ^ 0x8000)), ones = _mm_set1_epi16(1);
         __m128i high = _mm_setzero_si128();
-        while (n - i >= 8) {
-            // At most 2 a lane a round: 8192 rounds stay within a 16-bit lane.
-            const int32_t rounds = std::min((n - i) / 8, 8192);
-            __m128i extra = _mm_setzero_si128();
-            for (int32_t r = 0; r < rounds; ++r, i += 8) {
-                const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 2 * i)), bias);
-                extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(v, from80));
-                extra = _mm_sub_epi16(extra, _mm_cmpgt_epi16(v, from800));
-                high = _mm_or_si128(high, _mm_cmpgt_epi16(v, fromd800));
-            }
-            const __m128i sums = _mm_madd_epi16(extra, ones);  // four 32-bit sums
+        // The eight units at `at` into sum, in the lanes `take` keeps: -1
+        // from U+0080, -1 more from U+0800.
+        auto count = [&](const unsigned char *at, __m128i take, __m128i &sum) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), bias);
+            sum = _mm_add_epi16(sum, _mm_and_si128(_mm_cmpgt_epi16(v, from80), take));
+            sum = _mm_add_epi16(sum, _mm_and_si128(_mm_cmpgt_epi16(v, from800), take));
+            high = _mm_or_si128(high, _mm_cmpgt_epi16(v, fromd800));
+        };
+        auto drain = [&](__m128i sum) {
+            const __m128i sums = _mm_madd_epi16(sum, ones);  // four 32-bit sums
             alignas(16) int32_t lanes[4];
             _mm_store_si128(reinterpret_cast<__m128i *>(lanes), sums);
-            bytes += uint64_t(lanes[0]) + uint64_t(lanes[1]) + uint64_t(lanes[2]) + uint64_t(lanes[3]);
+            bytes += uint64_t(-(int64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3]));
+        };
+        // Sixteen units a round into two sums, each at most 2 a lane a
+        // round: 8192 rounds stay within a 16-bit lane.
+        while (n - i >= 16) {
+            const int32_t rounds = std::min((n - i) / 16, 8192);
+            __m128i sum0 = _mm_setzero_si128(), sum1 = _mm_setzero_si128();
+            for (int32_t r = 0; r < rounds; ++r, i += 16) {
+                count(b + 2 * i, all, sum0);
+                count(b + 2 * i + 16, all, sum1);
+            }
+            drain(sum0);
+            drain(sum1);
         }
+        // The last units: eight more, then the last eight of the text
+        // again with the lanes already counted left out.
+        __m128i sum = _mm_setzero_si128();
+        if (n - i >= 8) {
+            count(b + 2 * i, all, sum);
+            i += 8;
+        }
+        if (i < n) {
+            static constexpr int16_t kFromLane[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
+            const __m128i take = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFromLane + (n - i)));
+            count(b + 2 * (n - 8), take, sum);
+            i = n;
+        }
+        drain(sum);
         from_d800 = _mm_movemask_epi8(high) != 0;
     }
 #endif

@@ -12,9 +12,10 @@
 // handles undo the moved IBM PC controls as they read, with the form that
 // decides which sets hold ASCII, so the tables agree with that decision
 // and with the 7-bit copy.  A set whose readings break any of these rules
-// keeps its converter.  Memory: 512 bytes of units, 256 of block numbers
-// and 256 a distinct block of 256 units (a Latin set has some ten), and 256
-// bytes for each pair of single-byte sets converted between.
+// keeps its converter.  The UTF-8 form of each byte's unit is kept beside
+// them.  Memory: 512 bytes of units, 256 of block numbers, 1024 of UTF-8
+// forms and 256 a distinct block of 256 bytes (a set has some five), and
+// 256 bytes for each pair of single-byte sets converted between.
 //
 // Pieces: a source hands out UTF-16 units a buffer at a time (kPiece
 // units on the stack of the writer), a converter being called again where

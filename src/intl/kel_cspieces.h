@@ -89,9 +89,19 @@ public:
         *n = len_;
         return text_;
     }
-    // The same for a text read through a converter handle: its bytes,
-    // *len their number and *h the handle (reset); else null.  When the
-    // caller has converted the whole text itself, units_taken(n) says so.
+    // The same for a text read through a single-byte table: its bytes,
+    // *len their number and *t the table; else null.
+    const char *unread_bytes(const SingleByte **t, int32_t *len) const {
+        if (kind_ != Kind::TABLE || pos_ != 0 || has_carry_ || limit_ < len_) return nullptr;
+        *t = table_;
+        *len = len_;
+        return static_cast<const char *>(text_);
+    }
+    // The same for a text read through a converter handle, which is
+    // reset: its bytes, *len their number and *h the handle; else null.
+    // A caller that converts the whole text itself then tells the source
+    // with units_taken(n) (n the units it made), and may check them
+    // against limit().
     const char *unread_handle_text(uniconv_handle **h, int32_t *len) const {
         if (kind_ != Kind::HANDLE || pos_ != 0 || has_carry_ || done_ || failed_) return nullptr;
         *h = handle_;
@@ -104,14 +114,6 @@ public:
         read_ = n;
     }
     int32_t limit() const { return limit_; }
-    // The same for a text read through a single-byte table: its bytes,
-    // *len their number and *t the table; else null.
-    const char *unread_bytes(const SingleByte **t, int32_t *len) const {
-        if (kind_ != Kind::TABLE || pos_ != 0 || has_carry_ || limit_ < len_) return nullptr;
-        *t = table_;
-        *len = len_;
-        return static_cast<const char *>(text_);
-    }
 
 private:
     enum class Kind { TABLE, HANDLE, UTF16 };
