@@ -644,14 +644,43 @@ Written table_to_utf8(const SingleByte &t, const unsigned char *b, int32_t len, 
 }  // namespace
 
 // Contract in kel_cspieces.h.  A text of a single-byte set whose bytes
-// read as no surrogate goes straight through the set's UTF-8 forms; any
-// other source a piece at a time.
+// read as no surrogate goes straight through the set's UTF-8 forms, a
+// short text through a converter as one piece; any other source a piece
+// at a time.
 Written to_utf8_room(Units &src, char *dst, int32_t room) {
     const SingleByte *table = nullptr;
     int32_t len = 0;
     if (const char *text = src.unread_bytes(&table, &len); text != nullptr && table->plain)
         return table_to_utf8(*table, reinterpret_cast<const unsigned char *>(text), len, dst, room);
-    return write_pieces(src, [dst, room](const char16_t *buf, int32_t n, int32_t &w) {
+    auto piece = [dst, room](const char16_t *buf, int32_t n, int32_t &w) {
+        if (room - w >= 3 * n) {
+            // Room for three bytes a unit: no character can be cut.
+            for (int32_t i = 0; i < n;) {
+                const char16_t u = buf[i];
+                if (u < 0x80) {
+                    dst[w++] = char(u);
+                    ++i;
+                } else if (u < 0x800) {
+                    dst[w] = char(0xC0 | u >> 6);
+                    dst[w + 1] = char(0x80 | (u & 0x3F));
+                    w += 2;
+                    ++i;
+                } else if (!is_surrogate(u)) {
+                    dst[w] = char(0xE0 | u >> 12);
+                    dst[w + 1] = char(0x80 | (u >> 6 & 0x3F));
+                    dst[w + 2] = char(0x80 | (u & 0x3F));
+                    w += 3;
+                    ++i;
+                } else if (is_high(u) && i + 1 < n && is_low(buf[i + 1])) {
+                    w += put_utf8(dst + w, ((uint32_t(u) & 0x3FF) << 10 | (buf[i + 1] & 0x3FFu)) + 0x10000);
+                    i += 2;
+                } else {
+                    w += put_utf8(dst + w, 0xFFFD);
+                    ++i;
+                }
+            }
+            return PV_SUCCEED;
+        }
         for (int32_t i = 0; i < n;) {
             const char16_t u = buf[i];
             if (u < 0x80) {
@@ -677,7 +706,22 @@ Written to_utf8_room(Units &src, char *dst, int32_t room) {
             i += step;
         }
         return PV_SUCCEED;
-    });
+    };
+    // A short text through a converter: its units whole, as one piece,
+    // when they are within the limit.
+    uniconv_handle *h = nullptr;
+    if (const char *text = src.unread_handle_text(&h, &len); text != nullptr && len <= kShortText) {
+        char16_t work[kShortText + 1];
+        int32_t n = 0;
+        if (decode_whole(h, text, len, work, kShortText + 1, &n) == UNICONV_OK && n <= src.limit()) {
+            src.units_taken(n);
+            int32_t w = 0;
+            const int32_t code = n > 0 ? piece(work, n, w) : PV_SUCCEED;
+            return {code, w};
+        }
+        src.rewind();
+    }
+    return write_pieces(src, piece);
 }
 
 namespace {

@@ -185,7 +185,7 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
             // Into UTF-16 through the converter (a short text whole, when
             // nothing in it needs the pieces), against its units read
             // whole and handed out as they stand.
-            SCOPED_TRACE("into UTF-16");
+            SCOPED_TRACE("through the converter into UTF-16 and UTF-8");
             const std::string text = ref::set_text(rng, ref::characters_of(id), 300);
             const ref::Units u = ref::read_units(id, text, false);
             ASSERT_TRUE(u.ok);
@@ -206,6 +206,15 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
                 ASSERT_EQ(src.limited(), ref_src.limited()) << "room " << room;
                 ASSERT_EQ(ref::first_difference(got, want), "") << "room " << room;
             }
+            // And into UTF-8 (a short text as one piece).
+            every_room(
+                3 * len,
+                [&](char *d, int32_t room) {
+                    Units src = Units::of_handle(h.get(), text.data(), len);
+                    src.set_limit(len);
+                    return kel::intl::pieces::to_utf8_room(src, d, room);
+                },
+                [&](uint8_t *d, int32_t room) { return ref::utf16_to_utf8(u.units, d, room); });
         }
         // The text has no lone surrogate, which the engine's roads hand on
         // as three U+FFFD; into a converter it runs past the work buffer
