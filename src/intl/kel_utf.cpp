@@ -336,11 +336,15 @@ Progress utf8_to_utf16_all(const uint8_t *s, const uint8_t *end, uint8_t *d, con
 
 Progress utf16_to_utf8_all(const uint8_t *s, const uint8_t *end, uint8_t *d, const uint8_t *dend) {
     for (;;) {
-        const size_t safe_units = std::min(size_t(end - s) / 2, size_t(dend - d) / 3);
+        const size_t units = size_t(end - s) / 2;
+        const size_t safe_units = std::min(units, size_t(dend - d) / 3);
         // A pair that starts before the last safe unit ends inside the
-        // stretch and needs four of its six bytes.
-        const Progress p = safe_units >= 8
-                               ? utf16_to_utf8<true>(s, s + 2 * safe_units - 2, end, d, dend)
+        // stretch and needs four of its six bytes; when the room holds
+        // the rest of the text at three bytes a unit, the stretch is all
+        // of it, a pair then ending within it.
+        const bool all = safe_units == units && units > 0;
+        const Progress p = all || safe_units >= 8
+                               ? utf16_to_utf8<true>(s, s + 2 * safe_units - (all ? 0 : 2), end, d, dend)
                                : utf16_to_utf8<false>(s, s + std::min(size_t(end - s), size_t(32)), end, d, dend);
         if (p.flags != KEL_UTF_DONE || end - p.s < 2) return p;
         s = p.s;
