@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_tree.h"
 #include "kel_chardesc.h"
 #include "kel_conv.h"
 #include "kel_csconv.h"
@@ -56,54 +57,14 @@ namespace {
     std::exit(1);
 }
 
-// A context of the default tree whose default locale is "default" (UTF-8);
-// the locales of the rows are loaded on first use, all before any timed
-// loop.
-struct Session {
-    kel_context ctx{};
-    kel_intl_globals g{};
-    kel_locale def{};
-    char path[KEL_PATH_OPEN_ROOM] = {};
-    std::map<std::string, kel_locale *> locales;
-
-    Session() {
-        setenv("TABRIX", KEL_SHARE_DIR, 1);
-        ctx.intl_globals = &g;
-        ctx.default_locale = &def;
-        keln_create_mutex(&g.mutex);
-        if (keln_intl_load_globalid(&ctx, &g.gid_table) != 1 || keln_intl_init(&ctx, path, sizeof path) != 1)
-            die("localisation did not start");
-        kel_intl_entry *d = entry("default");
-        def.collate = def.ctype = def.message = def.monetary = def.numeric = def.time = d;
-    }
-    kel_intl_entry *entry(const char *name) {
-        kel_intl_entry *e = nullptr;
-        if (keln_intl_load(&ctx, name, int32_t(std::strlen(name)), &e, path, sizeof path) != 1) die(name);
-        return e;
-    }
-    kel_locale *locale(const char *name) {
-        kel_locale *&l = locales[name];
-        if (l == nullptr) {
-            kel_intl_entry *e = entry(name);
-            if (keln_loc_alloc(&ctx, &l) != 1) die("no locale");
-            l->collate = l->ctype = l->message = l->monetary = l->numeric = l->time = e;
-        }
-        return l;
-    }
-};
-
-Session &session() {
-    static Session s;
-    return s;
+// The default tree, its default locale "default" (UTF-8); the locales of
+// the rows are made on first use, all before any timed loop.
+kel_bench::Tree &session() {
+    static kel_bench::Tree t("default");
+    return t;
 }
 
-kel_datafmt format(kel_datatype type, int32_t len, kel_locale *loc) {
-    kel_datafmt f{};
-    f.datatype = type;
-    f.maxlength = len;
-    f.locale = loc;
-    return f;
-}
+using kel_bench::format;
 
 // ---- Sets, words and texts ------------------------------------------------------
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_tree.h"
 #include "kel_chardesc.h"
 #include "kel_conv.h"
 #include "kel_intload.h"
@@ -46,33 +47,11 @@ namespace {
     std::exit(1);
 }
 
-// A context of the default tree whose default locale is "default" (UTF-8),
-// with the locale "cp1252" loaded.
-struct Session {
-    kel_context ctx{};
-    kel_intl_globals g{};
-    kel_locale def{};
-    char path[KEL_PATH_OPEN_ROOM] = {};
-    kel_locale *cp1252 = nullptr;
-
-    Session() {
-        setenv("TABRIX", KEL_SHARE_DIR, 1);
-        ctx.intl_globals = &g;
-        ctx.default_locale = &def;
-        keln_create_mutex(&g.mutex);
-        if (keln_intl_load_globalid(&ctx, &g.gid_table) != 1 || keln_intl_init(&ctx, path, sizeof path) != 1)
-            die("localisation did not start");
-        kel_intl_entry *d = entry("default");
-        def.collate = def.ctype = def.message = def.monetary = def.numeric = def.time = d;
-        kel_intl_entry *e = entry("cp1252");
-        if (keln_loc_alloc(&ctx, &cp1252) != 1) die("no locale");
-        cp1252->collate = cp1252->ctype = cp1252->message = cp1252->monetary = cp1252->numeric = cp1252->time = e;
-    }
-    kel_intl_entry *entry(const char *name) {
-        kel_intl_entry *e = nullptr;
-        if (keln_intl_load(&ctx, name, int32_t(std::strlen(name)), &e, path, sizeof path) != 1) die(name);
-        return e;
-    }
+// The default tree, its default locale "default" (UTF-8), with the locale
+// "cp1252" made.
+struct Session : kel_bench::Tree {
+    kel_locale *cp1252;
+    Session() : Tree("default"), cp1252(locale("cp1252")) {}
 };
 
 Session &session() {
@@ -80,13 +59,7 @@ Session &session() {
     return s;
 }
 
-kel_datafmt format(kel_datatype type, int32_t len, kel_locale *loc) {
-    kel_datafmt f{};
-    f.datatype = type;
-    f.maxlength = len;
-    f.locale = loc;
-    return f;
-}
+using kel_bench::format;
 
 // The timed loop of every benchmark: run(input) on the inputs in turn, one
 // an iteration, its result and the output room kept from the optimiser.

@@ -31,6 +31,8 @@
 #ifndef KEL_UNIC_REFERENCE_H
 #define KEL_UNIC_REFERENCE_H
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -340,6 +342,18 @@ inline std::string first_difference(const std::vector<uint8_t> &got, const std::
     };
     return "images of " + std::to_string(got.size()) + " and " + std::to_string(want.size()) +
            " bytes differ from byte " + std::to_string(at) + ": " + hex(got) + " want " + hex(want);
+}
+
+// Whether a conversion's outcome is the reference's: its code, the length
+// it reports (the member `len`) and every byte of its destination, each
+// difference reported as a failure.
+template <class Outcome, class Length>
+bool same_outcome(const Outcome &got, const Outcome &want, Length Outcome::*len) {
+    EXPECT_EQ(got.code, want.code);
+    EXPECT_EQ(got.*len, want.*len);
+    const std::string diff = first_difference(got.bytes, want.bytes);
+    EXPECT_EQ(diff, "");
+    return got.code == want.code && got.*len == want.*len && diff.empty();
 }
 
 }  // namespace kel_test::unic_ref

@@ -376,11 +376,6 @@ const kel_intl_entry *ctype_entry(kel_context *ctx, const kel_datafmt *fmt) {
     return loc != nullptr ? loc->ctype : nullptr;
 }
 
-// True when the two entries hold text in one character set: one entry,
-// one description, or two descriptions of one descriptor.  Such text is
-// copied by the member itself, whatever else the entries differ in.
-bool same_charset(const kel_intl_entry *a, const kel_intl_entry *b) { return kel::intl::one_charset(a, b); }
-
 bool is_multibyte(const kel_char_attrib *attr) { return attr != nullptr && attr->attrib[0] > 1; }
 
 // A work copy of text: on the stack when it is short, else from
@@ -495,7 +490,7 @@ int32_t core_char(const TextIn &in, const Out &out, const Twin &twin) {
     if (room == 0 && in.len > 0) return KEL_E_TRUNCATED;
 
     const bool quotes = twin.char_quotes && (df.format & KEL_FMT_QUOTES) != 0;
-    const bool one_set = same_charset(ctype_entry(in.ctx, in.fmt), ctype_entry(in.ctx, &df));
+    const bool one_set = kel::intl::one_charset(ctype_entry(in.ctx, in.fmt), ctype_entry(in.ctx, &df));
     if (copy_plain_text(in.text, in.len, one_set, quotes, df, dst, out.result_len)) return PV_SUCCEED;
     const kel_char_attrib *dst_attr = in.attr;
     bool cut = false;
@@ -538,7 +533,7 @@ int32_t core_char(const TextIn &in, const Out &out, const Twin &twin) {
 // terminator, no padding.
 int32_t core_varchar(const TextIn &in, const Out &out, const Twin &) {
     char *text = static_cast<char *>(out.buf) + sizeof(int16_t);
-    if (!same_charset(ctype_entry(in.ctx, in.fmt), ctype_entry(in.ctx, out.fmt))) {
+    if (!kel::intl::one_charset(ctype_entry(in.ctx, in.fmt), ctype_entry(in.ctx, out.fmt))) {
         uint32_t converted = 0;
         const int32_t rc = keln_charset_convert(in.ctx, KEL_LC_CTYPE, in.fmt, in.src, out.fmt, out.buf, &converted);
         if (rc != PV_SUCCEED && rc != KEL_E_TRUNCATED) {
@@ -766,7 +761,7 @@ bool fast_int(kel_context *, const kel_datafmt *, const char *text, int32_t len,
 bool fast_char(kel_context *ctx, const kel_datafmt *src_fmt, const char *text, int32_t len,
                const kel_datafmt *dst_fmt, void *dst, int32_t *result_len) {
     const bool quotes = kCharTwin.char_quotes && (dst_fmt->format & KEL_FMT_QUOTES) != 0;
-    const bool one_set = same_charset(ctype_entry(ctx, src_fmt), ctype_entry(ctx, dst_fmt));
+    const bool one_set = kel::intl::one_charset(ctype_entry(ctx, src_fmt), ctype_entry(ctx, dst_fmt));
     return copy_plain_text(text, len, one_set, quotes, *dst_fmt, static_cast<char *>(dst), result_len);
 }
 

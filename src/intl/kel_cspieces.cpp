@@ -56,6 +56,13 @@ bool is_high(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 bool is_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
+// Whether one of the four units of w is U+D800 or above: its top bit set
+// and its low 15 bits plus 0x2800 carrying into bit 15 (no carry leaves
+// its lane).
+bool any_from_d800(uint64_t w) {
+    return (w & ((w & 0x7FFF7FFF7FFF7FFFULL) + 0x2800280028002800ULL) & 0x8000800080008000ULL) != 0;
+}
+
 // A handle the table reader opens, freed when it goes.
 struct OwnedHandle {
     uniconv_handle *h = nullptr;
@@ -483,8 +490,7 @@ bool plain_units(const char16_t *u, int32_t n) {
         if (i + 4 <= n) {
             uint64_t w;
             std::memcpy(&w, u + i, sizeof w);
-            // No lane from U+D800 up.
-            if ((w & ((w & 0x7FFF7FFF7FFF7FFFULL) + 0x2800280028002800ULL) & 0x8000800080008000ULL) == 0) {
+            if (!any_from_d800(w)) {
                 i += 4;
                 continue;
             }
@@ -503,34 +509,42 @@ bool plain_units(const char16_t *u, int32_t n) {
     return true;
 }
 
-// A short text through a converter: converted whole into a work buffer
-// and copied, when that gives what the pieces would: the whole text within
-// the room and the limit, no unit to replace and none that stops the copy.
-// True with the result in *out; false with the source rewound and the
-// room untouched.
+// The longest text, in bytes, that goes through a converter whole.
 constexpr int32_t kShortText = 512;
-// The whole text through the handle into target[0, cap): the converter's
-// code, and in *n the units written.  Not inlined, so that the compiler
+
+// A short text of the source's handle through it whole, into work (cap
+// units at most): their number, the source then marked as read; -1, the
+// source rewound, where the converter fails or stops short of the end, or
+// the units pass the source's limit.  Not inlined, so that the compiler
 // does not take the converter for a reader of the buffer it fills.
-[[gnu::noinline]] int32_t decode_whole(uniconv_handle *h, const char *text, int32_t len, char16_t *target, int32_t cap, int32_t *n) {
-    char16_t *t = target;
+[[gnu::noinline]] int32_t decode_whole(Units &src, uniconv_handle *h, const char *text, int32_t len,
+                                       char16_t *work, int32_t cap) {
+    char16_t *t = work;
     const char *s = text;
-    const int32_t r = uniconv_ToUnicode(h, &t, target + cap, &s, text + len, 1);
-    *n = int32_t(t - target);
-    return r;
+    const int32_t r = uniconv_ToUnicode(h, &t, work + cap, &s, text + len, 1);
+    const int32_t n = int32_t(t - work);
+    if (r != UNICONV_OK || n > src.limit()) {
+        src.rewind();
+        return -1;
+    }
+    src.units_taken(n);
+    return n;
 }
 
+// A short text through a converter into UTF-16, through a work buffer:
+// what the pieces give, when the whole text fits the room and the limit
+// and no unit in it is replaced or stops the copy.  True with the result
+// in *out; false with the source rewound and the room untouched.
 bool short_to_utf16(Units &src, uniconv_handle *h, const char *text, int32_t len, void *dst, int32_t room,
                     Utf16Written *out) {
     char16_t work[kShortText + 1];
-    int32_t n = 0;
-    const int32_t r = decode_whole(h, text, len, work, std::min(room / 2, kShortText + 1), &n);
-    if (r != UNICONV_OK || n > src.limit() || !plain_units(work, n)) {
+    const int32_t n = decode_whole(src, h, text, len, work, std::min(room / 2, kShortText + 1));
+    if (n < 0) return false;
+    if (!plain_units(work, n)) {
         src.rewind();
         return false;
     }
     std::memcpy(dst, work, size_t(n) * sizeof(char16_t));
-    src.units_taken(n);
     *out = {2 * n, false, false, false};
     return true;
 }
@@ -561,7 +575,7 @@ Utf16Written to_utf16_room(Units &src, void *dst, int32_t room) {
             for (; j + 4 <= n; j += 4) {
                 uint64_t w;
                 std::memcpy(&w, buf + j, sizeof w);
-                if ((w & ((w & 0x7FFF7FFF7FFF7FFFULL) + 0x2800280028002800ULL) & 0x8000800080008000ULL) != 0) break;
+                if (any_from_d800(w)) break;
             }
             while (j < n && (buf[j] < 0xD800 || (buf[j] > 0xDFFF && buf[j] < 0xFFFE))) ++j;
             const int32_t run = std::min(j - i, cap_units - w);
@@ -653,55 +667,17 @@ Written to_utf8_room(Units &src, char *dst, int32_t room) {
     if (const char *text = src.unread_bytes(&table, &len); text != nullptr && table->plain)
         return table_to_utf8(*table, reinterpret_cast<const unsigned char *>(text), len, dst, room);
     auto piece = [dst, room](const char16_t *buf, int32_t n, int32_t &w) {
-        if (room - w >= 3 * n) {
-            // Room for three bytes a unit: no character can be cut.
-            for (int32_t i = 0; i < n;) {
-                const char16_t u = buf[i];
-                if (u < 0x80) {
-                    dst[w++] = char(u);
-                    ++i;
-                } else if (u < 0x800) {
-                    dst[w] = char(0xC0 | u >> 6);
-                    dst[w + 1] = char(0x80 | (u & 0x3F));
-                    w += 2;
-                    ++i;
-                } else if (!is_surrogate(u)) {
-                    dst[w] = char(0xE0 | u >> 12);
-                    dst[w + 1] = char(0x80 | (u >> 6 & 0x3F));
-                    dst[w + 2] = char(0x80 | (u & 0x3F));
-                    w += 3;
-                    ++i;
-                } else if (is_high(u) && i + 1 < n && is_low(buf[i + 1])) {
-                    w += put_utf8(dst + w, ((uint32_t(u) & 0x3FF) << 10 | (buf[i + 1] & 0x3FFu)) + 0x10000);
-                    i += 2;
-                } else {
-                    w += put_utf8(dst + w, 0xFFFD);
-                    ++i;
-                }
-            }
-            return PV_SUCCEED;
-        }
+        const bool roomy = room - w >= 3 * n;  // three bytes a unit: no character can be cut
         for (int32_t i = 0; i < n;) {
             const char16_t u = buf[i];
-            if (u < 0x80) {
-                // A run of ASCII.
-                int32_t j = i;
-                const int32_t stop = i + std::min(n - i, room - w);
-                while (j < stop && buf[j] < 0x80) dst[w++] = char(buf[j++]);
-                if (j == i) return KEL_E_TRUNCATED;
-                i = j;
-                continue;
-            }
             uint32_t c = u;
             int32_t step = 1;
-            if (is_high(u) && i + 1 < n && is_low(buf[i + 1])) {
-                c = ((uint32_t(u) & 0x3FF) << 10 | (buf[i + 1] & 0x3FFu)) + 0x10000;
-                step = 2;
-            } else if (is_surrogate(u)) {
-                c = 0xFFFD;
+            if (is_surrogate(u)) {  // a pair's character, or U+FFFD for a lone half
+                const bool pair = is_high(u) && i + 1 < n && is_low(buf[i + 1]);
+                c = pair ? ((uint32_t(u) & 0x3FF) << 10 | (buf[i + 1] & 0x3FFu)) + 0x10000 : 0xFFFD;
+                step = pair ? 2 : 1;
             }
-            const int32_t len = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-            if (room - w < len) return KEL_E_TRUNCATED;
+            if (!roomy && room - w < (c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4)) return KEL_E_TRUNCATED;
             w += put_utf8(dst + w, c);
             i += step;
         }
@@ -712,30 +688,20 @@ Written to_utf8_room(Units &src, char *dst, int32_t room) {
     uniconv_handle *h = nullptr;
     if (const char *text = src.unread_handle_text(&h, &len); text != nullptr && len <= kShortText) {
         char16_t work[kShortText + 1];
-        int32_t n = 0;
-        if (decode_whole(h, text, len, work, kShortText + 1, &n) == UNICONV_OK && n <= src.limit()) {
-            src.units_taken(n);
+        if (const int32_t n = decode_whole(src, h, text, len, work, kShortText + 1); n >= 0) {
             int32_t w = 0;
             const int32_t code = n > 0 ? piece(work, n, w) : PV_SUCCEED;
             return {code, w};
         }
-        src.rewind();
     }
     return write_pieces(src, piece);
 }
 
 namespace {
 
-// Whether one of the four units of w is a surrogate, or may be: exact for
-// the lowest one, and never false when one is.
-[[maybe_unused]] bool may_hold_surrogate(uint64_t w) {
-    constexpr uint64_t kOnes = 0x0001000100010001ULL, kHigh = 0x8000800080008000ULL;
-    const uint64_t y = (w & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL;  // a lane is 0 for a surrogate
-    return ((y - kOnes) & ~y & kHigh) != 0;
-}
-
-// n units at b (any alignment) into a single-byte set, read in place: what
-// to_table_room gives for them handed out in pieces.
+// n units at b (any alignment) into a single-byte set: the whole text
+// read in place, or one piece of it (which ends with a high half only
+// where the text does).
 Written units_to_table(const unsigned char *b, int32_t n, const SingleByte &t, char *dst, int32_t room) {
     auto unit = [b](int32_t i) {
         char16_t u;
@@ -745,7 +711,7 @@ Written units_to_table(const unsigned char *b, int32_t n, const SingleByte &t, c
     int32_t i = 0, w = 0;
     while (i < n) {
         // A run of units that are not surrogates, a byte each: four at a
-        // time while no lane of their word may be one, then one by one.
+        // time while none is from U+D800 up, then one by one.
         const int32_t stop = i + std::min(n - i, room - w);
         const int32_t shift = w - i;  // the byte of unit j goes to dst[j + shift]
         int32_t j = i;
@@ -753,7 +719,7 @@ Written units_to_table(const unsigned char *b, int32_t n, const SingleByte &t, c
         for (; j + 4 <= stop; j += 4) {  // the first unit in the low bits
             uint64_t four;
             std::memcpy(&four, b + 2 * size_t(j), sizeof four);
-            if (may_hold_surrogate(four)) break;
+            if (any_from_d800(four)) break;
             for (int32_t k = 0; k < 4; ++k) dst[j + shift + k] = char(t.byte_of(char16_t(four >> (16 * k))));
         }
 #endif
@@ -784,27 +750,10 @@ Written to_table_room(Units &src, const SingleByte &t, char *dst, int32_t room) 
     if (const void *units = src.unread_units(&whole))
         return units_to_table(static_cast<const unsigned char *>(units), whole, t, dst, room);
     return write_pieces(src, [&t, dst, room](const char16_t *buf, int32_t n, int32_t &w) {
-        for (int32_t i = 0; i < n;) {
-            // A run of units that are not surrogates, a byte each.
-            const int32_t m = std::min(n - i, room - w);
-            int32_t j = 0;
-            for (; j < m && !is_surrogate(buf[i + j]); ++j) dst[w + j] = char(t.byte_of(buf[i + j]));
-            i += j;
-            w += j;
-            if (i == n) break;
-            if (w >= room) return KEL_E_TRUNCATED;
-            const char16_t u = buf[i];
-            // A piece ends with a high half only where the text does.
-            if (is_high(u) && i + 1 == n && t.refuses_cut_pair) return PV_FAIL;
-            if (is_high(u) && i + 1 < n && is_low(buf[i + 1])) {
-                dst[w++] = char(t.pair_byte);
-                i += 2;
-            } else {
-                dst[w++] = char(t.byte_of(u));
-                ++i;
-            }
-        }
-        return PV_SUCCEED;
+        // A piece ends with a high half only where the text does.
+        const Written r = units_to_table(reinterpret_cast<const unsigned char *>(buf), n, t, dst + w, room - w);
+        w += r.bytes;
+        return r.code;
     });
 }
 

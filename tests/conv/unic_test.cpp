@@ -278,13 +278,7 @@ Room engine_road_to_char(int32_t id, const std::string &src, const kel_datafmt &
 
 // Whether a member's result is the reference's: code, result length and
 // the whole room (a difference is reported).
-bool same_result(const Room &got, const Room &want) {
-    EXPECT_EQ(got.code, want.code);
-    EXPECT_EQ(got.result_len, want.result_len);
-    const std::string diff = unic_ref::first_difference(got.bytes, want.bytes);
-    EXPECT_EQ(diff, "");
-    return got.code == want.code && got.result_len == want.result_len && diff.empty();
-}
+bool same_result(const Room &got, const Room &want) { return unic_ref::same_outcome(got, want, &Room::result_len); }
 
 std::string bytes_of(const std::u16string &u) {
     return std::string(reinterpret_cast<const char *>(u.data()), 2 * u.size());

@@ -466,13 +466,7 @@ Out engine_road_to_unichar(kel_context *ctx, kel_locale *utf8, const Utf8Step &f
 
 // Whether a member's result is the reference's: code, result length and
 // the whole room (a difference is reported).
-bool same_result(const Out &got, const Out &want) {
-    EXPECT_EQ(got.code, want.code);
-    EXPECT_EQ(got.result_len, want.result_len);
-    const std::string diff = unic_ref::first_difference(got.bytes, want.bytes);
-    EXPECT_EQ(diff, "");
-    return got.code == want.code && got.result_len == want.result_len && diff.empty();
-}
+bool same_result(const Out &got, const Out &want) { return unic_ref::same_outcome(got, want, &Out::result_len); }
 
 // Rooms around a UTF-16 result of `whole` bytes (image: the result in a
 // room of `all` bytes, which holds all of it): none, one and two bytes,

@@ -842,13 +842,7 @@ Image convert_image(kel_context *ctx, const kel_datafmt &sf0, const kel_datafmt 
     return got;
 }
 
-bool same_image(const Image &got, const Image &want) {
-    EXPECT_EQ(got.code, want.code);
-    EXPECT_EQ(got.out_len, want.out_len);
-    const std::string diff = unic_ref::first_difference(got.bytes, want.bytes);
-    EXPECT_EQ(diff, "");
-    return got.code == want.code && got.out_len == want.out_len && diff.empty();
-}
+bool same_image(const Image &got, const Image &want) { return unic_ref::same_outcome(got, want, &Image::out_len); }
 
 // keln_charset_convert between single-byte sets, between multibyte ones,
 // between the two kinds, and into UTF-8 gives what the engine's roads give

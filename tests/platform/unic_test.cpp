@@ -380,24 +380,26 @@ std::string hex(const std::basic_string<T> &s) {
     return r;
 }
 
-// What the whole-text calls write for a text, without the terminating zero,
-// into a buffer too large to cut it; their code.
-int32_t whole_text(uniconv_handle *h, const std::string &bytes, std::u16string *out) {
-    std::u16string buf(4 * bytes.size() + 8, u'#');
+// uniconv_unistrFromS and uniconv_unistrToS have one shape too.
+template <typename S, typename D>
+using WholeCall = int32_t (*)(uniconv_handle *, D *, int32_t, const S *, int32_t, int32_t *);
+
+// What a whole-text call writes for a text, without the terminating zero,
+// into a buffer too large to cut it; its code.
+template <typename S, typename D>
+int32_t whole_through(WholeCall<S, D> call, uniconv_handle *h, const std::basic_string<S> &text,
+                      std::basic_string<D> *out) {
+    std::basic_string<D> buf(4 * text.size() + 8, D('#'));
     int32_t count = 0;
-    const int32_t r =
-        uniconv_unistrFromS(h, buf.data(), int32_t(buf.size()), bytes.data(), int32_t(bytes.size()), &count);
+    const int32_t r = call(h, buf.data(), int32_t(buf.size()), text.data(), int32_t(text.size()), &count);
     out->assign(buf.data(), r == UNICONV_OK ? size_t(count - 1) : 0);
     return r;
 }
-
+int32_t whole_text(uniconv_handle *h, const std::string &bytes, std::u16string *out) {
+    return whole_through(uniconv_unistrFromS, h, bytes, out);
+}
 int32_t whole_text(uniconv_handle *h, const std::u16string &units, std::string *out) {
-    std::string buf(4 * units.size() + 8, '#');
-    int32_t count = 0;
-    const int32_t r =
-        uniconv_unistrToS(h, buf.data(), int32_t(buf.size()), units.data(), int32_t(units.size()), &count);
-    out->assign(buf.data(), r == UNICONV_OK ? size_t(count - 1) : 0);
-    return r;
+    return whole_through(uniconv_unistrToS, h, units, out);
 }
 
 // How a caller cuts a text for conversion in pieces.
@@ -645,16 +647,36 @@ TEST(UnicPieces, ResetForgetsAnAbandonedConversion) {
 }
 
 
+// A call with bad arguments (a row of RefuseBadArguments).
+struct BadArguments {
+    const char *what;
+    bool handle, target, source;  // whether each is given
+    int target_at, target_end;    // offsets into the target buffer; -1: a null *target
+    int source_at, source_end;    // offsets into the source text; -1: a null *source
+};
+
+// The call is refused and nothing moves: the pointers stay where they were
+// and the target of four elements keeps its fill.
+template <typename S, typename D>
+void expect_refused(PieceCall<S, D> call, uniconv_handle *h, const BadArguments &row, const S *text) {
+    D buf[4] = {D('#'), D('#'), D('#'), D('#')};
+    D *t = row.target_at < 0 ? nullptr : buf + row.target_at;
+    const S *src = row.source_at < 0 ? nullptr : text + row.source_at;
+    D *const t0 = t;
+    const S *const src0 = src;
+    EXPECT_EQ(call(row.handle ? h : nullptr, row.target ? &t : nullptr, buf + row.target_end,
+                   row.source ? &src : nullptr, text + row.source_end, 1),
+              UNICONV_E_ARG);
+    EXPECT_EQ(t, t0);
+    EXPECT_EQ(src, src0);
+    EXPECT_EQ(std::basic_string<D>(buf, 4), std::basic_string<D>(4, D('#')));
+}
+
 // Bad arguments are refused before anything is read or written: the
 // pointers stay where they were and the buffers untouched, both ways, with
 // ICU's converters and iconv's tables.
 TEST(UnicPieces, RefuseBadArguments) {
-    const struct {
-        const char *what;
-        bool handle, target, source;  // whether each is given
-        int target_at, target_end;    // offsets into the target buffer; -1: a null *target
-        int source_at, source_end;    // offsets into the source text; -1: a null *source
-    } rows[] = {
+    const BadArguments rows[] = {
         {"no handle", false, true, true, 0, 4, 0, 3},
         {"no target", true, false, true, 0, 4, 0, 3},
         {"a null *target", true, true, true, -1, 4, 0, 3},
@@ -666,38 +688,10 @@ TEST(UnicPieces, RefuseBadArguments) {
     for (int32_t id : {50, 932}) {
         const Handle h = open_with_substitutes(id, false);
         ASSERT_NE(h, nullptr);
-        for (const auto &row : rows) {
+        for (const BadArguments &row : rows) {
             SCOPED_TRACE(std::to_string(id) + ": " + row.what);
-            {
-                char16_t buf[4] = {u'#', u'#', u'#', u'#'};
-                const char text[] = "a\x82\xa0";
-                unic_utf16 *t = row.target_at < 0 ? nullptr : buf + row.target_at;
-                const char *src = row.source_at < 0 ? nullptr : text + row.source_at;
-                unic_utf16 *const t0 = t;
-                const char *const src0 = src;
-                EXPECT_EQ(uniconv_ToUnicode(row.handle ? h.get() : nullptr, row.target ? &t : nullptr,
-                                            buf + row.target_end, row.source ? &src : nullptr,
-                                            text + row.source_end, 1),
-                          UNICONV_E_ARG);
-                EXPECT_EQ(t, t0);
-                EXPECT_EQ(src, src0);
-                EXPECT_EQ(std::u16string(buf, 4), u"####");
-            }
-            {
-                char buf[4] = {'#', '#', '#', '#'};
-                const char16_t text[] = u"a\u3042b";
-                char *t = row.target_at < 0 ? nullptr : buf + row.target_at;
-                const unic_utf16 *src = row.source_at < 0 ? nullptr : text + row.source_at;
-                char *const t0 = t;
-                const unic_utf16 *const src0 = src;
-                EXPECT_EQ(uniconv_FromUnicode(row.handle ? h.get() : nullptr, row.target ? &t : nullptr,
-                                              buf + row.target_end, row.source ? &src : nullptr,
-                                              text + row.source_end, 1),
-                          UNICONV_E_ARG);
-                EXPECT_EQ(t, t0);
-                EXPECT_EQ(src, src0);
-                EXPECT_EQ(std::string(buf, 4), "####");
-            }
+            expect_refused(uniconv_ToUnicode, h.get(), row, "a\x82\xa0");
+            expect_refused(uniconv_FromUnicode, h.get(), row, u"a\u3042b");
         }
     }
     EXPECT_EQ(uniconv_HandleReset(nullptr), UNICONV_E_ARG);
