@@ -250,8 +250,7 @@ lengths = (16, 256, 4096, 4 << 20)  # the bytes of text of the length table's co
 def at_length(name, n):
     return f"{name}/{n}"
 ns_per_unit = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-medians = {}       # the median CPU time of a benchmark's repetitions
-cpu_medians = {}   # the same in nanoseconds
+cpu_medians = {}   # the median CPU time of a benchmark's repetitions, in nanoseconds
 real_medians = {}  # the median wall-clock time, in nanoseconds
 skipped = {}  # a benchmark that could not run: its reason
 for f in sorted(os.listdir(out)):
@@ -263,7 +262,6 @@ for f in sorted(os.listdir(out)):
         # median is then the run itself.
         single = reps == "1" and b.get("run_type") == "iteration" and not b.get("error_occurred")
         if b.get("aggregate_name") == "median" or single:
-            medians[(prog, b["run_name"])] = b["cpu_time"]
             cpu_medians[(prog, b["run_name"])] = b["cpu_time"] * ns_per_unit[b.get("time_unit", "ns")]
             real_medians[(prog, b["run_name"])] = b["real_time"] * ns_per_unit[b.get("time_unit", "ns")]
         elif b.get("error_occurred"):
@@ -272,9 +270,9 @@ named = {(r[0], r[1]) for r in rows} | {(r[0], r[2]) for r in rows}
 named |= {(r[0], threaded(r[k], n)) for r in scaling_rows for k in (1, 2) for n in threads}
 named |= {(r[0], at_length(r[k], n)) for r in length_rows for k in (1, 2) for n in lengths}
 bad = False
-for key in sorted(set(medians) - named):
+for key in sorted(set(cpu_medians) - named):
     print(f"note: {key[0]} {key[1]} is in no row of bench/run.sh", file=sys.stderr)
-for prog in sorted({p for p, _ in medians} - {r[0] for r in rows} - {r[0] for r in length_rows}):
+for prog in sorted({p for p, _ in cpu_medians} - {r[0] for r in rows} - {r[0] for r in length_rows}):
     print(f"note: {prog} has no row in bench/run.sh", file=sys.stderr)
 # The processor every figure of the table was measured on, as the kernel
 # names it, in the ratio column's heading.
@@ -304,9 +302,9 @@ def reported(keys, table, what, peer_text, blank_columns):
 print(f"| operation | peer | ratio on {cpu}, {os.cpu_count()} processors (ours / peer, medians of {reps}) |")
 print("|---|---|---|")
 for prog, ours, peer, what, peer_text in rows:
-    if not reported([(prog, ours), (prog, peer)], medians, what, peer_text, 0):
+    if not reported([(prog, ours), (prog, peer)], cpu_medians, what, peer_text, 0):
         continue
-    print(f"| {what} | {peer_text} | {medians[(prog, ours)] / medians[(prog, peer)]:.2f} |")
+    print(f"| {what} | {peer_text} | {cpu_medians[(prog, ours)] / cpu_medians[(prog, peer)]:.2f} |")
 
 # The scaling table.  For a run on N threads with UseRealTime, Google
 # Benchmark (1.7) reports as real_time the wall-clock time of the run (the
