@@ -535,12 +535,13 @@ Outcome persistent_to_utf8(uniconv_handle *h, const char *text, int32_t len, cha
     return o;
 }
 
-// The units of a set's text: through its single-byte table, else the
-// thread's converter into UTF-16 (null: none could be opened).
-std::optional<kel::intl::pieces::Units> units_of(int32_t row, const char *text, int32_t len) {
+// The units of a set's text: through its single-byte table t (the row's,
+// or null when it has none), else the thread's converter into UTF-16
+// (null: none could be opened).
+std::optional<kel::intl::pieces::Units> units_of(int32_t row, const kel::intl::pieces::SingleByte *t,
+                                                 const char *text, int32_t len) {
     using kel::intl::pieces::Units;
-    if (const kel::intl::pieces::SingleByte *t = kel::intl::pieces::single_byte(row))
-        return Units::of_table(*t, text, len);
+    if (t != nullptr) return Units::of_table(*t, text, len);
     if (uniconv_handle *h = t_handles.to_utf16(size_t(row))) return Units::of_handle(h, text, len);
     return std::nullopt;
 }
@@ -554,7 +555,7 @@ Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char
     if (uniconv_handle *h = g_persistent.load(std::memory_order_acquire)) return persistent_to_utf8(h, text, len, dst, room);
     const int32_t row = row_of(charset_id);
     if (row < 0) return untouched(PV_FAIL);
-    std::optional<kel::intl::pieces::Units> src = units_of(row, text, len);
+    std::optional<kel::intl::pieces::Units> src = units_of(row, kel::intl::pieces::single_byte(row), text, len);
     if (!src) return untouched(PV_FAIL);
     src->set_limit(len);
     const kel::intl::pieces::Written w = kel::intl::pieces::to_utf8_room(*src, dst, room);
@@ -885,7 +886,7 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     // more units than that.
     if (srow < 0 || drow < 0) return KEL_TRACE(PV_FAIL);
     using namespace kel::intl::pieces;
-    std::optional<Units> units = units_of(srow, stext, slen);
+    std::optional<Units> units = units_of(srow, single_byte(srow), stext, slen);
     if (!units) return KEL_TRACE(PV_FAIL);
     const SingleByte *dt = single_byte(drow);
     uniconv_handle *hd = dt == nullptr ? t_handles.from_utf16(size_t(drow)) : nullptr;
@@ -1024,7 +1025,7 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
     if (set_holds_ascii(scs) && set_holds_ascii(dcs) && !any_high_byte(text, len))
         return widen([](unsigned char c) { return char16_t(c); });
     if (persistent || row < 0) return false;
-    std::optional<pieces::Units> units = units_of(row, text, len);
+    std::optional<pieces::Units> units = units_of(row, t, text, len);
     if (!units) return false;
     units->set_limit(len);
     const pieces::Utf16Written w = pieces::to_utf16_room(*units, dst, room);
