@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_tree.h"
 #include "kel_intload.h"
 #include "kel_locale.h"
 #include "kel_objid.h"
@@ -30,28 +31,10 @@ namespace {
     std::exit(1);
 }
 
-struct Session {
-    kel_context ctx{};
-    kel_intl_globals g{};
-    kel_locale def{};
-    char path[KEL_PATH_OPEN_ROOM] = {};
-
-    Session() {
-        setenv("TABRIX", KEL_SHARE_DIR, 1);
-        ctx.intl_globals = &g;
-        ctx.default_locale = &def;
-        keln_create_mutex(&g.mutex);
-        if (keln_intl_load_globalid(&ctx, &g.gid_table) != 1 || keln_intl_init(&ctx, path, sizeof path) != 1)
-            die("localisation did not start");
-        kel_intl_entry *e = nullptr;
-        if (keln_intl_load(&ctx, "us_english", 10, &e, path, sizeof path) != 1) die("no us_english");
-        def.collate = def.ctype = def.message = def.monetary = def.numeric = def.time = e;
-    }
-};
-
-Session &session() {
-    static Session s;
-    return s;
+// The default tree, its default locale us_english.
+kel_bench::Tree &session() {
+    static kel_bench::Tree t("us_english");
+    return t;
 }
 
 // 1024 integers of every length and sign, as UTF-16.
