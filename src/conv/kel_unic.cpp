@@ -348,51 +348,52 @@ struct UnitsForm {
     int32_t i = 0;
 #if defined(__SSE2__)
     if (n >= 8) {
-        const __m128i bias = _mm_set1_epi16(int16_t(0x8000)), all = _mm_set1_epi16(-1);
-        const __m128i from80 = _mm_set1_epi16(int16_t(0x7F ^ 0x8000)), from800 = _mm_set1_epi16(int16_t(0x7FF ^ 0x8000)),
-                      fromd800 = _mm_set1_epi16(int16_t(0xD7FF ^ 0x8000)), ones = _mm_set1_epi16(1);
-        __m128i high = _mm_setzero_si128();
-        // The eight units at `at` into sum, in the lanes `take` keeps: -1
-        // from U+0080, -1 more from U+0800.
-        auto count = [&](const unsigned char *at, __m128i take, __m128i &sum) {
-            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), bias);
-            sum = _mm_add_epi16(sum, _mm_and_si128(_mm_cmpgt_epi16(v, from80), take));
-            sum = _mm_add_epi16(sum, _mm_and_si128(_mm_cmpgt_epi16(v, from800), take));
-            high = _mm_or_si128(high, _mm_cmpgt_epi16(v, fromd800));
+        // Counted the other way round: 3 bytes a unit, one fewer for each
+        // unit below U+0800 and one more fewer below U+0080 (a unit below a
+        // bound has nothing left after the shift by its bits).  A unit from
+        // U+D800 up leaves something after U+D7FF is taken off, unsigned.
+        const __m128i zero = _mm_setzero_si128(), d7ff = _mm_set1_epi16(int16_t(0xD7FF)),
+                      ones = _mm_set1_epi16(1);
+        __m128i high = zero, total = zero;  // total: four 32-bit sums of the -1s
+        // The eight units at `at`: -1 a lane below U+0080, -1 more below
+        // U+0800.
+        auto count = [&](const unsigned char *at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            const __m128i below = _mm_add_epi16(_mm_cmpeq_epi16(_mm_srli_epi16(v, 7), zero),
+                                                _mm_cmpeq_epi16(_mm_srli_epi16(v, 11), zero));
+            high = _mm_or_si128(high, _mm_subs_epu16(v, d7ff));
+            return below;
         };
-        auto drain = [&](__m128i sum) {
-            const __m128i sums = _mm_madd_epi16(sum, ones);  // four 32-bit sums
-            alignas(16) int32_t lanes[4];
-            _mm_store_si128(reinterpret_cast<__m128i *>(lanes), sums);
-            bytes += uint64_t(-(int64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3]));
-        };
-        // Sixteen units a round into two sums, each at most 2 a lane a
-        // round: 8192 rounds stay within a 16-bit lane.
+        // Sixteen units a round into two sums, each at least -2 a lane a
+        // round: after 8192 rounds the two together are at least -32768.
         while (n - i >= 16) {
             const int32_t rounds = std::min((n - i) / 16, 8192);
-            __m128i sum0 = _mm_setzero_si128(), sum1 = _mm_setzero_si128();
+            __m128i sum0 = zero, sum1 = zero;
             for (int32_t r = 0; r < rounds; ++r, i += 16) {
-                count(b + 2 * i, all, sum0);
-                count(b + 2 * i + 16, all, sum1);
+                sum0 = _mm_add_epi16(sum0, count(b + 2 * i));
+                sum1 = _mm_add_epi16(sum1, count(b + 2 * i + 16));
             }
-            drain(sum0);
-            drain(sum1);
+            total = _mm_add_epi32(total, _mm_madd_epi16(_mm_add_epi16(sum0, sum1), ones));
         }
         // The last units: eight more, then the last eight of the text
         // again with the lanes already counted left out.
-        __m128i sum = _mm_setzero_si128();
+        __m128i sum = zero;
         if (n - i >= 8) {
-            count(b + 2 * i, all, sum);
+            sum = count(b + 2 * i);
             i += 8;
         }
         if (i < n) {
             static constexpr int16_t kFromLane[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
             const __m128i take = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFromLane + (n - i)));
-            count(b + 2 * (n - 8), take, sum);
+            sum = _mm_add_epi16(sum, _mm_and_si128(count(b + 2 * (n - 8)), take));
             i = n;
         }
-        drain(sum);
-        from_d800 = _mm_movemask_epi8(high) != 0;
+        total = _mm_add_epi32(total, _mm_madd_epi16(sum, ones));
+        alignas(16) int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), total);
+        const int64_t below = int64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];  // [-2i, 0]
+        bytes = uint64_t(3 * int64_t(i) + below);
+        from_d800 = _mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF;
     }
 #endif
     for (; i < n; ++i) {

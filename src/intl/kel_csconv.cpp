@@ -563,6 +563,25 @@ Outcome unicode_to_utf8(uint32_t charset_id, const char *text, int32_t len, char
     return {w.code, w.bytes};
 }
 
+// to[i] = map[from[i]] for i in [0, n), in order, as a loop of single bytes
+// would write them.  Apart or in place, eight bytes a store: one load and
+// one store a byte cost more than the table read itself.
+void map_bytes(const uint8_t *map, const unsigned char *from, char *to, int32_t n) {
+    int32_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const auto f = reinterpret_cast<uintptr_t>(from), t = reinterpret_cast<uintptr_t>(to);
+    if (f == t || f + size_t(n) <= t || t + size_t(n) <= f) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t in, out = 0;
+            std::memcpy(&in, from + i, sizeof in);
+            for (int k = 0; k < 8; ++k) out |= uint64_t(map[(in >> (8 * k)) & 0xFF]) << (8 * k);
+            std::memcpy(to + i, &out, sizeof out);
+        }
+    }
+#endif
+    for (; i < n; ++i) to[i] = char(map[from[i]]);
+}
+
 // Whether a byte of text[0, len) is 0x80 or above: eight bytes a word,
 // the last word overlapping the one before it.
 bool any_high_byte(const char *text, int32_t len) {
@@ -864,8 +883,7 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     const int32_t srow = row_of(sid), drow = row_of(did);
     if (const uint8_t *bb = srow >= 0 && drow >= 0 ? kel::intl::pieces::byte_to_byte(srow, drow) : nullptr) {
         const int32_t n = std::min(slen, room);
-        const auto *from = reinterpret_cast<const unsigned char *>(stext);
-        for (int32_t i = 0; i < n; ++i) dtext[i] = char(bb[from[i]]);
+        map_bytes(bb, reinterpret_cast<const unsigned char *>(stext), dtext, n);
         return finish({slen > room ? KEL_E_TRUNCATED : PV_SUCCEED, n});
     }
 
@@ -1022,7 +1040,7 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
     const bool persistent = g_persistent.load(std::memory_order_acquire) != nullptr;
     const pieces::SingleByte *t = row >= 0 && !persistent ? pieces::single_byte(row) : nullptr;
     if (t != nullptr && t->plain) return widen([t](unsigned char c) { return t->unit[c]; });
-    if (set_holds_ascii(scs) && set_holds_ascii(dcs) && !any_high_byte(text, len))
+    if (!any_high_byte(text, len) && set_holds_ascii(scs) && set_holds_ascii(dcs))
         return widen([](unsigned char c) { return char16_t(c); });
     if (persistent || row < 0) return false;
     std::optional<pieces::Units> units = units_of(row, t, text, len);

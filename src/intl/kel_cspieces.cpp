@@ -716,11 +716,20 @@ Written units_to_table(const unsigned char *b, int32_t n, const SingleByte &t, c
         const int32_t shift = w - i;  // the byte of unit j goes to dst[j + shift]
         int32_t j = i;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Four units below U+0100, as most of a Latin text is, read their
+        // block directly.
+        const uint8_t *latin = t.blocks[t.block_of[0]];
         for (; j + 4 <= stop; j += 4) {  // the first unit in the low bits
             uint64_t four;
             std::memcpy(&four, b + 2 * size_t(j), sizeof four);
-            if (any_from_d800(four)) break;
-            for (int32_t k = 0; k < 4; ++k) dst[j + shift + k] = char(t.byte_of(char16_t(four >> (16 * k))));
+            uint32_t bytes = 0;  // the four bytes, one store
+            if ((four & 0xFF00FF00FF00FF00ULL) == 0) {
+                for (int32_t k = 0; k < 4; ++k) bytes |= uint32_t(latin[(four >> (16 * k)) & 0xFF]) << (8 * k);
+            } else {
+                if (any_from_d800(four)) break;
+                for (int32_t k = 0; k < 4; ++k) bytes |= uint32_t(t.byte_of(char16_t(four >> (16 * k)))) << (8 * k);
+            }
+            std::memcpy(dst + j + shift, &bytes, sizeof bytes);
         }
 #endif
         for (; j < stop && !is_surrogate(unit(j)); ++j) dst[j + shift] = char(t.byte_of(unit(j)));

@@ -910,6 +910,45 @@ TEST_F(Csconv, TextBetweenSetsAsTheEngineRoadsGiveIt) {
     }
 }
 
+// Between two single-byte sets a text converted in place gives what it
+// gives into a room of its own; a destination that overlaps the text one
+// byte either way is written a byte at a time in order, each byte from the
+// text as the bytes before it have left it.
+TEST_F(Csconv, SingleBytePairInPlaceAndOverlapping) {
+    std::string text;
+    for (int k = 0; k < 5; ++k)
+        for (int b = 255; b >= 0; --b) text += char(b);
+    text += "tail";
+    const int32_t len = int32_t(text.size());
+    const kel_datafmt sf = fmt("cp1252", len), df = fmt("cp850", len);
+    std::string want(text.size(), '\0');
+    uint32_t want_len = 0;
+    ASSERT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &sf, text.data(), &df, want.data(), &want_len), PV_SUCCEED);
+    ASSERT_EQ(want_len, uint32_t(len));
+    uint8_t map[256];  // byte to byte, from the text's first 256 bytes
+    for (int b = 0; b < 256; ++b) map[255 - b] = uint8_t(want[size_t(b)]);
+
+    std::string buf = text;
+    uint32_t n = 0;
+    EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &sf, buf.data(), &df, buf.data(), &n), PV_SUCCEED);
+    EXPECT_EQ(n, want_len);
+    EXPECT_EQ(buf, want);
+
+    for (const int shift : {1, -1}) {
+        SCOPED_TRACE("destination at " + std::to_string(shift));
+        std::vector<uint8_t> got(text.size() + 1), model(text.size() + 1);
+        const size_t at = shift > 0 ? 0 : 1;  // where the text starts
+        std::memcpy(got.data() + at, text.data(), text.size());
+        model = got;
+        for (size_t i = 0; i < text.size(); ++i) model[at + shift + i] = map[model[at + i]];
+        n = 0;
+        EXPECT_EQ(keln_charset_convert(&ctx, KEL_LC_CTYPE, &sf, got.data() + at, &df, got.data() + at + shift, &n),
+                  PV_SUCCEED);
+        EXPECT_EQ(n, want_len);
+        EXPECT_EQ(got, model);
+    }
+}
+
 // Text of 3 MiB converts between two sets, single-byte or multibyte, and
 // into UTF-8 without taking a block from the allocator, once the first
 // calls have made what is kept (the thread's converters, a set's tables);
