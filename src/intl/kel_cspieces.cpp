@@ -473,19 +473,34 @@ int32_t Units::next(char16_t *buf, int32_t cap) {
 
 namespace {
 
+// An index j from i such that every unit of u[i, j) is below U+D800: the
+// start of the first vector or word of four from i that holds one from
+// U+D800 up, or of the last units, fewer than four.  Sixteen units a round
+// where the processor has SSE2 (a unit from U+D800 up leaves something
+// after U+D7FF is taken off, unsigned).
+int32_t below_d800_end(const char16_t *u, int32_t i, int32_t n) {
+#if defined(__SSE2__)
+    const __m128i d7ff = _mm_set1_epi16(int16_t(0xD7FF)), zero = _mm_setzero_si128();
+    auto high = [&](int32_t at) {
+        return _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + at)), d7ff);
+    };
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(high(i), high(i + 8)), zero)) != 0xFFFF) break;
+    for (; i + 8 <= n; i += 8)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high(i), zero)) != 0xFFFF) break;
+#endif
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, u + i, sizeof w);
+        if (any_from_d800(w)) break;
+    }
+    return i;
+}
+
 // Whether n units are what to_utf16_room copies as they stand: no U+FFFE
 // or U+FFFF and no lone surrogate.
 bool plain_units(const char16_t *u, int32_t n) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // Eight units at a time while none is from U+D800 up (as signed
-    // numbers after a shift of the range).
-    const __m128i bias = _mm_set1_epi16(int16_t(0x8000)), below = _mm_set1_epi16(int16_t(0xD800 ^ 0x8000));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i)), bias);
-        if (_mm_movemask_epi8(_mm_cmplt_epi16(v, below)) != 0xFFFF) break;
-    }
-#endif
+    int32_t i = below_d800_end(u, 0, n);
     while (i < n) {
         if (i + 4 <= n) {
             uint64_t w;
@@ -570,13 +585,8 @@ Utf16Written to_utf16_room(Units &src, void *dst, int32_t room) {
         int32_t i = 0;
         while (i < n) {
             // A run of units that are characters of their own: none from
-            // U+D800 up, four a word, then one by one.
-            int32_t j = i;
-            for (; j + 4 <= n; j += 4) {
-                uint64_t w;
-                std::memcpy(&w, buf + j, sizeof w);
-                if (any_from_d800(w)) break;
-            }
+            // U+D800 up, by vectors and words, then one by one.
+            int32_t j = below_d800_end(buf, i, n);
             while (j < n && (buf[j] < 0xD800 || (buf[j] > 0xDFFF && buf[j] < 0xFFFE))) ++j;
             const int32_t run = std::min(j - i, cap_units - w);
             std::memcpy(d + 2 * w, buf + i, size_t(run) * sizeof(char16_t));
