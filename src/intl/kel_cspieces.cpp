@@ -104,6 +104,48 @@ int32_t put_utf8(char *d, uint32_t c) {
     return 4;
 }
 
+// The UTF-8 forms of n units into d, which has room for three bytes a
+// unit: a pair's character, U+FFFD for a lone half, as put_utf8 writes
+// them.  Four ASCII units a word.  The end of what it wrote.
+char *put_units_utf8(const char16_t *u, int32_t n, char *d) {
+    constexpr bool kLittle = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    int32_t i = 0;
+    while (i < n) {
+        if (kLittle && n - i >= 4) {  // the first unit in the low bits
+            uint64_t w;
+            std::memcpy(&w, u + i, sizeof w);
+            if ((w & 0xFF80FF80FF80FF80ULL) == 0) {
+                const auto four =
+                    uint32_t((w & 0x7F) | (w >> 8 & 0x7F00) | (w >> 16 & 0x7F0000) | (w >> 24 & 0x7F000000));
+                std::memcpy(d, &four, sizeof four);
+                d += 4;
+                i += 4;
+                continue;
+            }
+        }
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            *d++ = char(c);
+        } else if (c < 0x800) {
+            d[0] = char(0xC0 | c >> 6);
+            d[1] = char(0x80 | (c & 0x3F));
+            d += 2;
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            d[0] = char(0xE0 | c >> 12);
+            d[1] = char(0x80 | (c >> 6 & 0x3F));
+            d[2] = char(0x80 | (c & 0x3F));
+            d += 3;
+        } else if (c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+            d += put_utf8(d, ((uint32_t(c) & 0x3FF) << 10 | (u[i + 1] & 0x3FFu)) + 0x10000);
+            ++i;
+        } else {
+            d += put_utf8(d, 0xFFFD);
+        }
+        ++i;
+    }
+    return d;
+}
+
 // The text's units through the handle, whole: true with them in out.
 bool read_units(uniconv_handle *h, const std::vector<char> &bytes, std::vector<char16_t> &out) {
     out.assign(bytes.size() + 1, 0);
@@ -322,8 +364,10 @@ const SingleByte *single_byte(int32_t row) {
 
 // Contract in kel_cspieces.h.
 const uint8_t *byte_to_byte(int32_t src_row, int32_t dst_row) {
-    const SingleByte *s = single_byte(src_row), *d = single_byte(dst_row);
-    if (s == nullptr || d == nullptr) return nullptr;
+    const SingleByte *s = single_byte(src_row);
+    if (s == nullptr) return nullptr;
+    const SingleByte *d = single_byte(dst_row);
+    if (d == nullptr) return nullptr;
     PairRow *row = pair_row(src_row);
     if (row == nullptr) return nullptr;
     std::atomic<const uint8_t *> &slot = (*row)[size_t(dst_row)];
@@ -677,7 +721,10 @@ Written to_utf8_room(Units &src, char *dst, int32_t room) {
     if (const char *text = src.unread_bytes(&table, &len); text != nullptr && table->plain)
         return table_to_utf8(*table, reinterpret_cast<const unsigned char *>(text), len, dst, room);
     auto piece = [dst, room](const char16_t *buf, int32_t n, int32_t &w) {
-        const bool roomy = room - w >= 3 * n;  // three bytes a unit: no character can be cut
+        if (room - w >= 3 * n) {  // three bytes a unit: no character can be cut
+            w = int32_t(put_units_utf8(buf, n, dst + w) - dst);
+            return PV_SUCCEED;
+        }
         for (int32_t i = 0; i < n;) {
             const char16_t u = buf[i];
             uint32_t c = u;
@@ -687,7 +734,7 @@ Written to_utf8_room(Units &src, char *dst, int32_t room) {
                 c = pair ? ((uint32_t(u) & 0x3FF) << 10 | (buf[i + 1] & 0x3FFu)) + 0x10000 : 0xFFFD;
                 step = pair ? 2 : 1;
             }
-            if (!roomy && room - w < (c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4)) return KEL_E_TRUNCATED;
+            if (room - w < (c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4)) return KEL_E_TRUNCATED;
             w += put_utf8(dst + w, c);
             i += step;
         }

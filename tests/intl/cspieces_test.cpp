@@ -254,3 +254,34 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
 }
 
 }  // namespace
+
+// UTF-16 units into UTF-8 give what the UTF-8 converter gives at every
+// room: pairs as their characters, lone halves as U+FFFD, U+FFFE and
+// U+FFFF as their forms, runs of ASCII at every alignment, and whole
+// characters at a cut.
+TEST(Utf16Units, IntoUtf8AtEveryRoom) {
+    using kel::intl::pieces::Units;
+    namespace ref = kel_test::unic_ref;
+    ref::Random rng(0x0FF8);
+    std::vector<std::u16string> texts = {
+        u"abcdefgh\u00e9ijklmnop",
+        std::u16string(u"\xd83d\xde00" u"abcd\xd800" u"efgh\xdc00" u"ijk\xdbff", 16),
+        std::u16string(u"\xfffe\xffff" u"ab\u0800\u07ff\u007f\u0080z", 10),
+        u"\u4e2d\u6587abc\u0416defgh",
+    };
+    for (const size_t n : {1, 7, 33, 200}) texts.push_back(ref::utf16_text(rng, n, true));
+    for (const std::u16string &text : texts) {
+        const int32_t n = int32_t(text.size());
+        for (int32_t room = 0; room <= 3 * n + 2; ++room) {
+            SCOPED_TRACE("text of " + std::to_string(n) + " units, room " + std::to_string(room));
+            std::vector<uint8_t> got(size_t(room) + 8, 0xEE), want(size_t(room) + 8, 0xEE);
+            Units src = Units::of_utf16(text.data(), n);
+            const kel::intl::pieces::Written w =
+                kel::intl::pieces::to_utf8_room(src, reinterpret_cast<char *>(got.data()), room);
+            const ref::Leg leg = ref::utf16_to_utf8(text, want.data(), room);
+            ASSERT_EQ(w.code, leg.code);
+            ASSERT_EQ(w.bytes, leg.produced);
+            ASSERT_EQ(ref::first_difference(got, want), "");
+        }
+    }
+}
