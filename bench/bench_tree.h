@@ -1,8 +1,9 @@
 // bench_tree.h - a context of the default installation tree (the source
 // checkout's share/) for the benchmarks that convert text under its
-// locales: a default locale of the benchmark's choosing, and a locale of
-// any other entry, all six categories on it, made on first request.  A
-// failure ends the program, before any timed loop.
+// locales: a default locale of the benchmark's choosing (or one with no
+// entries), and a locale of any other entry, all six categories on it,
+// made on first request.  A failure ends the program, before any timed
+// loop.
 #ifndef KEL_BENCH_TREE_H
 #define KEL_BENCH_TREE_H
 
@@ -36,6 +37,7 @@ struct Tree {
         keln_create_mutex(&g.mutex);
         if (keln_intl_load_globalid(&ctx, &g.gid_table) != 1 || keln_intl_init(&ctx, path, sizeof path) != 1)
             fail("localisation did not start");
+        if (default_entry == nullptr) return;
         kel_intl_entry *d = entry(default_entry);
         def.collate = def.ctype = def.message = def.monetary = def.numeric = def.time = d;
     }
@@ -64,11 +66,12 @@ struct Tree {
     }
 };
 
-// A data format of the type, length and locale, the rest zero.
-inline kel_datafmt format(kel_datatype type, int32_t len, kel_locale *loc) {
+// A data format of the type, length, locale and flags, the rest zero.
+inline kel_datafmt format(kel_datatype type, int32_t len, kel_locale *loc, uint32_t flags = 0) {
     kel_datafmt f{};
     f.datatype = type;
     f.maxlength = len;
+    f.format = flags;
     f.locale = loc;
     return f;
 }

@@ -19,15 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "kel_chardesc.h"
+#include "bench_tree.h"
 #include "kel_conv.h"
 #include "kel_datetime.h"
 #include "kel_dtloc.h"
-#include "kel_intload.h"
 #include "kel_locale.h"
 #include "kel_msg.h"
-#include "kel_objid.h"
-#include "kel_path.h"
 
 namespace {
 
@@ -36,34 +33,12 @@ namespace {
     std::exit(1);
 }
 
-// A context of the default tree with the locales us_english (iso_1) and
-// default (UTF-8).
-struct Session {
-    kel_context ctx{};
-    kel_intl_globals g{};
-    kel_locale def{};
-    char path[KEL_PATH_OPEN_ROOM] = {};
-    kel_locale *latin1 = nullptr;
-    kel_locale *utf8 = nullptr;
-
-    Session() {
-        setenv("TABRIX", KEL_SHARE_DIR, 1);
-        ctx.intl_globals = &g;
-        ctx.default_locale = &def;
-        keln_create_mutex(&g.mutex);
-        if (keln_intl_load_globalid(&ctx, &g.gid_table) != 1 || keln_intl_init(&ctx, path, sizeof path) != 1)
-            die("localisation did not start");
-        latin1 = locale("us_english");
-        utf8 = locale("default");
-    }
-    kel_locale *locale(const char *name) {
-        kel_intl_entry *e = nullptr;
-        if (keln_intl_load(&ctx, name, int32_t(std::strlen(name)), &e, path, sizeof path) != 1) die(name);
-        kel_locale *l = nullptr;
-        if (keln_loc_alloc(&ctx, &l) != 1) die("no locale");
-        l->collate = l->ctype = l->message = l->monetary = l->numeric = l->time = e;
-        return l;
-    }
+// A context of the default tree, its default locale without entries,
+// with the locales us_english (iso_1) and default (UTF-8).
+struct Session : kel_bench::Tree {
+    kel_locale *latin1;
+    kel_locale *utf8;
+    Session() : Tree(nullptr), latin1(locale("us_english")), utf8(locale("default")) {}
 };
 
 Session &session() {
@@ -71,14 +46,7 @@ Session &session() {
     return s;
 }
 
-kel_datafmt format(kel_datatype type, int32_t len, kel_locale *loc, uint32_t flags = 0) {
-    kel_datafmt f{};
-    f.datatype = type;
-    f.maxlength = len;
-    f.format = flags;
-    f.locale = loc;
-    return f;
-}
+using kel_bench::format;
 
 // ---- Date text -------------------------------------------------------------
 

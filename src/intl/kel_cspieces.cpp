@@ -104,14 +104,25 @@ int32_t put_utf8(char *d, uint32_t c) {
     return 4;
 }
 
+// The character of the units at u[i] (n in all), a pair's or U+FFFD for a
+// lone half, and in *step the units it takes.
+uint32_t char_at(const char16_t *u, int32_t i, int32_t n, int32_t *step) {
+    const char16_t c = u[i];
+    *step = 1;
+    if (!is_surrogate(c)) return c;
+    if (!is_high(c) || i + 1 >= n || !is_low(u[i + 1])) return 0xFFFD;
+    *step = 2;
+    return ((uint32_t(c) & 0x3FF) << 10 | (u[i + 1] & 0x3FFu)) + 0x10000;
+}
+
 // The UTF-8 forms of n units into d, which has room for three bytes a
-// unit: a pair's character, U+FFFD for a lone half, as put_utf8 writes
-// them.  Four ASCII units a word.  The end of what it wrote.
+// unit, characters as char_at reads them; four ASCII units a word.  The
+// end of what it wrote.
 char *put_units_utf8(const char16_t *u, int32_t n, char *d) {
-    constexpr bool kLittle = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
     int32_t i = 0;
     while (i < n) {
-        if (kLittle && n - i >= 4) {  // the first unit in the low bits
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (n - i >= 4) {  // the first unit in the low bits
             uint64_t w;
             std::memcpy(&w, u + i, sizeof w);
             if ((w & 0xFF80FF80FF80FF80ULL) == 0) {
@@ -123,25 +134,10 @@ char *put_units_utf8(const char16_t *u, int32_t n, char *d) {
                 continue;
             }
         }
-        const char16_t c = u[i];
-        if (c < 0x80) {
-            *d++ = char(c);
-        } else if (c < 0x800) {
-            d[0] = char(0xC0 | c >> 6);
-            d[1] = char(0x80 | (c & 0x3F));
-            d += 2;
-        } else if (c < 0xD800 || c > 0xDFFF) {
-            d[0] = char(0xE0 | c >> 12);
-            d[1] = char(0x80 | (c >> 6 & 0x3F));
-            d[2] = char(0x80 | (c & 0x3F));
-            d += 3;
-        } else if (c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-            d += put_utf8(d, ((uint32_t(c) & 0x3FF) << 10 | (u[i + 1] & 0x3FFu)) + 0x10000);
-            ++i;
-        } else {
-            d += put_utf8(d, 0xFFFD);
-        }
-        ++i;
+#endif
+        int32_t step = 1;
+        d += put_utf8(d, char_at(u, i, n, &step));
+        i += step;
     }
     return d;
 }
@@ -544,16 +540,7 @@ int32_t below_d800_end(const char16_t *u, int32_t i, int32_t n) {
 // Whether n units are what to_utf16_room copies as they stand: no U+FFFE
 // or U+FFFF and no lone surrogate.
 bool plain_units(const char16_t *u, int32_t n) {
-    int32_t i = below_d800_end(u, 0, n);
-    while (i < n) {
-        if (i + 4 <= n) {
-            uint64_t w;
-            std::memcpy(&w, u + i, sizeof w);
-            if (!any_from_d800(w)) {
-                i += 4;
-                continue;
-            }
-        }
+    for (int32_t i = below_d800_end(u, 0, n); i < n; i = below_d800_end(u, i, n)) {
         const char16_t c = u[i];
         if (c >= 0xFFFE) return false;
         if (is_high(c)) {
@@ -726,14 +713,8 @@ Written to_utf8_room(Units &src, char *dst, int32_t room) {
             return PV_SUCCEED;
         }
         for (int32_t i = 0; i < n;) {
-            const char16_t u = buf[i];
-            uint32_t c = u;
             int32_t step = 1;
-            if (is_surrogate(u)) {  // a pair's character, or U+FFFD for a lone half
-                const bool pair = is_high(u) && i + 1 < n && is_low(buf[i + 1]);
-                c = pair ? ((uint32_t(u) & 0x3FF) << 10 | (buf[i + 1] & 0x3FFu)) + 0x10000 : 0xFFFD;
-                step = pair ? 2 : 1;
-            }
+            const uint32_t c = char_at(buf, i, n, &step);
             if (room - w < (c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4)) return KEL_E_TRUNCATED;
             w += put_utf8(dst + w, c);
             i += step;

@@ -20,6 +20,24 @@ namespace {
 using kel::intl::pieces::SingleByte;
 using kel_test::unic_ref::Handle;
 
+// What a destination holds before a writer runs.
+constexpr uint8_t kRoomFill = 0xEE;
+
+// Runs write(dst, room) and reference(dst, room) into destinations of
+// every room from none to whole + 3, each filled with kRoomFill: the same
+// code, length and every byte.
+template <class Write, class Reference>
+void every_room(int32_t whole, Write write, Reference reference) {
+    for (int32_t room = 0; room <= whole + 3; ++room) {
+        std::vector<uint8_t> got(size_t(room) + 8, kRoomFill), want(size_t(room) + 8, kRoomFill);
+        const kel::intl::pieces::Written w = write(reinterpret_cast<char *>(got.data()), room);
+        const kel_test::unic_ref::Leg leg = reference(want.data(), room);
+        ASSERT_EQ(w.code, leg.code) << "room " << room;
+        ASSERT_EQ(w.bytes, leg.produced) << "room " << room;
+        ASSERT_EQ(kel_test::unic_ref::first_difference(got, want), "") << "room " << room;
+    }
+}
+
 // The units one text reads as through the handle, whole.
 std::u16string read(uniconv_handle *h, const std::string &bytes) {
     std::u16string out(bytes.size() * 2 + 2, u'\0');
@@ -146,18 +164,6 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
         ADD_FAILURE() << name;
         return -1;
     };
-    constexpr uint8_t kFill = 0xEE;
-    // Runs `write` and the reference into destinations of every room.
-    auto every_room = [&](int32_t whole, auto write, auto reference) {
-        for (int32_t room = 0; room <= whole + 3; ++room) {
-            std::vector<uint8_t> got(size_t(room) + 8, kFill), want(size_t(room) + 8, kFill);
-            const Written w = write(reinterpret_cast<char *>(got.data()), room);
-            const ref::Leg leg = reference(want.data(), room);
-            ASSERT_EQ(w.code, leg.code) << "room " << room;
-            ASSERT_EQ(w.bytes, leg.produced) << "room " << room;
-            ASSERT_EQ(ref::first_difference(got, want), "") << "room " << room;
-        }
-    };
     ref::Random rng(0x5EB17E);
     for (const char *name : {"cp1252", "cp437", "cp037", "koi8", "sjis", "eucjis", "cp932", "big5hk"}) {
         SCOPED_TRACE(name);
@@ -192,7 +198,7 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
             const ref::Handle h(id);
             const int32_t len = int32_t(text.size());
             for (int32_t room = 0; room <= 2 * len + 4; ++room) {
-                std::vector<uint8_t> got(size_t(room) + 8, kFill), want(size_t(room) + 8, kFill);
+                std::vector<uint8_t> got(size_t(room) + 8, kRoomFill), want(size_t(room) + 8, kRoomFill);
                 Units src = Units::of_handle(h.get(), text.data(), len);
                 src.set_limit(len);
                 const kel::intl::pieces::Utf16Written w = kel::intl::pieces::to_utf16_room(src, got.data(), room);
@@ -272,16 +278,13 @@ TEST(Utf16Units, IntoUtf8AtEveryRoom) {
     for (const size_t n : {1, 7, 33, 200}) texts.push_back(ref::utf16_text(rng, n, true));
     for (const std::u16string &text : texts) {
         const int32_t n = int32_t(text.size());
-        for (int32_t room = 0; room <= 3 * n + 2; ++room) {
-            SCOPED_TRACE("text of " + std::to_string(n) + " units, room " + std::to_string(room));
-            std::vector<uint8_t> got(size_t(room) + 8, 0xEE), want(size_t(room) + 8, 0xEE);
-            Units src = Units::of_utf16(text.data(), n);
-            const kel::intl::pieces::Written w =
-                kel::intl::pieces::to_utf8_room(src, reinterpret_cast<char *>(got.data()), room);
-            const ref::Leg leg = ref::utf16_to_utf8(text, want.data(), room);
-            ASSERT_EQ(w.code, leg.code);
-            ASSERT_EQ(w.bytes, leg.produced);
-            ASSERT_EQ(ref::first_difference(got, want), "");
-        }
+        SCOPED_TRACE("text of " + std::to_string(n) + " units");
+        every_room(
+            3 * n,
+            [&](char *d, int32_t room) {
+                Units src = Units::of_utf16(text.data(), n);
+                return kel::intl::pieces::to_utf8_room(src, d, room);
+            },
+            [&](uint8_t *d, int32_t room) { return ref::utf16_to_utf8(text, d, room); });
     }
 }
