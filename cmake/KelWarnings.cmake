@@ -51,3 +51,10 @@ if(KEL_FUZZ)
 else()
   set(KEL_NO_UNDEFINED "-Wl,--no-undefined")
 endif()
+
+# A library's calls to its own exported functions bind inside it, as its
+# calls to hidden ones do: no trip through its procedure linkage table,
+# and the compiler may inline them.  A program that defines a function of
+# the same name replaces it for its own calls only.
+add_compile_options(-fno-semantic-interposition)
+set(KEL_BIND_LOCAL "-Wl,-Bsymbolic-functions")

@@ -575,11 +575,18 @@ int32_t piece_result(UErrorCode err) {
     return U_SUCCESS(err) ? UNICONV_OK : UNICONV_E_CONVERT;
 }
 
-// The end of the stretch of text from `text` that holds no control
-// character (below 0x20, or 0x7F): at most `end`, and the start of the
-// vector or word that may hold one.
+// The end of the stretch of text from `text` that holds no control that
+// the form f moves: at most `end`, else the first moved one.  Vectors and
+// words are tested for any control (below 0x20, or 0x7F), and one that
+// holds one is read element by element, so that text with line breaks
+// and tabs, which no set moves, stays one stretch.
 template <typename T>
-const T *control_free_end(const T *text, const T *end) {
+const T *moved_free_end(const AsciiForm &f, const T *text, const T *end) {
+    auto first_moved = [&f](const T *at, ptrdiff_t n) -> const T * {
+        for (ptrdiff_t i = 0; i < n; ++i)
+            if (f.is_moved(uint32_t(std::make_unsigned_t<T>(at[i])))) return at + i;
+        return nullptr;
+    };
 #if defined(__SSE2__)
     // Sixteen bytes at a time, two vectors a round: a control is a byte (a
     // unit) at most 0x1F, or 0x7F.
@@ -598,20 +605,21 @@ const T *control_free_end(const T *text, const T *end) {
         }
     };
     for (; end - text >= 2 * kPerVector; text += 2 * kPerVector)
-        if (_mm_movemask_epi8(_mm_or_si128(controls(text), controls(text + kPerVector))) != 0) break;
-    for (; end - text >= kPerVector; text += kPerVector)
-        if (_mm_movemask_epi8(controls(text)) != 0) break;
+        if (_mm_movemask_epi8(_mm_or_si128(controls(text), controls(text + kPerVector))) != 0)
+            if (const T *m = first_moved(text, 2 * kPerVector)) return m;
 #endif
     constexpr int32_t kPerWord = int32_t(8 / sizeof(T));
     for (; end - text >= kPerWord; text += kPerWord)
-        if (may_hold_controls(text, kPerWord)) return text;
-    return may_hold_controls(text, int32_t(end - text)) ? text : end;
+        if (may_hold_controls(text, kPerWord))
+            if (const T *m = first_moved(text, kPerWord)) return m;
+    const T *m = first_moved(text, end - text);
+    return m != nullptr ? m : end;
 }
 
 // One call of ICU's converter in pieces, from a text of bytes or units
 // (T), through convert(target, target_end, source, source_end, flush,
 // err).  Where the handle's set has moved controls, the stretches that
-// hold no control go to the converter as they stand and the rest through
+// hold none of them go to the converter as they stand and the rest through
 // a buffer of kUndoPiece elements at a time with them undone (bytes by
 // byte_in, units by unit_in); *source advances by what the converter
 // read, and flush reaches only the end of the text.
@@ -635,7 +643,7 @@ int32_t icu_pieces(const AsciiForm *moves, Tgt *&target, const Tgt *target_end, 
         // text converted a target at a time is scanned once.
         const ptrdiff_t ahead = (target_end - target) * (sizeof(T) == 1 ? 4 : 1) + 64;
         const T *bound = source_end - source > ahead ? source + ahead : source_end;
-        const T *plain_end = control_free_end(source, bound);
+        const T *plain_end = moved_free_end(*moves, source, bound);
         if (plain_end > source || source == source_end) {
             const bool at_end = plain_end == source_end;
             convert(&target, target_end, &source, plain_end, flush && at_end, &err);

@@ -117,10 +117,11 @@ constexpr bool has_room(Rule r) {
 
 // The entry checks in their fixed order; true when all hold.  A failed
 // check is reported (the process stops under the default abort mode).
-// Reached only when one of them fails (entry_holds).
+// Reached only when one of them fails (entry_holds).  The destination is
+// only compared with null, and is not const: it may not be written yet.
 template <uint64_t Dsts, Rule R>
 [[gnu::noinline, gnu::cold]] bool entry_ok(const kel_context *ctx, const kel_datafmt *src_fmt, const void *src, const kel_datafmt *dst_fmt,
-              const void *dst, const int32_t *result_len) {
+              void *dst, const int32_t *result_len) {
     KEL_REQUIRE_PTR(ctx);
     KEL_REQUIRE_PTR(src);
     KEL_REQUIRE_PTR(src_fmt);
@@ -144,7 +145,7 @@ template <uint64_t Dsts, Rule R>
 // True when every entry check holds (nothing to report).
 template <uint64_t Dsts, Rule R>
 inline bool entry_holds(const kel_context *ctx, const kel_datafmt *src_fmt, const void *src,
-                        const kel_datafmt *dst_fmt, const void *dst, const int32_t *result_len) {
+                        const kel_datafmt *dst_fmt, void *dst, const int32_t *result_len) {
     if (ctx == nullptr || src == nullptr || src_fmt == nullptr || dst == nullptr || dst_fmt == nullptr ||
         result_len == nullptr || src_fmt->maxlength < 1)
         return false;

@@ -49,6 +49,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "kel_charattr.h"
 #include "kel_csconv.h"
@@ -446,34 +447,53 @@ Outcome from_utf16(uniconv_handle *h, const unic_utf16 *u16, int32_t units, char
 // substitutes set, as its road through UTF-16 sets them.  A handle that
 // cannot be opened is not kept, and a later call tries again.  Memory
 // grows with the sets a thread converts, and goes when the thread ends.
+//
+// The rows are plain thread-local data, read with no guard; the first
+// handle a thread opens arms a thread-local releaser, whose destructor
+// closes them when the thread ends.
 class ThreadHandles {
 public:
-    ThreadHandles() = default;
-    ThreadHandles(const ThreadHandles &) = delete;
-    ThreadHandles &operator=(const ThreadHandles &) = delete;
-    ~ThreadHandles() {
-        for (uniconv_handle *h : to_) uniconv_HandleFree(h);
-        for (uniconv_handle *h : from_) uniconv_HandleFree(h);
-    }
     uniconv_handle *to_utf16(size_t row) { return kept(to_, row, false); }
     uniconv_handle *from_utf16(size_t row) { return kept(from_, row, true); }
+    // Closes every handle kept (the thread is ending).
+    void release() {
+        for (Row *handles : {&to_, &from_}) {
+            for (uniconv_handle *&h : *handles) {
+                uniconv_HandleFree(h);
+                h = nullptr;
+            }
+        }
+    }
 
 private:
     using Row = std::array<uniconv_handle *, KEL_CHARSET_TABLE_ROWS>;
     static uniconv_handle *kept(Row &handles, size_t row, bool substitutes) {
         KEL_DEBUG_REQUIRE(row < handles.size());
-        if (handles[row] != nullptr) return handles[row];
-        uniconv_handle *h = nullptr;
-        if (uniconv_HandleGetPrivate(kel_charset_table[row].library_id, &h) != UNICONV_OK) return nullptr;
-        if (substitutes) kel::intl::pieces::set_engine_substitutes(h);
-        handles[row] = h;
-        return h;
+        if (handles[row] != nullptr) [[likely]] return handles[row];
+        return open(handles, row, substitutes);
     }
-    Row to_{};
-    Row from_{};
+    [[gnu::noinline]] static uniconv_handle *open(Row &handles, size_t row, bool substitutes);
+    Row to_;
+    Row from_;
+};
+static_assert(std::is_trivially_destructible_v<ThreadHandles>);
+
+thread_local constinit ThreadHandles t_handles{};
+
+// Closes the thread's handles when the thread ends.
+struct HandleReleaser {
+    ~HandleReleaser() { t_handles.release(); }
 };
 
-thread_local ThreadHandles t_handles;
+uniconv_handle *ThreadHandles::open(Row &handles, size_t row, bool substitutes) {
+    thread_local HandleReleaser releaser;  // armed on a thread's first handle
+    (void)releaser;
+    uniconv_handle *h = nullptr;
+    if (uniconv_HandleGetPrivate(kel_charset_table[row].library_id, &h) != UNICONV_OK) return nullptr;
+    if (substitutes) kel::intl::pieces::set_engine_substitutes(h);
+    handles[row] = h;
+    return h;
+}
 
 // Whether each set holds ASCII, by charset id, as its converter says:
 // 0 not asked yet, kHolds, kNotAscii, or kNoConverter (its description
@@ -508,8 +528,28 @@ bool description_holds_ascii(const kel_char_attrib *a) {
     return true;
 }
 
+// What holds_ascii answers for attr once its converter has been asked (or
+// is to be asked now: v 0).
+[[gnu::noinline]] bool ascii_answer(const kel_char_attrib *attr, uint8_t v) {
+    if (v == 0) {
+        int32_t lib = 0;
+        const int32_t r = library_id_of(attr->charset_id, &lib) ? uniconv_HoldsAscii(lib) : UNICONV_E_UNKNOWN;
+        v = r == 1 ? kHolds : r == 0 ? kNotAscii : kNoConverter;
+        g_ascii_by_id[attr->charset_id].store(v, std::memory_order_relaxed);
+    }
+    return v == kHolds || (v == kNoConverter && description_holds_ascii(attr));
+}
+
+// holds_ascii, inlined: the answer kept for a set that holds ASCII is one
+// load.
+inline bool ascii_held(const kel_char_attrib *attr) {
+    if (attr == nullptr) attr = kel_get_charattrib();
+    const uint8_t v = g_ascii_by_id[attr->charset_id].load(std::memory_order_relaxed);  // charset_id in [0, 255]
+    return v == kHolds || ascii_answer(attr, v);
+}
+
 // Whether the set of a description holds ASCII (holds_ascii).
-bool set_holds_ascii(const kel_chardesc_node *node) { return kel::intl::holds_ascii(attrib_of(node)); }
+bool set_holds_ascii(const kel_chardesc_node *node) { return ascii_held(attrib_of(node)); }
 
 // The Unicode leg to UTF-8 through the process-wide handle, whole: the
 // text into UTF-16 in one buffer, then into UTF-8.
@@ -977,18 +1017,7 @@ KEL_API int32_t keln_convert_max_multiplier(kel_context *ctx, int32_t category, 
 namespace kel::intl {
 
 // Contract in kel_csconv_internal.h.
-bool holds_ascii(const kel_char_attrib *attr) {
-    if (attr == nullptr) attr = kel_get_charattrib();
-    const uint32_t id = attr->charset_id;  // [0, 255]
-    uint8_t v = g_ascii_by_id[id].load(std::memory_order_relaxed);
-    if (v == 0) {
-        int32_t lib = 0;
-        const int32_t r = library_id_of(id, &lib) ? uniconv_HoldsAscii(lib) : UNICONV_E_UNKNOWN;
-        v = r == 1 ? kHolds : r == 0 ? kNotAscii : kNoConverter;
-        g_ascii_by_id[id].store(v, std::memory_order_relaxed);
-    }
-    return v == kHolds || (v == kNoConverter && description_holds_ascii(attr));
-}
+bool holds_ascii(const kel_char_attrib *attr) { return ascii_held(attr); }
 
 // Contract in kel_csconv_internal.h.
 bool one_charset(const kel_intl_entry *a, const kel_intl_entry *b) {

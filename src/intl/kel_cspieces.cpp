@@ -328,33 +328,41 @@ void set_engine_substitutes(uniconv_handle *h) {
     uniconv_SetDBCSSubstituteChar(h, 0x3F3F);
 }
 
+namespace {
+
+// The table of a row, read on the first call for it: its own, the first
+// row's of the same converter, or kNone.
+[[gnu::noinline]] const SingleByte *first_single_byte(int32_t row) {
+    std::call_once(g_table_once[size_t(row)], [row] {
+        const int32_t lib = kel_charset_table[row].library_id;
+        const SingleByte *made = &kNone;
+        int32_t first = 0;  // the first row of the same converter
+        while (kel_charset_table[first].library_id != lib) ++first;
+        if (first < row) {
+            if (const SingleByte *shared = single_byte(first)) made = shared;
+        } else if (uniconv_IsSingleByte(lib) == 1) {
+            try {
+                auto owned = std::make_unique<OwnedTable>();
+                if (read_tables(lib, *owned)) {
+                    made = &owned->table;
+                    g_owned[size_t(row)] = std::move(owned);
+                }
+            } catch (const std::bad_alloc &) {
+                // The set keeps its converter.
+            }
+        }
+        g_tables[size_t(row)].store(made, std::memory_order_release);
+    });
+    return g_tables[size_t(row)].load(std::memory_order_acquire);
+}
+
+}  // namespace
+
 // Contract in kel_cspieces.h.
 const SingleByte *single_byte(int32_t row) {
     if (row < 0 || size_t(row) >= kRows) return nullptr;
     const SingleByte *t = g_tables[size_t(row)].load(std::memory_order_acquire);
-    if (t == nullptr) {
-        std::call_once(g_table_once[size_t(row)], [row] {
-            const int32_t lib = kel_charset_table[row].library_id;
-            const SingleByte *made = &kNone;
-            int32_t first = 0;  // the first row of the same converter
-            while (kel_charset_table[first].library_id != lib) ++first;
-            if (first < row) {
-                if (const SingleByte *shared = single_byte(first)) made = shared;
-            } else if (uniconv_IsSingleByte(lib) == 1) {
-                try {
-                    auto owned = std::make_unique<OwnedTable>();
-                    if (read_tables(lib, *owned)) {
-                        made = &owned->table;
-                        g_owned[size_t(row)] = std::move(owned);
-                    }
-                } catch (const std::bad_alloc &) {
-                    // The set keeps its converter.
-                }
-            }
-            g_tables[size_t(row)].store(made, std::memory_order_release);
-        });
-        t = g_tables[size_t(row)].load(std::memory_order_acquire);
-    }
+    if (t == nullptr) [[unlikely]] t = first_single_byte(row);
     return t != &kNone ? t : nullptr;
 }
 

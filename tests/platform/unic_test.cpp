@@ -545,9 +545,10 @@ TEST(UnicPieces, AddUpToTheWholeText) {
 }
 
 // Texts longer than any buffer the handles use inside, with moved controls
-// throughout or one in 128 elements between plain letters, and a character
-// of two bytes or units just before a control (elements 126 and 127) and
-// across element 511 | 512 and 1023 | 1024.
+// throughout or one in 128 elements between plain letters (with or without
+// line breaks and tabs, which no set moves, every few elements), and a
+// character of two bytes or units just before a control (elements 126 and
+// 127) and across element 511 | 512 and 1023 | 1024.
 TEST(UnicPieces, LongTextsWithMovedControls) {
     const struct {
         int32_t id;
@@ -556,8 +557,9 @@ TEST(UnicPieces, LongTextsWithMovedControls) {
     } sets[] = {{3, "\x80\xb0", u"\U0001F600"}, {50, "\x82\xa0", u"\U00020B9F"}, {932, "\x82\xa0", u"\U00020B9F"}};
     const char dense[] = "\x1a" "a\x1c\x7f" "b";
     const char controls[] = "\x1a\x1c\x7f";
+    enum class Mix { Dense, Sparse, SparseWithLines };
     for (const auto &set : sets) {
-        for (bool sparse : {false, true}) {
+        for (Mix mix : {Mix::Dense, Mix::Sparse, Mix::SparseWithLines}) {
             std::string bytes;
             std::u16string units;
             while (bytes.size() < 1030) {
@@ -567,13 +569,17 @@ TEST(UnicPieces, LongTextsWithMovedControls) {
                     units += set.wide_units;
                     continue;
                 }
-                const char c = !sparse      ? dense[at % 5]
-                               : at % 128 == 0 ? controls[at / 128 % 3]
-                                               : char('a' + at % 26);
+                char c = char('a' + at % 26);
+                if (mix == Mix::Dense) c = dense[at % 5];
+                else if (at % 128 == 0) c = controls[at / 128 % 3];
+                else if (mix == Mix::SparseWithLines && at % 37 == 0) c = '\n';
+                else if (mix == Mix::SparseWithLines && at % 11 == 0) c = '\t';
                 bytes += c;
                 units += char16_t(c);
             }
-            SCOPED_TRACE(std::to_string(set.id) + (sparse ? ", sparse controls" : ", dense controls"));
+            SCOPED_TRACE(std::to_string(set.id) + (mix == Mix::Dense    ? ", dense controls"
+                                                   : mix == Mix::Sparse ? ", sparse controls"
+                                                                        : ", sparse controls among lines"));
             const Handle h = open_with_substitutes(set.id, false);
             ASSERT_NE(h, nullptr);
             std::u16string whole_units;
