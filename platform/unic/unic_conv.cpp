@@ -607,6 +607,9 @@ const T *moved_free_end(const AsciiForm &f, const T *text, const T *end) {
     for (; end - text >= 2 * kPerVector; text += 2 * kPerVector)
         if (_mm_movemask_epi8(_mm_or_si128(controls(text), controls(text + kPerVector))) != 0)
             if (const T *m = first_moved(text, 2 * kPerVector)) return m;
+    for (; end - text >= kPerVector; text += kPerVector)
+        if (_mm_movemask_epi8(controls(text)) != 0)
+            if (const T *m = first_moved(text, kPerVector)) return m;
 #endif
     constexpr int32_t kPerWord = int32_t(8 / sizeof(T));
     for (; end - text >= kPerWord; text += kPerWord)
