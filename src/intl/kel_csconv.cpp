@@ -1042,23 +1042,10 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
     const kel_chardesc_node *scs = sloc->ctype->charset, *dcs = utf8_entry->charset;
     if (dcs != ctx->intl_globals->utf8) return false;
 
-    auto *d = static_cast<unsigned char *>(dst);
-    const auto *b = reinterpret_cast<const unsigned char *>(text);
     const int32_t fit = std::min(len, room / 2);  // the units that fit when each byte is one
-    // Each byte one unit, by the table `unit` (7-bit text: by its value).
-    auto widen = [&](auto unit) {
-        int32_t i = 0;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        for (; i + 4 <= fit; i += 4) {  // four units a store, the first at the lowest address
-            const uint64_t w = uint64_t(unit(b[i])) | uint64_t(unit(b[i + 1])) << 16 |
-                               uint64_t(unit(b[i + 2])) << 32 | uint64_t(unit(b[i + 3])) << 48;
-            std::memcpy(d + 2 * i, &w, sizeof w);
-        }
-#endif
-        for (; i < fit; ++i) {
-            const char16_t u = unit(b[i]);
-            std::memcpy(d + 2 * i, &u, sizeof u);
-        }
+    // Each byte one unit, by the table t (null: 7-bit text, by its value).
+    auto widen = [&](const pieces::SingleByte *t) {
+        pieces::widen_bytes(t, reinterpret_cast<const unsigned char *>(text), dst, fit);
         *out = {2 * fit, fit < len, false};
         return true;
     };
@@ -1068,9 +1055,8 @@ bool charset_to_utf16(kel_context *ctx, const kel_datafmt *src_fmt, const char *
     const int32_t row = row_of(charset_id_of(scs));
     const bool persistent = g_persistent.load(std::memory_order_acquire) != nullptr;
     const pieces::SingleByte *t = row >= 0 && !persistent ? pieces::single_byte(row) : nullptr;
-    if (t != nullptr && t->plain) return widen([t](unsigned char c) { return t->unit[c]; });
-    if (!any_high_byte(text, len) && set_holds_ascii(scs) && set_holds_ascii(dcs))
-        return widen([](unsigned char c) { return char16_t(c); });
+    if (t != nullptr && t->plain) return widen(t);
+    if (!any_high_byte(text, len) && set_holds_ascii(scs) && set_holds_ascii(dcs)) return widen(nullptr);
     if (persistent || row < 0) return false;
     std::optional<pieces::Units> units = units_of(row, t, text, len);
     if (!units) return false;

@@ -190,12 +190,19 @@ bool read_tables(int32_t library_id, OwnedTable &t) {
     t.table.plain = std::none_of(std::begin(t.table.unit), std::end(t.table.unit),
                                  [](char16_t u) { return is_surrogate(u) || u >= 0xFFFE; });
     t.table.ascii_as_is = true;
+    int odd_first = 256, odd_last = -1;
     for (int b = 0; b < 256; ++b) {
         const char16_t u = t.table.unit[b];
         if (b < 0x80 && u != b) t.table.ascii_as_is = false;
+        if (u != b) {
+            odd_first = std::min(odd_first, b);
+            odd_last = b;
+        }
         uint8_t *e = t.table.utf8[b];
         e[3] = uint8_t(put_utf8(reinterpret_cast<char *>(e), is_surrogate(u) ? 0xFFFD : u));
     }
+    t.table.odd_first = uint8_t(odd_last < 0 ? 0 : odd_first);
+    t.table.odd_count = uint16_t(odd_last < 0 ? 0 : odd_last - odd_first + 1);
 
     // Every unit of the BMP but the surrogates, a byte each.
     units.clear();
@@ -328,6 +335,54 @@ void set_engine_substitutes(uniconv_handle *h) {
     uniconv_SetDBCSSubstituteChar(h, 0x3F3F);
 }
 
+// Contract in kel_cspieces.h.  Where the bytes that a table reads as
+// other units all lie from 0x80 up, sixteen bytes at a time are widened
+// as they stand and the lanes of those bytes then looked up: Latin text
+// in windows-1252 or ISO 8859-15, whose accented letters read as
+// themselves, and ASCII in any such set mostly has none.  A block that
+// has one costs a branch that is hard to foresee, which a short text does
+// not repay: it, and text of other tables, takes four look-ups a store.
+constexpr int32_t kWidenBlocksFrom = 48;  // bytes
+
+void widen_bytes(const SingleByte *t, const unsigned char *b, void *dst, int32_t n) {
+    auto *d = static_cast<unsigned char *>(dst);
+    auto unit = [t](unsigned char c) { return t != nullptr ? t->unit[c] : char16_t(c); };
+    int32_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__SSE2__)
+    if (n >= kWidenBlocksFrom && (t == nullptr || t->odd_count == 0 || t->odd_first >= 0x80)) {
+        const __m128i zero = _mm_setzero_si128();
+        // A lane is odd when its byte less odd_first is below odd_count
+        // (unsigned): at most odd_count - 1 leaves nothing after it.
+        const bool any_odd = t != nullptr && t->odd_count != 0;
+        const __m128i first = _mm_set1_epi8(char(any_odd ? t->odd_first : 0));
+        const __m128i last = _mm_set1_epi8(char(any_odd ? t->odd_count - 1 : 0));
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i + 16), _mm_unpackhi_epi8(v, zero));
+            if (!any_odd) continue;
+            const __m128i odd = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, first), last), zero);
+            for (auto m = uint32_t(_mm_movemask_epi8(odd)); m != 0; m &= m - 1) {
+                const int32_t k = i + __builtin_ctz(m);
+                const char16_t u = t->unit[b[k]];
+                std::memcpy(d + 2 * k, &u, sizeof u);
+            }
+        }
+    }
+#endif
+    for (; i + 4 <= n; i += 4) {  // four units a store, the first at the lowest address
+        const uint64_t w = uint64_t(unit(b[i])) | uint64_t(unit(b[i + 1])) << 16 | uint64_t(unit(b[i + 2])) << 32 |
+                           uint64_t(unit(b[i + 3])) << 48;
+        std::memcpy(d + 2 * i, &w, sizeof w);
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t u = unit(b[i]);
+        std::memcpy(d + 2 * i, &u, sizeof u);
+    }
+}
+
 namespace {
 
 // The table of a row, read on the first call for it: its own, the first
@@ -457,8 +512,7 @@ int32_t Units::raw(char16_t *buf, int32_t cap) {
         }
         case Kind::TABLE: {
             const int32_t n = std::min(cap, len_ - pos_);
-            const auto *b = static_cast<const unsigned char *>(text_) + pos_;
-            for (int32_t i = 0; i < n; ++i) buf[i] = table_->unit[b[i]];
+            widen_bytes(table_, static_cast<const unsigned char *>(text_) + pos_, buf, n);
             pos_ += n;
             return n;
         }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,6 +107,18 @@ TEST(SingleByteTables, EachIsWhatItsConverterReadsAndWrites) {
         bool plain = true;
         for (char16_t u : t->unit) plain &= !(u >= 0xD800 && u <= 0xDFFF) && u < 0xFFFE;
         EXPECT_EQ(t->plain, plain);
+        // The bytes that read as another unit span exactly [odd_first,
+        // odd_first + odd_count).
+        int odd_first = -1, odd_last = -1;
+        for (int b = 0; b < 256; ++b) {
+            if (t->unit[b] == b) continue;
+            if (odd_first < 0) odd_first = b;
+            odd_last = b;
+        }
+        EXPECT_EQ(t->odd_count, odd_first < 0 ? 0 : odd_last - odd_first + 1);
+        if (odd_first >= 0) {
+            EXPECT_EQ(t->odd_first, odd_first);
+        }
         if (uniconv_HoldsAscii(id) == 1) {
             for (int b = 0; b < 0x80; ++b) {
                 EXPECT_EQ(t->unit[b], char16_t(b)) << "byte " << b;
@@ -113,6 +127,58 @@ TEST(SingleByteTables, EachIsWhatItsConverterReadsAndWrites) {
         }
     }
     EXPECT_GE(tables, 60u);
+}
+
+// Bytes widen to the units their table reads them as (or, with no table,
+// to their values), at every length and alignment around the blocks of
+// sixteen: every byte in turn, runs of ASCII and Latin letters with one
+// odd byte placed anywhere, and a long text of all bytes.  Each distinct
+// table of the tree, and none.
+TEST(SingleByteTables, BytesWidenToTheirUnits) {
+    std::vector<const SingleByte *> tables{nullptr};
+    for (int32_t row = 0; row < int32_t(KEL_CHARSET_TABLE_ROWS); ++row)
+        if (const SingleByte *t = kel::intl::pieces::single_byte(row);
+            t != nullptr && std::find(tables.begin(), tables.end(), t) == tables.end())
+            tables.push_back(t);
+    ASSERT_GE(tables.size(), 60u);
+    std::mt19937 rng(0xB17E5);
+    std::vector<std::string> texts;
+    std::string every(256, '\0');
+    for (int b = 0; b < 256; ++b) every[size_t(b)] = char(b);
+    texts.push_back(every + every);
+    for (int odd : {0x80, 0x9F, 0xA4, 0xE9, 0xFF}) {
+        for (size_t at : {size_t(0), size_t(7), size_t(15), size_t(16), size_t(31), size_t(40)}) {
+            std::string latin = "caf\xe9 cr\xe8" "me br\xfbl\xe9" "e na\xef" "ve stra\xdf" "e ";  // 31 bytes
+            latin += latin;
+            latin[at] = char(odd);
+            texts.push_back(latin);
+        }
+    }
+    std::string long_text(5000, '\0');
+    for (char &c : long_text) c = char(rng() % 256);
+    texts.push_back(long_text);
+    for (const SingleByte *t : tables) {
+        for (const std::string &text : texts) {
+            for (size_t from = 0; from < 3; ++from) {
+                for (size_t n = 0; from + n <= text.size(); n += n < 80 ? 1 : 997) {
+                    std::vector<char16_t> want(n + 1, u'#'), got(n + 1, u'#');
+                    for (size_t i = 0; i < n; ++i) {
+                        const auto b = static_cast<unsigned char>(text[from + i]);
+                        want[i] = t != nullptr ? t->unit[b] : char16_t(b);
+                    }
+                    // Written at an odd address too.
+                    std::vector<unsigned char> at_odd(2 * n + 3, 0x23);
+                    kel::intl::pieces::widen_bytes(t, reinterpret_cast<const unsigned char *>(text.data() + from),
+                                                   got.data(), int32_t(n));
+                    kel::intl::pieces::widen_bytes(t, reinterpret_cast<const unsigned char *>(text.data() + from),
+                                                   at_odd.data() + 1, int32_t(n));
+                    ASSERT_EQ(got, want) << "from " << from << ", " << n << " bytes";
+                    ASSERT_EQ(std::memcmp(at_odd.data() + 1, want.data(), 2 * n), 0) << "from " << from;
+                    ASSERT_EQ(at_odd[2 * n + 1], 0x23) << "from " << from << ", " << n << " bytes";
+                }
+            }
+        }
+    }
 }
 
 // Two single-byte sets: each byte becomes what the first set reads it as,
