@@ -37,6 +37,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "kel_csconv.h"
@@ -203,6 +204,12 @@ bool read_tables(int32_t library_id, OwnedTable &t) {
     }
     t.table.odd_first = uint8_t(odd_last < 0 ? 0 : odd_first);
     t.table.odd_count = uint16_t(odd_last < 0 ? 0 : odd_last - odd_first + 1);
+    for (int k = 0; k < 32; ++k) {
+        const int byte = t.table.odd_first + k;
+        const int differs = k < t.table.odd_count ? t.table.unit[byte] ^ byte : 0;
+        t.table.odd_low[k] = uint8_t(differs & 0xFF);
+        t.table.odd_high[k] = uint8_t(differs >> 8);
+    }
 
     // Every unit of the BMP but the surrogates, a byte each.
     units.clear();
@@ -335,14 +342,99 @@ void set_engine_substitutes(uniconv_handle *h) {
     uniconv_SetDBCSSubstituteChar(h, 0x3F3F);
 }
 
-// Contract in kel_cspieces.h.  Where the bytes that a table reads as
-// other units all lie from 0x80 up, sixteen bytes at a time are widened
-// as they stand and the lanes of those bytes then looked up: Latin text
-// in windows-1252 or ISO 8859-15, whose accented letters read as
-// themselves, and ASCII in any such set mostly has none.  A block that
-// has one costs a branch that is hard to foresee, which a short text does
-// not repay: it, and text of other tables, takes four look-ups a store.
-constexpr int32_t kWidenBlocksFrom = 48;  // bytes
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+namespace {
+
+// Bytes widened sixteen at a time, each the unit of its value: the bytes
+// of the whole blocks of n, which are written.
+int32_t widen_plain(const unsigned char *b, unsigned char *d, int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i + 16), _mm_unpackhi_epi8(v, zero));
+    }
+    return i;
+}
+
+// The lanes of the sixteen bytes v that lie in the table's odd span: a
+// byte less odd_first at most odd_count - 1 (unsigned) leaves nothing
+// when that is taken off.
+inline __m128i odd_lanes(__m128i v, __m128i first, __m128i last) {
+    return _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, first), last), _mm_setzero_si128());
+}
+
+// The same for a table whose odd span holds at most 32 bytes, with no
+// branch on the bytes: each lane's difference from its own value is looked
+// up among the span's 32 by byte shuffles (its low and high byte, from the
+// span's first or second sixteen; a shuffle gives zero for a lane whose
+// index has its top bit set) and applied where the lane is odd.
+__attribute__((target("ssse3"))) int32_t widen_few_odd(const SingleByte &t, const unsigned char *b, unsigned char *d,
+                                                       int32_t n) {
+    const __m128i zero = _mm_setzero_si128(), to_first = _mm_set1_epi8(0x70), to_second = _mm_set1_epi8(0x10);
+    const __m128i first = _mm_set1_epi8(char(t.odd_first)), last = _mm_set1_epi8(char(t.odd_count - 1));
+    auto table = [](const uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+    const __m128i low0 = table(t.odd_low), low1 = table(t.odd_low + 16);
+    const __m128i high0 = table(t.odd_high), high1 = table(t.odd_high + 16);
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+        const __m128i at = _mm_sub_epi8(v, first);  // a lane's place in the span, where it is odd
+        const __m128i odd = _mm_cmpeq_epi8(_mm_subs_epu8(at, last), zero);
+        // 0x70 to 0x7F for a place in the first sixteen (0x80 up, zero, in
+        // the second); 0x00 to 0x0F for one in the second (0xF0 up in the
+        // first).
+        const __m128i in_first = _mm_adds_epu8(at, to_first), in_second = _mm_sub_epi8(at, to_second);
+        const __m128i low = _mm_and_si128(
+            odd, _mm_or_si128(_mm_shuffle_epi8(low0, in_first), _mm_shuffle_epi8(low1, in_second)));
+        const __m128i high = _mm_and_si128(
+            odd, _mm_or_si128(_mm_shuffle_epi8(high0, in_first), _mm_shuffle_epi8(high1, in_second)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i),
+                         _mm_xor_si128(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(low, high)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i + 16),
+                         _mm_xor_si128(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(low, high)));
+    }
+    return i;
+}
+
+// The same for a table whose odd span starts at 0x80 or above: blocks
+// widened as they stand, then the lanes in the span looked up one by one.
+// A block that has one costs a branch that is hard to foresee.
+int32_t widen_patched(const SingleByte &t, const unsigned char *b, unsigned char *d, int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_set1_epi8(char(t.odd_first)), last = _mm_set1_epi8(char(t.odd_count - 1));
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i + 16), _mm_unpackhi_epi8(v, zero));
+        for (auto m = uint32_t(_mm_movemask_epi8(odd_lanes(v, first, last))); m != 0; m &= m - 1) {
+            const int32_t k = i + __builtin_ctz(m);
+            const char16_t u = t.unit[b[k]];
+            std::memcpy(d + 2 * k, &u, sizeof u);
+        }
+    }
+    return i;
+}
+
+bool has_ssse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+const bool g_ssse3 = has_ssse3();
+
+}  // namespace
+#endif
+
+// Contract in kel_cspieces.h.  Sixteen bytes at a time where the bytes
+// that the table reads as other units, its odd span, are few (32 or
+// fewer: 0x80 to 0x9F in windows-1252, 0xA4 to 0xBE in ISO 8859-15, none
+// in ISO 8859-1) and the processor has SSSE3's byte shuffle; where they
+// lie from 0x80 up, for a text of at least kPatchedFrom bytes, with the
+// odd lanes looked up after (ASCII then costs no look-up); else, and for
+// the rest of the text, four look-ups a store.
+constexpr int32_t kPatchedFrom = 48;  // bytes
 
 void widen_bytes(const SingleByte *t, const unsigned char *b, void *dst, int32_t n) {
     auto *d = static_cast<unsigned char *>(dst);
@@ -350,26 +442,10 @@ void widen_bytes(const SingleByte *t, const unsigned char *b, void *dst, int32_t
     int32_t i = 0;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #if defined(__SSE2__)
-    if (n >= kWidenBlocksFrom && (t == nullptr || t->odd_count == 0 || t->odd_first >= 0x80)) {
-        const __m128i zero = _mm_setzero_si128();
-        // A lane is odd when its byte less odd_first is below odd_count
-        // (unsigned): at most odd_count - 1 leaves nothing after it.
-        const bool any_odd = t != nullptr && t->odd_count != 0;
-        const __m128i first = _mm_set1_epi8(char(any_odd ? t->odd_first : 0));
-        const __m128i last = _mm_set1_epi8(char(any_odd ? t->odd_count - 1 : 0));
-        for (; i + 16 <= n; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i + 16), _mm_unpackhi_epi8(v, zero));
-            if (!any_odd) continue;
-            const __m128i odd = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, first), last), zero);
-            for (auto m = uint32_t(_mm_movemask_epi8(odd)); m != 0; m &= m - 1) {
-                const int32_t k = i + __builtin_ctz(m);
-                const char16_t u = t->unit[b[k]];
-                std::memcpy(d + 2 * k, &u, sizeof u);
-            }
-        }
-    }
+    const int32_t odd = t != nullptr ? t->odd_count : 0;
+    if (odd == 0) i = widen_plain(b, d, n);
+    else if (odd <= 32 && g_ssse3) i = widen_few_odd(*t, b, d, n);
+    else if (n >= kPatchedFrom && t->odd_first >= 0x80) i = widen_patched(*t, b, d, n);
 #endif
     for (; i + 4 <= n; i += 4) {  // four units a store, the first at the lowest address
         const uint64_t w = uint64_t(unit(b[i])) | uint64_t(unit(b[i + 1])) << 16 | uint64_t(unit(b[i + 2])) << 32 |

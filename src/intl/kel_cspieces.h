@@ -40,6 +40,11 @@ struct SingleByte {
     // none in ISO 8859-1, 0x80 to 0xFF in a DOS code page.
     uint8_t odd_first;
     uint16_t odd_count;
+    // Where odd_count is at most 32, how the unit of each byte odd_first + k
+    // differs from the byte's own value: its low byte XOR the byte, and its
+    // high byte (both zero past odd_count).
+    uint8_t odd_low[32];
+    uint8_t odd_high[32];
     uint8_t utf8[256][4];          // byte -> the UTF-8 form of its unit (a surrogate's: U+FFFD's), its length last
 
     uint8_t byte_of(char16_t u) const { return blocks[block_of[u >> 8]][u & 0xFF]; }

@@ -119,6 +119,11 @@ TEST(SingleByteTables, EachIsWhatItsConverterReadsAndWrites) {
         if (odd_first >= 0) {
             EXPECT_EQ(t->odd_first, odd_first);
         }
+        for (int k = 0; k < 32; ++k) {
+            const int byte = t->odd_first + k;
+            const int differs = k < t->odd_count ? t->unit[byte] ^ byte : 0;
+            EXPECT_EQ(t->odd_low[k] | t->odd_high[k] << 8, differs) << "odd byte " << k;
+        }
         if (uniconv_HoldsAscii(id) == 1) {
             for (int b = 0; b < 0x80; ++b) {
                 EXPECT_EQ(t->unit[b], char16_t(b)) << "byte " << b;
