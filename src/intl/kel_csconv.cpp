@@ -528,8 +528,8 @@ bool description_holds_ascii(const kel_char_attrib *a) {
     return true;
 }
 
-// What holds_ascii answers for attr once its converter has been asked (or
-// is to be asked now: v 0).
+// What holds_ascii answers for attr where the answer kept is not kHolds
+// (v 0: its converter is still to be asked).
 [[gnu::noinline]] bool ascii_answer(const kel_char_attrib *attr, uint8_t v) {
     if (v == 0) {
         int32_t lib = 0;
@@ -540,16 +540,8 @@ bool description_holds_ascii(const kel_char_attrib *a) {
     return v == kHolds || (v == kNoConverter && description_holds_ascii(attr));
 }
 
-// holds_ascii, inlined: the answer kept for a set that holds ASCII is one
-// load.
-inline bool ascii_held(const kel_char_attrib *attr) {
-    if (attr == nullptr) attr = kel_get_charattrib();
-    const uint8_t v = g_ascii_by_id[attr->charset_id].load(std::memory_order_relaxed);  // charset_id in [0, 255]
-    return v == kHolds || ascii_answer(attr, v);
-}
-
 // Whether the set of a description holds ASCII (holds_ascii).
-bool set_holds_ascii(const kel_chardesc_node *node) { return ascii_held(attrib_of(node)); }
+bool set_holds_ascii(const kel_chardesc_node *node) { return kel::intl::holds_ascii(attrib_of(node)); }
 
 // The Unicode leg to UTF-8 through the process-wide handle, whole: the
 // text into UTF-16 in one buffer, then into UTF-8.
@@ -1016,8 +1008,13 @@ KEL_API int32_t keln_convert_max_multiplier(kel_context *ctx, int32_t category, 
 
 namespace kel::intl {
 
-// Contract in kel_csconv_internal.h.
-bool holds_ascii(const kel_char_attrib *attr) { return ascii_held(attr); }
+// Contract in kel_csconv_internal.h.  The answer kept for a set that
+// holds ASCII is one load, which this file's callers inline.
+bool holds_ascii(const kel_char_attrib *attr) {
+    if (attr == nullptr) attr = kel_get_charattrib();
+    const uint8_t v = g_ascii_by_id[attr->charset_id].load(std::memory_order_relaxed);  // charset_id in [0, 255]
+    return v == kHolds || ascii_answer(attr, v);
+}
 
 // Contract in kel_csconv_internal.h.
 bool one_charset(const kel_intl_entry *a, const kel_intl_entry *b) {

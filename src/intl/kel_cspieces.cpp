@@ -190,11 +190,9 @@ bool read_tables(int32_t library_id, OwnedTable &t) {
         if (units[i] != t.table.unit[static_cast<unsigned char>(bytes[i])]) return false;
     t.table.plain = std::none_of(std::begin(t.table.unit), std::end(t.table.unit),
                                  [](char16_t u) { return is_surrogate(u) || u >= 0xFFFE; });
-    t.table.ascii_as_is = true;
     int odd_first = 256, odd_last = -1;
     for (int b = 0; b < 256; ++b) {
         const char16_t u = t.table.unit[b];
-        if (b < 0x80 && u != b) t.table.ascii_as_is = false;
         if (u != b) {
             odd_first = std::min(odd_first, b);
             odd_last = b;
@@ -345,31 +343,35 @@ void set_engine_substitutes(uniconv_handle *h) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
 namespace {
 
-// Bytes widened sixteen at a time, each the unit of its value: the bytes
-// of the whole blocks of n, which are written.
-int32_t widen_plain(const unsigned char *b, unsigned char *d, int32_t n) {
+// The sixteen bytes v widened, each the unit of its value, into d.
+inline void store_widened(__m128i v, unsigned char *d) {
     const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 16), _mm_unpackhi_epi8(v, zero));
+}
+
+// The lanes of sixteen bytes that lie in the table's odd span, from `at`,
+// the bytes less odd_first: at most odd_count - 1 (`last`, unsigned)
+// leaves nothing when that is taken off.
+inline __m128i odd_lanes(__m128i at, __m128i last) {
+    return _mm_cmpeq_epi8(_mm_subs_epu8(at, last), _mm_setzero_si128());
+}
+
+// The three ways of widening whole blocks of sixteen bytes of the n at b
+// into d; each gives the bytes it took (a multiple of sixteen).
+
+// Each byte as the unit of its value.
+int32_t widen_plain(const unsigned char *b, unsigned char *d, int32_t n) {
     int32_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i + 16), _mm_unpackhi_epi8(v, zero));
-    }
+    for (; i + 16 <= n; i += 16) store_widened(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i)), d + 2 * i);
     return i;
 }
 
-// The lanes of the sixteen bytes v that lie in the table's odd span: a
-// byte less odd_first at most odd_count - 1 (unsigned) leaves nothing
-// when that is taken off.
-inline __m128i odd_lanes(__m128i v, __m128i first, __m128i last) {
-    return _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, first), last), _mm_setzero_si128());
-}
-
-// The same for a table whose odd span holds at most 32 bytes, with no
-// branch on the bytes: each lane's difference from its own value is looked
-// up among the span's 32 by byte shuffles (its low and high byte, from the
-// span's first or second sixteen; a shuffle gives zero for a lane whose
-// index has its top bit set) and applied where the lane is odd.
+// By a table whose odd span holds at most 32 bytes, with no branch on the
+// bytes: each lane's difference from its own value is looked up among the
+// span's 32 by byte shuffles (its low and high byte, from the span's first
+// or second sixteen; a shuffle gives zero for a lane whose index has its
+// top bit set) and applied where the lane is odd.
 __attribute__((target("ssse3"))) int32_t widen_few_odd(const SingleByte &t, const unsigned char *b, unsigned char *d,
                                                        int32_t n) {
     const __m128i zero = _mm_setzero_si128(), to_first = _mm_set1_epi8(0x70), to_second = _mm_set1_epi8(0x10);
@@ -381,7 +383,7 @@ __attribute__((target("ssse3"))) int32_t widen_few_odd(const SingleByte &t, cons
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
         const __m128i at = _mm_sub_epi8(v, first);  // a lane's place in the span, where it is odd
-        const __m128i odd = _mm_cmpeq_epi8(_mm_subs_epu8(at, last), zero);
+        const __m128i odd = odd_lanes(at, last);
         // 0x70 to 0x7F for a place in the first sixteen (0x80 up, zero, in
         // the second); 0x00 to 0x0F for one in the second (0xF0 up in the
         // first).
@@ -398,18 +400,16 @@ __attribute__((target("ssse3"))) int32_t widen_few_odd(const SingleByte &t, cons
     return i;
 }
 
-// The same for a table whose odd span starts at 0x80 or above: blocks
-// widened as they stand, then the lanes in the span looked up one by one.
-// A block that has one costs a branch that is hard to foresee.
+// By a table whose odd span starts at 0x80 or above: each block widened as
+// it stands, then its lanes in the span looked up one by one.  A block
+// that has one costs a branch that is hard to foresee.
 int32_t widen_patched(const SingleByte &t, const unsigned char *b, unsigned char *d, int32_t n) {
-    const __m128i zero = _mm_setzero_si128();
     const __m128i first = _mm_set1_epi8(char(t.odd_first)), last = _mm_set1_epi8(char(t.odd_count - 1));
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 2 * i + 16), _mm_unpackhi_epi8(v, zero));
-        for (auto m = uint32_t(_mm_movemask_epi8(odd_lanes(v, first, last))); m != 0; m &= m - 1) {
+        store_widened(v, d + 2 * i);
+        for (auto m = uint32_t(_mm_movemask_epi8(odd_lanes(_mm_sub_epi8(v, first), last))); m != 0; m &= m - 1) {
             const int32_t k = i + __builtin_ctz(m);
             const char16_t u = t.unit[b[k]];
             std::memcpy(d + 2 * k, &u, sizeof u);
@@ -809,7 +809,7 @@ namespace {
 Written table_to_utf8(const SingleByte &t, const unsigned char *b, int32_t len, char *dst, int32_t room) {
     int32_t i = 0, w = 0;
     constexpr int32_t kSlack = 8 * 3 + 1 + 3 * 3;  // eight forms, the last one's fourth byte, three forms more
-    const uint64_t ascii_mask = t.ascii_as_is ? 0x8080808080808080ULL : ~uint64_t(0);
+    const uint64_t ascii_mask = t.ascii_as_is() ? 0x8080808080808080ULL : ~uint64_t(0);
     while (len - i >= 8 + 3 && room - w >= kSlack) {
         uint64_t eight;
         std::memcpy(&eight, b + i, sizeof eight);

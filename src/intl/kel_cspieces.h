@@ -34,7 +34,6 @@ struct SingleByte {
     uint8_t pair_byte;             // what a pair of surrogates writes as
     bool refuses_cut_pair;         // a text that ends with a high half is refused (else: a lone one)
     bool plain;                    // no byte reads as a surrogate, U+FFFE or U+FFFF
-    bool ascii_as_is;              // 0x00 to 0x7F read as themselves
     // The bytes that do not read as the unit of their own value all lie in
     // [odd_first, odd_first + odd_count): 0x80 to 0x9F in windows-1252,
     // none in ISO 8859-1, 0x80 to 0xFF in a DOS code page.
@@ -48,6 +47,8 @@ struct SingleByte {
     uint8_t utf8[256][4];          // byte -> the UTF-8 form of its unit (a surrogate's: U+FFFD's), its length last
 
     uint8_t byte_of(char16_t u) const { return blocks[block_of[u >> 8]][u & 0xFF]; }
+    // Whether 0x00 to 0x7F read as themselves: no odd byte below 0x80.
+    bool ascii_as_is() const { return odd_count == 0 || odd_first >= 0x80; }
 };
 
 // The units that n bytes at b read as by the table t (null: each byte as
