@@ -117,28 +117,46 @@ uint32_t char_at(const char16_t *u, int32_t i, int32_t n, int32_t *step) {
 }
 
 // The UTF-8 forms of n units into d, which has room for three bytes a
-// unit, characters as char_at reads them; four ASCII units a word.  The
-// end of what it wrote.
+// unit, characters as char_at reads them: a unit that is no surrogate
+// straight to its form, the rest through char_at; four ASCII units a word
+// where an ASCII one starts them.  The end of what it wrote.
 char *put_units_utf8(const char16_t *u, int32_t n, char *d) {
     int32_t i = 0;
     while (i < n) {
+        const char16_t c = u[i];
+        if (c < 0x80) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        if (n - i >= 4) {  // the first unit in the low bits
-            uint64_t w;
-            std::memcpy(&w, u + i, sizeof w);
-            if ((w & 0xFF80FF80FF80FF80ULL) == 0) {
-                const auto four =
-                    uint32_t((w & 0x7F) | (w >> 8 & 0x7F00) | (w >> 16 & 0x7F0000) | (w >> 24 & 0x7F000000));
-                std::memcpy(d, &four, sizeof four);
-                d += 4;
-                i += 4;
-                continue;
+            if (n - i >= 4) {  // the first unit in the low bits
+                uint64_t w;
+                std::memcpy(&w, u + i, sizeof w);
+                if ((w & 0xFF80FF80FF80FF80ULL) == 0) {
+                    const auto four =
+                        uint32_t((w & 0x7F) | (w >> 8 & 0x7F00) | (w >> 16 & 0x7F0000) | (w >> 24 & 0x7F000000));
+                    std::memcpy(d, &four, sizeof four);
+                    d += 4;
+                    i += 4;
+                    continue;
+                }
             }
-        }
 #endif
-        int32_t step = 1;
-        d += put_utf8(d, char_at(u, i, n, &step));
-        i += step;
+            *d++ = char(c);
+            ++i;
+        } else if (c < 0x800) {
+            d[0] = char(0xC0 | c >> 6);
+            d[1] = char(0x80 | (c & 0x3F));
+            d += 2;
+            ++i;
+        } else if (!is_surrogate(c)) {
+            d[0] = char(0xE0 | c >> 12);
+            d[1] = char(0x80 | (c >> 6 & 0x3F));
+            d[2] = char(0x80 | (c & 0x3F));
+            d += 3;
+            ++i;
+        } else {
+            int32_t step = 1;
+            d += put_utf8(d, char_at(u, i, n, &step));
+            i += step;
+        }
     }
     return d;
 }
