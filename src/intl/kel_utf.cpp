@@ -420,7 +420,7 @@ bool blocks_pay() {
 using Converter = Progress (*)(const uint8_t *, const uint8_t *, uint8_t *, const uint8_t *);
 
 // A text or a room too short for one block goes straight to the scalar
-// steps, which a short text then pays for alone.
+// steps, with no call of the block steps.
 Progress utf8_to_utf16_fast(const uint8_t *s, const uint8_t *end, uint8_t *d, const uint8_t *dend) {
     if (end - s < kel::utf::kUtf8ChunkRead || dend - d < kel::utf::kUtf8ChunkRoom)
         return utf8_to_utf16_all(s, end, d, dend);
