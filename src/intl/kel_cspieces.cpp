@@ -445,6 +445,8 @@ const bool g_ssse3 = has_ssse3();
 }  // namespace
 #endif
 
+constexpr int32_t kPatchedFrom = 48;  // bytes
+
 // Contract in kel_cspieces.h.  Sixteen bytes at a time where the bytes
 // that the table reads as other units, its odd span, are few (32 or
 // fewer: 0x80 to 0x9F in windows-1252, 0xA4 to 0xBE in ISO 8859-15, none
@@ -452,8 +454,6 @@ const bool g_ssse3 = has_ssse3();
 // lie from 0x80 up, for a text of at least kPatchedFrom bytes, with the
 // odd lanes looked up after (ASCII then costs no look-up); else, and for
 // the rest of the text, four look-ups a store.
-constexpr int32_t kPatchedFrom = 48;  // bytes
-
 void widen_bytes(const SingleByte *t, const unsigned char *b, void *dst, int32_t n) {
     auto *d = static_cast<unsigned char *>(dst);
     auto unit = [t](unsigned char c) { return t != nullptr ? t->unit[c] : char16_t(c); };

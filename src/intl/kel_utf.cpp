@@ -359,7 +359,8 @@ Progress utf16_to_utf8_all(const uint8_t *s, const uint8_t *end, uint8_t *d, con
 // one; then the long form of a value below U+10000) gets it converted here.
 // They return where they stopped, for the drivers above to go on from there
 // (any other stop, the end of the source or of the room); the callers are
-// compiled for the base processor, so that no scalar code runs inside them.
+// compiled for the base processor, so that no scalar code runs inside them,
+// and call them only with a whole chunk and its room ahead.
 KEL_UTF_BLOCK_TARGET Progress utf8_to_utf16_blocks(const uint8_t *s, const uint8_t *end, uint8_t *d,
                                                    const uint8_t *dend) {
     using kel::utf::kUtf8ChunkRead, kel::utf::kUtf8ChunkRoom;
@@ -394,7 +395,6 @@ KEL_UTF_BLOCK_TARGET Progress utf8_to_utf16_blocks(const uint8_t *s, const uint8
 KEL_UTF_BLOCK_TARGET Progress utf16_to_utf8_blocks(const uint8_t *s, const uint8_t *end, uint8_t *d,
                                                    const uint8_t *dend) {
     using kel::utf::kUtf16ChunkRead, kel::utf::kUtf16ChunkRoom;
-    if (end - s < kUtf16ChunkRead || dend - d < kUtf16ChunkRoom) return {s, d, KEL_UTF_DONE};
     __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
     do {
         // The steps take surrogates, paired or not; they stop only at
@@ -419,8 +419,8 @@ bool blocks_pay() {
 
 using Converter = Progress (*)(const uint8_t *, const uint8_t *, uint8_t *, const uint8_t *);
 
-// A text or a room too short for one block goes straight to the scalar
-// steps, with no call of the block steps.
+// A text or a room too short for one chunk goes straight to the scalar
+// steps.
 Progress utf8_to_utf16_fast(const uint8_t *s, const uint8_t *end, uint8_t *d, const uint8_t *dend) {
     if (end - s < kel::utf::kUtf8ChunkRead || dend - d < kel::utf::kUtf8ChunkRoom)
         return utf8_to_utf16_all(s, end, d, dend);
