@@ -314,13 +314,25 @@ int32_t to_bit(kel_context *ctx, const kel_datafmt *src_fmt, const void *src, co
     return to_number<Rule::Bit>(ctx, src, len, dst_fmt, dst, result_len, heap.get(), uint32_t(need));
 }
 
-// True when no unit of the even-length text is U+FFFE or U+FFFF: four
-// units a word, a unit being one of them exactly when its value with the
-// low bit set is 0xFFFF (a zero lane of the complement).
+// True when no unit of the even-length text is U+FFFE or U+FFFF, a unit
+// being one of them exactly when its value with the low bit set is 0xFFFF.
+// Thirty-two units a round where the processor has SSE2, tested once a
+// round; then four units a word (a zero lane of the complement).
 bool units_valid(const void *src, int32_t len) {
     const auto *b = static_cast<const unsigned char *>(src);
-    constexpr uint64_t kOnes = 0x0001000100010001ULL, kHigh = 0x8000800080008000ULL;
     int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi16(1), all = _mm_set1_epi16(-1);
+    for (; i + 64 <= len; i += 64) {
+        __m128i hit = _mm_setzero_si128();
+        for (int32_t j = 0; j < 64; j += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i + j));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_or_si128(v, ones), all));
+        }
+        if (_mm_movemask_epi8(hit) != 0) return false;
+    }
+#endif
+    constexpr uint64_t kOnes = 0x0001000100010001ULL, kHigh = 0x8000800080008000ULL;
     for (; i + 8 <= len; i += 8) {
         uint64_t w;
         std::memcpy(&w, b + i, sizeof w);

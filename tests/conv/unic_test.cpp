@@ -400,6 +400,39 @@ TEST_F(Utf16Session, InvalidUnitsAreRefused) {
     }
 }
 
+// A refused unit anywhere in a long text, one the whole of which fits the
+// room, is found before anything is written: U+FFFE and U+FFFF at every
+// place of a text of 1100 units (past the short work buffer of the UTF-8
+// road) into the UTF-8 set and of one of 100 units into UTF-16.
+TEST_F(Utf16Session, RefusedUnitAnywhereInALongText) {
+    const struct {
+        kel_conv_fn fn;
+        kel_datatype dst;
+        size_t units;
+    } members[] = {{&keln_unichartochar, 0, 1100}, {&keln_unichartounichar, 25, 100}};
+    for (const auto &m : members) {
+        std::u16string text;
+        for (size_t i = 0; i < m.units; ++i) text += char16_t(i % 5 == 4 ? 0x4E00 + i : u'a' + i % 26);
+        kel_datafmt df = fmt(m.dst, int32_t(4 * m.units));
+        df.locale = of_set("utf8");
+        for (const char16_t refused : {char16_t(0xFFFE), char16_t(0xFFFF)}) {
+            for (size_t at = 0; at < m.units; ++at) {
+                std::u16string bad = text;
+                bad[at] = refused;
+                const std::string src(reinterpret_cast<const char *>(bad.data()), 2 * bad.size());
+                std::vector<char> dst(4 * m.units, '#');
+                int32_t rl = kUntouched;
+                const kel_datafmt sf = src_fmt(src);
+                ASSERT_EQ(m.fn(&s.ctx, &sf, src.data(), &df, dst.data(), &rl), -115) << m.dst << " at " << at;
+                EXPECT_EQ(rl, kUntouched) << m.dst << " at " << at;
+                if (m.dst == 0) {
+                    ASSERT_EQ(std::count(dst.begin(), dst.end(), '#'), ptrdiff_t(dst.size())) << "written, at " << at;
+                }
+            }
+        }
+    }
+}
+
 // The image member copies any bytes, odd ones too.
 TEST_F(Utf16Session, ImageCopiesUnchecked) {
     const std::string src = units({0xFFFE, u'a'}) + "\x07";
