@@ -261,9 +261,26 @@ Progress utf8_to_utf16(const uint8_t *s, const uint8_t *stop, const uint8_t *end
 template <bool kRoomy>
 Progress utf16_to_utf8(const uint8_t *s, const uint8_t *stop, const uint8_t *end, uint8_t *d,
                        const uint8_t *dend) {
-    while (s < stop && end - s >= 2) {
+    // In a safe stretch the stop is a whole number of units from s, before
+    // the end; a checked one may stop on the odd last byte.
+    while (s < stop && (kRoomy || end - s >= 2)) {
         const uint32_t u = get16(s);
         if (u < 0x80) {
+            if constexpr (kRoomy) {
+                // Short runs, as between accented letters, go unit by unit;
+                // one that reaches eight units goes on in blocks.
+                const uint8_t *run_end = s + std::min(size_t(stop - s), size_t(16));
+                uint32_t v = u;
+                do {
+                    *d++ = uint8_t(v);
+                    s += 2;
+                } while (s < run_end && (v = get16(s)) < 0x80);
+                if (s != run_end || s == stop) continue;
+                const size_t run = narrow_ascii(s, d, std::min(size_t(end - s) / 2, size_t(dend - d)));
+                s += 2 * run;
+                d += run;
+                continue;
+            }
             const size_t run = narrow_ascii(s, d, std::min(size_t(end - s) / 2, size_t(dend - d)));
             if (run != 0) {
                 s += 2 * run;

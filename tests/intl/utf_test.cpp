@@ -397,6 +397,22 @@ TEST(Utf, LongTextsMatchTheModel) {
     }
 }
 
+// UTF-16 runs of ASCII of every length up to a few blocks, between wider
+// characters and at the end of the text, in every room: the short runs go
+// unit by unit and the long ones in blocks, from wherever the run starts.
+TEST(Utf, AsciiRunsOfEveryLengthIntoUtf8) {
+    for (const std::u16string &after : {std::u16string(u"é東"), std::u16string(u"東"), std::u16string()}) {
+        for (size_t run = 1; run <= 40; ++run) {
+            std::u16string text(1, u'Ж');
+            text.append(run, u'a').append(after).append(run % 7, u'b');
+            const std::string src = units_bytes(text);
+            SCOPED_TRACE(testing::Message() << "run " << run << ", " << after.size() << " after");
+            for (uint32_t room = 0; room <= 3 * uint32_t(text.size()); ++room)
+                ASSERT_TRUE(like_model(Dir::k16to8, src, room));
+        }
+    }
+}
+
 // One character or fault placed at each offset around the edges of the
 // 16- and 64-byte blocks, after ASCII or after three-byte text.
 TEST(Utf, CharactersAtBlockEdges) {
