@@ -276,10 +276,6 @@ Progress utf16_to_utf8(const uint8_t *s, const uint8_t *stop, const uint8_t *end
                     s += 2;
                 } while (s < run_end && (v = get16(s)) < 0x80);
                 if (s != run_end || s == stop) continue;
-                const size_t run = narrow_ascii(s, d, std::min(size_t(end - s) / 2, size_t(dend - d)));
-                s += 2 * run;
-                d += run;
-                continue;
             }
             const size_t run = narrow_ascii(s, d, std::min(size_t(end - s) / 2, size_t(dend - d)));
             if (run != 0) {
@@ -287,6 +283,8 @@ Progress utf16_to_utf8(const uint8_t *s, const uint8_t *stop, const uint8_t *end
                 d += run;
                 continue;
             }
+            // After a run unit by unit the unit at s is read again.
+            if constexpr (kRoomy) continue;
             if (!fits<kRoomy>(d, dend, 1)) return {s, d, KEL_UTF_NOROOM};
             *d++ = uint8_t(u);
             s += 2;
