@@ -401,9 +401,11 @@ TEST_F(Utf16Session, InvalidUnitsAreRefused) {
 }
 
 // A refused unit anywhere in a long text, one the whole of which fits the
-// room, is found before anything is written: U+FFFE and U+FFFF at every
-// place of a text of 1100 units (past the short work buffer of the UTF-8
-// road) into the UTF-8 set and of one of 100 units into UTF-16.
+// room, refuses it with the out length untouched: U+FFFE and U+FFFF at
+// every place of a text of 1100 units (past the short work buffer of the
+// UTF-8 road) into the UTF-8 set, whose room is then left as it was, and
+// of one of 100 units into UTF-16 (whose checking copy writes the units
+// before the refused one, so its room is not looked at).
 TEST_F(Utf16Session, RefusedUnitAnywhereInALongText) {
     const struct {
         kel_conv_fn fn;
