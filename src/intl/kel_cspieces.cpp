@@ -696,6 +696,20 @@ int32_t below_d800_end(const char16_t *u, int32_t i, int32_t n) {
 // Whether n units are what to_utf16_room copies as they stand: no U+FFFE
 // or U+FFFF and no lone surrogate.
 bool plain_units(const char16_t *u, int32_t n) {
+#if defined(__SSE2__)
+    // Most texts have no unit from U+D800 up, which eight units a test
+    // (the last one reaching back over units already tested) tells at once.
+    if (n >= 8) {
+        const __m128i d7ff = _mm_set1_epi16(int16_t(0xD7FF)), zero = _mm_setzero_si128();
+        auto below = [&](int32_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, d7ff), zero)) == 0xFFFF;
+        };
+        int32_t i = 0;
+        while (i + 8 < n && below(i)) i += 8;
+        if (i + 8 >= n && below(n - 8)) return true;
+    }
+#endif
     for (int32_t i = below_d800_end(u, 0, n); i < n; i = below_d800_end(u, i, n)) {
         const char16_t c = u[i];
         if (c >= 0xFFFE) return false;
