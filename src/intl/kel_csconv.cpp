@@ -931,7 +931,7 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     // Into UTF-8.
     KEL_REQUIRE_PTR(ctx->intl_globals);
     if (!ctx->intl_globals) return KEL_TRACE(PV_FAIL);
-    if (de->charset == ctx->intl_globals->utf8) return finish(unicode_to_utf8(sid, stext, slen, dtext, room));
+    if (into_utf8) return finish(unicode_to_utf8(sid, stext, slen, dtext, room));
 
     // Through UTF-16, a piece at a time: each set by its single-byte table
     // or the thread's handle (the destination's with the engine's

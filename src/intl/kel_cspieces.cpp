@@ -671,9 +671,10 @@ namespace {
 
 // An index j from i such that every unit of u[i, j) is below U+D800: the
 // start of the first vector or word of four from i that holds one from
-// U+D800 up, or of the last units, fewer than four.  Sixteen units a round
-// where the processor has SSE2 (a unit from U+D800 up leaves something
-// after U+D7FF is taken off, unsigned).
+// U+D800 up, or of the last units, fewer than four, or n where those are
+// below it too.  Sixteen units a round where the processor has SSE2 (a
+// unit from U+D800 up leaves something after U+D7FF is taken off,
+// unsigned), and the last few in the vector that ends the text.
 int32_t below_d800_end(const char16_t *u, int32_t i, int32_t n) {
 #if defined(__SSE2__)
     const __m128i d7ff = _mm_set1_epi16(int16_t(0xD7FF)), zero = _mm_setzero_si128();
@@ -684,6 +685,10 @@ int32_t below_d800_end(const char16_t *u, int32_t i, int32_t n) {
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(high(i), high(i + 8)), zero)) != 0xFFFF) break;
     for (; i + 8 <= n; i += 8)
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(high(i), zero)) != 0xFFFF) break;
+    // Fewer than eight left: the vector that ends with them passes them all
+    // at once when every unit of it is below U+D800.
+    if (i < n && i + 8 > n && n >= 8 && _mm_movemask_epi8(_mm_cmpeq_epi16(high(n - 8), zero)) == 0xFFFF)
+        return n;
 #endif
     for (; i + 4 <= n; i += 4) {
         uint64_t w;
@@ -696,20 +701,6 @@ int32_t below_d800_end(const char16_t *u, int32_t i, int32_t n) {
 // Whether n units are what to_utf16_room copies as they stand: no U+FFFE
 // or U+FFFF and no lone surrogate.
 bool plain_units(const char16_t *u, int32_t n) {
-#if defined(__SSE2__)
-    // Most texts have no unit from U+D800 up, which eight units a test
-    // (the last one reaching back over units already tested) tells at once.
-    if (n >= 8) {
-        const __m128i d7ff = _mm_set1_epi16(int16_t(0xD7FF)), zero = _mm_setzero_si128();
-        auto below = [&](int32_t at) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + at));
-            return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, d7ff), zero)) == 0xFFFF;
-        };
-        int32_t i = 0;
-        while (i + 8 < n && below(i)) i += 8;
-        if (i + 8 >= n && below(n - 8)) return true;
-    }
-#endif
     for (int32_t i = below_d800_end(u, 0, n); i < n; i = below_d800_end(u, i, n)) {
         const char16_t c = u[i];
         if (c >= 0xFFFE) return false;
