@@ -913,7 +913,8 @@ KEL_API int32_t keln_charset_convert(kel_context *ctx, uint32_t category, const 
     const uint32_t sid = charset_id_of(se->charset);
     const uint32_t did = charset_id_of(de->charset);
     const int32_t srow = row_of(sid), drow = row_of(did);
-    // UTF-8 is no single-byte set, so a pair into it has no such table.
+    // UTF-8 is no single-byte set, so a pair into it has no such table: the
+    // test, needed below anyway, spares the look-up.
     const bool into_utf8 = ctx->intl_globals != nullptr && de->charset == ctx->intl_globals->utf8;
     if (const uint8_t *bb = !into_utf8 && srow >= 0 && drow >= 0 ? kel::intl::pieces::byte_to_byte(srow, drow)
                                                                  : nullptr) {

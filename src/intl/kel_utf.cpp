@@ -283,7 +283,8 @@ Progress utf16_to_utf8(const uint8_t *s, const uint8_t *stop, const uint8_t *end
                 d += run;
                 continue;
             }
-            // After a run unit by unit the unit at s is read again.
+            // In a safe stretch the blocks stopped at once after sixteen
+            // units taken one by one: the next round reads the unit at s.
             if constexpr (kRoomy) continue;
             if (!fits<kRoomy>(d, dend, 1)) return {s, d, KEL_UTF_NOROOM};
             *d++ = uint8_t(u);
