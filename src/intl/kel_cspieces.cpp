@@ -42,6 +42,7 @@
 
 #include "kel_csconv.h"
 #include "kel_internal.h"
+#include "kel_utf.h"
 
 KEL_SOURCE_PATH("generic\\src\\kel_csconv")
 
@@ -116,15 +117,79 @@ uint32_t char_at(const char16_t *u, int32_t i, int32_t n, int32_t *step) {
     return ((uint32_t(c) & 0x3FF) << 10 | (u[i + 1] & 0x3FFu)) + 0x10000;
 }
 
+// An index j from i such that every unit of u[i, j) is below U+D800: the
+// start of the first vector or word of four from i that holds one from
+// U+D800 up, or of the last units, fewer than four, or n where those are
+// below it too.  Sixteen units a round where the processor has SSE2 (a
+// unit from U+D800 up leaves something after U+D7FF is taken off,
+// unsigned), and the last few in the vector that ends the text.
+int32_t below_d800_end(const char16_t *u, int32_t i, int32_t n) {
+#if defined(__SSE2__)
+    const __m128i d7ff = _mm_set1_epi16(int16_t(0xD7FF)), zero = _mm_setzero_si128();
+    auto high = [&](int32_t at) {
+        return _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + at)), d7ff);
+    };
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(high(i), high(i + 8)), zero)) != 0xFFFF) break;
+    for (; i + 8 <= n; i += 8)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high(i), zero)) != 0xFFFF) break;
+    // Fewer than eight left: the vector that ends with them passes them all
+    // at once when every unit of it is below U+D800.
+    if (i < n && i + 8 > n && n >= 8 && _mm_movemask_epi8(_mm_cmpeq_epi16(high(n - 8), zero)) == 0xFFFF)
+        return n;
+#endif
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, u + i, sizeof w);
+        if (any_from_d800(w)) break;
+    }
+    return i;
+}
+
+// Whether n units are what to_utf16_room copies as they stand: no U+FFFE
+// or U+FFFF and no lone surrogate.
+bool plain_units(const char16_t *u, int32_t n) {
+    for (int32_t i = below_d800_end(u, 0, n); i < n; i = below_d800_end(u, i, n)) {
+        const char16_t c = u[i];
+        if (c >= 0xFFFE) return false;
+        if (is_high(c)) {
+            if (i + 1 >= n || !is_low(u[i + 1])) return false;
+            i += 2;
+        } else if (is_low(c)) {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
 // The UTF-8 forms of n units into d, which has room for three bytes a
-// unit, characters as char_at reads them: a unit that is no surrogate
-// straight to its form, the rest through char_at; four ASCII units a word
-// where an ASCII one starts them.  The end of what it wrote.
+// unit, characters as char_at reads them.  Sixty-four units or more that
+// plain_units passes have the same forms in the library's own UTF-16 to
+// UTF-8 step, which takes them in vectors (fewer cost more to check and
+// hand over than they save); any others a unit that is no surrogate
+// straight to its form, the rest through char_at, and four ASCII units a
+// word where an ASCII one starts them.  The end of what it wrote.
 char *put_units_utf8(const char16_t *u, int32_t n, char *d) {
+    if (n >= 64 && plain_units(u, n)) {
+        uint32_t written = 0;
+        kel__fou_utf16_to_utf8(u, uint32_t(2 * n), d, uint32_t(3 * n), nullptr, &written, nullptr);
+        return d + written;
+    }
     int32_t i = 0;
     while (i < n) {
-        const char16_t c = u[i];
-        if (c < 0x80) {
+        char16_t c = u[i];
+        if (c >= 0x800 && !is_surrogate(c)) {
+            // The three-byte forms first, a run of them in one loop: the
+            // common case of CJK text.
+            do {
+                d[0] = char(0xE0 | c >> 12);
+                d[1] = char(0x80 | (c >> 6 & 0x3F));
+                d[2] = char(0x80 | (c & 0x3F));
+                d += 3;
+            } while (++i < n && (c = u[i]) >= 0x800 && !is_surrogate(c));
+        } else if (c < 0x80) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             if (n - i >= 4) {  // the first unit in the low bits
                 uint64_t w;
@@ -145,12 +210,6 @@ char *put_units_utf8(const char16_t *u, int32_t n, char *d) {
             d[0] = char(0xC0 | c >> 6);
             d[1] = char(0x80 | (c & 0x3F));
             d += 2;
-            ++i;
-        } else if (!is_surrogate(c)) {
-            d[0] = char(0xE0 | c >> 12);
-            d[1] = char(0x80 | (c >> 6 & 0x3F));
-            d[2] = char(0x80 | (c & 0x3F));
-            d += 3;
             ++i;
         } else {
             int32_t step = 1;
@@ -668,53 +727,6 @@ int32_t Units::next(char16_t *buf, int32_t cap) {
 // ---- Writers ------------------------------------------------------------------------
 
 namespace {
-
-// An index j from i such that every unit of u[i, j) is below U+D800: the
-// start of the first vector or word of four from i that holds one from
-// U+D800 up, or of the last units, fewer than four, or n where those are
-// below it too.  Sixteen units a round where the processor has SSE2 (a
-// unit from U+D800 up leaves something after U+D7FF is taken off,
-// unsigned), and the last few in the vector that ends the text.
-int32_t below_d800_end(const char16_t *u, int32_t i, int32_t n) {
-#if defined(__SSE2__)
-    const __m128i d7ff = _mm_set1_epi16(int16_t(0xD7FF)), zero = _mm_setzero_si128();
-    auto high = [&](int32_t at) {
-        return _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + at)), d7ff);
-    };
-    for (; i + 16 <= n; i += 16)
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(high(i), high(i + 8)), zero)) != 0xFFFF) break;
-    for (; i + 8 <= n; i += 8)
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high(i), zero)) != 0xFFFF) break;
-    // Fewer than eight left: the vector that ends with them passes them all
-    // at once when every unit of it is below U+D800.
-    if (i < n && i + 8 > n && n >= 8 && _mm_movemask_epi8(_mm_cmpeq_epi16(high(n - 8), zero)) == 0xFFFF)
-        return n;
-#endif
-    for (; i + 4 <= n; i += 4) {
-        uint64_t w;
-        std::memcpy(&w, u + i, sizeof w);
-        if (any_from_d800(w)) break;
-    }
-    return i;
-}
-
-// Whether n units are what to_utf16_room copies as they stand: no U+FFFE
-// or U+FFFF and no lone surrogate.
-bool plain_units(const char16_t *u, int32_t n) {
-    for (int32_t i = below_d800_end(u, 0, n); i < n; i = below_d800_end(u, i, n)) {
-        const char16_t c = u[i];
-        if (c >= 0xFFFE) return false;
-        if (is_high(c)) {
-            if (i + 1 >= n || !is_low(u[i + 1])) return false;
-            i += 2;
-        } else if (is_low(c)) {
-            return false;
-        } else {
-            ++i;
-        }
-    }
-    return true;
-}
 
 // The longest text, in bytes, that goes through a converter whole.
 constexpr int32_t kShortText = 512;

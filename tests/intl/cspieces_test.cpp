@@ -334,8 +334,8 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
 
 // UTF-16 units into UTF-8 give what the UTF-8 converter gives at every
 // room: pairs as their characters, lone halves as U+FFFD, U+FFFE and
-// U+FFFF as their forms, runs of ASCII at every alignment, and whole
-// characters at a cut.
+// U+FFFF as their forms, runs of ASCII at every alignment, long texts as
+// short ones, and whole characters at a cut.
 TEST(Utf16Units, IntoUtf8AtEveryRoom) {
     using kel::intl::pieces::Units;
     namespace ref = kel_test::unic_ref;
@@ -347,6 +347,17 @@ TEST(Utf16Units, IntoUtf8AtEveryRoom) {
         u"\u4e2d\u6587abc\u0416defgh",
     };
     for (const size_t n : {1, 7, 33, 200}) texts.push_back(ref::utf16_text(rng, n, true));
+    // Long texts with no lone half, and the same with one unit that is not
+    // written as it stands, in the middle or last.
+    for (const size_t n : {63, 64, 65, 700}) texts.push_back(ref::utf16_text(rng, n, false));
+    for (const char16_t odd : {u'\xffff', u'\xfffe', u'\xdc00', u'\xd800'}) {
+        std::u16string t = ref::utf16_text(rng, 300, false) + u"\u4e2d";
+        t[150] = odd;
+        texts.push_back(t);
+        t[150] = u'\u3042';
+        t.back() = odd;
+        texts.push_back(t);
+    }
     for (const std::u16string &text : texts) {
         const int32_t n = int32_t(text.size());
         SCOPED_TRACE("text of " + std::to_string(n) + " units");
