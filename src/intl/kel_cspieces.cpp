@@ -146,8 +146,9 @@ int32_t below_d800_end(const char16_t *u, int32_t i, int32_t n) {
     return i;
 }
 
-// Whether n units are what to_utf16_room copies as they stand: no U+FFFE
-// or U+FFFF and no lone surrogate.
+// Whether n units hold no U+FFFE or U+FFFF and no lone surrogate: what
+// to_utf16_room copies as they stand, and what the library's UTF-16 to
+// UTF-8 step writes as char_at reads it.
 bool plain_units(const char16_t *u, int32_t n) {
     for (int32_t i = below_d800_end(u, 0, n); i < n; i = below_d800_end(u, i, n)) {
         const char16_t c = u[i];
@@ -165,12 +166,13 @@ bool plain_units(const char16_t *u, int32_t n) {
 }
 
 // The UTF-8 forms of n units into d, which has room for three bytes a
-// unit, characters as char_at reads them.  Sixty-four units or more that
-// plain_units passes have the same forms in the library's own UTF-16 to
-// UTF-8 step, which takes them in vectors (fewer cost more to check and
-// hand over than they save); any others a unit that is no surrogate
-// straight to its form, the rest through char_at, and four ASCII units a
-// word where an ASCII one starts them.  The end of what it wrote.
+// unit, characters as char_at reads them; the end of what it wrote.  From
+// sixty-four units on, units that plain_units passes go through the
+// library's UTF-16 to UTF-8 step, which takes them in vectors and writes
+// the same forms for them (for fewer the check and the call cost more than
+// they save).  Else a run of three-byte forms in one loop, four ASCII
+// units a word where an ASCII one starts them, and a surrogate through
+// char_at.
 char *put_units_utf8(const char16_t *u, int32_t n, char *d) {
     if (n >= 64 && plain_units(u, n)) {
         uint32_t written = 0;
