@@ -176,7 +176,8 @@ bool plain_units(const char16_t *u, int32_t n) {
 char *put_units_utf8(const char16_t *u, int32_t n, char *d) {
     if (n >= 64 && plain_units(u, n)) {
         uint32_t written = 0;
-        kel__fou_utf16_to_utf8(u, uint32_t(2 * n), d, uint32_t(3 * n), nullptr, &written, nullptr);
+        const uint32_t flags = kel__fou_utf16_to_utf8(u, uint32_t(2 * n), d, uint32_t(3 * n), nullptr, &written, nullptr);
+        KEL_DEBUG_REQUIRE(flags == KEL_UTF_DONE);  // no unit it refuses, and room for three bytes a unit
         return d + written;
     }
     int32_t i = 0;

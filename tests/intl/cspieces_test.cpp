@@ -348,10 +348,12 @@ TEST(Utf16Units, IntoUtf8AtEveryRoom) {
     };
     for (const size_t n : {1, 7, 33, 200}) texts.push_back(ref::utf16_text(rng, n, true));
     // Long texts with no lone half, and the same with one unit that is not
-    // written as it stands, in the middle or last.
+    // written as it stands, in the middle or last (its neighbours no
+    // surrogates, so that a half stays alone).
     for (const size_t n : {63, 64, 65, 700}) texts.push_back(ref::utf16_text(rng, n, false));
     for (const char16_t odd : {u'\xffff', u'\xfffe', u'\xdc00', u'\xd800'}) {
-        std::u16string t = ref::utf16_text(rng, 300, false) + u"\u4e2d";
+        std::u16string t = ref::utf16_text(rng, 300, false) + u"\u3042\u4e2d";
+        t[149] = t[151] = u'\u3042';
         t[150] = odd;
         texts.push_back(t);
         t[150] = u'\u3042';
