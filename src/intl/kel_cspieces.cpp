@@ -171,8 +171,8 @@ bool plain_units(const char16_t *u, int32_t n) {
 // library's UTF-16 to UTF-8 step, which takes them in vectors and writes
 // the same forms for them (for fewer the check and the call cost more than
 // they save).  Else a run of three-byte forms in one loop, four ASCII
-// units a word where an ASCII one starts them, and a surrogate through
-// char_at.
+// units a word where an ASCII one starts them, and the rest a character
+// at a time.
 char *put_units_utf8(const char16_t *u, int32_t n, char *d) {
     if (n >= 64 && plain_units(u, n)) {
         uint32_t written = 0;
@@ -180,45 +180,34 @@ char *put_units_utf8(const char16_t *u, int32_t n, char *d) {
         KEL_DEBUG_REQUIRE(flags == KEL_UTF_DONE);  // no unit it refuses, and room for three bytes a unit
         return d + written;
     }
+    auto three_bytes = [](char16_t c) { return c >= 0x800 && !is_surrogate(c); };
     int32_t i = 0;
     while (i < n) {
         char16_t c = u[i];
-        if (c >= 0x800 && !is_surrogate(c)) {
-            // The three-byte forms first, a run of them in one loop: the
-            // common case of CJK text.
+        if (three_bytes(c)) {
+            // The common case of CJK text: a run of them in one loop.
             do {
-                d[0] = char(0xE0 | c >> 12);
-                d[1] = char(0x80 | (c >> 6 & 0x3F));
-                d[2] = char(0x80 | (c & 0x3F));
-                d += 3;
-            } while (++i < n && (c = u[i]) >= 0x800 && !is_surrogate(c));
-        } else if (c < 0x80) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            if (n - i >= 4) {  // the first unit in the low bits
-                uint64_t w;
-                std::memcpy(&w, u + i, sizeof w);
-                if ((w & 0xFF80FF80FF80FF80ULL) == 0) {
-                    const auto four =
-                        uint32_t((w & 0x7F) | (w >> 8 & 0x7F00) | (w >> 16 & 0x7F0000) | (w >> 24 & 0x7F000000));
-                    std::memcpy(d, &four, sizeof four);
-                    d += 4;
-                    i += 4;
-                    continue;
-                }
-            }
-#endif
-            *d++ = char(c);
-            ++i;
-        } else if (c < 0x800) {
-            d[0] = char(0xC0 | c >> 6);
-            d[1] = char(0x80 | (c & 0x3F));
-            d += 2;
-            ++i;
-        } else {
-            int32_t step = 1;
-            d += put_utf8(d, char_at(u, i, n, &step));
-            i += step;
+                d += put_utf8(d, c);
+            } while (++i < n && three_bytes(c = u[i]));
+            continue;
         }
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (c < 0x80 && n - i >= 4) {  // the first unit in the low bits
+            uint64_t w;
+            std::memcpy(&w, u + i, sizeof w);
+            if ((w & 0xFF80FF80FF80FF80ULL) == 0) {
+                const auto four =
+                    uint32_t((w & 0x7F) | (w >> 8 & 0x7F00) | (w >> 16 & 0x7F0000) | (w >> 24 & 0x7F000000));
+                std::memcpy(d, &four, sizeof four);
+                d += 4;
+                i += 4;
+                continue;
+            }
+        }
+#endif
+        int32_t step = 1;
+        d += put_utf8(d, is_surrogate(c) ? char_at(u, i, n, &step) : c);  // a half: a pair, or U+FFFD
+        i += step;
     }
     return d;
 }
