@@ -281,7 +281,8 @@ inline std::vector<std::u16string> units_of(int32_t id) {
 // given) and of the whole sample, the replacement character and U+FEFF,
 // surrogate pairs, other units below U+D800, and with lone_surrogates an
 // occasional high or low surrogate standing alone.  Never U+FFFE or
-// U+FFFF; the text may end on the high half of a pair.
+// U+FFFF.  Without lone surrogates a pair that the length cuts leaves 'z'
+// in place of its high half, so the text still has n units.
 inline std::u16string utf16_text(Random &rng, size_t n, bool lone_surrogates,
                                  const std::vector<std::u16string> &own = {}) {
     static const std::vector<char32_t> sample = sample_code_points();
@@ -305,6 +306,7 @@ inline std::u16string utf16_text(Random &rng, size_t n, bool lone_surrogates,
         }
     }
     t.resize(n);
+    if (!lone_surrogates && !t.empty() && t.back() >= 0xD800 && t.back() <= 0xDBFF) t.back() = u'z';
     return t;
 }
 

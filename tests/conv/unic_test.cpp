@@ -800,8 +800,7 @@ TEST_F(Utf16Session, LongTextConvertsWithoutAllocating) {
     ASSERT_EQ(kel_get_csid("sjis", &sjis), 1);
     const std::vector<std::u16string> own = unic_ref::units_of(sjis);  // with Shift-JIS's characters
     for (const bool lone : {false, true}) {
-        std::u16string u = unic_ref::utf16_text(rng, kUnits, lone, own);
-        if (!lone && u.back() >= 0xD800 && u.back() <= 0xDBFF) u.back() = u'z';  // no high half at the end
+        const std::u16string u = unic_ref::utf16_text(rng, kUnits, lone, own);
         const std::string src = bytes_of(u);
         const kel_datafmt sf = src_fmt(src);
         const int32_t room = int32_t(2 * src.size()) + 8;

@@ -297,7 +297,6 @@ TEST(SingleByteTables, WritersGiveTheWholeTextRoadsAtEveryRoom) {
         // as three U+FFFD; into a converter it runs past the work buffer
         // for short rooms, and past the room's margin.
         std::u16string units = ref::utf16_text(rng, t != nullptr ? 120 : 400, false, ref::units_of(id));
-        if (units.back() >= 0xD800 && units.back() <= 0xDBFF) units.pop_back();
         std::vector<char> odd(2 * units.size() + 1);
         std::memcpy(odd.data() + 1, units.data(), 2 * units.size());
         const int32_t n = int32_t(units.size());
@@ -348,13 +347,12 @@ TEST(Utf16Units, IntoUtf8AtEveryRoom) {
     };
     for (const size_t n : {1, 7, 33, 200}) texts.push_back(ref::utf16_text(rng, n, true));
     // Long texts with no lone half, and the same with one unit that is not
-    // written as it stands, in the middle or last (its neighbours no
-    // surrogates, so that a half stays alone).
+    // written as it stands, in the middle or last (between whole
+    // characters, so that a half stays alone).
     for (const size_t n : {63, 64, 65, 700}) texts.push_back(ref::utf16_text(rng, n, false));
     for (const char16_t odd : {u'\xffff', u'\xfffe', u'\xdc00', u'\xd800'}) {
-        std::u16string t = ref::utf16_text(rng, 300, false) + u"\u3042\u4e2d";
-        t[149] = t[151] = u'\u3042';
-        t[150] = odd;
+        std::u16string t =
+            ref::utf16_text(rng, 150, false) + odd + ref::utf16_text(rng, 149, false) + u"\u3042\u4e2d";
         texts.push_back(t);
         t[150] = u'\u3042';
         t.back() = odd;
