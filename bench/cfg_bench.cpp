@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "cfg/kelcfg_records.h"
 #include "cfg/kelmmgr.h"
 #include "tbxintl.h"
@@ -32,13 +33,9 @@ std::string make_file(size_t bytes) {
 }
 
 struct Files {
-    std::string small_path, large_path;
+    kel_bench::ScratchDir dir{"kel_cfg_bench"};
+    std::string small_path = dir.file("small.cfg"), large_path = dir.file("large.cfg");
     Files() {
-        char tmpl[] = "/tmp/kel_cfg_bench_XXXXXX";
-        const char *dir = mkdtemp(tmpl);
-        if (dir == nullptr) std::abort();
-        small_path = std::string(dir) + "/small.cfg";
-        large_path = std::string(dir) + "/large.cfg";
         write(small_path, make_file(size_t(1) << 20));
         write(large_path, make_file(size_t(16) << 20));
     }

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "bench_data.h"
 #include "kel_cfg.h"
 #include "kel_context.h"
 #include "tbxintl.h"
@@ -37,11 +38,9 @@ const char kSection[] = "section_117";
 const char kKey[] = "key_23";
 
 const std::string &file_path() {
+    static const kel_bench::ScratchDir dir("kel_cfg_lookup_bench");
     static const std::string path = [] {
-        char tmpl[] = "/tmp/kel_cfg_lookup_bench_XXXXXX";
-        const char *dir = mkdtemp(tmpl);
-        if (dir == nullptr) std::abort();
-        std::string p = std::string(dir) + "/bench.cfg";
+        std::string p = dir.file("bench.cfg");
         const std::string text = make_file();
         FILE *f = std::fopen(p.c_str(), "wb");
         std::fwrite(text.data(), 1, text.size(), f);

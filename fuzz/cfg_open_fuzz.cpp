@@ -3,7 +3,6 @@
 // iteration given up after its first value), and the handle dropped.
 // Properties: no crash, no leak, no read outside memory; every value read
 // is no longer than the file; every iteration ends with -204 or 0.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "cfg/kelcfg_records.h"
+#include "scratch_file.h"
 #include "tbxintl.h"
 
 namespace {
@@ -21,14 +21,8 @@ void *ctx_alloc(kel_context *, size_t size) { return keln_malloc(size); }
 void ctx_free(kel_context *, void *block) { keln_free(block); }
 
 const std::string &scratch_path() {
-    static const std::string path = [] {
-        char tmpl[] = "/tmp/kel_cfg_open_fuzz_XXXXXX";
-        const int fd = mkstemp(tmpl);
-        if (fd < 0) std::abort();
-        close(fd);
-        return std::string(tmpl);
-    }();
-    return path;
+    static const kel_fuzz::ScratchFile file("kel_cfg_open_fuzz");
+    return file.path();
 }
 
 std::vector<std::pair<std::string, std::string>> *g_pairs = nullptr;

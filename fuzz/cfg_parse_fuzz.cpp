@@ -7,7 +7,6 @@
 // bytes (no value is longer than the file), and a parse that takes plain
 // entry lines whole gives the same result, sections and reports as one that
 // runs every line through the scanner and the parser.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "cfg/kelcfg_records.h"
 #include "cfg/kelcfgl.h"
 #include "kel_intl.h"
+#include "scratch_file.h"
 #include "tbxintl.h"
 
 namespace {
@@ -26,14 +26,8 @@ void *ctx_alloc(kel_context *, size_t size) { return keln_malloc(size); }
 void ctx_free(kel_context *, void *block) { keln_free(block); }
 
 const std::string &scratch_path() {
-    static const std::string path = [] {
-        char tmpl[] = "/tmp/kel_cfg_fuzz_XXXXXX";
-        const int fd = mkstemp(tmpl);
-        if (fd < 0) std::abort();
-        close(fd);
-        return std::string(tmpl);
-    }();
-    return path;
+    static const kel_fuzz::ScratchFile file("kel_cfg_fuzz");
+    return file.path();
 }
 
 size_t g_file_size = 0;

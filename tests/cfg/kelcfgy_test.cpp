@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -216,7 +217,12 @@ TEST(CfgParser, LibraryPiecesReachedByName) {
     EXPECT_EQ(kel_cfg_test::dump(parse.data()), "[base]{}[key]{include=base;key=value;}");
 
     // Once the parse is cleaned up the node has no reader: a broken
-    // precondition, reported with the null-pointer report.
+    // precondition, reported with the null-pointer report.  The file is
+    // read by now, and its folder goes here: each death test's child runs
+    // the test again to this point and then dies without unwinding, so a
+    // folder still held would be left behind by every child.
+    std::error_code ec;
+    std::filesystem::remove_all(dir.path(), ec);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(getc(parse.node()), "Invalid NULL pointer");
     EXPECT_DEATH(newtok(nullptr), "Invalid NULL pointer");
