@@ -1,43 +1,19 @@
 // bench_data.h - inputs that several benchmarks draw alike: number texts,
 // doubles of every kind, money values and short Windows 1252 texts.  Each
 // is a seeded draw, so that every run measures the same inputs; each
-// benchmark keeps its own seed.  And the scratch folder of the benchmarks
-// that read files.
+// benchmark keeps its own seed.
 #ifndef KEL_BENCH_DATA_H
 #define KEL_BENCH_DATA_H
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace kel_bench {
-
-// A fresh folder "/tmp/<stem>_XXXXXX" for the files a benchmark reads,
-// removed with them when the object goes (a benchmark program's statics go
-// when main returns), so that runs leave nothing behind.
-class ScratchDir {
-public:
-    explicit ScratchDir(const char *stem) : path_(std::string("/tmp/") + stem + "_XXXXXX") {
-        if (mkdtemp(path_.data()) == nullptr) std::abort();
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-
-    std::string file(const char *name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // 1024 texts of numbers: by turns the "%.17g" text of a double of random
 // bits (finite ones only) and a decimal of 1 to 6 digits and two places,

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_data.h"
+#include "../tests/kel_test_util.h"
 #include "cfg/kelcfg_records.h"
 #include "cfg/kelmmgr.h"
 #include "tbxintl.h"
@@ -33,7 +33,7 @@ std::string make_file(size_t bytes) {
 }
 
 struct Files {
-    kel_bench::ScratchDir dir{"kel_cfg_bench"};
+    kel_test::TempDir dir;  // removed with the files when the program ends
     std::string small_path = dir.file("small.cfg"), large_path = dir.file("large.cfg");
     Files() {
         write(small_path, make_file(size_t(1) << 20));

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "bench_data.h"
+#include "../tests/kel_test_util.h"
 #include "kel_cfg.h"
 #include "kel_context.h"
 #include "tbxintl.h"
@@ -38,7 +38,7 @@ const char kSection[] = "section_117";
 const char kKey[] = "key_23";
 
 const std::string &file_path() {
-    static const kel_bench::ScratchDir dir("kel_cfg_lookup_bench");
+    static const kel_test::TempDir dir;  // removed with the file when the program ends
     static const std::string path = [] {
         std::string p = dir.file("bench.cfg");
         const std::string text = make_file();

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "../tests/kel_test_util.h"
 #include "cfg/kelcfg_records.h"
-#include "scratch_file.h"
 #include "tbxintl.h"
 
 namespace {
@@ -20,9 +20,12 @@ namespace {
 void *ctx_alloc(kel_context *, size_t size) { return keln_malloc(size); }
 void ctx_free(kel_context *, void *block) { keln_free(block); }
 
+// The file each input is written to, in a folder removed when the run ends
+// (libFuzzer ends through exit(), which runs the destructors of statics).
 const std::string &scratch_path() {
-    static const kel_fuzz::ScratchFile file("kel_cfg_open_fuzz");
-    return file.path();
+    static const kel_test::TempDir dir;
+    static const std::string path = dir.file("input.cfg");
+    return path;
 }
 
 std::vector<std::pair<std::string, std::string>> *g_pairs = nullptr;

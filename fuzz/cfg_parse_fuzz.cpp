@@ -14,10 +14,10 @@
 #include <string>
 
 #include "../tests/kel_charset_fixture.h"
+#include "../tests/kel_test_util.h"
 #include "cfg/kelcfg_records.h"
 #include "cfg/kelcfgl.h"
 #include "kel_intl.h"
-#include "scratch_file.h"
 #include "tbxintl.h"
 
 namespace {
@@ -25,9 +25,12 @@ namespace {
 void *ctx_alloc(kel_context *, size_t size) { return keln_malloc(size); }
 void ctx_free(kel_context *, void *block) { keln_free(block); }
 
+// The file each input is written to, in a folder removed when the run ends
+// (libFuzzer ends through exit(), which runs the destructors of statics).
 const std::string &scratch_path() {
-    static const kel_fuzz::ScratchFile file("kel_cfg_fuzz");
-    return file.path();
+    static const kel_test::TempDir dir;
+    static const std::string path = dir.file("input.cfg");
+    return path;
 }
 
 size_t g_file_size = 0;
